@@ -1,0 +1,19 @@
+// Process-wide state of the application shell: one instance each, alive from start-up to
+// shutdown.
+#pragma once
+
+#include <string>
+
+#include <SDL2/SDL2_framerate.h>
+
+class Fractal;
+
+extern int quitRequested;
+extern std::string programFolder;  // the executable's folder, with a trailing "/"
+extern std::string settingsPath;   // programFolder + "Mirabo.ini"
+extern Fractal* theFractal;
+extern FPSmanager frameRateManager;
+extern int screenWidth, screenHeight, screenBitDepth;
+extern int maxFpsSetting;          // MAX_FPS as read at start-up
+extern int renderThreadCount;      // RENDER_THREADS after detection (1 until read)
+extern int runCount;               // RUN_COUNT of this run

@@ -1,0 +1,126 @@
+// Start-up and shutdown of the whole program, in the order the pieces depend on each other.
+#include "app/application.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/qsdl.h"
+#include "app/settings.h"
+#include "engine/fractal.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/single_instance.h"
+#include "tui/console.h"
+#include "tui/intro.h"
+
+namespace {
+constexpr const char* kCaption = "Mirabo ";
+
+int ActivateRunningInstance() {
+  if (AcquireInstanceLock(GetProgramFolder())) return 0;
+  RaiseWindowByTitle(kCaption);
+  return 1;
+}
+
+int Fail(int code, const std::string& paletteName, const std::string& fontName) {
+  ShowSystemMessage(StartupFailureMessage(code, paletteName, fontName));
+  return code;
+}
+}  // namespace
+
+std::string StartupFailureMessage(int code, const std::string& paletteName,
+                                  const std::string& fontName) {
+  switch (code) {
+    case -1:
+      return "Can't initialize MFC.\n\nCheck if C:\\WINDOWS\\SYSTEM32\\MFC42.DLL is valid.";
+    case -3:
+      return "Can't initialize qSDL.\n\nCheck Display Settings in Mirabo.ini";
+    case -4:
+      return "Can't load Text Mode Palette ''" + programFolder + "Text_Mode_Palettes/" +
+             paletteName +
+             "'' for ASCII-Character rendering.\n\nMake sure that the file exists and has a "
+             "valid format.";
+    case -5:
+      return "Can't initialize SDL_TTF.\n\nMake sure that all SDL_TTF-Dll's are valid.";
+    case -6:
+      return "Can't initialize screen buffer.\n\nMake sure that all settings in Mirabo.ini "
+             "are valid.";
+    case -7:
+      return "Can't initialize font.\n\nMake sure that " + fontName +
+             " is a valid bitmap font and has a fixed character width.";
+    case -8:
+      return "Error while qConsole::qConsole_Init().";
+    default:
+      return "";
+  }
+}
+
+int InitApplication() {
+  // Step 1, the platform's UI framework, has nothing to start here.
+  if (ActivateRunningInstance()) return -2;
+
+  programFolder = GetProgramFolder();
+  settingsPath = programFolder + "Mirabo.ini";
+
+  maxFpsSetting = SettingInt(Setting::MaxFps, settingsPath);
+  const int fullscreen = SettingInt(Setting::Fullscreen, settingsPath);
+  const int waitForRetrace = SettingInt(Setting::WaitForRetrace, settingsPath);
+  const int bitDepth = SettingInt(Setting::BitDepth, settingsPath);
+  const int height = SettingInt(Setting::ResolutionY, settingsPath);
+  const int width = SettingInt(Setting::ResolutionX, settingsPath);
+  const std::string paletteName = SettingString(Setting::Palette, settingsPath);
+  const std::string fontName = SettingString(Setting::FontName, settingsPath);
+
+  if (!qSDL_Init(kCaption, programFolder + "Data/Mirabo.bmp", width, height, bitDepth,
+                 fullscreen == 1 ? SDL_WINDOW_FULLSCREEN : 0, maxFpsSetting, waitForRetrace))
+    return Fail(-3, paletteName, fontName);
+
+  if (SettingInt(Setting::Fullscreen, settingsPath) == 0) CentreWindowAboveTaskbar();
+
+  const int rows = SettingInt(Setting::CharsVert, settingsPath);
+  const int columns = SettingInt(Setting::CharsHorz, settingsPath);
+  const int method = SettingInt(Setting::CharResizingMethod, settingsPath);
+  switch (qConsole_Init("Data/" + fontName, method, columns, rows, 0, 15, 0)) {
+    case 1:
+      break;
+    case -1:
+      return Fail(-4, paletteName, fontName);
+    case -2:
+      return Fail(-5, paletteName, fontName);
+    case -3:
+      return Fail(-6, paletteName, fontName);
+    case -4:
+      return Fail(-7, paletteName, fontName);
+    default:
+      return Fail(-8, paletteName, fontName);
+  }
+
+  qConsole_SetClearColor(SettingInt(Setting::BackgroundColor, settingsPath));
+  qConsole_LoadPalette(paletteName);
+  qConsole_WarpMouse(console.columns - 1, SettingInt(Setting::EnableTui, settingsPath));
+
+  RecreateFractal();
+  return 1;
+}
+
+void ShutdownApplication() {
+  delete theFractal;
+  theFractal = nullptr;
+  console.consoleQuit = 1;
+  qConsole_Shutdown();
+  qSDL_Shutdown();
+}
+
+int RunApplication() {
+  const int code = InitApplication();
+  if (code != 1) return code;
+  RunIntro();
+  while (!quitRequested) {
+    PollInput();
+    if (theFractal) theFractal->UpdateAndDraw();
+  }
+  ShutdownApplication();
+  return 0;
+}

@@ -1,0 +1,21 @@
+// Start-up, the frame loop and shutdown of the program.
+#pragma once
+
+#include <string>
+
+// The start-up sequence; 1 on success, otherwise the negative code of the failing step
+// (its message has been shown).
+int InitApplication();
+void ShutdownApplication();
+// The whole program: start-up, intro, frame loop, shutdown. Returns the exit code.
+int RunApplication();
+
+// The messages of the start-up failures, by code.
+std::string StartupFailureMessage(int code, const std::string& paletteName,
+                                  const std::string& fontName);
+
+// One frame's input: held keys and mouse state, then every pending event.
+void PollInput();
+void DispatchEvents();
+// True for the keys whose release records a location in Explore Mode.
+bool IsNavigationKey(int sdlKeycode);

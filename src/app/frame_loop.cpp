@@ -1,0 +1,146 @@
+// The frame loop's two halves: one frame's input and one frame's engine step and drawing.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "app/application.h"
+#include "app/qsdl.h"
+#include "engine/colouring.h"
+#include "engine/fractal.h"
+#include "engine/location_history.h"
+#include "engine/mode_input.h"
+#include "tui/commands.h"
+#include "tui/console.h"
+#include "tui/status_bars.h"
+
+namespace {
+int lastKeyPressed = 0;
+
+// Frames-per-second bookkeeping of CountFrame.
+Uint32 frameDeadline = 0;
+int framesCounted = 0;
+bool frameCountStarted = false;
+
+void CountFrame(Fractal& f) {
+  const Uint32 now = SDL_GetTicks();
+  if (!frameCountStarted) {
+    frameCountStarted = true;
+    frameDeadline = now + 1000;
+  }
+  if (now > frameDeadline) {
+    f.framesPerSecond = framesCounted;
+    framesCounted = 0;
+    frameDeadline = now + 1000;
+    // Lets scripts and tests read the achieved frame rate without a screen reader.
+    if (std::getenv("MIRABO_FRAME_LOG")) {
+      std::printf("frames per second: %d\n", f.framesPerSecond);
+      std::fflush(stdout);
+    }
+  } else {
+    ++framesCounted;
+  }
+}
+}  // namespace
+
+bool IsNavigationKey(int key) {
+  switch (key) {
+    case SDLK_UP: case SDLK_DOWN: case SDLK_LEFT: case SDLK_RIGHT:
+    case SDLK_PAGEUP: case SDLK_PAGEDOWN: case SDLK_INSERT: case SDLK_DELETE:
+    case SDLK_HOME: case SDLK_END:
+    case SDLK_KP_2: case SDLK_KP_4: case SDLK_KP_6: case SDLK_KP_7: case SDLK_KP_8:
+    case SDLK_KP_9:
+    case SDLK_q: case SDLK_w: case SDLK_g: case SDLK_h: case SDLK_j: case SDLK_k:
+    case SDLK_SPACE:
+      return true;
+    default:
+      return key >= SDLK_0 && key <= SDLK_9;
+  }
+}
+
+void DispatchEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        lastKeyPressed = event.key.keysym.sym;
+        GlobalCommand(event.key.keysym.sym);
+        ExploreCommand(event.key.keysym.sym);
+        HandleRenderKey(event.key.keysym.sym);
+        break;
+      case SDL_KEYUP:
+        if (theFractal && theFractal->mode == kExploreMode && IsNavigationKey(event.key.keysym.sym))
+          PushLocation(*theFractal);
+        break;
+      case SDL_MOUSEBUTTONUP: {
+        int button = event.button.button;
+        if (button == SDL_BUTTON_X1) button = 6;
+        else if (button == SDL_BUTTON_X2) button = 7;
+        HandleMouseButtonUp(button);
+        if (theFractal && theFractal->mode == kExploreMode &&
+            (button == 1 || button == 3 || button == 6 || button == 7))
+          PushLocation(*theFractal);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        // The wheel is buttons 4 (up) and 5 (down), released as soon as turned.
+        if (event.wheel.y == 0) break;
+        const int button = event.wheel.y > 0 ? 4 : 5;
+        HandleMouseButtonUp(button);
+        if (theFractal && theFractal->mode == kExploreMode) PushLocation(*theFractal);
+        break;
+      }
+      case SDL_QUIT:
+        quitRequested = 1;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void PollInput() {
+  HandleHeldKeys();
+  HandleMouseState();
+  DispatchEvents();
+}
+
+void Fractal::UpdateAndDraw() {
+  if (mode == kExploreMode) {
+    Uint32 start = 0;
+    bool timed = false;
+    if (exploreDirty) {
+      start = SDL_GetTicks();
+      RenderExploreView();
+      exploreDirty = 0;
+      timed = true;
+    } else {
+      exploreSnapshot.Paste(0, 0);
+    }
+    DrawExploreOverlays(*this);
+    qConsole_Render(255);
+    qSDL_PaceAndSwap();
+    drawnMode = kExploreMode;
+    CountFrame(*this);
+    if (timed) {
+      double factor = (SDL_GetTicks() - start) / (1000.0 / 60.0);
+      if (factor > 20) factor = 20;
+      speedFactor = factor;
+    }
+    return;
+  }
+
+  if (renderPass == -1) {
+    BuildFractalTexture(*this);
+    renderPass = renderPasses;
+  } else if (renderPass < renderPasses) {
+    if (!RenderPass()) return;
+    BuildFractalTexture(*this);
+    ++renderPass;
+  }
+  DrawRenderMode(*this);
+  qSDL_PaceAndSwap();
+  if (colourCycling && !IsRendering()) CyclePalette(*this, cycleSpeed, cycleDirection);
+  drawnMode = kRenderMode;
+}

@@ -1,0 +1,5 @@
+#include <SDL2/SDL_main.h>
+
+#include "app/application.h"
+
+int main(int, char**) { return RunApplication(); }

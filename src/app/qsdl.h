@@ -1,0 +1,20 @@
+// The display layer: the SDL window, its OpenGL context and the frame pacing.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+// Opens the window (or full screen) with an OpenGL context. width, height or bitDepth of 0
+// take the desktop's current value. fullscreenFlags is 0 or SDL_WINDOW_FULLSCREEN.
+// Returns 1 on success, 0 on failure. Sets screenWidth, screenHeight, screenBitDepth.
+int qSDL_Init(const std::string& caption, const std::string& iconPath, int width, int height,
+              int bitDepth, unsigned fullscreenFlags, int maxFps, int waitForRetrace);
+void qSDL_Shutdown();
+SDL_Window* qSDL_Window();
+void qSDL_SwapBuffers();
+void SetWindowIconAndCaption(const std::string& caption, const std::string& iconPath);
+int InitOpenGLState();
+void CentreWindowAboveTaskbar();
+// The frame-rate manager's pacing delay followed by a buffer swap: the end of every frame.
+void qSDL_PaceAndSwap();

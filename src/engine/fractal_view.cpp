@@ -1,0 +1,85 @@
+// The view onto the complex plane: edges, derived steps, aspect ratio and rotation.
+#include <cmath>
+#include <cstdio>
+
+#include "engine/fractal.h"
+
+namespace {
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kSmallestPixel = 1e-16;
+}  // namespace
+
+void Fractal::SetView(double a, double b, double c, double d) {
+  x1 = a;
+  y1 = b;
+  x2 = c;
+  y2 = d;
+  extentX = std::fabs(a - c);
+  extentY = std::fabs(b - d);
+  centreX = a + extentX / 2;
+  centreY = b + extentY / 2;
+  if (mode == kExploreMode) {
+    pixelStepX = gridCols > 0 ? extentX / gridCols : 0.0;
+    pixelStepY = gridRows > 0 ? extentY / gridRows : 0.0;
+  } else {
+    pixelStepX = renderWidth > 0 ? extentX / renderWidth : 0.0;
+    pixelStepY = renderHeight > 0 ? extentY / renderHeight : 0.0;
+  }
+}
+
+void Fractal::MakeViewSquare() {
+  if (extentX <= extentY) {
+    y1 = centreY - extentX / 2;
+    y2 = centreY + extentX / 2;
+  } else {
+    x1 = centreX - extentY / 2;
+    x2 = centreX + extentY / 2;
+  }
+  SetView(x1, y1, x2, y2);
+}
+
+void Fractal::CorrectAspectRatio(int width, int height) {
+  // Without a picture size there is no ratio to give the view; keep it as it is.
+  if (width <= 0 || height <= 0) return;
+  MakeViewSquare();
+  if (width >= height) {
+    const double half = (static_cast<double>(width) / height) * extentX * 0.5;
+    x1 = centreX - half;
+    x2 = centreX + half;
+  } else {
+    const double half = (static_cast<double>(height) / width) * extentY * 0.5;
+    y1 = centreY - half;
+    y2 = centreY + half;
+  }
+  SetView(x1, y1, x2, y2);
+  Invalidate();
+  SetStatusMessage("Aspect ratio corrected");
+}
+
+void Fractal::SetRotation(double radians) {
+  rotation = radians;
+  rotationSin = std::sin(radians);
+  rotationCos = std::cos(radians);
+  Invalidate();
+  SetStatusMessage("Rotation set to " + FormatTrimmed(radians, 16));
+}
+
+void Fractal::SetRotationDegrees(double degrees) {
+  SetRotation(degrees * kRadiansPerDegree);
+  char text[512];
+  std::snprintf(text, sizeof text, "Rotation set to %.2f degrees", degrees);
+  SetStatusMessage(text);
+}
+
+double Fractal::GetRotationDegrees() const {
+  double d = rotation / kRadiansPerDegree;
+  if (!std::isfinite(d)) return 0.0;
+  while (d >= 360) d -= 360;
+  while (d <= -360) d += 360;
+  return d;
+}
+
+bool Fractal::BeyondPrecision(double width, double height) const {
+  if (renderWidth <= 0 || renderHeight <= 0) return false;
+  return width / renderWidth <= kSmallestPixel || height / renderHeight <= kSmallestPixel;
+}

@@ -1,0 +1,6 @@
+// Where the user has been: one entry per finished gesture, walked back with Backspace.
+#pragma once
+
+class Fractal;
+
+void PushLocation(Fractal& f);

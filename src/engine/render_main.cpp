@@ -1,0 +1,240 @@
+// mirabo-render: one picture of a fractal, computed without a window, for scripts, servers
+// and benchmarks.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "engine/fractal.h"
+#include "engine/picture_render.h"
+#include "engine/worker_pool.h"
+#include "palette/palette_file.h"
+#include "platform/paths.h"
+#include "platform/processor_count.h"
+
+namespace {
+const char* kUsage =
+    "usage: mirabo-render [FRACTAL.ini] [--size WxH] [--formula N] [--iterations N]\n"
+    "                     [--bailout B] [--rotation RADIANS] [--seed N]\n"
+    "                     [--view X1 Y1 X2 Y2] [--modifiers M1 M2 M3 M4] [--fixed-aspect]\n"
+    "                     [--supersample A] [--threads N] [--palette FILE.MAP]\n"
+    "                     [--indices OUT.pgm] [-o OUT.png|OUT.bmp] [--time]\n"
+    "       mirabo-render --list-formulas\n";
+
+struct Options {
+  std::string fractalFile;
+  int width = 1920, height = 1080;
+  int formula = 1, iterations = 64, seed = 0;
+  double bailout = 100.0, rotation = 0.0;
+  double view[4] = {-2.2, -1.5, 0.8, 1.5};
+  double modifiers[4] = {1.0, 2.0, 0.0, 0.0};
+  bool fixedAspect = false;
+  int supersample = 0;
+  int threads = 0;
+  std::string palette, indices, output;
+  bool time = false;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "mirabo-render: %s\n", message.c_str());
+  std::exit(2);
+}
+
+bool ParseInt(const std::string& text, int& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || v < -2147483647L - 1 || v > 2147483647L) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  auto need = [&](int& i, int n, const std::string& name) {
+    if (i + n >= argc) Fail(name + " needs " + std::to_string(n) + " value" + (n > 1 ? "s" : ""));
+  };
+  auto integer = [&](const std::string& name, const char* text) {
+    int v;
+    if (!ParseInt(text, v)) Fail("malformed number for " + name + ": '" + text + "'");
+    return v;
+  };
+  auto real = [&](const std::string& name, const char* text) {
+    double v;
+    if (!ParseDouble(text, v)) Fail("malformed number for " + name + ": '" + text + "'");
+    return v;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (a == "--list-formulas") {
+      for (int number : FormulaNumbers()) std::printf("%d\n", number);
+      std::exit(0);
+    } else if (a == "--size") {
+      need(i, 1, a);
+      const std::string v = argv[++i];
+      const size_t x = v.find_first_of("xX");
+      if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) ||
+          !ParseInt(v.substr(x + 1), o.height))
+        Fail("malformed size '" + v + "' (expected WxH)");
+      if (o.width < 10 || o.width > 16383 || o.height < 10 || o.height > 16383)
+        Fail("size " + v + " is outside 10..16383");
+    } else if (a == "--formula") {
+      need(i, 1, a);
+      o.formula = integer(a, argv[++i]);
+    } else if (a == "--iterations") {
+      need(i, 1, a);
+      o.iterations = integer(a, argv[++i]);
+    } else if (a == "--bailout") {
+      need(i, 1, a);
+      o.bailout = real(a, argv[++i]);
+    } else if (a == "--rotation") {
+      need(i, 1, a);
+      o.rotation = real(a, argv[++i]);
+    } else if (a == "--seed") {
+      need(i, 1, a);
+      o.seed = integer(a, argv[++i]);
+    } else if (a == "--view") {
+      need(i, 4, a);
+      for (double& v : o.view) v = real(a, argv[++i]);
+    } else if (a == "--modifiers") {
+      need(i, 4, a);
+      for (double& v : o.modifiers) v = real(a, argv[++i]);
+    } else if (a == "--fixed-aspect") {
+      o.fixedAspect = true;
+    } else if (a == "--supersample") {
+      need(i, 1, a);
+      o.supersample = integer(a, argv[++i]);
+      if (o.supersample != 0 && (o.supersample < 2 || o.supersample > 6))
+        Fail("--supersample must be 0 or 2 to 6");
+    } else if (a == "--threads") {
+      need(i, 1, a);
+      o.threads = integer(a, argv[++i]);
+      if (o.threads < 1 || o.threads > kMaxRenderThreads)
+        Fail("--threads must be 1 to " + std::to_string(kMaxRenderThreads));
+    } else if (a == "--palette") {
+      need(i, 1, a);
+      o.palette = argv[++i];
+    } else if (a == "--indices") {
+      need(i, 1, a);
+      o.indices = argv[++i];
+    } else if (a == "-o") {
+      need(i, 1, a);
+      o.output = argv[++i];
+    } else if (a == "--time") {
+      o.time = true;
+    } else if (!a.empty() && a[0] == '-') {
+      Fail("unknown option '" + a + "'");
+    } else if (o.fractalFile.empty()) {
+      o.fractalFile = a;
+    } else {
+      Fail("more than one fractal file given");
+    }
+  }
+  return o;
+}
+
+bool HasSuffix(const std::string& s, const std::string& suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
+      return false;
+  return true;
+}
+
+bool WritePgm(const Fractal& f, const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  std::fprintf(out, "P5\n%d %d\n255\n", f.renderWidth, f.renderHeight);
+  std::vector<unsigned char> row(static_cast<size_t>(f.renderWidth));
+  bool ok = true;
+  for (int y = 0; y < f.renderHeight && ok; ++y) {
+    for (int x = 0; x < f.renderWidth; ++x)
+      row[static_cast<size_t>(x)] = static_cast<unsigned char>(
+          f.iterationBuffer[static_cast<size_t>(y) * f.renderWidth + x]);
+    ok = std::fwrite(row.data(), 1, row.size(), out) == row.size();
+  }
+  return std::fclose(out) == 0 && ok;
+}
+
+bool WritePicture(const Fractal& f, const std::string& path) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, f.renderWidth, f.renderHeight, 24,
+                                                  SDL_PIXELFORMAT_RGB24);
+  if (!s) return false;
+  for (int y = 0; y < f.renderHeight; ++y) {
+    unsigned char* p = static_cast<unsigned char*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    for (int x = 0; x < f.renderWidth; ++x) {
+      int v = f.iterationBuffer[static_cast<size_t>(y) * f.renderWidth + x] & 255;
+      if (f.invertPalette) v = 255 - v;
+      const PaletteEntry& e = f.palette[static_cast<size_t>(v)];
+      p[3 * x] = e.red;
+      p[3 * x + 1] = e.green;
+      p[3 * x + 2] = e.blue;
+    }
+  }
+  const int rc = HasSuffix(path, ".bmp") ? SDL_SaveBMP(s, path.c_str()) : IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  return rc == 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = Parse(argc, argv);
+  if (!o.fractalFile.empty())
+    Fail("cannot read fractal file '" + o.fractalFile +
+         "': reading fractal files is not supported by this build yet");
+  if (!o.output.empty() && !HasSuffix(o.output, ".png") && !HasSuffix(o.output, ".bmp"))
+    Fail("output '" + o.output + "' must end in .png or .bmp");
+
+  programFolder = GetProgramFolder();
+  Fractal f;
+  f.renderWidth = o.width;
+  f.renderHeight = o.height;
+  if (!f.AllocateIterationBuffer()) Fail("not enough memory for a picture of that size");
+  int threads = o.threads;
+  if (threads == 0) threads = DetectProcessorCount();
+  f.renderThreads = ClampThreadCount(threads);
+  f.SetMode(kRenderMode);
+  f.SetFractal(o.formula, o.iterations, o.bailout, o.rotation, o.seed, o.view[0], o.view[2],
+               o.view[1], o.view[3], o.modifiers[0], o.modifiers[1], o.modifiers[2],
+               o.modifiers[3], o.fixedAspect ? 1 : 0, 0.14, 1.0, 2);
+  f.record.functionNo = o.formula;
+
+  if (!o.palette.empty()) {
+    if (!FileExists(ResolveCaseInsensitive(o.palette)))
+      Fail("cannot read palette '" + o.palette + "'");
+    if (!LoadPaletteFile(f, o.palette))
+      std::fprintf(stderr, "mirabo-render: palette '%s' has fewer than 256 entries\n",
+                   o.palette.c_str());
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  RenderPicture(f, o.supersample);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  if (!o.indices.empty() && !WritePgm(f, o.indices)) Fail("cannot write '" + o.indices + "'");
+  if (!o.output.empty() && !WritePicture(f, o.output)) Fail("cannot write '" + o.output + "'");
+  if (o.time) std::printf("%.6f\n", seconds);
+  return 0;
+}

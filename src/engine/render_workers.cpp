@@ -1,0 +1,182 @@
+// Evaluation of cells and pixels, the Explore Mode view and the progressive Render Mode passes.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "engine/fractal.h"
+#include "engine/render_progress.h"
+#include "engine/row_evaluator.h"
+#include "engine/worker_pool.h"
+#include "tui/console.h"
+
+namespace {
+// The worker tables of the two computations; they outlive the threads of one computation.
+WorkerBlock exploreBlocks[kMaxRenderThreads];
+WorkerBlock passBlocks[kMaxRenderThreads];
+
+void PrepareBlocks(WorkerBlock* blocks, int count, Fractal* engine) {
+  for (int i = 0; i < count; ++i) {
+    blocks[i].threadIndex = i;
+    blocks[i].currentRow.store(0, std::memory_order_relaxed);
+    blocks[i].supersampling = 0;
+    blocks[i].engine = engine;
+    blocks[i].abortFlag.store(0, std::memory_order_relaxed);
+    blocks[i].outputPixels = nullptr;
+    blocks[i].outputHeightmap = nullptr;
+  }
+}
+
+void ExploreWorker(WorkerBlock& block) {
+  Fractal& f = *block.engine;
+  const int T = ClampThreadCount(f.renderThreads);
+  const int t = block.threadIndex;
+  const int count = f.gridCols > t ? (f.gridCols - t + T - 1) / T : 0;
+  std::vector<int> values(static_cast<size_t>(count));
+  for (int r = 0; r < f.gridRows; ++r) {
+    block.currentRow.store(r, std::memory_order_relaxed);
+    EvaluateRow(f, r, t, T, count, values.data());
+    for (int k = 0; k < count; ++k) {
+      int v = values[static_cast<size_t>(k)];
+      if (f.invertGradient) v = f.colourCount - 1 - v;
+      // A formula's index always lies in the gradient; the clamp keeps a damaged gradient
+      // length from ever reading outside the table.
+      v = std::clamp(v, 0, 255);
+      const GradientEntry& g = f.gradient[static_cast<size_t>(v)];
+      qConsole_PutChar(g.character, t + k * T + f.gridOffsetX, r + f.gridOffsetY, g.foreground,
+                       g.background, 0);
+    }
+  }
+}
+
+void PassWorker(WorkerBlock& block) {
+  Fractal& f = *block.engine;
+  if (block.abortFlag.load(std::memory_order_relaxed)) return;
+  const int T = ClampThreadCount(f.renderThreads);
+  const int t = block.threadIndex;
+  const int P = std::max(1, f.renderPasses);
+  const int W = f.renderWidth, H = f.renderHeight;
+  const int count = W > t ? (W - t + T - 1) / T : 0;
+  std::vector<int> values(static_cast<size_t>(count));
+  int low = 255, high = 0;
+  for (int r = f.renderPass; r < H; r += P) {
+    block.currentRow.store(r, std::memory_order_relaxed);
+    if (!EvaluateRowAbortable(f, r, t, T, count, values.data(), block.abortFlag)) break;
+    int* out = f.iterationBuffer.data() + static_cast<size_t>(r) * W;
+    for (int k = 0; k < count; ++k) {
+      const int v = values[static_cast<size_t>(k)];
+      low = std::min(low, v);
+      high = std::max(high, v);
+      out[t + k * T] = v;
+    }
+    if (block.abortFlag.load(std::memory_order_relaxed)) break;
+  }
+  // Merge this worker's range into the picture's range once, instead of per pixel.
+  MergeColourRange(f, low, high);
+}
+
+// "Rendering .........." with the dots as character 250, the first `done` shown as 4.
+std::string ProgressText(int done) {
+  std::string text = "Rendering ..........\n\nPress Return to abort";
+  for (int i = 0; i < 10; ++i) text[static_cast<size_t>(10 + i)] = static_cast<char>(i < done ? 4 : 250);
+  return text;
+}
+}  // namespace
+
+int Fractal::EvalPixel(int a, int column, int row) const {
+  if (a <= 0) {
+    double x, y;
+    CellToPlane(column, row, x, y);
+    return formula(*this, x, y);
+  }
+  if (a > 6) a = 6;
+  const double sx = extentX / (static_cast<double>(renderWidth) * a);
+  const double sy = extentY / (static_cast<double>(renderHeight) * a);
+  int samples[36];
+  int n = 0;
+  for (int r = a * row; r < a * row + a; ++r) {
+    for (int s = a * column; s < a * column + a; ++s) {
+      const double dx = s * sx + x1 - centreX;
+      const double dy = centreY - (y1 + r * sy);
+      const double x = centreX + dx * rotationCos - dy * rotationSin;
+      const double y = centreY + dy * rotationCos + dx * rotationSin;
+      samples[n++] = formula(*this, x, y);
+    }
+  }
+  std::sort(samples, samples + n);
+  return samples[n / 2];
+}
+
+void Fractal::RenderExploreView() {
+  const Uint32 start = SDL_GetTicks();
+  const int T = ClampThreadCount(renderThreads);
+  PrepareBlocks(exploreBlocks, T, this);
+  RunWorkers(exploreBlocks, T, ExploreWorker);
+  exploreRenderMs = static_cast<int>(SDL_GetTicks() - start);
+  exploreSnapshot.CaptureScreen();
+  if (renderPass == 0) {
+    const double cells = static_cast<double>(gridRows) * gridCols;
+    const double screen = static_cast<double>(screenWidth) * screenHeight;
+    int P = cells > 0 ? static_cast<int>(exploreRenderMs / cells * screen / 1000.0 * 4.0) : 0;
+    if (P < 1) {
+      P = 1;
+    } else {
+      // Never fewer than about 16 rows a pass, and never no pass at all.
+      P = std::max(1, std::min(P, renderHeight / 16));
+    }
+    SetRenderPasses(P);
+  }
+}
+
+int Fractal::RenderPass() {
+  const Uint32 start = SDL_GetTicks();
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const bool first = renderPass == 0;
+  if (first) {
+    ClearIterationBuffer();
+    renderAccumulatedMs = 0;
+    minColourIndex = 255;
+    maxColourIndex = 0;
+    cycleTimer = 0;
+  }
+  const int rowsPerTenth = renderHeight / 10;
+  const int T = ClampThreadCount(renderThreads);
+  PrepareBlocks(passBlocks, T, this);
+  bool aborted = false;
+  RunWorkers(passBlocks, T, PassWorker, [&](int wait, bool) {
+    if (wait % 10 != 0 || renderPass != 0) return;
+    SDL_Event event;
+    SDL_PumpEvents();
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN ||
+                                        event.key.keysym.sym == SDLK_KP_ENTER ||
+                                        event.key.keysym.sym == SDLK_ESCAPE)) {
+        for (int i = 0; i < T; ++i) passBlocks[i].abortFlag.store(1);
+        aborted = true;
+      }
+    }
+    if (rowsPerTenth <= 0) return;
+    const int k = passBlocks[0].currentRow.load() / rowsPerTenth;
+    if (k >= 1 && k <= 10) ShowRenderProgress(ProgressText(k));
+  });
+  if (aborted) {
+    SetMode(kExploreMode);
+    return 0;
+  }
+  if (first) {
+    ShowRenderProgress(ProgressText(10));
+    exploreSnapshot.Paste(0, 0);
+  }
+  renderAccumulatedMs += static_cast<int>(SDL_GetTicks() - start);
+  if (renderPass == renderPasses - 1) {
+    const double s = renderAccumulatedMs / 1000.0;
+    char text[160];
+    std::snprintf(text, sizeof text, "Fractal calculated in %.3f secs / %.1f mins / %.1f hrs", s,
+                  s / 60, s / 3600);
+    SetStatusMessage(text);
+  }
+  return 1;
+}

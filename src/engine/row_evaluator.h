@@ -1,0 +1,13 @@
+// Evaluates the cells of one grid row that one worker owns: columns first, first + stride, ...
+// Formula 1 without an overlay goes through the vector path, which gives the same indices
+// as the scalar formula; every other formula is evaluated cell by cell.
+#pragma once
+
+#include <atomic>
+
+#include "engine/fractal.h"
+
+void EvaluateRow(const Fractal& f, int row, int first, int stride, int count, int* out);
+// As EvaluateRow, but stops early (returning false) once the abort flag is set.
+bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int count, int* out,
+                          const std::atomic<int>& abortFlag);

@@ -1,0 +1,50 @@
+# Shared helpers of the end-to-end tests (sourced, not run as a test itself).
+# $1 program folder, $2 folder of the test helpers.
+set -u
+PROGRAM_FOLDER=$1
+HELPERS=$2
+WORK=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$WORK"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A fresh program folder: the executable beside copies of the shipped data.
+make_program_folder() { # dest
+  local dest=$1
+  mkdir -p "$dest"
+  cp "$PROGRAM_FOLDER/mirabo" "$dest/"
+  for d in Data Text_Mode_Palettes Graphics_Mode_Palettes Fractal_Types Intros; do
+    [ -d "$PROGRAM_FOLDER/$d" ] && cp -r "$PROGRAM_FOLDER/$d" "$dest/"
+  done
+  return 0
+}
+
+# Waits up to 30 s for the window titled "Mirabo " and prints its id.
+wait_for_window() {
+  local id=""
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --name '^Mirabo $' 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 30 s for a process and prints its exit code.
+wait_exit() { # pid
+  local pid=$1
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; echo "timeout"; return; }
+  wait "$pid"
+  echo $?
+}
+
+# Runs the rest of a test script inside a virtual X server of 1024 x 768.
+in_xvfb() { # script args...
+  if [ -z "${MIRABO_IN_XVFB:-}" ]; then
+    MIRABO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
+  fi
+}

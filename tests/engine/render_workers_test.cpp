@@ -1,0 +1,230 @@
+// Evaluation of pixels and the threaded computations: identical results for every thread
+// count, the median of supersampling, the interlaced passes and their abort.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/fractal.h"
+#include "engine/picture_render.h"
+#include "tui/console.h"
+
+namespace {
+// Returns the values of a script in call order, so a test controls what every sample gives.
+thread_local std::vector<int> script;
+thread_local size_t scriptPos = 0;
+int ScriptedFormula(const Fractal&, double, double) { return script[scriptPos++ % script.size()]; }
+
+// A small Render Mode engine showing the given formula at its default view.
+void Configure(Fractal& f, int formula, int w, int h, int threads) {
+  f.renderWidth = w;
+  f.renderHeight = h;
+  f.AllocateIterationBuffer();
+  f.renderThreads = threads;
+  f.SetMode(kRenderMode);
+  f.SetFractal(formula, 64, 100.0, 0.3, 1234, -2.2, 0.8, -1.5, 1.5, 1.0, 2.0, 0.25, 0.5, 0,
+               0.14, 1.0, 2);
+}
+}  // namespace
+
+TEST(EvalPixel, SupersamplingTakesTheUpperMedian) {
+  struct Case {
+    int a;
+    std::vector<int> samples;
+    int expected;
+  } cases[] = {
+      {2, {5, 1, 9, 3}, 5},                   // third smallest of four
+      {3, {9, 8, 7, 6, 5, 4, 3, 2, 1}, 5},    // fifth smallest of nine
+      {2, {4, 4, 0, 0}, 4},
+      {6, std::vector<int>(36, 7), 7},
+  };
+  Fractal f;
+  f.renderWidth = 10;
+  f.renderHeight = 10;
+  f.formula = ScriptedFormula;
+  for (const Case& c : cases) {
+    script = c.samples;
+    scriptPos = 0;
+    EXPECT_EQ(f.EvalPixel(c.a, 3, 4), c.expected) << "a = " << c.a;
+    EXPECT_EQ(scriptPos, static_cast<size_t>(c.a * c.a));
+  }
+}
+
+TEST(EvalPixel, SupersamplingSamplesTheSubGrid) {
+  // Each sub-sample of pixel (c, r) lies on the a-times finer grid of the picture.
+  Fractal f;
+  f.renderWidth = 4;
+  f.renderHeight = 4;
+  f.SetMode(kRenderMode);
+  f.SetView(0, 0, 4, 4);
+  static thread_local std::vector<std::pair<double, double>> seen;
+  seen.clear();
+  f.formula = [](const Fractal&, double x, double y) {
+    seen.emplace_back(x, y);
+    return 0;
+  };
+  f.EvalPixel(2, 1, 1);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_DOUBLE_EQ(seen[0].first, 1.0);
+  EXPECT_DOUBLE_EQ(seen[0].second, 3.0);
+  EXPECT_DOUBLE_EQ(seen[1].first, 1.5);
+  EXPECT_DOUBLE_EQ(seen[2].second, 2.5);
+}
+
+TEST(RenderPicture, EveryFormulaIsTheSameForAnyThreadCount) {
+  for (int number : FormulaNumbers()) {
+    std::vector<int> reference;
+    for (int threads : {1, 2, 3, 16}) {
+      Fractal f;
+      Configure(f, number, 61, 37, threads);
+      ASSERT_EQ(RenderPicture(f, 0), 1);
+      if (reference.empty()) {
+        reference = f.iterationBuffer;
+        for (int v : reference) ASSERT_TRUE(v >= 0 && v < 256) << "formula " << number;
+      } else {
+        ASSERT_EQ(f.iterationBuffer, reference) << "formula " << number << ", " << threads
+                                                << " threads";
+      }
+    }
+  }
+}
+
+TEST(RenderPicture, SupersampledPictureIsTheSameForAnyThreadCount) {
+  std::vector<int> reference;
+  for (int threads : {1, 3}) {
+    Fractal f;
+    Configure(f, 100, 23, 17, threads);
+    RenderPicture(f, 3);
+    if (reference.empty()) {
+      reference = f.iterationBuffer;
+    } else {
+      EXPECT_EQ(f.iterationBuffer, reference);
+    }
+  }
+}
+
+TEST(RenderPicture, MatchesPixelByPixelEvaluation) {
+  // The vector path for formula 1 must agree with the scalar formula everywhere.
+  for (int iterations : {1, 64, 1000}) {
+    Fractal f;
+    Configure(f, 1, 97, 53, 2);
+    f.SetIterations(iterations);
+    RenderPicture(f, 0);
+    for (int r = 0; r < 53; ++r)
+      for (int c = 0; c < 97; ++c)
+        ASSERT_EQ(f.iterationBuffer[r * 97 + c], f.EvalPixel(0, c, r))
+            << "pixel " << c << "," << r << " at " << iterations << " iterations";
+  }
+}
+
+class ExploreView : public ::testing::Test {
+ protected:
+  void SetUp() override { qConsole_AllocateCells(80, 50, 0, 15, 0); }
+  void TearDown() override { qConsole_AllocateCells(0, 0, 0, 15, 0); }
+};
+
+TEST_F(ExploreView, CellsAreTheSameForAnyThreadCount) {
+  std::vector<ConsoleCell> reference;
+  for (int threads : {1, 2, 5}) {
+    Fractal f;
+    f.renderThreads = threads;
+    f.RenderExploreView();
+    if (reference.empty()) {
+      reference = console.cells;
+    } else {
+      ASSERT_EQ(console.cells.size(), reference.size());
+      for (size_t i = 0; i < reference.size(); ++i) {
+        ASSERT_EQ(console.cells[i].character, reference[i].character) << i;
+        ASSERT_EQ(console.cells[i].foreground, reference[i].foreground) << i;
+      }
+    }
+  }
+}
+
+TEST_F(ExploreView, GradientEntriesAndInversion) {
+  Fractal f;
+  f.SetView(-0.01, -0.01, 0.01, 0.01);  // deep inside the set: nothing escapes
+  f.RenderExploreView();
+  EXPECT_EQ(console.cells[0].character, 'P');
+  EXPECT_EQ(console.cells[0].foreground, 15);
+  EXPECT_EQ(console.cells[0].background, 0);
+  f.ToggleGradientInversion();
+  EXPECT_EQ(console.cells[0].character, 'A');
+  EXPECT_EQ(console.cells[0].foreground, 0);
+  f.ToggleGradientInversion();
+  EXPECT_EQ(console.cells[0].character, 'P');
+}
+
+TEST_F(ExploreView, SnapshotHoldsTheComputedGridAndAFastViewPlansOnePass) {
+  Fractal f;
+  f.renderWidth = 1024;
+  f.renderHeight = 768;
+  f.renderPass = 0;
+  f.RenderExploreView();
+  ASSERT_EQ(f.exploreSnapshot.width, 80);
+  ASSERT_EQ(f.exploreSnapshot.height, 50);
+  console.cells[7].character = 1;
+  f.exploreSnapshot.Paste(0, 0);
+  EXPECT_NE(console.cells[7].character, 1);
+  // 4,000 cells in well under a millisecond each: one pass is planned.
+  if (f.exploreRenderMs == 0) EXPECT_EQ(f.renderPasses, 1);
+  EXPECT_GE(f.renderPasses, 1);
+}
+
+TEST_F(ExploreView, ViewInPartOfTheGridUsesItsOffsets) {
+  Fractal f;
+  for (auto& cell : console.cells) cell.character = 7;
+  f.SetGrid(10, 5, 3, 2);
+  f.RenderExploreView();
+  EXPECT_EQ(console.cells[0].character, 7);
+  EXPECT_NE(console.cells[3 + 2 * 80].character, 7);
+  EXPECT_NE(console.cells[12 + 6 * 80].character, 7);
+  EXPECT_EQ(console.cells[13 + 6 * 80].character, 7);
+  EXPECT_EQ(console.cells[12 + 7 * 80].character, 7);
+}
+
+TEST(RenderPasses, InterlacedPassesFillTheirRowsOnly) {
+  Fractal f;
+  Configure(f, 1, 40, 30, 2);
+  f.SetView(-0.01, -0.01, 0.01, 0.01);  // every pixel inside the set: index 255
+  const int P = 4;
+  f.SetRenderPasses(P);
+  f.renderPass = 0;
+  ASSERT_EQ(f.RenderPass(), 1);
+  for (int r = 0; r < 30; ++r)
+    EXPECT_EQ(f.iterationBuffer[r * 40 + 5], r % P == 0 ? 255 : 0) << "row " << r;
+  EXPECT_EQ(f.statusMessage.rfind("Fractal calculated in", 0), std::string::npos);
+  for (f.renderPass = 1; f.renderPass < P; ++f.renderPass) ASSERT_EQ(f.RenderPass(), 1);
+  for (int v : f.iterationBuffer) ASSERT_EQ(v, 255);
+  EXPECT_EQ(f.statusMessage.rfind("Fractal calculated in ", 0), 0u) << f.statusMessage;
+  EXPECT_EQ(f.minColourIndex, 255);
+  EXPECT_EQ(f.maxColourIndex, 255);
+}
+
+TEST(RenderPasses, EscapeDuringTheFirstPassAbortsToExploreMode) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+  Fractal f;
+  Configure(f, 1, 800, 600, 1);
+  f.SetView(-0.01, -0.01, 0.01, 0.01);
+  f.SetIterations(200000);  // slow enough that the key arrives while the workers run
+  f.SetRenderPasses(1);
+  f.renderPass = 0;
+  std::thread presser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+  });
+  const int result = f.RenderPass();
+  presser.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(f.mode, kExploreMode);
+  EXPECT_EQ(f.renderPass, 0);
+  EXPECT_EQ(f.statusMessage.find("Fractal calculated"), std::string::npos);
+  SDL_Quit();
+}
