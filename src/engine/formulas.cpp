@@ -1,0 +1,1065 @@
+// The formula library: one short function per formula and the table number -> function.
+//
+// Conventions of every row, so that a picture is the same on every machine:
+//   - x² is the product x*x taken as one operand; otherwise a row is evaluated left to right
+//     exactly as its formula is written (M2·x·y is (M2*x)*y, a + b − c is (a + b) − c).
+//   - "a ±R M" is Jitter(a, R, M) = R·(2·M) + a − M, in that order.
+//   - Random draws happen in the order R1, R2, … of the row, each into its own variable
+//     before it is used, so argument evaluation order can never reorder them.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/complex.h"
+#include "engine/formula_random.h"
+#include "engine/fractal.h"
+
+namespace {
+
+// ---- The common frame -------------------------------------------------------------------
+
+// The five escape tests. Only kind A lets a NaN test value escape: !(v < B) is true for NaN.
+enum class Test { A, B, C, D, E };
+
+template <Test K>
+inline bool Escapes(double v, double b) {
+  if constexpr (K == Test::A) return !(v < b);
+  if constexpr (K == Test::B) return v >= b;
+  if constexpr (K == Test::C) return v > b;
+  if constexpr (K == Test::D) return v < b;
+  if constexpr (K == Test::E) return v <= b;
+}
+
+inline int EscapeIndex(const Fractal& f, int i) { return static_cast<int>(i * f.colourScale); }
+
+inline bool Injecting(const Fractal& f, int i) {
+  return f.overlayPixels != nullptr && i >= f.overlayInjection;
+}
+
+inline void Inject(const Fractal& f, int i, Complex& z) {
+  if (Injecting(f, i)) InjectOverlay(f, z.re, z.im);
+}
+
+// Truncation toward zero that never invokes undefined behaviour: NaN and values outside the
+// int range give INT_MIN, which is what the processor's own conversion yields and what the
+// parity rules of formulas 23, 132 and 133 are defined with (INT_MIN is even).
+inline int TruncToInt(double t) {
+  if (t > -2147483649.0 && t < 2147483648.0) return static_cast<int>(t);
+  return INT_MIN;
+}
+
+inline double Jitter(double a, double r, double m) { return r * (2.0 * m) + a - m; }
+
+// t' = |t|, reflected at M4 into M3 − t'.
+inline double AbsFold(double t, double m3, double m4) {
+  const double a = std::fabs(t);
+  return a > m4 ? m3 - a : a;
+}
+
+// Box fold of one component at ±limit onto ±value.
+inline double BoxFold(double t, double limit, double value) {
+  if (t > limit) return value - t;
+  if (t < -limit) return -value - t;
+  return t;
+}
+
+// Test values. Lambdas rather than functions so each row's loop inlines its own.
+constexpr auto SumSq = [](Complex z, int) { return z.re * z.re + z.im * z.im; };
+constexpr auto DiffSq = [](Complex z, int) { return z.re * z.re - z.im * z.im; };
+constexpr auto RatioSq = [](Complex z, int) { return z.re * z.re / (z.im * z.im); };
+
+// Iterates step from z0 and applies the test K to value(Z, i) after each step. step and
+// value are lambdas so that every row compiles into its own tight loop.
+template <Test K, class Step, class Value>
+inline int Iterate(const Fractal& f, Complex z, Step&& step, Value&& value) {
+  const double b = f.bailout;
+  const int n = f.iterations;
+  for (int i = 0; i < n; ++i) {
+    Inject(f, i, z);
+    const Complex next = step(z, i);
+    if (Escapes<K>(value(next, i), b)) return EscapeIndex(f, i);
+    z = next;
+  }
+  return f.colourCount - 1;
+}
+
+constexpr Complex kJulia{-0.7, 0.27015};
+
+// ---- Steps shared by several rows ---------------------------------------------------------
+
+auto Step2(const Fractal& f) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {x * x - y * y - 0.7 + M1, M2 * x * y + 0.27015 + M1};
+  };
+}
+
+auto Step12(const Fractal& f) {
+  const Complex q{f.modifier1, f.modifier2};
+  return [=](Complex z, int) -> Complex {
+    const double a = std::fabs(z.re), b = std::fabs(z.im);
+    return Complex{a, b} / (a * b) + q;
+  };
+}
+
+auto Step100(const Fractal& f, double cx, double cy, FormulaRandom& rng) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return [=, &rng](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
+    const double X = Jitter(x * x + cx - y * y, r1, M1);
+    const double Y = Jitter(Jitter(2.0, r2, M3) * x * y + cy, r3, M2);
+    return {X, Y};
+  };
+}
+
+auto Step101(const Fractal& f, double cx, double cy, FormulaRandom& rng) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return [=, &rng](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double p = Jitter(2.0, rng.Next(), M1);
+    const double g = Jitter(0.0, rng.Next(), M2);
+    const double r3 = rng.Next();
+    const double X = std::pow(std::fabs(x), p) + cx - std::pow(std::fabs(y), p) + g;
+    const double Y = Jitter(2.0, r3, M3) * x * y + cy + g;
+    return {X, Y};
+  };
+}
+
+auto Step201(const Fractal& f, FormulaRandom& rng) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return [=, &rng](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double px = Jitter(M3, rng.Next(), M1);
+    const double py = Jitter(M3, rng.Next(), M1);
+    const double r3 = rng.Next(), r4 = rng.Next();
+    const double X =
+        Jitter(std::pow(std::fabs(x), px) - std::pow(std::fabs(y), py) - 0.7, r3, M2);
+    const double Y = Jitter(2.0 * x * y + 0.27015, r4, M2);
+    return {X, Y};
+  };
+}
+
+inline Complex AbsParts(Complex z) { return {std::fabs(z.re), std::fabs(z.im)}; }
+
+// ---- 1 … 25 --------------------------------------------------------------------------------
+
+// The Mandelbrot benchmark and the reference of the vectorised batch path, which must match
+// it bit for bit. With xx = x*x and yy = y*y carried from the previous test, each step is
+//   X  = ((M1*xx) + cx) - (M1*yy)
+//   Y  = ((M2*x) * y) + cy
+//   xx = X*X, yy = Y*Y, escape when !(xx + yy < bailout)
+// starting from (x, y) = (M3, M4); xx and yy are recomputed after an injection.
+int Formula1(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, b = f.bailout;
+  const int n = f.iterations;
+  double x = f.modifier3, y = f.modifier4;
+  double xx = x * x, yy = y * y;
+  for (int i = 0; i < n; ++i) {
+    if (Injecting(f, i)) {
+      InjectOverlay(f, x, y);
+      xx = x * x;
+      yy = y * y;
+    }
+    const double X = M1 * xx + cx - M1 * yy;
+    const double Y = M2 * x * y + cy;
+    xx = X * X;
+    yy = Y * Y;
+    if (!(xx + yy < b)) return EscapeIndex(f, i);
+    x = X;
+    y = Y;
+  }
+  return f.colourCount - 1;
+}
+
+int Formula2(const Fractal& f, double x, double y) {
+  return Iterate<Test::B>(f, {x, y}, Step2(f), SumSq);
+}
+int Formula3(const Fractal& f, double x, double y) {
+  return Iterate<Test::B>(f, {x, y}, Step2(f), DiffSq);
+}
+int Formula4(const Fractal& f, double x, double y) {
+  return Iterate<Test::B>(f, {x, y}, Step2(f), RatioSq);
+}
+
+int Formula5(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int i) -> Complex {
+    const double x = z.re, y = z.im;
+    return {std::pow(std::fabs(x), M2) - std::pow(std::fabs(y), M2) - M1,
+            (i + M3) * x * y - M4};
+  }, SumSq);
+}
+
+int Formula6(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    const double a = std::exp(z.re) * std::cos(z.im);
+    const double b = std::exp(z.re) * std::sin(z.im);
+    return {M1 - 2.0 * a * b, b * b - a * a + M2};
+  }, SumSq);
+}
+
+int Formula7(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  Complex w{cx, cy};
+  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
+    const Complex next = z * z + w;
+    w = w * q + next;
+    return next;
+  }, SumSq);
+}
+
+int Formula8(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return Iterate<Test::C>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    const double a = std::fabs(z.re), b = std::fabs(z.im);
+    const double s = a * a + b * b;
+    return {a / s + M1, b / s + M2};
+  }, SumSq);
+}
+
+// The test value is the folded point's s, which the step does not return; it is kept aside.
+int Formula9(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  double s = 0.0;
+  return Iterate<Test::D>(f, {cx, cy}, [&](Complex z, int) -> Complex {
+    const double a = AbsFold(z.re, M3, M4), b = AbsFold(z.im, M3, M4);
+    s = a * a + b * b;
+    return {a / s + M1, b / s + M2};
+  }, [&](Complex, int) { return s; });
+}
+
+int Formula10(const Fractal& f, double cx, double cy) {
+  const double M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::B>(f, {f.modifier1, f.modifier2}, [=](Complex z, int) -> Complex {
+    const Complex s = z * z + Complex{cx - M3, cy};
+    const Complex t = z * 2.0 + Complex{cx - M4, cy};
+    const Complex u = s / t;
+    return u * u;
+  }, SumSq);
+}
+
+int Formula11(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    return {std::fabs(z.re) + M1 - z.im, z.re};
+  }, SumSq);
+}
+
+int Formula12(const Fractal& f, double x, double y) {
+  return Iterate<Test::E>(f, {x, y}, Step12(f), SumSq);
+}
+int Formula13(const Fractal& f, double x, double y) {
+  return Iterate<Test::B>(f, {x, y}, Step12(f), SumSq);
+}
+
+int Formula14(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  const double M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    return z.re >= M4 ? (z - M3) * q : (z + M3) * q;
+  }, SumSq);
+}
+
+int Formula15(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    return z.im * M1 + M2 * z.re >= M4 ? (z - M3) * q : (z + M3) * q;
+  }, SumSq);
+}
+
+int Formula16(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    if (x > M1) return {x * x - y * y - M2, 2.0 * x * y};
+    return {x * x - y * y - M2 + x * M3, 2.0 * x * y + x * M4};
+  }, SumSq);
+}
+
+int Formula17(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  const double M3 = f.modifier3;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return pow(q / sin(z), M3); },
+                          SumSq);
+}
+
+int Formula18(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  const double M3 = f.modifier3;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return pow(q / cos(z), M3); },
+                          SumSq);
+}
+
+int Formula19(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  const double M3 = f.modifier3;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return pow(q / tan(z), M3); },
+                          SumSq);
+}
+
+int Formula20(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return Iterate<Test::D>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    const double s = z.re * z.re - z.im * z.im;
+    return {std::fabs(z.re) / s - M1, std::fabs(z.im) / s - M2};
+  }, SumSq);
+}
+
+// Colours by an orbit sum instead of the escape iteration. A negative M3 (or a sum that is
+// not a number) would give an index outside the palette, so the remainder is taken
+// non-negative and the conversion never overflows.
+int Formula21(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  const double b = f.bailout;
+  const int n = f.iterations;
+  Complex z{cx, cy};
+  double sum = 0.0, previous = 0.0;
+  for (int i = 0; i < n; ++i) {
+    Inject(f, i, z);
+    double a = std::fabs(z.re), c = std::fabs(z.im);
+    if (a > 1.0) a = M4 - a;
+    if (c > 1.0) c = M4 - c;
+    const double h = a * a + c * c;
+    const double X = a / h + M1;
+    const double Y = c / h + M2;
+    sum = sum + std::exp(-1.0 / std::fabs(previous - h));
+    previous = h;
+    if (X * X + Y * Y < b) {
+      const int count = f.colourCount;
+      if (count <= 0) return 0;
+      const int r = TruncToInt(sum * M3) % count;
+      return r < 0 ? r + count : r;
+    }
+    z = {X, Y};
+  }
+  return f.colourCount - 1;
+}
+
+int Formula22(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  return Iterate<Test::E>(f, {cx, cy}, [=](Complex z, int) { return q * exp(z); }, SumSq);
+}
+
+int Formula23(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const int parity = TruncToInt(x / y) % 2;
+    const double h = x * x - y * y - M4;
+    const double g = 2.0 * x * y + M2;
+    if (parity == 0) {
+      if (M2 != 0.0) return {h / 1.4, g / 1.4};
+      return {h, g};
+    }
+    return {M1 + h * M3, g * M3 + M1};
+  }, SumSq);
+}
+
+int Formula24(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  const Complex p{f.modifier3, f.modifier4};
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return z + p * z / sin(z) + q; },
+                          SumSq);
+}
+
+int Formula25(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  const double M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) {
+    const Complex w = z * z;
+    return pow(w + q, M4) / z * pow(w - q, M3);
+  }, SumSq);
+}
+
+// ---- 100 … 138 -----------------------------------------------------------------------------
+
+int Formula100(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::A>(f, {0.0, 0.0}, Step100(f, cx, cy, rng), SumSq);
+}
+
+int Formula101(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), SumSq);
+}
+
+int Formula102(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), DiffSq);
+}
+
+int Formula103(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  auto step = Step101(f, cx, cy, rng);
+  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) { return AbsParts(step(z, i)); },
+                          SumSq);
+}
+
+int Formula104(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::A>(f, {0.0, 0.0}, Step100(f, cx, cy, rng), DiffSq);
+}
+
+int Formula105(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  auto step = Step100(f, cx, cy, rng);
+  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) { return AbsParts(step(z, i)); },
+                          SumSq);
+}
+
+int Formula106(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {M1 * (x * x) + cx - M1 * (y * y), M2 * x * y + cy};
+  }, DiffSq);
+}
+
+int Formula107(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int i) -> Complex {
+    const double x = z.re, y = z.im;
+    return {i * M1 * (x * x) + cx - M1 * i * (y * y), M2 * x * y + cy};
+  }, SumSq);
+}
+
+int Formula108(const Fractal& f, double cx, double cy) {
+  const double M3 = f.modifier3;
+  return Iterate<Test::A>(f, {f.modifier1, f.modifier2}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {x * x + cx - y * y, M3 * x * y + cy};
+  }, SumSq);
+}
+
+int Formula109(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {std::cos(x) - M2 * std::sin(x) + cx - (std::cos(y) - M3 * std::sin(y)),
+            M1 * x * y + cy};
+  }, SumSq);
+}
+
+int Formula110(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {M2 * std::sin(x) + cx + M3 * std::cos(y), M1 * x * y + cy};
+  }, SumSq);
+}
+
+int Formula111(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {M2 * (x * x) + cx - M2 * (y * y), M3 * x * y + cy};
+  }, [=](Complex z, int i) { return i * M1 * (z.re * z.re) + i * M1 * (z.im * z.im); });
+}
+
+int Formula112(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {std::sqrt(M1 * (x * x)) + cx - std::sqrt(M2 * (y * y)), M3 * x * y + cy};
+  }, SumSq);
+}
+
+int Formula113(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {std::tan(M1 * (x * x)) + cx - std::tan(M2 * (y * y)), M3 * x * y + cy};
+  }, SumSq);
+}
+
+int Formula114(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {M1 * (x * x) + cx - M2 * (y * y), M3 * x * y + cy};
+  }, RatioSq);
+}
+
+int Formula115(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double Y = std::fabs(M3 * x * y + cy);
+    const double X = -std::fabs(M1 * (x * x) + cx - M2 * (y * y));
+    return {X, Y};
+  }, SumSq);
+}
+
+int Formula116(const Fractal& f, double cx, double cy) {
+  const Complex shift{f.modifier1, f.modifier3};
+  const double M2 = f.modifier2;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return pow(z, M2) - shift; },
+                          SumSq);
+}
+
+int Formula117(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), RatioSq);
+}
+
+// Newton's method for z³ = 1, coloured by how many steps it takes to reach a root.
+int Formula118(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  const double s = std::sin(2.0943951023933334);
+  const Complex roots[3] = {{1.0, 0.0}, {-0.5, s}, {-0.5, -s}};
+  const int last = f.iterations - 1;
+  Complex z{cx, cy};
+  int i = 0;
+  for (; i < last; ++i) {
+    bool reached = false;
+    for (const Complex& root : roots) {
+      const double d = abs(z - root);
+      if (d < M2 || std::isnan(d)) {
+        reached = true;
+        break;
+      }
+    }
+    if (reached) break;
+    Inject(f, i, z);
+    const Complex z2 = z * z;
+    const Complex z3 = z2 * z;
+    z = z - (z3 - 1.0) / (z2 * M1);
+  }
+  return EscapeIndex(f, i);
+}
+
+int Formula119(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double k = Jitter(M1, rng.Next(), M2);
+    const double r2 = rng.Next(), r3 = rng.Next();
+    const double X = Jitter(k * std::fabs(x) + cx - k * std::fabs(y), r2, M3);
+    const double Y = Jitter((M4 + 2.0) * x * y + cy, r3, M3);
+    return {X, Y};
+  }, SumSq);
+}
+
+// The randomness is all in the test value: four draws per iteration after the step.
+int Formula120(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {M3 * (x * x - y * y) + cx, M4 * x * y + cy};
+  }, [&](Complex z, int) {
+    const double X = z.re, Y = z.im;
+    const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next(), r4 = rng.Next();
+    const double a = r1 * (2.0 * M1) * X - M1;
+    const double b = r2 * (2.0 * M2) * Y - M2;
+    const double d = r3 * (2.0 * M1) * Y - M1;
+    const double e = r4 * (2.0 * M2) * X - M2;
+    return a / b + d / e;
+  });
+}
+
+int Formula121(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int i) -> Complex {
+    const double x = z.re, y = z.im;
+    const double X = (i % 2 != 0) ? cx + M1 * (x * x) - M1 * (y * y)
+                                  : cx + std::fabs(M1 * (x * x) - M1 * (y * y));
+    return {X, M2 * x * y + cy};
+  }, SumSq);
+}
+
+int Formula122(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    return {x + M2 * std::sin(y + std::tan(M1 * y)), y + M2 * std::sin(x + std::tan(M1 * x))};
+  }, SumSq);
+}
+
+int Formula123(const Fractal& f, double cx, double cy) {
+  const Complex q{f.modifier1, f.modifier2};
+  const double M3 = f.modifier3;
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
+    const Complex p = pow(z, q);
+    const double r1 = rng.Next(), r2 = rng.Next();
+    return {Jitter(p.re, r1, M3), Jitter(p.im, r2, M3)};
+  }, SumSq);
+}
+
+int Formula124(const Fractal& f, double cx, double cy) {
+  const Complex c{cx, cy};
+  const Complex m{f.modifier3, 0.0};
+  return Iterate<Test::B>(f, {f.modifier1, f.modifier2}, [=](Complex z, int) {
+    const Complex z2 = z * z;
+    return c * (z2 + m / z2);
+  }, SumSq);
+}
+
+int Formula125(const Fractal& f, double cx, double cy) {
+  const Complex c{cx, cy};
+  const Complex q{f.modifier1, f.modifier2};
+  const Complex e{2.0, 4.0};
+  return Iterate<Test::B>(f, c + Complex{f.modifier3, f.modifier4}, [=](Complex z, int) {
+    const double d = z.re / z.im;
+    return pow(z, e) - pow(Complex{d, d}, q) + c;
+  }, SumSq);
+}
+
+int Formula126(const Fractal& f, double cx, double cy) {
+  const Complex c{cx, cy};
+  return Iterate<Test::B>(f, {f.modifier1, f.modifier2},
+                          [=](Complex z, int) { return pow(c, z) + z; },
+                          [](Complex z, int) { return std::fabs(std::tan(SumSq(z, 0))); });
+}
+
+int Formula127(const Fractal& f, double cx, double cy) {
+  const Complex c{cx, cy};
+  return Iterate<Test::B>(f, {f.modifier1, f.modifier2},
+                          [=](Complex z, int) { return log(z * z) + c; }, SumSq);
+}
+
+int Formula128(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  const int period = (M2 > -1.0 && M2 < 1.0) ? 1 : TruncToInt(M2);
+  double shift = 0.0;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) -> Complex {
+    const double x = z.re, y = z.im;
+    if (i % period == 0) shift = shift + M1;
+    return {shift + M3 * (x * x - y * y) + cx, shift + M4 * x * y + cy};
+  }, SumSq);
+}
+
+int Formula129(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double xx = z.re * z.re, yy = z.im * z.im;
+    return {M1 * xx + cx + M2 * yy, M3 * xx + cy - M4 * yy};
+  }, [](Complex z, int) { return z.re + z.im; });
+}
+
+int Formula130(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  double s = 0.0;
+  return Iterate<Test::D>(f, {M2, M2}, [&](Complex z, int) -> Complex {
+    const double a = AbsFold(z.re, M3, M4), b = AbsFold(z.im, M3, M4);
+    s = a * a + b * b;
+    return {a / s * M1 + cx, b / s * M1 + cy};
+  }, [&](Complex, int) { return s; });
+}
+
+// The fractal's custom text switches the constant shift on and off, one character per
+// iteration, cycling through the text.
+int Formula131(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, b = f.bailout;
+  const std::string& text = f.record.customString1;
+  const size_t length = text.size();
+  const int n = f.iterations;
+  Complex z{cx, cy};
+  size_t j = 0;
+  for (int i = 0; i < n; ++i) {
+    if (j >= length) j = 0;
+    Inject(f, i, z);
+    double X = z.re * z.re - z.im * z.im + cx;
+    double Y = 2.0 * z.re * z.im + cy;
+    // An empty text reads its terminating 0, which is even.
+    const unsigned char k = j < length ? static_cast<unsigned char>(text[j]) : 0;
+    if (k % 2 == 0) {
+      X = X + M1;
+      Y = Y + M2;
+    }
+    if (!(X * X + Y * Y < b)) return EscapeIndex(f, i);
+    ++j;
+    z = {X, Y};
+  }
+  return f.colourCount - 1;
+}
+
+template <bool kProduct>
+int ParityOfNewPoint(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  return Iterate<Test::A>(f, {f.modifier4, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double X = x * x + cx - y * y;
+    const double Y = 2.0 * x * y + cy;
+    const int parity = TruncToInt(kProduct ? X * Y : X / Y) % 2;
+    if (parity == 0) {
+      if (M2 != 0.0) return {X / M2, Y / M2};
+      return {X, Y};
+    }
+    return {M1 + X * M3, Y * M3 + M1};
+  }, SumSq);
+}
+
+int Formula132(const Fractal& f, double x, double y) { return ParityOfNewPoint<true>(f, x, y); }
+int Formula133(const Fractal& f, double x, double y) { return ParityOfNewPoint<false>(f, x, y); }
+
+int Formula134(const Fractal& f, double cx, double cy) {
+  const double M3 = f.modifier3, M4 = f.modifier4;
+  Complex c{cx, cy};
+  return Iterate<Test::B>(f, {f.modifier1, f.modifier2}, [&](Complex z, int) {
+    const Complex z2 = z * z;
+    c = {M3 * c.re, M4 * c.im};
+    return AbsParts(z2) + c;
+  }, SumSq);
+}
+
+int Formula135(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  Complex c{cx, cy};
+  return Iterate<Test::B>(f, {f.modifier3, f.modifier4}, [&](Complex z, int) {
+    const Complex p = pow(z, M2);
+    c = {M1 * c.re, M1 * c.im};
+    return AbsParts(p) + c;
+  }, SumSq);
+}
+
+int Formula136(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  return Iterate<Test::B>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+    const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
+    return {X, Y};
+  }, SumSq);
+}
+
+int Formula137(const Fractal& f, double cx, double cy) {
+  const Complex c{cx, cy};
+  const Complex base = Complex{f.modifier3, 0.0} / c;
+  const Complex shift = Complex{f.modifier4, 0.0} / c;
+  return Iterate<Test::B>(f, {f.modifier1, f.modifier2},
+                          [=](Complex z, int) { return pow(base, z) + shift; }, SumSq);
+}
+
+// Hybrid: a Mandelbrot step while the point is small, an inversion step once it has grown
+// past M4. The test comes before the step, on the norm left by the previous one.
+int Formula138(const Fractal& f, double cx, double cy) {
+  const double M3 = f.modifier3, M4 = f.modifier4, b = f.bailout;
+  const int n = f.iterations;
+  Complex z{f.modifier1, f.modifier2};
+  double h = 0.0;
+  for (int i = 0; i < n; ++i) {
+    Inject(f, i, z);
+    if (!(h < b)) return EscapeIndex(f, i);
+    const double x = z.re, y = z.im;
+    if (h < M4) {
+      z = {x * x + cx - y * y, 2.0 * x * y + cy};
+    } else {
+      z = {std::fabs(x) / h - M3, std::fabs(y) / h - M3};
+    }
+    h = z.re * z.re + z.im * z.im;
+  }
+  return f.colourCount - 1;
+}
+
+// ---- 200 … 205, 300 -------------------------------------------------------------------------
+
+int Formula200(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
+    const double X = Jitter(x * x - y * y - 0.7, r1, M1);
+    const double Y = Jitter(Jitter(M3, r2, M2) * x * y + 0.27015, r3, M1);
+    return {X, Y};
+  }, SumSq);
+}
+
+int Formula201(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), SumSq);
+}
+
+int Formula202(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), DiffSq);
+}
+
+int Formula203(const Fractal& f, double cx, double cy) {
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), RatioSq);
+}
+
+int Formula204(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) {
+    const double r1 = rng.Next(), r2 = rng.Next();
+    return pow(z, M1) + kJulia + Complex{M2 + M3 * r2, M2 + M3 * r1};
+  }, SumSq);
+}
+
+// Random only when M4 != 0; with M4 = 0 the seed must not matter, so no generator is made.
+int Formula205(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M4 = f.modifier4;
+  const Complex shift{f.modifier2, f.modifier3};
+  if (M4 == 0.0) {
+    return Iterate<Test::B>(f, {cx, cy},
+                            [=](Complex z, int) { return AbsParts(pow(z, M1) + shift); }, SumSq);
+  }
+  FormulaRandom rng(f.randomSeed);
+  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) {
+    Complex p = pow(z, M1) + shift;
+    p.re = Jitter(p.re, rng.Next(), M4);
+    return AbsParts(p);
+  }, SumSq);
+}
+
+int Formula300(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2;
+  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
+    const double x = z.re, y = z.im;
+    const double u = M1 * x;
+    if (y > M2) return {u, M1 * y - 2.0 * M2};
+    return {x > M2 ? u - 2.0 * M2 : u, M1 * y};
+  }, SumSq);
+}
+
+// ---- 400 … 404 -------------------------------------------------------------------------------
+
+// A Julia orbit w drives a Mandelbrot-like orbit z by division (400: z over w, 401: w over z).
+template <bool kZOverW>
+int CoupledPoints(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  const double b = f.bailout;
+  const int n = f.iterations;
+  Complex w{cx, cy};
+  Complex z{0.0, 0.0};
+  for (int i = 0; i < n; ++i) {
+    if (Injecting(f, i)) {
+      if (kZOverW) {
+        InjectOverlay(f, z.re, z.im);
+        InjectOverlay(f, w.re, w.im);
+      } else {
+        InjectOverlay(f, w.re, w.im);
+        InjectOverlay(f, z.re, z.im);
+      }
+    }
+    const Complex W{w.re * w.re - w.im * w.im - 0.7 + M3, w.im * w.re * M4 + 0.27015 + M3};
+    const double x = z.re, y = z.im;
+    const double mx = cx + M1 * (x * x) - M1 * (y * y);
+    const double my = cy + M2 * x * y;
+    const double X = kZOverW ? mx / W.re : W.re / mx;
+    const double Y = kZOverW ? my / W.im : W.im / my;
+    if (!(X * X + Y * Y < b)) return EscapeIndex(f, i);
+    w = W;
+    z = {X, Y};
+  }
+  return f.colourCount - 1;
+}
+
+int Formula400(const Fractal& f, double x, double y) { return CoupledPoints<true>(f, x, y); }
+int Formula401(const Fractal& f, double x, double y) { return CoupledPoints<false>(f, x, y); }
+
+// A slice through a three-dimensional power-M1 bulb, ray-marched along the axis
+// perpendicular to the screen. Single precision throughout, as the bulb's pictures were made.
+int Formula402(const Fractal& f, double x, double y) {
+  const float n = static_cast<float>(f.modifier1);
+  const float halfLength = static_cast<float>(f.modifier2);
+  const float stepFactor = static_cast<float>(f.modifier3);
+  const float innerLimit = 10.0f * static_cast<float>(f.modifier4);
+  const float hit = static_cast<float>(f.bailout) / 1000.0f;
+  const float cx = static_cast<float>(x), cy = static_cast<float>(y);
+  const int iterations = f.iterations;
+  float p = -halfLength;
+  int s = 0;
+  while (s < iterations && p < halfLength) {
+    float vx = cx, vy = cy, vz = p;
+    float r = std::sqrt(vx * vx + vy * vy + vz * vz);
+    float dr = 1.0f;
+    if (innerLimit > 0.0f) {
+      for (int j = 0; r < 4.0f && j < innerLimit; ++j) {
+        float phi = std::atan2(vy, vx) * n;
+        float theta = std::asin(vz / r) * n;
+        const float power = std::pow(r, n);
+        if (Injecting(f, j)) {
+          double a = phi, b = theta;
+          InjectOverlay(f, a, b);
+          phi = static_cast<float>(a);
+          theta = static_cast<float>(b);
+        }
+        vx = power * std::cos(theta) * std::cos(phi) + cx;
+        vy = power * std::cos(theta) * std::sin(phi) + cy;
+        vz = power * std::sin(theta) + p;
+        dr = std::pow(r, n - 1.0f) * n * dr + 1.0f;
+        r = std::sqrt(vx * vx + vy * vy + vz * vz);
+      }
+    }
+    const float distance = std::log(r) * 0.001f * r / dr;
+    // The colour index itself is scaled in double, like every other formula's.
+    if (distance < hit) return EscapeIndex(f, s);
+    s += 2;
+    p = p + r * std::log(r) * stepFactor / dr;
+  }
+  return f.colourCount - 1;
+}
+
+int Formula403(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  const double b = f.bailout;
+  const Complex c{cx, cy};
+  const int n = f.iterations;
+  Complex z = c;
+  for (int i = 0; i < n; ++i) {
+    z = {BoxFold(z.re, M4, M3), BoxFold(z.im, M4, M3)};
+    const double r = std::sqrt(z.re * z.re + z.im * z.im);
+    if (r < M2) {
+      z = z * (M1 * M1 / (M2 * M2));
+    } else if (r < M1) {
+      z = z * (M1 * M1 / (r * r));
+    }
+    Inject(f, i, z);
+    z = z * M3 + c;
+    if (z.re * z.re + z.im * z.im > b) return EscapeIndex(f, i);
+  }
+  return f.colourCount - 1;
+}
+
+int Formula404(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  const double b = f.bailout;
+  const Complex c{cx, cy};
+  const int n = f.iterations;
+  Complex z = c;
+  for (int i = 0; i < n; ++i) {
+    z = {BoxFold(z.re, M2, M3), BoxFold(z.im, M4, M3)};
+    const double r = std::sqrt(z.re * z.re + z.im * z.im);
+    z = z * (M1 * M1 / (r * r));
+    Inject(f, i, z);
+    z = z * M3 + c;
+    if (z.re * z.re + z.im * z.im > b) return EscapeIndex(f, i);
+  }
+  return f.colourCount - 1;
+}
+
+// ---- The table -------------------------------------------------------------------------------
+
+struct FormulaRow {
+  int number;
+  FormulaFn fn;
+  bool random;
+};
+
+constexpr bool kRandom = true;
+constexpr bool kPlain = false;
+
+// Ascending by number; 999 is an old alias of 138 kept for files that name it.
+constexpr FormulaRow kFormulas[] = {
+    {1, Formula1, kPlain},
+    {2, Formula2, kPlain},
+    {3, Formula3, kPlain},
+    {4, Formula4, kPlain},
+    {5, Formula5, kPlain},
+    {6, Formula6, kPlain},
+    {7, Formula7, kPlain},
+    {8, Formula8, kPlain},
+    {9, Formula9, kPlain},
+    {10, Formula10, kPlain},
+    {11, Formula11, kPlain},
+    {12, Formula12, kPlain},
+    {13, Formula13, kPlain},
+    {14, Formula14, kPlain},
+    {15, Formula15, kPlain},
+    {16, Formula16, kPlain},
+    {17, Formula17, kPlain},
+    {18, Formula18, kPlain},
+    {19, Formula19, kPlain},
+    {20, Formula20, kPlain},
+    {21, Formula21, kPlain},
+    {22, Formula22, kPlain},
+    {23, Formula23, kPlain},
+    {24, Formula24, kPlain},
+    {25, Formula25, kPlain},
+    {100, Formula100, kRandom},
+    {101, Formula101, kRandom},
+    {102, Formula102, kRandom},
+    {103, Formula103, kRandom},
+    {104, Formula104, kRandom},
+    {105, Formula105, kRandom},
+    {106, Formula106, kPlain},
+    {107, Formula107, kPlain},
+    {108, Formula108, kPlain},
+    {109, Formula109, kPlain},
+    {110, Formula110, kPlain},
+    {111, Formula111, kPlain},
+    {112, Formula112, kPlain},
+    {113, Formula113, kPlain},
+    {114, Formula114, kPlain},
+    {115, Formula115, kPlain},
+    {116, Formula116, kPlain},
+    {117, Formula117, kRandom},
+    {118, Formula118, kPlain},
+    {119, Formula119, kRandom},
+    {120, Formula120, kRandom},
+    {121, Formula121, kPlain},
+    {122, Formula122, kPlain},
+    {123, Formula123, kRandom},
+    {124, Formula124, kPlain},
+    {125, Formula125, kPlain},
+    {126, Formula126, kPlain},
+    {127, Formula127, kPlain},
+    {128, Formula128, kPlain},
+    {129, Formula129, kPlain},
+    {130, Formula130, kPlain},
+    {131, Formula131, kPlain},
+    {132, Formula132, kPlain},
+    {133, Formula133, kPlain},
+    {134, Formula134, kPlain},
+    {135, Formula135, kPlain},
+    {136, Formula136, kPlain},
+    {137, Formula137, kPlain},
+    {138, Formula138, kPlain},
+    {200, Formula200, kRandom},
+    {201, Formula201, kRandom},
+    {202, Formula202, kRandom},
+    {203, Formula203, kRandom},
+    {204, Formula204, kRandom},
+    {205, Formula205, kRandom},  // draws only when M4 != 0
+    {300, Formula300, kPlain},
+    {400, Formula400, kPlain},
+    {401, Formula401, kPlain},
+    {402, Formula402, kPlain},
+    {403, Formula403, kPlain},
+    {404, Formula404, kPlain},
+    {999, Formula138, kPlain},
+};
+
+const FormulaRow* FindRow(int number) {
+  const auto* end = std::end(kFormulas);
+  const auto* row = std::lower_bound(std::begin(kFormulas), end, number,
+                                     [](const FormulaRow& a, int n) { return a.number < n; });
+  return (row != end && row->number == number) ? row : nullptr;
+}
+
+}  // namespace
+
+FormulaFn FormulaByNumber(int number) {
+  const FormulaRow* row = FindRow(number);
+  return row != nullptr ? row->fn : Formula1;
+}
+
+bool IsFormulaNumber(int number) { return FindRow(number) != nullptr; }
+
+const std::vector<int>& FormulaNumbers() {
+  static const std::vector<int> numbers = [] {
+    std::vector<int> all;
+    for (const FormulaRow& row : kFormulas) all.push_back(row.number);
+    return all;
+  }();
+  return numbers;
+}
+
+bool IsRandomFormula(int number) {
+  const FormulaRow* row = FindRow(number);
+  return row != nullptr && row->random;
+}
