@@ -13,7 +13,7 @@ measure() { # max_fps -> prints the last reported frames per second
   sleep 4
   "$HELPERS/mirabo-test-xclose" "$id"
   local code
-  code=$(wait_exit $pid)
+  wait_exit $pid; code=$EXIT_CODE
   [ "$code" = "0" ] || fail "MAX_FPS=$1: exit code $code"
   grep 'frames per second' "$WORK/fps$1" | tail -n 2 | head -n 1 | awk '{print $4}'
 }

@@ -30,16 +30,21 @@ wait_for_window() {
   return 1
 }
 
-# Waits up to 30 s for a process and prints its exit code.
+# Waits up to 30 s for a background process of this shell and sets EXIT_CODE (its exit
+# status, or "timeout"). Not for use inside $(...): only this shell can wait for its jobs.
 wait_exit() { # pid
   local pid=$1
   for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; echo "timeout"; return; }
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    EXIT_CODE=timeout
+    return
+  fi
   wait "$pid"
-  echo $?
+  EXIT_CODE=$?
 }
 
 # Runs the rest of a test script inside a virtual X server of 1024 x 768.

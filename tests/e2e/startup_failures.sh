@@ -5,7 +5,7 @@ in_xvfb "$0" "$@"
 expect_failure() { # name expected_code expected_message_fragment
   local app=$1 code
   (cd "$app" && exec ./mirabo) >"$WORK/out" 2>&1 </dev/null &
-  code=$(wait_exit $!)
+  wait_exit $!; code=$EXIT_CODE
   [ "$code" = "$2" ] || { cat "$WORK/out"; fail "$app: exit code $code, expected $2"; }
   grep -qF -- "$3" "$WORK/out" || { cat "$WORK/out"; fail "$app: message missing: $3"; }
   echo "$(basename "$app"): $code ok"
@@ -42,6 +42,6 @@ printf "\n${ini}" >>"$app/Mirabo.ini"
 pid=$!
 id=$(wait_for_window) || { cat "$WORK/out"; fail "junk settings file stopped the start"; }
 "$HELPERS/mirabo-test-xclose" "$id"
-code=$(wait_exit $pid)
+wait_exit $pid; code=$EXIT_CODE
 [ "$code" = "0" ] || fail "junk settings: exit code $code"
 echo "startup failures: ok"

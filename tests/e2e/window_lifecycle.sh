@@ -18,12 +18,12 @@ echo "$geometry" | grep -q 'Geometry: 800x600' || fail "window is not 800x600"
 # A second copy finds the first and leaves at once with -2.
 (cd "$app" && exec ./mirabo) >"$WORK/out2" 2>&1 &
 second=$!
-code=$(wait_exit $second)
+wait_exit $second; code=$EXIT_CODE
 [ "$code" = "254" ] || fail "second start ended with $code, expected 254 (-2)"
 kill -0 $pid 2>/dev/null || fail "the first copy ended when the second started"
 
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
-code=$(wait_exit $pid)
+wait_exit $pid; code=$EXIT_CODE
 [ "$code" = "0" ] || { cat "$WORK/out1"; fail "program ended with $code after close, expected 0"; }
 grep -q 'RUN_COUNT=1' "$app/Mirabo.ini" || fail "the run was not counted"
 echo "window lifecycle: ok"
