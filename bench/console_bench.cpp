@@ -1,0 +1,150 @@
+// What one frame of the console costs, beside the plainest OpenGL draw of the same quads.
+//
+// Runs in SDL's offscreen driver at 1024 x 768. BM_ConsoleRender is qConsole_Render of a grid
+// filled with varied glyphs and colours; BM_PlainQuads draws the same number of coloured
+// quads and textured glyph quads from arrays built once, with the same atlas bound. Both end
+// in glFinish so the figure includes the drawing, not only the queueing.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/app.h"
+#include "app/qsdl.h"
+#include "tui/console.h"
+
+namespace {
+
+int InitGrid(int columns, int rows) {
+  qConsole_Shutdown();
+  if (qConsole_Init("Data/ASCII.fon", 3, columns, rows, 0, 15, 0) != 1) return 0;
+  // A fixed pseudo-random fill: every code, every colour pair, some blinking cells.
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < columns; ++x)
+      qConsole_PutChar(static_cast<int>(next() % 256), x, y, static_cast<int>(next() % 16),
+                       static_cast<int>(next() % 16), next() % 8 == 0 ? 1 : 0);
+  return 1;
+}
+
+int VisibleGlyphs() {
+  int n = 0;
+  for (const ConsoleCell& c : console.cells) n += c.character != 0 && c.character != 32;
+  return n;
+}
+
+void BM_ConsoleRender(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  if (!InitGrid(columns, rows)) {
+    state.SkipWithError("qConsole_Init failed");
+    return;
+  }
+  console.blinkPhase = 0;
+  qConsole_Render(255);
+  glFinish();
+  for (auto _ : state) {
+    qConsole_Render(255);
+    glFinish();
+  }
+  state.counters["cells"] = columns * rows;
+  state.counters["glyphs"] = VisibleGlyphs();
+}
+
+void BM_PlainQuads(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  if (!InitGrid(columns, rows)) {
+    state.SkipWithError("qConsole_Init failed");
+    return;
+  }
+  const int cw = console.cellWidth, ch = console.cellHeight;
+  const float ox = static_cast<float>(qConsole_OriginX()), oy = static_cast<float>(qConsole_OriginY());
+  std::vector<GLfloat> backCorners, glyphCorners, glyphTex;
+  std::vector<GLubyte> backColours, glyphColours;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < columns; ++x) {
+      const ConsoleCell& c = console.cells[static_cast<size_t>(x + y * columns)];
+      const float l = ox + static_cast<float>(x * cw), t = oy + static_cast<float>(y * ch);
+      const float r = l + static_cast<float>(cw), b = t + static_cast<float>(ch);
+      const GLfloat quad[8] = {l, t, r, t, r, b, l, b};
+      const SDL_Color bg = console.palette[static_cast<size_t>(c.background)];
+      backCorners.insert(backCorners.end(), quad, quad + 8);
+      for (int k = 0; k < 4; ++k) backColours.insert(backColours.end(), {bg.r, bg.g, bg.b, 255});
+      if (c.character == 0 || c.character == 32) continue;
+      const SDL_Color fg = console.palette[static_cast<size_t>(c.foreground)];
+      const float u0 = static_cast<float>((c.character % 16) * cw) / console.atlasWidth;
+      const float v0 = static_cast<float>((c.character / 16) * ch) / console.atlasHeight;
+      const float u1 = u0 + static_cast<float>(cw) / console.atlasWidth;
+      const float v1 = v0 + static_cast<float>(ch) / console.atlasHeight;
+      const GLfloat tex[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+      glyphCorners.insert(glyphCorners.end(), quad, quad + 8);
+      glyphTex.insert(glyphTex.end(), tex, tex + 8);
+      for (int k = 0; k < 4; ++k) glyphColours.insert(glyphColours.end(), {fg.r, fg.g, fg.b, 255});
+    }
+  const GLsizei backVertices = static_cast<GLsizei>(backCorners.size() / 2);
+  const GLsizei glyphVertices = static_cast<GLsizei>(glyphCorners.size() / 2);
+  auto draw = [&] {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glVertexPointer(2, GL_FLOAT, 0, backCorners.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, backColours.data());
+    glDrawArrays(GL_QUADS, 0, backVertices);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, console.atlasNearest);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, glyphCorners.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, glyphTex.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, glyphColours.data());
+    glDrawArrays(GL_QUADS, 0, glyphVertices);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFinish();
+  };
+  draw();
+  for (auto _ : state) draw();
+  state.counters["cells"] = columns * rows;
+  state.counters["glyphs"] = glyphVertices / 4;
+}
+
+BENCHMARK(BM_ConsoleRender)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainQuads)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("MIRABO_NO_MESSAGE_BOX", "1", 0);
+  // A program folder of our own: the shipped font and a standard 16-colour palette.
+  char pattern[] = "/tmp/mirabo-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::filesystem::path folder = pattern;
+  std::filesystem::create_directories(folder / "Data");
+  std::filesystem::create_directories(folder / "Text_Mode_Palettes");
+  std::filesystem::copy_file(MIRABO_PROGRAM_FOLDER "Data/ASCII.fon", folder / "Data/ASCII.fon");
+  std::ofstream(folder / "Text_Mode_Palettes/EGA.dat")
+      << "0,0,0\n0,0,170\n0,170,0\n0,170,170\n170,0,0\n170,0,170\n170,85,0\n170,170,170\n"
+         "85,85,85\n85,85,255\n85,255,85\n85,255,255\n255,85,85\n255,85,255\n255,255,85\n"
+         "255,255,255\n";
+  programFolder = folder.string() + "/";
+  if (!qSDL_Init("Mirabo console bench", "", 1024, 768, 0, 0, 1000, 0)) {
+    std::fprintf(stderr, "no OpenGL context\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  qConsole_Shutdown();
+  qSDL_Shutdown();
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,161 @@
+// Keyboard and mouse of the console: the modal wait for a key, the mouse-to-cell mapping, the
+// invisible pointer and the cursor and blink timers.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "app/qsdl.h"
+#include "tui/console.h"
+#include "tui/modal_step.h"
+
+namespace {
+
+Uint32 ToggleCursorPhase(Uint32 interval, void*) {
+  console.cursorPhase.fetch_xor(1, std::memory_order_relaxed);
+  return interval;
+}
+
+Uint32 ToggleBlinkPhase(Uint32 interval, void*) {
+  console.blinkPhase.fetch_xor(1, std::memory_order_relaxed);
+  return interval;
+}
+
+bool IsModifierKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first code point of a UTF-8 text; only whether it is below 128 matters to us.
+int FirstCodePoint(const char* text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  return lead < 0x80 ? lead : 0x80;
+}
+
+// The character of a key press that SDL did not follow with text: the control keys that have
+// one, and Ctrl with a letter as a terminal sends it.
+int CharacterOfKey(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_DELETE: return 127;
+    default: break;
+  }
+  if (key.sym >= SDLK_a && key.sym <= SDLK_z && (key.mod & KMOD_CTRL))
+    return static_cast<int>(key.sym - SDLK_a + 1);
+  if (key.sym >= 32 && key.sym < 127 && !(key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+    return static_cast<int>(key.sym);
+  return 0;
+}
+
+}  // namespace
+
+// How a key press becomes a character in SDL 2: the press arrives as SDL_KEYDOWN, and when it
+// types text SDL queues an SDL_TEXTINPUT right behind it in the same pump. So on a press we
+// take that text event if it is there; without one the keysym decides (Return, Escape, ...,
+// or 0 for arrows and function keys). A text event seen alone (an input method that commits
+// late) counts as a key press too. Bare modifier keys end nothing: they are how characters
+// above 127 are typed, and those must not end the wait.
+int qConsole_WaitKey(int mouseReleaseEnds) {
+  // Nested in a dialog, text input must stay on after we return: the scope counts.
+  TextInputScope textInput;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+  }
+  while (console.consoleQuit == 0) {
+    bool done = false;
+    if (SDL_PollEvent(&event)) {
+      switch (event.type) {
+        case SDL_KEYDOWN: {
+          if (IsModifierKey(event.key.keysym.sym)) break;
+          SDL_Event text;
+          int character;
+          if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+            character = FirstCodePoint(text.text.text);
+          else
+            character = CharacterOfKey(event.key.keysym);
+          if (character < 128) {
+            console.lastKey = character;
+            done = true;
+          }
+          break;
+        }
+        case SDL_TEXTINPUT: {
+          const int character = FirstCodePoint(event.text.text);
+          if (character < 128) {
+            console.lastKey = character;
+            done = true;
+          }
+          break;
+        }
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:  // the wheel's buttons 4 and 5 are a press and release at once
+          if (mouseReleaseEnds) done = true;
+          break;
+        case SDL_QUIT:
+          console.consoleQuit = 1;
+          done = true;
+          break;
+        default:
+          break;
+      }
+    }
+    ModalStep();
+    if (done) break;
+  }
+  return console.lastKey;
+}
+
+CellPos qConsole_CellAt(int pixelX, int pixelY) {
+  if (console.cellWidth <= 0 || console.cellHeight <= 0 || console.columns <= 0 ||
+      console.rows <= 0)
+    return {0, 0};
+  const int x = (pixelX - qConsole_OriginX()) / console.cellWidth;
+  const int y = (pixelY - qConsole_OriginY()) / console.cellHeight;
+  return {std::clamp(x, 0, console.columns - 1), std::clamp(y, 0, console.rows - 1)};
+}
+
+CellPos qConsole_MouseCell() {
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  return qConsole_CellAt(x, y);
+}
+
+void qConsole_WarpMouse(int x, int y) {
+  SDL_Window* window = qSDL_Window();
+  if (!window) return;
+  SDL_WarpMouseInWindow(window, x * console.cellWidth + qConsole_OriginX() + console.cellWidth / 2,
+                        y * console.cellHeight + qConsole_OriginY() + console.cellHeight / 2);
+}
+
+void qConsole_StartPointerAndTimers() {
+  // A pointer of 32 x 32 pixels that are all transparent (mask and data 0): the system
+  // pointer stays "shown" for the window manager while only our highlight marks the mouse.
+  static const Uint8 kBlank[32 * 32 / 8] = {};
+  if (!console.pointer) console.pointer = SDL_CreateCursor(kBlank, kBlank, 32, 32, 16, 16);
+  if (console.pointer) SDL_SetCursor(console.pointer);
+  SDL_ShowCursor(SDL_ENABLE);
+
+  if (console.cursorTimer) SDL_RemoveTimer(console.cursorTimer);
+  console.cursorTimer = SDL_AddTimer(500, ToggleCursorPhase, nullptr);
+  if (console.blinkTimer) SDL_RemoveTimer(console.blinkTimer);
+  console.blinkTimer = SDL_AddTimer(1000, ToggleBlinkPhase, nullptr);
+}
+
+void qConsole_StopPointerAndTimers() {
+  if (console.cursorTimer) SDL_RemoveTimer(console.cursorTimer);
+  if (console.blinkTimer) SDL_RemoveTimer(console.blinkTimer);
+  console.cursorTimer = console.blinkTimer = 0;
+  if (console.pointer) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_FreeCursor(console.pointer);
+    console.pointer = nullptr;
+  }
+}
