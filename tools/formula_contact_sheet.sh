@@ -8,17 +8,24 @@ out=${2:-formula-sheets}
 render="$build/Mirabo/mirabo-render"
 mkdir -p "$out/tiles"
 numbers=$("$render" --list-formulas)
-sets=("1 2 0 0" "0.5 1.5 0.3 0.2" "2 3 1 0.5" "-1 1 0.5 1")
+# Modifier sets, each with its bailout: large ones for the escape formulas, small ones for
+# those that stop when the orbit comes close.
+sets=("1 2 0 0|100" "0.5 1.5 0.3 0.2|100" "2 3 1 0.5|4" "-1 1 0.5 1|4" "1 2 0.5 1|0.5")
+palette=()
+[ -f "${PALETTE_ROOT:-$build/Mirabo}/Graphics_Mode_Palettes/FractInt/Royal.MAP" ] &&
+  palette=(--palette "${PALETTE_ROOT:-$build/Mirabo}/Graphics_Mode_Palettes/FractInt/Royal.MAP")
 for n in $numbers; do
   row=()
   for k in "${!sets[@]}"; do
     tile="$out/tiles/f${n}_$k.png"
+    modifiers=${sets[$k]%|*}
+    bailout=${sets[$k]#*|}
     # shellcheck disable=SC2086
-    "$render" --size 160x120 --formula "$n" --iterations 64 --seed 7 \
-      --modifiers ${sets[$k]} --view -2.5 -2 2.5 2 -o "$tile"
+    "$render" --size 160x120 --formula "$n" --iterations 64 --seed 7 --bailout "$bailout" \
+      --modifiers $modifiers --view -2.5 -2 2.5 2 "${palette[@]}" -o "$tile"
     row+=("$tile")
   done
-  montage "${row[@]}" -tile 4x1 -geometry +2+2 -background '#202020' \
+  montage "${row[@]}" -font DejaVu-Sans -tile 5x1 -geometry +2+2 -background '#202020' \
     -title "formula $n" "$out/tiles/row_$n.png"
 done
 rows=("$out"/tiles/row_*.png)
