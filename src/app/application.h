@@ -17,5 +17,7 @@ std::string StartupFailureMessage(int code, const std::string& paletteName,
 // One frame's input: held keys and mouse state, then every pending event.
 void PollInput();
 void DispatchEvents();
+// The navigation speed factor of a timed Explore Mode frame of this length.
+double SpeedFactorForFrame(unsigned milliseconds);
 // True for the keys whose release records a location in Explore Mode.
 bool IsNavigationKey(int sdlKeycode);

@@ -44,6 +44,12 @@ void CountFrame(Fractal& f) {
 }
 }  // namespace
 
+double SpeedFactorForFrame(unsigned milliseconds) {
+  // The frame's length in 60 Hz frames; one very slow frame must not throw the view away.
+  const double factor = milliseconds / (1000.0 / 60.0);
+  return factor > 20 ? 20 : factor;
+}
+
 bool IsNavigationKey(int key) {
   switch (key) {
     case SDLK_UP: case SDLK_DOWN: case SDLK_LEFT: case SDLK_RIGHT:
@@ -123,11 +129,7 @@ void Fractal::UpdateAndDraw() {
     qSDL_PaceAndSwap();
     drawnMode = kExploreMode;
     CountFrame(*this);
-    if (timed) {
-      double factor = (SDL_GetTicks() - start) / (1000.0 / 60.0);
-      if (factor > 20) factor = 20;
-      speedFactor = factor;
-    }
+    if (timed) speedFactor = SpeedFactorForFrame(SDL_GetTicks() - start);
     return;
   }
 
