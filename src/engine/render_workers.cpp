@@ -52,29 +52,8 @@ void ExploreWorker(WorkerBlock& block) {
 }
 
 void PassWorker(WorkerBlock& block) {
-  Fractal& f = *block.engine;
-  if (block.abortFlag.load(std::memory_order_relaxed)) return;
-  const int T = ClampThreadCount(f.renderThreads);
-  const int t = block.threadIndex;
-  const int P = std::max(1, f.renderPasses);
-  const int W = f.renderWidth, H = f.renderHeight;
-  const int count = W > t ? (W - t + T - 1) / T : 0;
-  std::vector<int> values(static_cast<size_t>(count));
-  int low = 255, high = 0;
-  for (int r = f.renderPass; r < H; r += P) {
-    block.currentRow.store(r, std::memory_order_relaxed);
-    if (!EvaluateRowAbortable(f, r, t, T, count, values.data(), block.abortFlag)) break;
-    int* out = f.iterationBuffer.data() + static_cast<size_t>(r) * W;
-    for (int k = 0; k < count; ++k) {
-      const int v = values[static_cast<size_t>(k)];
-      low = std::min(low, v);
-      high = std::max(high, v);
-      out[t + k * T] = v;
-    }
-    if (block.abortFlag.load(std::memory_order_relaxed)) break;
-  }
-  // Merge this worker's range into the picture's range once, instead of per pixel.
-  MergeColourRange(f, low, high);
+  const Fractal& f = *block.engine;
+  FillBufferRows(block, f.renderPass, f.renderPasses);
 }
 
 // "Rendering .........." with the dots as character 250, the first `done` shown as 4.

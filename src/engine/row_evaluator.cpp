@@ -1,6 +1,10 @@
 #include "engine/row_evaluator.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/formula1_batch.h"
+#include "engine/worker_pool.h"
 
 namespace {
 constexpr int kBatch = 64;
@@ -39,4 +43,35 @@ bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int 
     if (abortFlag.load(std::memory_order_relaxed)) return false;
   }
   return true;
+}
+
+void FillBufferRows(WorkerBlock& block, int firstRow, int rowStep) {
+  Fractal& f = *block.engine;
+  if (block.abortFlag.load(std::memory_order_relaxed)) return;
+  const int T = ClampThreadCount(f.renderThreads);
+  const int t = block.threadIndex;
+  const int W = f.renderWidth, H = f.renderHeight;
+  const int a = block.supersampling;
+  const int count = W > t ? (W - t + T - 1) / T : 0;
+  std::vector<int> values(static_cast<size_t>(count));
+  int low = 255, high = 0;
+  for (int r = firstRow; r < H; r += std::max(1, rowStep)) {
+    block.currentRow.store(r, std::memory_order_relaxed);
+    if (a > 0) {
+      for (int k = 0; k < count && !block.abortFlag.load(std::memory_order_relaxed); ++k)
+        values[static_cast<size_t>(k)] = f.EvalPixel(a, t + k * T, r);
+      if (block.abortFlag.load(std::memory_order_relaxed)) break;
+    } else if (!EvaluateRowAbortable(f, r, t, T, count, values.data(), block.abortFlag)) {
+      break;
+    }
+    int* out = f.iterationBuffer.data() + static_cast<size_t>(r) * W;
+    for (int k = 0; k < count; ++k) {
+      const int v = values[static_cast<size_t>(k)];
+      low = std::min(low, v);
+      high = std::max(high, v);
+      out[t + k * T] = v;
+    }
+  }
+  // Merge this worker's range into the picture's once, instead of per pixel.
+  MergeColourRange(f, low, high);
 }

@@ -11,3 +11,8 @@ void EvaluateRow(const Fractal& f, int row, int first, int stride, int count, in
 // As EvaluateRow, but stops early (returning false) once the abort flag is set.
 bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int count, int* out,
                           const std::atomic<int>& abortFlag);
+
+// The body of every worker that fills the iteration buffer: rows firstRow, firstRow + rowStep,
+// ... of the block's columns, with the block's supersampling, stopping when its abort flag
+// is set; the worker's range of colour indices is merged into the picture's at the end.
+void FillBufferRows(WorkerBlock& block, int firstRow, int rowStep);
