@@ -9,6 +9,7 @@
 #include "app/qsdl.h"
 #include "app/settings.h"
 #include "engine/fractal.h"
+#include "palette/palette_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
@@ -102,6 +103,7 @@ int InitApplication() {
   qConsole_WarpMouse(console.columns - 1, SettingInt(Setting::EnableTui, settingsPath));
 
   RecreateFractal();
+  BuildPaletteCatalogue();
   return 1;
 }
 

@@ -143,6 +143,6 @@ void Fractal::UpdateAndDraw() {
   }
   DrawRenderMode(*this);
   qSDL_PaceAndSwap();
-  if (colourCycling && !IsRendering()) CyclePalette(*this, cycleSpeed, cycleDirection);
+  if (colourCycling && !IsRendering()) CyclePalette(*this, cycleDirection, cycleSpeed);
   drawnMode = kRenderMode;
 }

@@ -3,18 +3,88 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
+#include <cstdio>
+
 #include "engine/fractal.h"
 #include "engine/texture_upload.h"
+#include "palette/palette_catalogue.h"
 #include "platform/message_box.h"
+#include "tui/console.h"
 
 namespace {
-void WriteDisplayedColour(Uint32* pixel, const PaletteEntry& e) {
-  // ABGR8888: red in the lowest byte, as the texture upload expects RGBA in memory.
-  *pixel = static_cast<Uint32>(e.red) | (static_cast<Uint32>(e.green) << 8) |
-           (static_cast<Uint32>(e.blue) << 16) | 0xFF000000u;
+// The displayed colour of every index, in the surface's own pixel layout: the per-pixel loop
+// is then one table look-up.
+void DisplayedColours(const Fractal& f, const SDL_PixelFormat* format, Uint32 table[256]) {
+  for (int i = 0; i < 256; ++i) {
+    const PaletteEntry& e = f.palette[static_cast<size_t>(f.invertPalette ? 255 - i : i)];
+    table[i] = SDL_MapRGBA(format, e.red, e.green, e.blue, 255);
+  }
 }
 
-void Quad(double x, double y, double w, double h, double u0, double v0, double u1, double v1) {
+// Brings an existing texture up to date in place when it still has the right size, so a
+// cycling step neither frees nor allocates texture memory; otherwise makes a new one.
+// Returns the texture name, 0 on failure.
+unsigned RefreshTexture(unsigned texture, int oldWidth, int oldHeight, SDL_Surface* surface,
+                        int usedWidth, int usedHeight, int filter) {
+  if (texture && oldWidth == NextPowerOfTwo(surface->w) &&
+      oldHeight == NextPowerOfTwo(surface->h) && surface->format->BytesPerPixel == 4) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, surface->pitch / 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, usedWidth, usedHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                    surface->pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const GLenum error = glGetError();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (error == GL_NO_ERROR) return texture;
+  }
+  if (texture) glDeleteTextures(1, &texture);
+  return UploadTexture(surface, filter, filter, 0);
+}
+}  // namespace
+
+void BuildFractalTexture(Fractal& f) {
+  Uint32 table[256];
+  const int W = f.renderWidth, H = f.renderHeight;
+  SDL_Surface* s = f.fractalSurface;
+  if (s && W > 0 && H > 0 && W <= s->w && H <= s->h &&
+      f.iterationBuffer.size() >= static_cast<size_t>(W) * static_cast<size_t>(H)) {
+    DisplayedColours(f, s->format, table);
+    SDL_LockSurface(s);
+    Uint8* base = static_cast<Uint8*>(s->pixels);
+    for (int y = 0; y < H; ++y) {
+      const int* in = f.iterationBuffer.data() + static_cast<size_t>(y) * W;
+      Uint32* out = reinterpret_cast<Uint32*>(base + static_cast<size_t>(y) * s->pitch);
+      for (int x = 0; x < W; ++x) out[x] = table[in[x] & 255];
+    }
+    SDL_UnlockSurface(s);
+    f.fractalTexture = RefreshTexture(f.fractalTexture, f.textureWidth, f.textureHeight, s, W,
+                                      H, GL_NEAREST);
+    f.textureWidth = NextPowerOfTwo(W);
+    f.textureHeight = NextPowerOfTwo(H);
+    if (!f.fractalTexture)
+      ShowSystemMessage(
+          "Error while creating OpenGL Texture to render the fractal.\n\nPlease try lower "
+          "screen resolution.");
+  }
+  if (SDL_Surface* p = f.paletteSurface) {
+    DisplayedColours(f, p->format, table);
+    SDL_LockSurface(p);
+    Uint32* pixels = static_cast<Uint32*>(p->pixels);
+    for (int i = 0; i < 256 && i < p->w; ++i) pixels[i] = table[i];
+    SDL_UnlockSurface(p);
+    f.paletteTexture = RefreshTexture(f.paletteTexture, f.paletteTextureWidth,
+                                      f.paletteTextureHeight, p, p->w, p->h, GL_LINEAR);
+    f.paletteTextureWidth = 256;
+    f.paletteTextureHeight = 1;
+  }
+}
+
+void DrawTexturedQuad(int tw, int th, double x, double y, double w, double h, double sx,
+                      double sy, double sw, double sh) {
+  const double u0 = sx / tw, v0 = sy / th, u1 = (sx + sw) / tw, v1 = (sy + sh) / th;
   glTexCoord2d(u0, v0);
   glVertex2d(x, y);
   glTexCoord2d(u1, v0);
@@ -24,106 +94,125 @@ void Quad(double x, double y, double w, double h, double u0, double v0, double u
   glTexCoord2d(u0, v1);
   glVertex2d(x, y + h);
 }
-}  // namespace
 
-void BuildFractalTexture(Fractal& f) {
-  if (f.fractalSurface && !f.iterationBuffer.empty()) {
-    SDL_LockSurface(f.fractalSurface);
-    const int pitch = f.fractalSurface->pitch / 4;
-    Uint32* pixels = static_cast<Uint32*>(f.fractalSurface->pixels);
-    for (int y = 0; y < f.renderHeight; ++y) {
-      const int* row = f.iterationBuffer.data() + static_cast<size_t>(y) * f.renderWidth;
-      Uint32* out = pixels + static_cast<size_t>(y) * pitch;
-      for (int x = 0; x < f.renderWidth; ++x) {
-        int v = row[x] & 255;
-        if (f.invertPalette) v = 255 - v;
-        WriteDisplayedColour(out + x, f.palette[static_cast<size_t>(v)]);
-      }
-    }
-    SDL_UnlockSurface(f.fractalSurface);
-    if (f.fractalTexture) glDeleteTextures(1, &f.fractalTexture);
-    f.fractalTexture = UploadTexture(f.fractalSurface, GL_NEAREST, GL_NEAREST, 0);
-    f.textureWidth = NextPowerOfTwo(f.renderWidth);
-    f.textureHeight = NextPowerOfTwo(f.renderHeight);
-    if (!f.fractalTexture)
-      ShowSystemMessage(
-          "Error while creating OpenGL Texture to render the fractal.\n\nPlease try lower "
-          "screen resolution.");
-  }
-  if (f.paletteSurface) {
-    SDL_LockSurface(f.paletteSurface);
-    Uint32* pixels = static_cast<Uint32*>(f.paletteSurface->pixels);
-    for (int i = 0; i < 256; ++i)
-      WriteDisplayedColour(pixels + i, f.palette[static_cast<size_t>(f.invertPalette ? 255 - i : i)]);
-    SDL_UnlockSurface(f.paletteSurface);
-    if (f.paletteTexture) glDeleteTextures(1, &f.paletteTexture);
-    f.paletteTexture = UploadTexture(f.paletteSurface, GL_LINEAR, GL_LINEAR, 0);
-    f.paletteTextureWidth = 256;
-    f.paletteTextureHeight = 1;
-  }
+void DrawColouredQuad(double x, double y, double w, double h, int red, int green, int blue,
+                      int alpha) {
+  glColor4ub(static_cast<GLubyte>(red), static_cast<GLubyte>(green), static_cast<GLubyte>(blue),
+             static_cast<GLubyte>(alpha));
+  glVertex2d(x, y);
+  glVertex2d(x + w, y);
+  glVertex2d(x + w, y + h);
+  glVertex2d(x, y + h);
 }
 
-void DrawRenderMode(Fractal& f) {
+int PaletteBarAlpha(int cycleTimer, uint32_t now) {
+  if (cycleTimer == 0) return -1;
+  const uint32_t e = now - static_cast<uint32_t>(cycleTimer);
+  if (e > 3000) return -1;
+  const int k = static_cast<int>((3000 - e) / 10);
+  // k · 2.55 in whole numbers: 2.55 has no exact double, and k = 100 would come out 254.
+  return k > 100 ? 255 : k * 255 / 100;
+}
+
+std::string PaletteBarLabel() {
+  const PaletteCatalogue& c = paletteCatalogue;
+  if (c.current < 0 || c.current >= static_cast<int>(c.rows.size())) return kNoPalettesMessage;
+  const PaletteRow& row = c.rows[static_cast<size_t>(c.current)];
+  const RowRange range = PaletteCategoryRange(row.category, c.current);
+  char text[512];
+  std::snprintf(text, sizeof text, "%s %i/%i - %s", row.category.c_str(),
+                c.current - range.first + 1, range.last - range.first + 1, row.title.c_str());
+  return text;
+}
+
+void DrawRenderMode(Fractal& f) { DrawRenderModeAt(f, SDL_GetTicks()); }
+
+void DrawRenderModeAt(Fractal& f, uint32_t now) {
   const int W = f.renderWidth, H = f.renderHeight;
   glClear(GL_COLOR_BUFFER_BIT);
   glColor4ub(255, 255, 255, 255);
   if (f.fractalTexture && f.textureWidth > 0 && f.textureHeight > 0) {
     glBindTexture(GL_TEXTURE_2D, f.fractalTexture);
     glBegin(GL_QUADS);
-    Quad(0, 0, W, H, 0, 0, static_cast<double>(W) / f.textureWidth,
-         static_cast<double>(H) / f.textureHeight);
+    DrawTexturedQuad(f.textureWidth, f.textureHeight, 0, 0, W, H, 0, 0, W, H);
     glEnd();
   }
-  const Uint32 e = SDL_GetTicks() - static_cast<Uint32>(f.cycleTimer);
-  if (e <= 3000) {
-    const int k = static_cast<int>((3000 - e) / 10);
-    const int alpha = k > 100 ? 255 : static_cast<int>(k * 2.55);
+  const int alpha = PaletteBarAlpha(f.cycleTimer, now);
+  if (alpha >= 0) {
     const int h1 = H / 24, h2 = H / 48;
-    glColor4ub(255, 255, 255, static_cast<GLubyte>(alpha));
-    glBindTexture(GL_TEXTURE_2D, f.paletteTexture);
-    glBegin(GL_QUADS);
-    Quad(0, 0, W, h1, 0, 0, 1, 1);
-    glEnd();
+    if (f.paletteTexture) {
+      glColor4ub(255, 255, 255, static_cast<GLubyte>(alpha));
+      glBindTexture(GL_TEXTURE_2D, f.paletteTexture);
+      glBegin(GL_QUADS);
+      DrawTexturedQuad(f.paletteTextureWidth, f.paletteTextureHeight, 0, 0, W, h1, 0, 0, 256, 1);
+      glEnd();
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
-    const int a = static_cast<int>((f.minColourIndex / 2.56) * (W / 100.0));
-    const int b = static_cast<int>(((f.maxColourIndex + 1) / 2.56) * (W / 100.0));
     glBegin(GL_QUADS);
-    Quad(a, h1 - 1, b - a, 1, 0, 0, 0, 0);
-    glColor4ub(0, 0, 0, static_cast<GLubyte>(alpha));
-    Quad(0, h1, W, h2, 0, 0, 0, 0);
+    // The range of indices the picture uses, as a line under the colours; index · W / 256
+    // in whole pixels. Nothing to mark before the first pixel has been computed.
+    const int low = f.minColourIndex, high = f.maxColourIndex;
+    if (high >= low) {
+      const int a = low * W / 256, b = (high + 1) * W / 256;
+      DrawColouredQuad(a, h1 - 1, b - a, 1, 255, 255, 255, alpha);
+    }
+    DrawColouredQuad(0, h1, W, h2, 0, 0, 0, alpha);
     glEnd();
+    const int glyphHeight = h2 - 4;
+    const int glyphWidth = static_cast<int>(h2 / 1.125);
+    if (glyphHeight > 0 && glyphWidth > 0)
+      qConsole_DrawText(PaletteBarLabel(), 4, h1 + 2, glyphWidth, glyphHeight, 255, 255, 255,
+                        alpha, 1);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  glColor4ub(255, 255, 255, 255);
 }
 
 void PaletteChanged(Fractal& f) {
+  // Automatic cycling changes the palette every frame: it must recolour like any other
+  // change, it just does not bring the bar back each time.
   if (!f.IsRendering()) f.renderPass = -1;
-  if (!f.colourCycling) f.cycleTimer = static_cast<int>(SDL_GetTicks());
+  if (!f.colourCycling) {
+    const Uint32 now = SDL_GetTicks();
+    f.cycleTimer = static_cast<int>(now ? now : 1);  // 0 would mean "no bar"
+  }
 }
 
 void CyclePalette(Fractal& f, int direction, int steps) {
   for (int s = 0; s < steps; ++s) {
     if (direction > 0) {
-      const PaletteEntry last = f.palette[255];
+      const PaletteEntry top = f.palette[255];
       for (int i = 254; i >= 0; --i) {
-        f.palette[static_cast<size_t>(i + 1)].red = f.palette[static_cast<size_t>(i)].red;
-        f.palette[static_cast<size_t>(i + 1)].green = f.palette[static_cast<size_t>(i)].green;
-        f.palette[static_cast<size_t>(i + 1)].blue = f.palette[static_cast<size_t>(i)].blue;
+        PaletteEntry& to = f.palette[static_cast<size_t>(i + 1)];
+        const PaletteEntry& from = f.palette[static_cast<size_t>(i)];
+        to.red = from.red, to.green = from.green, to.blue = from.blue;
       }
-      f.palette[0].red = last.red;
-      f.palette[0].green = last.green;
-      f.palette[0].blue = last.blue;
+      f.palette[0].red = top.red, f.palette[0].green = top.green, f.palette[0].blue = top.blue;
     } else {
-      const PaletteEntry first = f.palette[0];
+      const PaletteEntry bottom = f.palette[0];
       for (int i = 1; i <= 255; ++i) {
-        f.palette[static_cast<size_t>(i - 1)].red = f.palette[static_cast<size_t>(i)].red;
-        f.palette[static_cast<size_t>(i - 1)].green = f.palette[static_cast<size_t>(i)].green;
-        f.palette[static_cast<size_t>(i - 1)].blue = f.palette[static_cast<size_t>(i)].blue;
+        PaletteEntry& to = f.palette[static_cast<size_t>(i - 1)];
+        const PaletteEntry& from = f.palette[static_cast<size_t>(i)];
+        to.red = from.red, to.green = from.green, to.blue = from.blue;
       }
-      f.palette[255].red = first.red;
-      f.palette[255].green = first.green;
-      f.palette[255].blue = first.blue;
+      f.palette[255].red = bottom.red, f.palette[255].green = bottom.green,
+      f.palette[255].blue = bottom.blue;
     }
   }
   PaletteChanged(f);
+}
+
+int RenderModeStep(Fractal& f) {
+  if (f.renderPass == -1) {
+    BuildFractalTexture(f);
+    f.renderPass = f.renderPasses;
+    return 1;
+  }
+  if (f.renderPass < f.renderPasses) {
+    if (!f.RenderPass()) return 0;
+    BuildFractalTexture(f);
+    ++f.renderPass;
+    return 1;
+  }
+  return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/settings.h"
 #include "engine/fractal.h"
+#include "palette/palette_catalogue.h"
 #include "tui/console.h"
 
 double baseMoveStepX = 1.0 / 80, baseMoveStepY = 1.0 / 50, baseZoomStep = 0.0125;
@@ -82,6 +83,8 @@ void RecreateFractal() {
   theFractal->tuiForeground = SettingInt(Setting::TuiColorForeground, settingsPath);
   theFractal->tuiBackground = SettingInt(Setting::TuiColorBackground, settingsPath);
   theFractal->maxFps = maxFpsSetting;
+  theFractal->paletteCatalogue = &paletteCatalogue;
+  theFractal->currentPaletteIndex = &paletteCatalogue.current;
   theFractal->overlayFolder = programFolder + "Overlay_Images/";
   theFractal->randomBitsFolder = programFolder + "Random_Bits/";
   theFractal->renderThreads = renderThreadCount;

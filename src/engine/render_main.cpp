@@ -15,6 +15,7 @@
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/worker_pool.h"
+#include "palette/palette_catalogue.h"
 #include "palette/palette_file.h"
 #include "platform/paths.h"
 #include "platform/processor_count.h"
@@ -220,7 +221,11 @@ int main(int argc, char** argv) {
                o.modifiers[3], o.fixedAspect ? 1 : 0, 0.14, 1.0, 2);
   f.record.functionNo = o.formula;
 
-  if (!o.palette.empty()) {
+  if (o.palette.empty()) {
+    // Without a palette of its own a picture is shown in the program's standard palette;
+    // the grey ramp stays when the collection is missing.
+    LoadStandardPalette(f, programFolder, programFolder + "Mirabo.ini");
+  } else {
     if (!FileExists(ResolveCaseInsensitive(o.palette)))
       Fail("cannot read palette '" + o.palette + "'");
     if (!LoadPaletteFile(f, o.palette))

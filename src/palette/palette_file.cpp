@@ -1,7 +1,7 @@
 #include "palette/palette_file.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 
 #include "engine/colouring.h"
@@ -9,12 +9,15 @@
 #include "platform/paths.h"
 
 namespace {
+bool IsBlank(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v';
+}
+
 // Blanks of any kind count as the separating space; runs collapse to one.
 std::string NormaliseBlanks(const std::string& line) {
   std::string out;
   for (char ch : line) {
-    const bool blank = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v';
-    if (blank) {
+    if (IsBlank(ch)) {
       if (!out.empty() && out.back() != ' ') out.push_back(' ');
     } else {
       out.push_back(ch);
@@ -24,13 +27,29 @@ std::string NormaliseBlanks(const std::string& line) {
   return out;
 }
 
-uint8_t LowByte(const std::string& text) { return static_cast<uint8_t>(std::atoi(text.c_str()) & 255); }
+// The leading number of the text as atoi reads it (blanks, a sign, digits; no digits is 0),
+// kept to its low 8 bits. The arithmetic wraps instead of overflowing, so a run of digits
+// too long for an int still gives the low byte of the number it spells.
+uint8_t LowByte(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<uint8_t>(value & 255u);
+}
 }  // namespace
 
 bool LoadPaletteFile(Fractal& f, const std::string& path) {
   const std::string resolved = ResolveCaseInsensitive(path);
-  std::ifstream in(resolved, std::ios::binary);
-  if (!in) {
+  // A folder opens as a stream on this system and would read as an empty file, wiping the
+  // palette; only a regular file counts as a palette.
+  std::ifstream in;
+  if (FileExists(resolved)) in.open(resolved, std::ios::binary);
+  if (!in.is_open()) {
     PaletteChanged(f);
     return false;
   }
@@ -58,17 +77,19 @@ bool LoadPaletteFile(Fractal& f, const std::string& path) {
 }
 
 bool SavePaletteFile(const Fractal& f, const std::string& path) {
-  const std::string temp = path + ".tmp";
-  std::FILE* out = std::fopen(temp.c_str(), "w");
+  // "temp.map" must replace an existing "Temp.map", as it would on the system these files
+  // were first named on, instead of standing beside it.
+  const std::string target = ResolveCaseInsensitive(path);
+  const std::string temp = target + ".tmp";
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
   if (!out) return false;
   bool ok = true;
   for (int i = 0; i < 256; ++i) {
     const PaletteEntry& e = f.palette[static_cast<size_t>(f.invertPalette ? 255 - i : i)];
-    if (std::fprintf(out, "%03i %03i %03i\n", e.red, e.green, e.blue) < 0) ok = false;
+    if (std::fprintf(out, "%03i %03i %03i\r\n", e.red, e.green, e.blue) < 0) ok = false;
   }
   if (std::fclose(out) != 0) ok = false;
-  // Replace the old file only once the new one is complete.
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;
   }
