@@ -1,5 +1,85 @@
 #include "engine/location_history.h"
 
 #include "engine/fractal.h"
+#include "platform/paths.h"
 
-void PushLocation(Fractal& f) { (void)f; }
+OverlayLoader reloadOverlayImage = nullptr;
+
+std::vector<LocationEntry>& LocationHistory() {
+  static std::vector<LocationEntry> history;
+  return history;
+}
+
+void PushLocation(Fractal& f) {
+  LocationEntry e;
+  e.iterations = f.iterations;
+  e.bailout = f.bailout;
+  e.rotation = f.rotation;
+  e.seed = f.randomSeed;
+  e.hasImage = f.record.hasImage;
+  e.imageFile = f.record.imageFile;
+  e.imageCalcMethod = f.record.imageCalcMethod;
+  e.x1 = f.x1;
+  e.x2 = f.x2;
+  e.y1 = f.y1;
+  e.y2 = f.y2;
+  e.m1 = f.modifier1;
+  e.m2 = f.modifier2;
+  e.m3 = f.modifier3;
+  e.m4 = f.modifier4;
+  e.overlayZoom = f.overlayZoom;
+  e.overlayStrength = f.overlayStrength;
+  e.overlayInjection = f.overlayInjection;
+  LocationHistory().push_back(e);
+}
+
+namespace {
+bool LoadOverlayFile(Fractal& f, const std::string& stored) {
+  if (!reloadOverlayImage) return false;
+  // The name comes from a fractal file; it may not reach outside the overlay folder.
+  std::string path;
+  if (!JoinInside(f.overlayFolder, stored, path)) return false;
+  return reloadOverlayImage(f, path);
+}
+}  // namespace
+
+bool StepBackInHistory(Fractal& f) {
+  auto& history = LocationHistory();
+  if (history.empty()) {
+    f.SetStatusMessage("Nowhere to jump");
+    return false;
+  }
+  // The last entry is normally the view on screen: the one to go back to is before it.
+  if (history.size() > 1) history.pop_back();
+  const LocationEntry e = history.back();
+  f.SetView(e.x1, e.y1, e.x2, e.y2);
+  f.SetIterations(e.iterations);
+  f.SetBailout(e.bailout);
+  f.SetRotation(e.rotation);
+  f.randomSeed = e.seed;
+  f.modifier1 = e.m1;
+  f.modifier2 = e.m2;
+  f.modifier3 = e.m3;
+  f.modifier4 = e.m4;
+  f.record.hasImage = e.hasImage;
+  f.record.imageCalcMethod = e.imageCalcMethod;
+  f.Invalidate();
+  if (e.imageFile != f.record.imageFile) {
+    f.record.imageFile = e.imageFile;
+    if (!LoadOverlayFile(f, e.imageFile)) f.record.hasImage = 0;
+  }
+  f.overlayZoom = e.overlayZoom;
+  f.overlayStrength = e.overlayStrength;
+  f.overlayInjection = e.overlayInjection;
+  if (history.size() < 2) {
+    f.SetStatusMessage("Reached starting location");
+  } else {
+    f.SetStatusMessage("Jumped to previous location");
+    history.pop_back();
+  }
+  return true;
+}
+
+void JumpBack(Fractal& f) {
+  if (StepBackInHistory(f)) f.UpdateAndDraw();
+}

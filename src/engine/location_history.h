@@ -1,6 +1,42 @@
 // Where the user has been: one entry per finished gesture, walked back with Backspace.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class Fractal;
 
+// Everything that makes up a view, so jumping back shows exactly what was seen.
+struct LocationEntry {
+  int iterations = 0;
+  double bailout = 0;
+  double rotation = 0;
+  int seed = 0;
+  int hasImage = 0;
+  std::string imageFile;
+  int imageCalcMethod = 0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double m1 = 0, m2 = 0, m3 = 0, m4 = 0;
+  double overlayZoom = 0, overlayStrength = 0;
+  int overlayInjection = 0;
+};
+
+// The whole run's history, oldest first and without a length limit. It outlives engine
+// rebuilds and fractal loads, so it is never cleared while the program runs.
+std::vector<LocationEntry>& LocationHistory();
+
+// Appends the current view; called once at the end of each navigation gesture.
 void PushLocation(Fractal& f);
+
+// Backspace: restores the previous gesture's view and shows it at once. The first entry is
+// never removed, so repeated use ends on the starting location.
+void JumpBack(Fractal& f);
+
+// JumpBack without the immediate redraw. False (and "Nowhere to jump") with an empty history.
+bool StepBackInHistory(Fractal& f);
+
+// Loads the overlay image at a full path into the engine; returns false when it cannot.
+// The overlay-image code installs its loader here; until then a changed image is treated as
+// missing, which switches the injection off as a failed load would.
+using OverlayLoader = bool (*)(Fractal& f, const std::string& path);
+extern OverlayLoader reloadOverlayImage;

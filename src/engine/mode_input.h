@@ -1,8 +1,27 @@
 // Keyboard and mouse input of Explore Mode and Render Mode.
+//
+// Explore Mode navigation is continuous: held keys and buttons act every frame through
+// the steps of navigation.h, single actions come from key-down and button-up events.
+// Render Mode uses the same devices for palette work and colour cycling.
 #pragma once
+
+class Fractal;
+
+// The steps of this frame, chosen from Ctrl and Shift at the start of every Explore Mode
+// frame, before any event of that frame is handled.
+extern int iterationStep;     // 8; 32 with Ctrl; 1 with Shift
+extern double parameterStep;  // 0.01; 0.1 with Ctrl; 0.001 with Shift
 
 void HandleHeldKeys();
 void HandleMouseState();
 void HandleRenderKey(int key);
 // Buttons numbered 1..7: 1 left, 2 middle, 3 right, 4/5 wheel up/down, 6/7 extra buttons.
 void HandleMouseButtonUp(int button);
+
+// The values of the bottom status bar that the mouse can change (the status bars tell which
+// one is under the pointer).
+enum class StatusField { None, Iterations, Bailout, Modifier1, Modifier2, Modifier3, Modifier4, Seed };
+
+// One held-button step of a field: left raises, right lowers.
+void RaiseStatusField(Fractal& f, StatusField field);
+void LowerStatusField(Fractal& f, StatusField field);

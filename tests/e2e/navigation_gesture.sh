@@ -1,0 +1,57 @@
+# Flies into the picture with held keys and a held mouse button as a user would, then walks
+# back through the location history with Backspace, comparing what the screen shows.
+source "$(dirname "$0")/lib.bash"
+in_xvfb "$0" "$@"
+
+app="$WORK/app"
+make_program_folder "$app"
+printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\n' >"$app/Mirabo.ini"
+
+(cd "$app" && exec ./mirabo) >"$WORK/out" 2>&1 &
+pid=$!
+id=$(wait_for_window) || { cat "$WORK/out"; fail "no window appeared"; }
+
+# The picture without the top and bottom two console rows (12 pixels each at 800 x 600):
+# they carry status texts that rightly differ between otherwise equal views.
+eval "$(xdotool getwindowgeometry --shell "$id")"
+crop="800x552+$((X))+$((Y + 24))"
+shot() { # name
+  sleep 1.5
+  import -window root -crop "$crop" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
+}
+same() { # a b
+  [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0" ]
+}
+
+# Keyboard focus follows the pointer without a window manager; the pointer then stays on the
+# centre cell, where the mouse zoom does not drift and the cell highlight does not move.
+xdotool mousemove --window "$id" 400 300
+sleep 1
+shot start
+
+# Space on a fractal that is not random changes nothing but records where we start.
+xdotool key space
+shot recorded
+same start recorded || fail "recording the start changed the picture"
+
+xdotool keydown Prior; sleep 0.7; xdotool keyup Prior
+shot zoomed
+same start zoomed && fail "holding Page Up did not change the picture"
+
+xdotool mousedown 1; sleep 0.7; xdotool mouseup 1
+shot clicked
+same zoomed clicked && fail "holding the mouse button did not change the picture"
+
+xdotool key BackSpace
+shot back1
+same back1 zoomed || fail "the first Backspace did not return to the view after Page Up"
+
+xdotool key BackSpace
+shot back2
+same back2 start || fail "the second Backspace did not return to the starting view"
+
+kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended during the gestures"; }
+"$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
+wait_exit $pid; code=$EXIT_CODE
+[ "$code" = "0" ] || { cat "$WORK/out"; fail "program ended with $code after close, expected 0"; }
+echo "navigation gesture: ok"
