@@ -1,0 +1,89 @@
+// The frame loop's event dispatch: which releases record a location, and the quit request.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "app/app.h"
+#include "app/application.h"
+#include "engine/fractal.h"
+#include "engine/location_history.h"
+#include "tui/console.h"
+
+namespace {
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    qConsole_AllocateCells(80, 50, 0, 15, 0);
+    theFractal = new Fractal;
+    LocationHistory().clear();
+    quitRequested = 0;
+  }
+  void TearDown() override {
+    delete theFractal;
+    theFractal = nullptr;
+    LocationHistory().clear();
+    quitRequested = 0;
+    SDL_Quit();
+  }
+  static void Key(Uint32 type, SDL_Keycode key, int repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.repeat = static_cast<Uint8>(repeat);
+    SDL_PushEvent(&e);
+  }
+  static void ButtonUp(Uint8 button) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    SDL_PushEvent(&e);
+  }
+  static size_t Entries() { return LocationHistory().size(); }
+};
+}  // namespace
+
+TEST_F(Dispatch, ReleasingANavigationKeyRecordsOneLocation) {
+  // Holding the key lets the repeat deliver many presses; only the release counts.
+  Key(SDL_KEYDOWN, SDLK_PAGEUP);
+  for (int i = 0; i < 5; ++i) Key(SDL_KEYDOWN, SDLK_PAGEUP, 1);
+  DispatchEvents();
+  EXPECT_EQ(Entries(), 0u);
+  Key(SDL_KEYUP, SDLK_PAGEUP);
+  DispatchEvents();
+  EXPECT_EQ(Entries(), 1u);
+  Key(SDL_KEYUP, SDLK_a);
+  Key(SDL_KEYUP, SDLK_F1);
+  DispatchEvents();
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(Dispatch, ButtonReleasesThatRecordALocation) {
+  struct Case {
+    Uint8 button;
+    size_t added;
+  } cases[] = {{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 1}, {SDL_BUTTON_X1, 1},
+               {SDL_BUTTON_X2, 1}};
+  for (const Case& c : cases) {
+    const size_t before = Entries();
+    ButtonUp(c.button);
+    DispatchEvents();
+    EXPECT_EQ(Entries(), before + c.added) << "button " << int(c.button);
+  }
+}
+
+TEST_F(Dispatch, RenderModeRecordsNothing) {
+  theFractal->SetMode(kRenderMode);
+  Key(SDL_KEYUP, SDLK_PAGEUP);
+  Key(SDL_KEYUP, SDLK_LEFT);
+  DispatchEvents();
+  EXPECT_EQ(Entries(), 0u);
+}
+
+TEST_F(Dispatch, QuitEventRequestsTheEnd) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  DispatchEvents();
+  EXPECT_EQ(quitRequested, 1);
+}
