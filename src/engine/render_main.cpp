@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/worker_pool.h"
+#include "output/fractal_file.h"
 #include "palette/palette_catalogue.h"
 #include "palette/palette_file.h"
 #include "platform/paths.h"
@@ -41,6 +43,9 @@ struct Options {
   int threads = 0;
   std::string palette, indices, output;
   bool time = false;
+  // Which values the command line gave: they override a fractal file's.
+  bool hasFormula = false, hasIterations = false, hasSeed = false, hasBailout = false;
+  bool hasRotation = false, hasView = false, hasModifiers = false;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -102,24 +107,31 @@ Options Parse(int argc, char** argv) {
         Fail("size " + v + " is outside 10..16383");
     } else if (a == "--formula") {
       need(i, 1, a);
+      o.hasFormula = true;
       o.formula = integer(a, argv[++i]);
     } else if (a == "--iterations") {
       need(i, 1, a);
+      o.hasIterations = true;
       o.iterations = integer(a, argv[++i]);
     } else if (a == "--bailout") {
       need(i, 1, a);
+      o.hasBailout = true;
       o.bailout = real(a, argv[++i]);
     } else if (a == "--rotation") {
       need(i, 1, a);
+      o.hasRotation = true;
       o.rotation = real(a, argv[++i]);
     } else if (a == "--seed") {
       need(i, 1, a);
+      o.hasSeed = true;
       o.seed = integer(a, argv[++i]);
     } else if (a == "--view") {
       need(i, 4, a);
+      o.hasView = true;
       for (double& v : o.view) v = real(a, argv[++i]);
     } else if (a == "--modifiers") {
       need(i, 4, a);
+      o.hasModifiers = true;
       for (double& v : o.modifiers) v = real(a, argv[++i]);
     } else if (a == "--fixed-aspect") {
       o.fixedAspect = true;
@@ -201,11 +213,10 @@ bool WritePicture(const Fractal& f, const std::string& path) {
 
 int main(int argc, char** argv) {
   const Options o = Parse(argc, argv);
-  if (!o.fractalFile.empty())
-    Fail("cannot read fractal file '" + o.fractalFile +
-         "': reading fractal files is not supported by this build yet");
   if (!o.output.empty() && !HasSuffix(o.output, ".png") && !HasSuffix(o.output, ".bmp"))
     Fail("output '" + o.output + "' must end in .png or .bmp");
+  if (!o.fractalFile.empty() && !FileExists(o.fractalFile))
+    Fail("cannot read fractal file '" + o.fractalFile + "'");
 
   programFolder = GetProgramFolder();
   Fractal f;
@@ -216,12 +227,53 @@ int main(int argc, char** argv) {
   if (threads == 0) threads = DetectProcessorCount();
   f.renderThreads = ClampThreadCount(threads);
   f.SetMode(kRenderMode);
-  f.SetFractal(o.formula, o.iterations, o.bailout, o.rotation, o.seed, o.view[0], o.view[2],
-               o.view[1], o.view[3], o.modifiers[0], o.modifiers[1], o.modifiers[2],
-               o.modifiers[3], o.fixedAspect ? 1 : 0, 0.14, 1.0, 2);
-  f.record.functionNo = o.formula;
 
-  if (o.palette.empty()) {
+  // The picture starts from the defaults or from the file; every value given on the
+  // command line replaces the one it started from.
+  int formula = 1, iterations = 64, seed = 0, fixedAspect = 0;
+  double bailout = 100.0, rotation = 0.0;
+  double view[4] = {-2.2, -1.5, 0.8, 1.5};
+  double m[4] = {1.0, 2.0, 0.0, 0.0};
+  if (!o.fractalFile.empty()) {
+    if (!LoadFractalFileHeadless(f, o.fractalFile))
+      Fail("cannot read fractal file '" + o.fractalFile + "'");
+    const FractalRecord& r = f.record;
+    formula = r.functionNo;
+    iterations = r.iterations;
+    seed = f.randomSeed;
+    bailout = r.bailout;
+    rotation = r.rotation;
+    view[0] = r.x1;
+    view[1] = r.y1;
+    view[2] = r.x2;
+    view[3] = r.y2;
+    m[0] = r.modifier1;
+    m[1] = r.modifier2;
+    m[2] = r.modifier3;
+    m[3] = r.modifier4;
+    fixedAspect = r.fixedAspectRatio;
+  }
+  if (o.hasFormula) formula = o.formula;
+  if (o.hasIterations) iterations = o.iterations;
+  if (o.hasSeed) seed = o.seed;
+  if (o.hasBailout) bailout = o.bailout;
+  if (o.hasRotation) rotation = o.rotation;
+  if (o.hasView) std::copy(o.view, o.view + 4, view);
+  if (o.hasModifiers) std::copy(o.modifiers, o.modifiers + 4, m);
+  if (o.fixedAspect) fixedAspect = 1;
+  f.SetFractal(formula, iterations, bailout, rotation, seed, view[0], view[2], view[1], view[3],
+               m[0], m[1], m[2], m[3], fixedAspect, f.overlayZoom, f.overlayStrength,
+               f.overlayInjection);
+  f.record.functionNo = formula;
+
+  const std::string fixedPalette =
+      o.fractalFile.size() > 4 && f.record.fixedPalette == 1
+          ? ResolveCaseInsensitive(o.fractalFile.substr(0, o.fractalFile.size() - 4) + ".MAP")
+          : std::string();
+  if (o.palette.empty() && !fixedPalette.empty() && FileExists(fixedPalette)) {
+    // A fractal saved with its own palette keeps it beside the file.
+    LoadPaletteFile(f, fixedPalette);
+  } else if (o.palette.empty()) {
     // Without a palette of its own a picture is shown in the program's standard palette;
     // the grey ramp stays when the collection is missing.
     LoadStandardPalette(f, programFolder, programFolder + "Mirabo.ini");

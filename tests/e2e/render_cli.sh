@@ -55,4 +55,13 @@ grep -Eq '^[0-9]+\.[0-9]+$' "$WORK/time" || fail "--time printed '$(cat "$WORK/t
 "$render" --size 120x80 -o "$WORK/p.bmp" || fail "BMP render failed"
 [ "$(identify -format '%w %h' "$WORK/p.png")" = "120 80" ] || fail "PNG size"
 [ "$(identify -format '%w %h' "$WORK/p.bmp")" = "120 80" ] || fail "BMP size"
+# A fractal file gives the starting values; options given beside it replace them.
+printf '[FRACTAL]\nFUNCTION_NO=1\nITERATIONS=100\nMAGNITUDE=4.0\nMODIFIER_1=1.0\nMODIFIER_2=2.0\nX1=-1.5\nY1=-1.0\nX2=0.5\nY2=1.0\nFIXED_ASPECT_RATIO=1\n' >"$WORK/f.ini"
+"$render" "$WORK/f.ini" --size 80x60 --indices "$WORK/file.pgm" || fail "render of a fractal file"
+"$render" --size 80x60 --iterations 100 --bailout 4 --view -1.5 -1 0.5 1 --fixed-aspect --indices "$WORK/opts.pgm"
+cmp -s "$WORK/file.pgm" "$WORK/opts.pgm" || fail "the file's values differ from the same values as options"
+"$render" "$WORK/f.ini" --size 80x60 --iterations 20 --indices "$WORK/file20.pgm"
+"$render" --size 80x60 --iterations 20 --bailout 4 --view -1.5 -1 0.5 1 --fixed-aspect --indices "$WORK/opts20.pgm"
+cmp -s "$WORK/file20.pgm" "$WORK/opts20.pgm" || fail "--iterations did not replace the file's value"
+cmp -s "$WORK/file.pgm" "$WORK/file20.pgm" && fail "--iterations had no effect"
 echo "render command: ok"

@@ -1,0 +1,483 @@
+#include "output/waypoints.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/fractal.h"
+#include "engine/location_history.h"
+#include "tui/char_block.h"
+#include "tui/console.h"
+#include "tui/modal_step.h"
+#include "tui/status_bars.h"
+#include "tui/widgets.h"
+
+const char* const kWaypointHeaders[16] = {
+    "ITERATIONS", "MAGNITUDE", "X 1", "X 2", "Y 1", "Y 2", "ROTATION", "MODIFIER 1",
+    "MODIFIER 2", "MODIFIER 3", "MODIFIER 4", "RANDOM SEED",
+    "TRANSITION TIME IN SECONDS (double)", "OVERLAY IMAGE ZOOM", "OVERLAY IMAGE STRENGTH",
+    "OVERLAY IMAGE INJECTION"};
+
+namespace {
+
+std::string Format(const char* format, double v) {
+  const int n = std::snprintf(nullptr, 0, format, v);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  std::snprintf(text.data(), text.size() + 1, format, v);
+  return text;
+}
+
+std::string FormatInt(int v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%i", v);
+  return buf;
+}
+
+int IntOf(const std::string& cell) {
+  const long v = std::strtol(cell.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
+}
+
+double RealOf(const std::string& cell) { return std::atof(cell.c_str()); }
+
+// Truncation toward zero that stays defined for any double a file can hold.
+int Truncate(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+int RowCount(const Fractal& f) { return static_cast<int>(f.waypointTable.size()); }
+
+// Status line always; in Render Mode, where the status line is not shown, a box as well.
+void Say(Fractal& f, const std::string& text, bool boxed) {
+  f.SetStatusMessage(text, 0);
+  if (boxed && f.mode == kRenderMode) TuiMessageBox(text, "", 1, 15, 1, 0, 0);
+}
+
+// Asks for a transition time until the answer is above 0; false when cancelled.
+bool AskTransitionTime(const std::string& title, std::string& text) {
+  std::string offered = text;
+  for (;;) {
+    std::string entered = offered;
+    if (TuiInputBox(entered, offered, title, "Transition Time in Seconds", 8, 0, 0,
+                    kFieldDecimal, 1, 15, 1, 15, 0) != 1)
+      return false;
+    if (RealOf(entered) > 0) {
+      text = entered;
+      return true;
+    }
+    offered = entered;
+    if (console.consoleQuit) return false;
+  }
+}
+
+void Jump(Fractal& f, int row, const char* message) {
+  PushLocation(f);
+  BeamToWaypoint(f, row);
+  f.SetStatusMessage(message, 0);
+}
+
+}  // namespace
+
+std::string& LastTransitionTime() {
+  static std::string time = "5";
+  return time;
+}
+
+WaypointRow MakeWaypointRow(const Fractal& f, const std::string& transitionSeconds) {
+  WaypointRow row;
+  row[kWpIterations] = FormatInt(f.iterations);
+  row[kWpBailout] = Format("%.16f", f.bailout);
+  row[kWpX1] = Format("%.16f", f.x1);
+  row[kWpX2] = Format("%.16f", f.x2);
+  row[kWpY1] = Format("%.16f", f.y1);
+  row[kWpY2] = Format("%.16f", f.y2);
+  row[kWpRotation] = Format("%.16f", f.rotation);
+  row[kWpModifier1 + 0] = Format("%.16f", f.modifier1);
+  row[kWpModifier1 + 1] = Format("%.16f", f.modifier2);
+  row[kWpModifier1 + 2] = Format("%.16f", f.modifier3);
+  row[kWpModifier1 + 3] = Format("%.16f", f.modifier4);
+  row[kWpRandomSeed] = FormatInt(f.randomSeed);
+  row[kWpTransitionTime] = Format("%f", RealOf(transitionSeconds));
+  row[kWpOverlayZoom] = Format("%.16f", f.overlayZoom);
+  row[kWpOverlayStrength] = Format("%.16f", f.overlayStrength);
+  row[kWpOverlayInjection] = FormatInt(f.overlayInjection);
+  return row;
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void BeamToWaypoint(Fractal& f, int i) {
+  if (i < 0 || i >= RowCount(f)) return;
+  const WaypointRow& row = f.waypointTable[i];
+  f.SetIterations(IntOf(row[kWpIterations]));
+  f.SetBailout(RealOf(row[kWpBailout]));
+  f.SetRotation(RealOf(row[kWpRotation]));
+  f.modifier1 = RealOf(row[kWpModifier1 + 0]);
+  f.modifier2 = RealOf(row[kWpModifier1 + 1]);
+  f.modifier3 = RealOf(row[kWpModifier1 + 2]);
+  f.modifier4 = RealOf(row[kWpModifier1 + 3]);
+  f.randomSeed = IntOf(row[kWpRandomSeed]);
+  f.overlayZoom = RealOf(row[kWpOverlayZoom]);
+  f.overlayStrength = RealOf(row[kWpOverlayStrength]);
+  f.overlayInjection = IntOf(row[kWpOverlayInjection]);
+  f.SetView(RealOf(row[kWpX1]), RealOf(row[kWpY1]), RealOf(row[kWpX2]), RealOf(row[kWpY2]));
+  ShowRenderNotice();
+  f.currentWaypoint = i;
+  f.waypointStatusText = "";
+}
+
+void AddWaypoint(Fractal& f) {
+  const int rows = RowCount(f);
+  if (rows > 0 && f.currentWaypoint != rows - 1) {
+    // New waypoints only ever follow the last one.
+    PushLocation(f);
+    BeamToWaypoint(f, rows - 1);
+    Say(f, "Beamed to last Waypoint, go on with making Waypoints", true);
+    return;
+  }
+  if (rows > 0) {
+    std::string time = LastTransitionTime();
+    if (!AskTransitionTime("Add Waypoint", time)) {
+      Say(f, "Add Waypoint canceled", false);
+      return;
+    }
+    // Only an accepted time is offered again; a refused 0 would be a poor suggestion.
+    LastTransitionTime() = time;
+  }
+  f.waypointTable.push_back(MakeWaypointRow(f, LastTransitionTime()));
+  f.currentWaypoint = RowCount(f) - 1;
+  f.waypointStatusText = "";
+  Say(f, "Waypoint added", true);
+}
+
+void DeleteWaypoint(Fractal& f) {
+  if (f.currentWaypoint < 0 || f.currentWaypoint >= RowCount(f)) return;
+  PushLocation(f);
+  const int last = RowCount(f) - 1;
+  if (f.currentWaypoint == last) {
+    f.waypointTable.pop_back();
+    --f.currentWaypoint;
+    if (f.currentWaypoint >= 0) BeamToWaypoint(f, f.currentWaypoint);
+    f.waypointStatusText = "";
+    if (f.currentWaypoint == -1)
+      Say(f, "All Waypoints deleted", false);
+    else
+      Say(f, "Last Waypoint deleted, beamed to previous Waypoint", true);
+    return;
+  }
+
+  static const std::vector<std::string> kChoices = {
+      "Delete current Waypoint and beam to the next Waypoint", "Beam to last Waypoint",
+      "Delete last Waypoint and beam to new last Waypoint", "Do nothing"};
+  int width = 0;
+  for (const std::string& c : kChoices) width = std::max(width, static_cast<int>(c.size()));
+  CharBlock under;
+  under.CaptureScreen();
+  const int choice =
+      TuiListBox(kChoices, "Delete Waypoint", 1, 0, width, 15, 1, 1, 15, 15, 1, 0, 20, 0);
+  under.Paste(0, 0);
+  switch (choice) {
+    case 0:
+      f.waypointTable.erase(f.waypointTable.begin() + f.currentWaypoint);
+      BeamToWaypoint(f, f.currentWaypoint);
+      Say(f, "Waypoint deleted, beamed to next Waypoint", true);
+      f.waypointStatusText = "";
+      break;
+    case 1:
+      BeamToWaypoint(f, last);
+      Say(f, "Beamed to last Waypoint, press d again to delete this Waypoint", true);
+      break;
+    case 2:
+      f.waypointTable.pop_back();
+      f.currentWaypoint = RowCount(f) - 1;
+      if (f.currentWaypoint >= 0) BeamToWaypoint(f, f.currentWaypoint);
+      Say(f, "Deleted last Waypoint, beamed to new last Waypoint", true);
+      break;
+    default:
+      Say(f, "Operation canceled", false);
+      break;
+  }
+}
+
+void JumpToFirstWaypoint(Fractal& f) {
+  if (RowCount(f) >= 1) Jump(f, 0, "Beamed to first Waypoint");
+}
+
+void JumpToPreviousWaypoint(Fractal& f) {
+  if (f.currentWaypoint >= 1 && f.currentWaypoint <= RowCount(f))
+    Jump(f, f.currentWaypoint - 1, "Beamed to previous Waypoint");
+}
+
+void JumpToNextWaypoint(Fractal& f) {
+  if (f.currentWaypoint >= 0 && f.currentWaypoint < RowCount(f) - 1)
+    Jump(f, f.currentWaypoint + 1, "Beamed to next Waypoint");
+}
+
+void JumpToLastWaypoint(Fractal& f) {
+  if (RowCount(f) >= 1) Jump(f, RowCount(f) - 1, "Beamed to last Waypoint");
+}
+
+void ChangeTransitionTime(Fractal& f) {
+  if (RowCount(f) < 2 || f.currentWaypoint < 1 || f.currentWaypoint >= RowCount(f)) return;
+  std::string& cell = f.waypointTable[f.currentWaypoint][kWpTransitionTime];
+  std::string time = Format("%.2f", RealOf(cell));
+  if (!AskTransitionTime("Change Transition Time", time)) {
+    f.SetStatusMessage("Operation canceled", 0);
+    return;
+  }
+  cell = Format("%f", RealOf(time));
+  f.SetStatusMessage("Transition Time changed", 0);
+}
+
+void PreviewMovieCommand(Fractal& f) {
+  if (f.mode != kExploreMode) return;
+  const int rows = RowCount(f);
+  if (rows == 0)
+    TuiMessageBox("No Waypoints defined.\n\nDefine Waypoints by pressing the Z/Y-Key first.", "",
+                  1, 15, 1, 0, 0);
+  else if (rows == 1)
+    TuiMessageBox("Define a minimum amount of 2 Waypoints to preview a video.", "", 1, 15, 1, 0, 0);
+  else
+    PreviewMovie(f);
+}
+
+// ---- segment interpolation ------------------------------------------------------------------
+
+WaypointValues ReadWaypointRow(const WaypointRow& row) {
+  WaypointValues v;
+  v.iterations = IntOf(row[kWpIterations]);
+  v.bailout = RealOf(row[kWpBailout]);
+  v.x1 = RealOf(row[kWpX1]);
+  v.x2 = RealOf(row[kWpX2]);
+  v.y1 = RealOf(row[kWpY1]);
+  v.y2 = RealOf(row[kWpY2]);
+  v.rotation = RealOf(row[kWpRotation]);
+  for (int i = 0; i < 4; ++i) v.modifier[i] = RealOf(row[kWpModifier1 + i]);
+  v.randomSeed = IntOf(row[kWpRandomSeed]);
+  v.transitionTime = RealOf(row[kWpTransitionTime]);
+  v.overlayZoom = RealOf(row[kWpOverlayZoom]);
+  v.overlayStrength = RealOf(row[kWpOverlayStrength]);
+  v.overlayInjection = IntOf(row[kWpOverlayInjection]);
+  return v;
+}
+
+int SegmentFrameCount(double seconds, double frameRate) {
+  const double frames = std::ceil(seconds * frameRate);
+  if (!(frames > 0)) return 0;  // also NaN
+  if (frames >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(frames);
+}
+
+double ZoomExponent(double a, double b, int n) {
+  if (a == b) return 0.0;
+  // With fewer than two frames there is nothing to spread a zoom over, and the search below
+  // would never find the size passing b.
+  if (n < 2) return 0.0;
+  if (!(a > 0) || !(b > 0) || !std::isfinite(a) || !std::isfinite(b)) return 0.0;
+  const bool shrinking = a > b;
+  const double sign = shrinking ? -1.0 : 1.0;
+  const double span = static_cast<double>(n) - 1;
+  double k = sign * 1e-16, step = 1e-16, best = 0.0;
+  int passes = 2;
+  // Each pass grows its step by 1 % a round, so it passes any reachable size within a few
+  // thousand rounds; the cap only guards against arithmetic that never compares true.
+  for (long round = 0; round < 10000000; ++round) {
+    const double v = a * std::pow(10.0, k * span);
+    if (shrinking ? v >= b : v <= b) {
+      best = k;
+      k += sign * step;
+      step *= 1.01;
+    } else {
+      if (--passes == 0) return best;
+      k = best;
+      step = 1e-16;
+    }
+  }
+  return best;
+}
+
+WaypointSegment::WaypointSegment(const WaypointRow& from, const WaypointRow& to,
+                                 double frameRate)
+    : from_(ReadWaypointRow(from)), to_(ReadWaypointRow(to)) {
+  now_ = from_;
+  frames_ = SegmentFrameCount(to_.transitionTime, frameRate);
+  if (frames_ <= 0) return;
+  const double n = frames_;
+  delta_.iterations = (to_.iterations - from_.iterations) / n;
+  delta_.bailout = (to_.bailout - from_.bailout) / n;
+  delta_.rotation = (to_.rotation - from_.rotation) / n;
+  for (int i = 0; i < 4; ++i) delta_.modifier[i] = (to_.modifier[i] - from_.modifier[i]) / n;
+  delta_.overlayZoom = (to_.overlayZoom - from_.overlayZoom) / n;
+  delta_.overlayStrength = (to_.overlayStrength - from_.overlayStrength) / n;
+  delta_.overlayInjection = (to_.overlayInjection - from_.overlayInjection) / n;
+  delta_.x1 = (to_.x1 - from_.x1) / n;
+  delta_.x2 = (to_.x2 - from_.x2) / n;
+  delta_.y1 = (to_.y1 - from_.y1) / n;
+  delta_.y2 = (to_.y2 - from_.y2) / n;
+
+  const double cxd = from_.x1 + std::fabs(from_.x1 - from_.x2) / 2;
+  const double cyd = from_.y1 + std::fabs(from_.y1 - from_.y2) / 2;
+  const double cxe = to_.x1 + std::fabs(to_.x1 - to_.x2) / 2;
+  const double cye = to_.y1 + std::fabs(to_.y1 - to_.y2) / 2;
+  widthFrom_ = std::fabs(from_.x1 - from_.x2);
+  heightFrom_ = std::fabs(from_.y1 - from_.y2);
+  const double widthTo = std::fabs(to_.x1 - to_.x2);
+  const double heightTo = std::fabs(to_.y1 - to_.y2);
+  auto usable = [](double s) { return s > 0 && std::isfinite(s); };
+  // A zoom needs sizes to scale and at least two frames to scale over; anything else moves
+  // its edges linearly, which always arrives at row e.
+  pureZoom_ = std::fabs(cxd - cxe) < 1e-15 && std::fabs(cyd - cye) < 1e-15 && frames_ >= 2 &&
+              usable(widthFrom_) && usable(heightFrom_) && usable(widthTo) && usable(heightTo);
+  if (pureZoom_) {
+    kx_ = ZoomExponent(widthFrom_, widthTo, frames_);
+    ky_ = ZoomExponent(heightFrom_, heightTo, frames_);
+  }
+}
+
+void WaypointSegment::Step() {
+  if (finished()) return;
+  const int j = done_++;
+  if (done_ == frames_) {
+    // The last frame is the destination itself, not the sum of many rounded steps (a pure
+    // zoom's view is set below).
+    now_ = to_;
+    now_.randomSeed = from_.randomSeed;
+  } else {
+    now_.iterations += delta_.iterations;
+    now_.bailout += delta_.bailout;
+    now_.rotation += delta_.rotation;
+    for (int i = 0; i < 4; ++i) now_.modifier[i] += delta_.modifier[i];
+    now_.overlayZoom += delta_.overlayZoom;
+    now_.overlayStrength += delta_.overlayStrength;
+    now_.overlayInjection += delta_.overlayInjection;
+    if (!pureZoom_) {
+      now_.x1 += delta_.x1;
+      now_.x2 += delta_.x2;
+      now_.y1 += delta_.y1;
+      now_.y2 += delta_.y2;
+    }
+  }
+  if (pureZoom_) {
+    const double w = widthFrom_ * std::pow(10.0, j * kx_);
+    const double h = heightFrom_ * std::pow(10.0, j * ky_);
+    now_.x1 = from_.x1 + (widthFrom_ - w) / 2;
+    now_.x2 = now_.x1 + w;
+    now_.y1 = from_.y1 + (heightFrom_ - h) / 2;
+    now_.y2 = now_.y1 + h;
+  }
+}
+
+void ApplyWaypointValues(Fractal& f, const WaypointValues& v) {
+  f.SetView(v.x1, v.y1, v.x2, v.y2);
+  // Below one iteration the colour scale would divide by zero.
+  f.iterations = std::max(1, Truncate(v.iterations));
+  f.colourScale = f.colourCountReal / f.iterations;
+  f.modifier1 = v.modifier[0];
+  f.modifier2 = v.modifier[1];
+  f.modifier3 = v.modifier[2];
+  f.modifier4 = v.modifier[3];
+  f.overlayZoom = v.overlayZoom;
+  f.overlayStrength = v.overlayStrength;
+  f.overlayInjection = Truncate(v.overlayInjection);
+  f.bailout = v.bailout;
+  f.rotation = v.rotation;
+  f.rotationSin = std::sin(v.rotation);
+  f.rotationCos = std::cos(v.rotation);
+  f.exploreDirty = 1;
+}
+
+// ---- live preview ---------------------------------------------------------------------------
+
+namespace {
+
+// Reads every pending event; true when one of them asks the preview to stop.
+bool StopRequested() {
+  bool stop = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) stop = true;
+    if (event.type == SDL_QUIT) {
+      console.consoleQuit = 1;
+      stop = true;
+    }
+  }
+  return stop;
+}
+
+void DrawPreviewFrame(Fractal& f) {
+  f.RenderExploreView();
+  f.exploreDirty = 0;
+  DrawExploreOverlays(f);
+  ModalStep();
+}
+
+}  // namespace
+
+void PreviewMovie(Fractal& f) {
+  const int rows = RowCount(f);
+  if (rows < 1 || f.currentWaypoint >= rows) return;
+  if (f.currentWaypoint < 0) f.currentWaypoint = 0;
+  bool stopped = false;
+  PushLocation(f);
+  f.SetStatusMessage("Video preview, press any key to abort...", 0);
+  if (f.currentWaypoint == rows - 1 && rows > 1) --f.currentWaypoint;
+
+  const int maxFps = f.maxFps;
+  for (int d = f.currentWaypoint; d < rows - 1 && !stopped; ++d) {
+    f.currentWaypoint = d;
+    WaypointSegment segment(f.waypointTable[d], f.waypointTable[d + 1], maxFps);
+    f.randomSeed = segment.randomSeed();
+    f.framesPerSecond = maxFps;
+    Uint32 deadline = ModalTicks() + 1000;
+    int counted = 0;
+    while (!segment.finished()) {
+      if (StopRequested() || console.consoleQuit) {
+        stopped = true;
+        break;
+      }
+      const Uint32 now = ModalTicks();
+      if (now > deadline) {
+        f.framesPerSecond = counted;
+        counted = 0;
+        deadline = now + 1000;
+      } else {
+        ++counted;
+      }
+      // When drawing falls behind the rate, several steps go into one drawn frame so the
+      // flight keeps its real duration.
+      const int skip = f.framesPerSecond > 0 ? maxFps / f.framesPerSecond : 1;
+      int performed = 0;
+      do {
+        segment.Step();
+        ++performed;
+      } while (!segment.finished() && performed < skip);
+      ApplyWaypointValues(f, segment.current());
+      char text[96];
+      const double total = segment.seconds();
+      std::snprintf(text, sizeof text, "@ %.2f / %.2f",
+                    total * segment.stepsDone() / segment.frames(), total);
+      f.waypointStatusText = text;
+      DrawPreviewFrame(f);
+    }
+  }
+
+  f.renderPass = 0;
+  if (stopped) {
+    f.SetStatusMessage("Video preview stopped", 0);
+  } else {
+    f.currentWaypoint = rows - 1;
+    f.SetStatusMessage("End of Video reached. Press F5 to beam to first Waypoint", 0);
+  }
+  // Keys pressed to stop the preview must not act as commands afterwards.
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) console.consoleQuit = 1;
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}

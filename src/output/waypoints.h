@@ -1,0 +1,127 @@
+// Movie waypoints: snapshots of the view and the animatable parameters, recorded while
+// exploring, walked with F5-F8, played back live in Explore Mode, and interpolated frame by
+// frame for the video renderer.
+//
+// Contents
+//   columns of the waypoint table, MakeWaypointRow, LastTransitionTime
+//   BeamToWaypoint and the commands (add, delete, jumps, transition time, preview)
+//   segment interpolation: WaypointValues, SegmentFrameCount, ZoomExponent, WaypointSegment
+//   PreviewMovie
+//
+// A row is sixteen text cells, kept as text so that a saved file gives back exactly what was
+// recorded; numbers are read from the cells' leading text when they are used.
+#pragma once
+
+#include <array>
+#include <string>
+
+class Fractal;
+
+using WaypointRow = std::array<std::string, 16>;
+
+enum WaypointColumn {
+  kWpIterations = 0,
+  kWpBailout = 1,
+  kWpX1 = 2,
+  kWpX2 = 3,
+  kWpY1 = 4,
+  kWpY2 = 5,
+  kWpRotation = 6,
+  kWpModifier1 = 7,  // 7..10
+  kWpRandomSeed = 11,
+  kWpTransitionTime = 12,
+  kWpOverlayZoom = 13,
+  kWpOverlayStrength = 14,
+  kWpOverlayInjection = 15,
+};
+
+// The table's column headers, in column order.
+extern const char* const kWaypointHeaders[16];
+
+// A row of the live state of f; the transition cell is transitionSeconds read as a number and
+// written with "%f".
+WaypointRow MakeWaypointRow(const Fractal& f, const std::string& transitionSeconds);
+
+// The transition time the add command offers, kept for the whole run; "5" at start.
+std::string& LastTransitionTime();
+
+// ---- commands -------------------------------------------------------------------------------
+
+// Applies row i to f and makes it current (the transition time is not applied). Rows that do
+// not exist are ignored.
+void BeamToWaypoint(Fractal& f, int row);
+void AddWaypoint(Fractal& f);             // Y, Z
+void DeleteWaypoint(Fractal& f);          // D
+void JumpToFirstWaypoint(Fractal& f);     // F5
+void JumpToPreviousWaypoint(Fractal& f);  // F6
+void JumpToNextWaypoint(Fractal& f);      // F7
+void JumpToLastWaypoint(Fractal& f);      // F8
+void ChangeTransitionTime(Fractal& f);    // T
+// C in Explore Mode: explains what is missing with fewer than two rows, else PreviewMovie.
+void PreviewMovieCommand(Fractal& f);
+
+// ---- segment interpolation ------------------------------------------------------------------
+
+// A row's cells as numbers. Iterations, seed and injection are the integers of their cells.
+struct WaypointValues {
+  double iterations = 0;
+  double bailout = 0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double rotation = 0;
+  double modifier[4] = {0, 0, 0, 0};
+  int randomSeed = 0;
+  double transitionTime = 0;
+  double overlayZoom = 0, overlayStrength = 0;
+  double overlayInjection = 0;
+};
+WaypointValues ReadWaypointRow(const WaypointRow& row);
+
+// Frames of a transition of that many seconds at that rate: ceil(seconds * rate), 0 for a
+// time that is not positive (or not a number), capped at INT_MAX.
+int SegmentFrameCount(double seconds, double frameRate);
+
+// The per-frame base-10 exponent k with a * 10^(k * (n - 1)) as close to b as can be reached
+// without passing it, found by the stepping search. 0 when a == b, when n < 2 (no frame to
+// spread a zoom over) and for sizes that are not positive finite numbers.
+double ZoomExponent(double a, double b, int n);
+
+// One transition d -> e of frameCount frames. Each Step() performs the next frame: the linear
+// quantities move by a constant step (the last frame lands exactly on row e), and a segment
+// that keeps its centre (a pure zoom) scales the view by a constant factor per frame instead,
+// its frame j showing the size after j factors, so frame 0 shows row d.
+class WaypointSegment {
+ public:
+  WaypointSegment(const WaypointRow& from, const WaypointRow& to, double frameRate);
+
+  int frames() const { return frames_; }
+  int stepsDone() const { return done_; }
+  bool finished() const { return done_ >= frames_; }
+  bool pureZoom() const { return pureZoom_; }
+  double zoomExponentX() const { return kx_; }
+  double zoomExponentY() const { return ky_; }
+  // The seed for the whole segment: that of row d.
+  int randomSeed() const { return from_.randomSeed; }
+  // Seconds of the transition (row e's time).
+  double seconds() const { return to_.transitionTime; }
+  // Values after the steps done so far (row d before the first step).
+  const WaypointValues& current() const { return now_; }
+
+  // Performs one frame's step; does nothing once finished.
+  void Step();
+
+ private:
+  WaypointValues from_, to_, delta_, now_;
+  int frames_ = 0;
+  int done_ = 0;
+  bool pureZoom_ = false;
+  double kx_ = 0, ky_ = 0;
+  double widthFrom_ = 0, heightFrom_ = 0;
+};
+
+// Puts a step's values into f directly (no setters, no status messages) and marks the
+// Explore Mode view for redrawing.
+void ApplyWaypointValues(Fractal& f, const WaypointValues& v);
+
+// Plays the path from currentWaypoint to the last row in Explore Mode, in real time (several
+// steps per drawn frame when drawing is slow). Any key or mouse button stops it.
+void PreviewMovie(Fractal& f);
