@@ -7,10 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <string_view>
-#include <unordered_map>
+#include <strings.h>
 #include <vector>
 
 #include "app/app.h"
@@ -27,327 +24,12 @@ bool (*loadRandomBitFile)(Fractal& f, const std::string& path) = nullptr;
 
 namespace {
 
-namespace fs = std::filesystem;
+// A fractal file is some forty keys plus sixteen per waypoint, and a long movie path has
+// hundreds of waypoints: so a save or load opens the file as one IniDocument and touches it
+// once, rather than once per key through the free functions.
 
-// ---------------------------------------------------------------------------------------------
-// The file as text, read and edited in memory.
-//
-// The INI layer opens the file for every key. A fractal file is some forty keys plus sixteen
-// per waypoint, and a long movie path has hundreds of waypoints: key by key, loading and
-// saving grow with the square of the path. So the file is parsed once, and edited with the
-// same rules the INI layer applies to one key at a time, which keeps files written by either
-// interchangeable.
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-struct Line {
-  std::string text;
-  std::string end;  // "\n", "\r\n" or "" for a last line without one
-};
-
-bool ParseHeader(std::string_view text, std::string_view& name) {
-  text = Trim(text);
-  if (text.empty() || text.front() != '[') return false;
-  const std::size_t close = text.find(']');
-  if (close == std::string_view::npos) return false;
-  name = Trim(text.substr(1, close - 1));
-  return true;
-}
-
-bool ParseKey(std::string_view text, std::string_view& key, std::string_view& value,
-              std::size_t& valueStart) {
-  const std::size_t eq = text.find('=');
-  if (eq == std::string_view::npos) return false;
-  key = Trim(text.substr(0, eq));
-  valueStart = eq + 1;
-  while (valueStart < text.size() && IsBlank(text[valueStart])) ++valueStart;
-  value = Trim(text.substr(valueStart));
-  return true;
-}
-
-// What a read returns for a raw value: cut to the longest value, before any "#", without
-// the blanks in front of the comment.
-std::string StripComment(std::string value) {
-  if (value.size() > kIniMaxValueLength) value.resize(kIniMaxValueLength);
-  const std::size_t hash = value.find('#');
-  if (hash != std::string::npos) value.resize(hash);
-  while (!value.empty() && IsBlank(value.back())) value.pop_back();
-  return value;
-}
-
-// A new value in front of the old value's comment, the comment staying in its column.
-std::string KeepComment(const std::string& value, const std::string& raw) {
-  const std::size_t k = raw.find('#');
-  if (k == std::string::npos) return value;
-  if (k == 0) return value + raw;
-  const std::size_t from = IsBlank(raw[k - 1]) ? k - 1 : k;
-  std::string out = value;
-  if (out.size() < from) out.append(from - out.size(), ' ');
-  out.append(raw, from, std::string::npos);
-  return out;
-}
-
-// One section: its header line and the lines up to the next header. Lines before the first
-// header form a block without a header.
-struct Block {
-  bool hasHeader = false;
-  std::string lowerName;
-  std::vector<Line> lines;  // lines[0] is the header when hasHeader
-};
-
-class IniText {
- public:
-  // False when the file is there but cannot be read (or is far too big to be ours).
-  bool Load(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) return true;  // no file: an empty text
-    if (!fs::is_regular_file(st)) return false;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > static_cast<std::uintmax_t>(kMaxFractalFileBytes)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string data(static_cast<std::size_t>(size), '\0');
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return false;
-    exists_ = true;
-    Parse(data);
-    return true;
-  }
-
-  bool exists() const { return exists_; }
-
-  // The raw value (trimmed, comment still on it) of the first key of the name in the first
-  // section of the name; false when either is missing.
-  bool Raw(std::string_view section, std::string_view key, std::string& value) const {
-    const Block* b = Find(section);
-    if (!b) return false;
-    const std::string k = Lower(Trim(key));
-    for (std::size_t i = 1; i < b->lines.size(); ++i) {
-      std::string_view lk, lv;
-      std::size_t start;
-      if (!ParseKey(b->lines[i].text, lk, lv, start)) continue;
-      if (Lower(lk) == k) {
-        value = std::string(lv);
-        return true;
-      }
-    }
-    return false;
-  }
-
-  std::string Read(std::string_view section, std::string_view key, const std::string& def) const {
-    std::string value;
-    if (!Raw(section, key, value)) value = def;
-    return StripComment(std::move(value));
-  }
-  bool Has(std::string_view section, std::string_view key) const {
-    std::string value;
-    return Raw(section, key, value);
-  }
-  int ReadInt(std::string_view section, std::string_view key, const std::string& def) const {
-    const long v = std::strtol(Read(section, key, def).c_str(), nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-  }
-  double ReadDouble(std::string_view section, std::string_view key, const std::string& def) const {
-    return std::atof(Read(section, key, def).c_str());
-  }
-
-  // The INI layer's write of one key, in memory. False for text that cannot stand on one line.
-  bool Write(const std::string& section, const std::string& key, const std::string& value) {
-    if (!Storable(section, key, value)) return false;
-    const std::string_view sec = Trim(section), k = Trim(key);
-    Block* b = Find(sec);
-    if (b) {
-      int lastKey = 0;
-      for (std::size_t i = 1; i < b->lines.size(); ++i) {
-        std::string_view lk, lv;
-        std::size_t start;
-        if (!ParseKey(b->lines[i].text, lk, lv, start)) continue;
-        lastKey = static_cast<int>(i);
-        if (Lower(lk) == Lower(k)) {
-          Line& line = b->lines[i];
-          line.text = line.text.substr(0, start) + KeepComment(value, std::string(lv));
-          return true;
-        }
-      }
-      Line& at = b->lines[lastKey];
-      if (at.end.empty()) at.end = lineEnd_;
-      b->lines.insert(b->lines.begin() + lastKey + 1, Line{std::string(k) + "=" + value, lineEnd_});
-      return true;
-    }
-    Line* last = LastLine();
-    if (last && last->end.empty()) last->end = lineEnd_;
-    if (last && !Trim(last->text).empty()) blocks_.back().lines.push_back(Line{"", lineEnd_});
-    Block nb;
-    nb.hasHeader = true;
-    nb.lowerName = Lower(sec);
-    nb.lines.push_back(Line{"[" + std::string(sec) + "]", lineEnd_});
-    nb.lines.push_back(Line{std::string(k) + "=" + value, lineEnd_});
-    blocks_.push_back(std::move(nb));
-    first_.emplace(blocks_.back().lowerName, blocks_.size() - 1);
-    return true;
-  }
-
-  std::string Serialize() const {
-    std::string out = bom_;
-    for (const Block& b : blocks_)
-      for (const Line& l : b.lines) {
-        out += l.text;
-        out += l.end;
-      }
-    return out;
-  }
-
- private:
-  static bool Storable(const std::string& section, const std::string& key,
-                       const std::string& value) {
-    auto hasBreak = [](const std::string& s) {
-      return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-    };
-    if (hasBreak(section) || hasBreak(key) || hasBreak(value)) return false;
-    const std::string_view s = Trim(section), k = Trim(key);
-    if (s.empty() || k.empty()) return false;
-    if (s.find(']') != std::string_view::npos) return false;
-    if (k.find('=') != std::string_view::npos || k.front() == '[') return false;
-    return true;
-  }
-
-  void Parse(std::string_view rest) {
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
-      bom_ = "\xEF\xBB\xBF";
-      rest.remove_prefix(3);
-    }
-    blocks_.emplace_back();  // the lines before the first header
-    bool endFound = false;
-    while (!rest.empty()) {
-      const std::size_t nl = rest.find('\n');
-      Line line;
-      if (nl == std::string_view::npos) {
-        line.text = std::string(rest);
-        rest = {};
-      } else {
-        std::size_t textEnd = nl;
-        line.end = "\n";
-        if (nl > 0 && rest[nl - 1] == '\r') {
-          --textEnd;
-          line.end = "\r\n";
-        }
-        line.text = std::string(rest.substr(0, textEnd));
-        rest.remove_prefix(nl + 1);
-      }
-      if (!endFound && !line.end.empty()) {
-        lineEnd_ = line.end;
-        endFound = true;
-      }
-      std::string_view name;
-      if (ParseHeader(line.text, name)) {
-        Block b;
-        b.hasHeader = true;
-        b.lowerName = Lower(name);
-        blocks_.push_back(std::move(b));
-        first_.emplace(blocks_.back().lowerName, blocks_.size() - 1);
-      }
-      blocks_.back().lines.push_back(std::move(line));
-    }
-  }
-
-  const Block* Find(std::string_view section) const {
-    const auto it = first_.find(Lower(Trim(section)));
-    return it == first_.end() ? nullptr : &blocks_[it->second];
-  }
-  Block* Find(std::string_view section) {
-    const auto it = first_.find(Lower(Trim(section)));
-    return it == first_.end() ? nullptr : &blocks_[it->second];
-  }
-  Line* LastLine() {
-    for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b)
-      if (!b->lines.empty()) return &b->lines.back();
-    return nullptr;
-  }
-
-  bool exists_ = false;
-  std::string bom_;
-  std::string lineEnd_ = "\n";
-  std::vector<Block> blocks_{Block{}};
-  std::unordered_map<std::string, std::size_t> first_;  // emplace keeps the first of a name
-};
-
-// Puts the new text in place of the file: written beside it, then renamed over it, so the
-// old file stays whole until the new one is complete. A link is followed, not replaced.
-bool ReplaceFile(const std::string& requested, const std::string& data) {
-  std::error_code ec;
-  fs::path target = requested;
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    const fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  const fs::file_status st = fs::status(target, ec);
-  const bool exists = !ec && fs::exists(st);
-  if (exists) {
-    if (!fs::is_regular_file(st)) return false;
-    // A file nobody may write is read-only for us too, even when we run as root.
-    constexpr fs::perms anyWrite = fs::perms::owner_write | fs::perms::group_write |
-                                   fs::perms::others_write;
-    if ((st.permissions() & anyWrite) == fs::perms::none) return false;
-  }
-  static unsigned serial = 0;
-  const fs::path temp =
-      target.parent_path() /
-      ("." + target.filename().string() + ".saving" + std::to_string(++serial));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  if (exists) fs::permissions(temp, st.permissions(), ec);
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Numbers as the files hold them
-
-std::string Int(int v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%i", v);
-  return buf;
-}
-
-std::string Real(double v) {
-  const int n = std::snprintf(nullptr, 0, "%.16f", v);
-  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  std::snprintf(text.data(), text.size() + 1, "%.16f", v);
-  return text;
-}
+std::string Int(int v) { return IniIntText(v); }
+std::string Real(double v) { return IniDoubleText(v); }
 
 // Texts from dialogs may hold line breaks, which a key's line cannot; they become spaces
 // rather than costing the whole value.
@@ -394,7 +76,8 @@ std::string TitleOf(const std::string& path) {
 }
 
 bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == Lower(suffix);
+  return s.size() >= suffix.size() &&
+         strcasecmp(s.c_str() + (s.size() - suffix.size()), suffix.c_str()) == 0;
 }
 
 // What StashFractal could not put into the snapshot file: the record's identity as it was.
@@ -433,15 +116,15 @@ bool SaveFractalFile(Fractal& f, const std::string& requestedPath, const std::st
                      const std::string& knownAuthor, int fixedPalette, int saveSeed,
                      int fixedAspectRatio) {
   const std::string path = ResolveCaseInsensitive(requestedPath);
-  IniText ini;
+  IniDocument ini = IniDocument::Open(path, kMaxFractalFileBytes);
   // An existing file we cannot read must not be replaced by one that lost its foreign keys.
-  if (!ini.Load(path)) return false;
-  const bool existed = ini.exists();
+  if (ini.Unreadable()) return false;
+  const bool existed = ini.Exists();
   DeleteFile(path + ".cache");
 
   const FractalRecord& r = f.record;
   const bool image = r.hasImage == 1;
-  auto put = [&](const char* key, const std::string& value) { ini.Write(kSection, key, OneLine(value)); };
+  auto put = [&](const char* key, const std::string& value) { ini.WriteString(kSection, key, OneLine(value)); };
   put("FUNCTION_NO", Int(r.functionNo));
   put("FRACTAL_NAME", name);
   put("FRACTAL_DESC", description);
@@ -480,20 +163,20 @@ bool SaveFractalFile(Fractal& f, const std::string& requestedPath, const std::st
   const int rows = static_cast<int>(f.waypointTable.size());
   for (int i = 0; i < rows; ++i) {
     const std::string section = WaypointSection(i);
-    for (int c = 0; c < 16; ++c) ini.Write(section, kWaypointKeys[c], OneLine(f.waypointTable[i][c]));
+    for (int c = 0; c < 16; ++c) ini.WriteString(section, kWaypointKeys[c], OneLine(f.waypointTable[i][c]));
   }
   // Ends the chain, so sections left from a longer path of an earlier save are never read.
-  ini.Write(WaypointSection(rows), "ITERATIONS", "");
+  ini.WriteString(WaypointSection(rows), "ITERATIONS", "");
 
   // A refused write (a read-only file, say) is a failed save even though a file is there.
-  return ReplaceFile(path, ini.Serialize()) && FileExists(path);
+  return ini.Save(path) != 0 && FileExists(path);
 }
 
 bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypoints,
                      bool interactive, bool loadOverlayImage) {
   const std::string path = ResolveCaseInsensitive(requestedPath);
-  IniText ini;
-  if (!FileExists(path) || !ini.Load(path) || !ini.exists()) {
+  const IniDocument ini = IniDocument::Open(path, kMaxFractalFileBytes);
+  if (!FileExists(path) || !ini.Exists()) {
     f.SetStatusMessage("Error while loading Fractal " + f.record.name, 0);
     return false;
   }
@@ -503,7 +186,7 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
   const std::string title = TitleOf(path);
   if (title != "Temp") r.fileTitle = title;
 
-  auto text = [&](const char* key, const char* def = "") { return ini.Read(kSection, key, def); };
+  auto text = [&](const char* key, const char* def = "") { return ini.ReadString(kSection, key, def); };
   auto integer = [&](const char* key, const char* def) { return ini.ReadInt(kSection, key, def); };
   auto real = [&](const char* key, const char* def) { return ini.ReadDouble(kSection, key, def); };
 
@@ -594,9 +277,9 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
 
   for (int row = 0; row < kMaxWaypointRows; ++row) {
     const std::string section = WaypointSection(row);
-    if (ini.Read(section, "ITERATIONS", "").empty()) break;
+    if (ini.ReadString(section, "ITERATIONS", "").empty()) break;
     std::array<std::string, 16> cells;
-    for (int c = 0; c < 16; ++c) cells[c] = ini.Read(section, kWaypointKeys[c], "");
+    for (int c = 0; c < 16; ++c) cells[c] = ini.ReadString(section, kWaypointKeys[c], "");
     f.waypointTable.push_back(std::move(cells));
     f.currentWaypoint = 0;
     if (!allWaypoints) break;

@@ -1,4 +1,6 @@
-// The command tables: one row per key. Keys whose features are not built yet have no row.
+// The command tables: one row per key, every key of both tables. A row whose action is
+// nullptr is a key whose feature is not built yet: it is known here (so no other table
+// claims it) and does nothing until its feature fills the row in.
 #include "tui/commands.h"
 
 #include <SDL2/SDL.h>
@@ -8,6 +10,12 @@
 #include "engine/location_history.h"
 #include "engine/mode_input.h"
 #include "engine/navigation.h"
+#include "output/waypoints.h"
+#include "palette/palette_catalogue.h"
+#include "tui/console.h"
+#include "tui/help_texts.h"
+#include "tui/main_menu.h"
+#include "tui/status_bars.h"
 #include "tui/widgets.h"
 
 namespace {
@@ -27,8 +35,31 @@ void ChangeOverlay(Fractal& f, double zoomBy, double strengthBy, int injectionBy
                        f.overlayInjection + injectionBy);
 }
 
+void Help(Fractal& f) {
+  // Render Mode has no character picture behind the box; Explore Mode shows its last one
+  // without the overlays.
+  if (f.mode == kRenderMode)
+    qConsole_Clear(0, 15, 0, 0);
+  else
+    f.exploreSnapshot.Paste(0, 0);
+  ShowHelpBox();
+}
+
+void Credits(Fractal& f) {
+  f.exploreSnapshot.Paste(0, 0);
+  TuiMessageBox(BuildCreditsText(), "Credits", 1, 15, 6, 0, 0);
+}
+
+void ChangeMagnifyFactor(Fractal& f, int by) {
+  if (!f.magnifier) return;
+  f.magnifyFactor += by;
+  ReportMagnifierZoom(f);
+}
+
 // Both modes.
 const Command kGlobalCommands[] = {
+    {SDLK_F1, Help},
+    {SDLK_F3, Credits},
     // Keypad Enter is not this key: in Render Mode it switches colour cycling.
     {SDLK_RETURN,
      [](Fractal& f) {
@@ -39,17 +70,49 @@ const Command kGlobalCommands[] = {
          f.SetMode(kExploreMode);
        }
      }},
+    {SDLK_i, nullptr},  // "Set Iterations" input box
+    {SDLK_b, nullptr},  // "Set Bailout" input box
+    {SDLK_r, nullptr},  // "Set Rotation" input box
+    {SDLK_p, nullptr},  // "Set Fractal Parameters" form
+    {SDLK_m, nullptr},  // "Set Fractal Modifier" form
+    {SDLK_t, ChangeTransitionTime},
+    {SDLK_y, AddWaypoint},  // Y and Z: the key between T and U differs by layout
+    {SDLK_z, AddWaypoint},
+    {SDLK_d, DeleteWaypoint},
+    {SDLK_F5, JumpToFirstWaypoint},
+    {SDLK_F6, JumpToPreviousWaypoint},
+    {SDLK_F7, JumpToNextWaypoint},
+    {SDLK_F8, JumpToLastWaypoint},
+    {SDLK_s, nullptr},   // save the fractal
+    {SDLK_n, [](Fractal&) { BrowseFractals("Fractal_Types/", "Select Fractal Function", 0); }},
+    {SDLK_l, [](Fractal&) { BrowseFractals("My_Fractals/", "Load Fractal", 1); }},
+    {SDLK_o, [](Fractal&) { ShowOptions(); }},
+    {SDLK_f, nullptr},            // render to file
+    {SDLK_v, nullptr},            // create a video
+    {SDLK_F12, nullptr},          // set as wallpaper
+    {SDLK_PRINTSCREEN, nullptr},  // screenshot
+    {SDLK_F9, nullptr},           // select an overlay image
+    {SDLK_F10, [](Fractal&) { ExploreTerrain(); }},
+    {SDLK_F4, [](Fractal&) { CharacterTestScreen(); }},
     {SDLK_KP_0,
      [](Fractal& f) {
        if (f.mode == kExploreMode) {
          f.ToggleGradientInversion();
          f.SetStatusMessage("Text Mode Gradient reversed");
+       } else {
+         InvertPalette(f);
        }
      }},
 };
 
 // Explore Mode only. The steps are those chosen from Ctrl and Shift in this frame.
 const Command kExploreCommands[] = {
+    {SDLK_ESCAPE, [](Fractal&) { MainMenu(); }},
+    {SDLK_TAB, [](Fractal& f) { f.SetShowStatusBars(f.showStatusBars ? 0 : 1); }},
+    {SDLK_F2, [](Fractal& f) { SetVerboseInfo(f, f.verboseInfo ? 0 : 1); }},
+    {SDLK_KP_MULTIPLY, [](Fractal& f) { SetMagnifier(f, f.magnifier ? 0 : 1); }},
+    {SDLK_KP_PLUS, [](Fractal& f) { ChangeMagnifyFactor(f, 1); }},
+    {SDLK_KP_MINUS, [](Fractal& f) { ChangeMagnifyFactor(f, -1); }},
     {SDLK_SPACE, [](Fractal& f) { Randomize(f); }},
     {SDLK_1, [](Fractal& f) { ChangeModifier(f, 0, -parameterStep); }},
     {SDLK_2, [](Fractal& f) { ChangeModifier(f, 0, parameterStep); }},
@@ -68,15 +131,19 @@ const Command kExploreCommands[] = {
     {SDLK_j, [](Fractal& f) { ChangeOverlay(f, 0, -parameterStep, 0); }},
     {SDLK_k, [](Fractal& f) { ChangeOverlay(f, 0, parameterStep, 0); }},
     {SDLK_BACKSPACE, [](Fractal& f) { JumpBack(f); }},
+    {SDLK_KP_5, nullptr},  // "Correct Aspect Ratio" choice
+    {SDLK_c, PreviewMovieCommand},
 };
 
 template <size_t N>
 void RunCommand(const Command (&table)[N], int key) {
   for (const Command& c : table) {
-    if (c.key == key) {
-      c.run(*theFractal);
-      return;
-    }
+    if (c.key != key) continue;
+    if (c.run) c.run(*theFractal);
+    // A window closed inside a dialog was seen by the dialog, not by the frame loop, and
+    // every later dialog would return at once: the user asked to leave, so we do.
+    if (console.consoleQuit) quitRequested = 1;
+    return;
   }
 }
 }  // namespace

@@ -12,8 +12,6 @@
 #include "tui/console.h"
 #include "widget_harness.h"
 
-// The harness is compiled into this one test file of the subsystem.
-#include "widget_harness.cpp"
 
 namespace {
 
