@@ -343,4 +343,126 @@ TEST(IniSections, NamesAndPairsInFileOrder) {
   EXPECT_TRUE(ReadSectionNames(dir.file("missing.ini")).empty());
 }
 
+
+// A save or load of a fractal file makes thousands of writes to one document: after any run
+// of them the document must hold, and read back, exactly what the same writes made one by
+// one to the file would.
+TEST(IniDocument, ManyWritesThenOneSaveEqualTheWritesOneByOne) {
+  struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Write writes[] = {
+      {"GENERAL", "MAX_FPS", "100"},          // in place, comment kept in its column
+      {"general", "NEW_KEY", "1"},            // after the last key of the first GENERAL
+      {"GENERAL", "new_key", "2"},            // the key just added, found again without case
+      {"EXPLORE_MODE", "FONT_NAME", "B.fon"},
+      {"EXPLORE_MODE", "ZOOM", "3"},          // after the last key, before the next header
+      {"WAYPOINT_001", "ITERATIONS", "5"},    // new section at the end
+      {"Waypoint_001", "X1", "0.5"},          // into the section just added
+      {"WAYPOINT_002", "ITERATIONS", "6"},
+      {"WAYPOINT_001", "ITERATIONS", "7 # late"},
+      {"GENERAL", "LATE", "never the second section"},
+      {"  GENERAL ", " DUP ", "changed"},     // names trimmed, the first DUP line
+      {"S", "K\nX", "refused"},               // refused: nothing changes
+  };
+  for (const char* ends : {"\n", "\r\n"}) {
+    SCOPED_TRACE(ends[0] == '\r' ? "CRLF" : "LF");
+    std::string fixture = "\xEF\xBB\xBF";
+    for (const char* c = kHandEdited; *c; ++c) fixture += *c == '\n' ? std::string(ends) : std::string(1, *c);
+    fixture += "TAIL=no line end";
+    TempDir dir;
+    dir.write("batch.ini", fixture);
+    dir.write("single.ini", fixture);
+    const std::string batch = dir.file("batch.ini"), single = dir.file("single.ini");
+
+    IniDocument doc = IniDocument::Open(batch);
+    ASSERT_TRUE(doc.Exists());
+    for (const Write& w : writes) {
+      SCOPED_TRACE(std::string(w.section) + "/" + w.key);
+      EXPECT_EQ(doc.WriteString(w.section, w.key, w.value) != 0,
+                WriteString(w.section, w.key, w.value, single) != 0);
+      // The document reads what the file written key by key reads, at every step.
+      for (const Write& r : writes) {
+        EXPECT_EQ(doc.ReadString(r.section, r.key, "?"), ReadString(r.section, r.key, "?", single));
+        EXPECT_EQ(doc.HasKey(r.section, r.key), ReadString(r.section, r.key, "?", single) != "?");
+      }
+      EXPECT_EQ(doc.SectionNames(), ReadSectionNames(single));
+      EXPECT_EQ(doc.Section("GENERAL"), ReadSection("GENERAL", single));
+    }
+    EXPECT_EQ(dir.read("batch.ini"), fixture) << "nothing is written before Save";
+    ASSERT_NE(doc.Save(batch), 0);
+    EXPECT_EQ(dir.read("batch.ini"), dir.read("single.ini"));
+  }
+}
+
+// Save puts the whole document in place or nothing; a document that did not get to read its
+// file never replaces it.
+TEST(IniDocument, AFailedOrRefusedSaveLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::string original = "[S]\nK=old\n";
+  dir.write("ro.ini", original);
+  chmod(dir.file("ro.ini").c_str(), 0444);
+  IniDocument ro = IniDocument::Open(dir.file("ro.ini"));
+  ASSERT_NE(ro.WriteString("S", "K", "new"), 0);
+  EXPECT_EQ(ro.Save(dir.file("ro.ini")), 0);
+  EXPECT_EQ(dir.read("ro.ini"), original);
+  // The same document can still go elsewhere.
+  ASSERT_NE(ro.Save(dir.file("copy.ini")), 0);
+  EXPECT_EQ(dir.read("copy.ini"), "[S]\nK=new\n");
+  EXPECT_EQ(ro.Save(dir.file("no/such/folder/x.ini")), 0);
+
+  // Too big for the caller's limit: read as nothing, and never written over.
+  dir.write("big.ini", original);
+  for (std::uint64_t limit : {original.size() - 1, std::uint64_t{0}}) {
+    IniDocument big = IniDocument::Open(dir.file("big.ini"), limit);
+    EXPECT_FALSE(big.Exists());
+    EXPECT_TRUE(big.Unreadable());
+    EXPECT_EQ(big.ReadString("S", "K", "dflt"), "dflt");
+    ASSERT_NE(big.WriteString("S", "K", "new"), 0);
+    EXPECT_EQ(big.Save(dir.file("big.ini")), 0);
+    EXPECT_EQ(dir.read("big.ini"), original);
+  }
+  EXPECT_EQ(IniDocument::Open(dir.file("big.ini"), original.size()).ReadString("S", "K", ""), "old");
+
+  auto names = FolderNames(dir.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.ini", "copy.ini", "ro.ini"})) << "no temporary left";
+}
+
+// What is at the path decides what a document may do with it. A pipe must neither hang the
+// program (opening one for reading waits for a writer) nor pass for an empty file.
+TEST(IniDocument, WhatIsAtThePath) {
+  TempDir dir;
+  dir.write("empty.ini", "");
+  dir.write("ok.ini", "[S]\nK=v\n");
+  std::filesystem::create_directory(dir.file("folder.ini"));
+  ASSERT_EQ(mkfifo(dir.file("pipe.ini").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir.file("ok.ini"), dir.file("link.ini"));
+  std::filesystem::create_symlink(dir.file("gone.ini"), dir.file("dangling.ini"));
+  const struct {
+    const char* name;
+    bool exists, unreadable;
+    const char* value;
+  } cases[] = {
+      {"missing.ini", false, false, "dflt"}, {"empty.ini", true, false, "dflt"},
+      {"ok.ini", true, false, "v"},          {"link.ini", true, false, "v"},
+      {"folder.ini", false, true, "dflt"},   {"pipe.ini", false, true, "dflt"},
+      {"dangling.ini", false, false, "dflt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const IniDocument doc = IniDocument::Open(dir.file(c.name));
+    EXPECT_EQ(doc.Exists(), c.exists);
+    EXPECT_EQ(doc.Unreadable(), c.unreadable);
+    EXPECT_EQ(doc.ReadString("S", "K", "dflt"), c.value);
+    EXPECT_EQ(ReadString("S", "K", "dflt", dir.file(c.name)), c.value);
+  }
+  EXPECT_EQ(WriteString("S", "K", "new", dir.file("pipe.ini")), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.file("pipe.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace
