@@ -3,7 +3,9 @@
 #include "app/app.h"
 #include "app/settings.h"
 #include "engine/fractal.h"
+#include "engine/location_history.h"
 #include "engine/worker_pool.h"
+#include "output/fractal_file.h"
 #include "platform/processor_count.h"
 
 void ApplyRunSettings() {
@@ -20,4 +22,16 @@ void ApplyRunSettings() {
   if (theFractal) theFractal->renderThreads = renderThreadCount;
 }
 
-void RunIntro() { ApplyRunSettings(); }
+void LoadStartupFractal() {
+  if (!theFractal) return;
+  LoadFractalFile(*theFractal, programFolder + "Data/Standard.INI", true, false, true);
+  // The entry that Backspace returns to.
+  PushLocation(*theFractal);
+}
+
+// The animation, greeting and nickname come with the intro itself; the settings work and
+// the start-up fractal are needed by every run.
+void RunIntro() {
+  ApplyRunSettings();
+  LoadStartupFractal();
+}

@@ -47,9 +47,17 @@ wait_exit() { # pid
   EXIT_CODE=$?
 }
 
-# Runs the rest of a test script inside a virtual X server of 1024 x 768.
-in_xvfb() { # script args...
-  if [ -z "${MIRABO_IN_XVFB:-}" ]; then
-    MIRABO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
-  fi
+# Starts a virtual X server of 1024 x 768 for the rest of the script. The server picks a
+# free display itself (-displayfd), so tests that run at the same time never share one;
+# xvfb-run's -a can hand two tests the same number when they start together.
+in_xvfb() {
+  [ -n "${MIRABO_IN_XVFB:-}" ] && return 0
+  export MIRABO_IN_XVFB=1
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  for _ in $(seq 1 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "the virtual X server did not start"; }
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
 }

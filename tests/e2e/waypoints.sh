@@ -11,11 +11,11 @@ printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\
 pid=$!
 id=$(wait_for_window) || { cat "$WORK/out"; fail "no window appeared"; }
 
-# The picture without the two top and two bottom console rows (status texts), and the
-# bottom rows alone, where the waypoint position and transition time are shown.
+# The picture without the two top and two bottom console rows (status texts), and the top
+# rows alone, where the waypoint position, its transition time and the status message are.
 eval "$(xdotool getwindowgeometry --shell "$id")"
 picture="800x552+$((X))+$((Y + 24))"
-bars="800x24+$((X))+$((Y + 576))"
+bars="800x24+$((X))+$((Y))"
 shot() { # name [geometry]
   sleep 1.5
   import -window root -crop "${2:-$picture}" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
@@ -40,7 +40,7 @@ same first second && fail "flying did not change the picture"
 shot bars_before "$bars"
 xdotool key t
 sleep 1
-xdotool type --delay 100 "2"
+xdotool type --delay 100 "7"
 xdotool key Return
 shot bars_after "$bars"
 same bars_before bars_after && fail "changing the transition time changed nothing in the bar"
