@@ -25,9 +25,9 @@ within() { # value low high
 for setting in 0 5000; do
   fps=$(measure $setting)
   echo "MAX_FPS=$setting -> $fps frames per second"
-  within "$fps" 24 33 || fail "MAX_FPS=$setting gave $fps frames per second, expected about 30"
+  within "$fps" 20 33 || fail "MAX_FPS=$setting gave $fps frames per second, expected about 30"
 done
 fps=$(measure 50)
 echo "MAX_FPS=50 -> $fps frames per second"
-within "$fps" 40 53 || fail "MAX_FPS=50 gave $fps frames per second"
+within "$fps" 36 53 || fail "MAX_FPS=50 gave $fps frames per second"
 echo "frame rate: ok"

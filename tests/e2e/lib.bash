@@ -19,6 +19,17 @@ make_program_folder() { # dest
   return 0
 }
 
+# Starts the program in a window of W x H in a fresh program folder; sets app, pid and id.
+start_windowed() { # width height
+  app="$WORK/app"
+  make_program_folder "$app"
+  printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=%s\nRESOLUTION_Y=%s\nMAX_FPS=60\n' "$1" "$2" \
+    >"$app/Mirabo.ini"
+  (cd "$app" && exec ./mirabo) >"$WORK/out" 2>&1 &
+  pid=$!
+  id=$(wait_for_window) || { cat "$WORK/out"; fail "no window appeared"; }
+}
+
 # Waits up to 30 s for the window titled "Mirabo " and prints its id.
 wait_for_window() {
   local id=""

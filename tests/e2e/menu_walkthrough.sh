@@ -5,13 +5,7 @@
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-app="$WORK/app"
-make_program_folder "$app"
-printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\n' >"$app/Mirabo.ini"
-
-(cd "$app" && exec ./mirabo) >"$WORK/out" 2>&1 &
-pid=$!
-id=$(wait_for_window) || { cat "$WORK/out"; fail "no window appeared"; }
+start_windowed 800 600
 eval "$(xdotool getwindowgeometry --shell "$id")"
 crop="800x600+$((X))+$((Y))"
 

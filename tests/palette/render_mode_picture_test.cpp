@@ -15,32 +15,13 @@
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"
+#include "gl_frame.h"
 #include "test_support.h"
 #include "tui/console.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
-// The back buffer just drawn; y counts from the top like screen pixels.
-class Frame {
- public:
-  Frame() : pixels_(static_cast<size_t>(screenWidth) * screenHeight * 4) {
-    glFinish();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, screenWidth, screenHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-  }
-  Rgb At(int x, int y) const {
-    const Uint8* p = &pixels_[(static_cast<size_t>(screenHeight - 1 - y) * screenWidth + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-
- private:
-  std::vector<Uint8> pixels_;
-};
+using Frame = GlFrame;
 
 // The context may keep fewer than 8 bits a channel.
 ::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance = 8) {

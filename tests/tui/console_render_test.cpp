@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/qsdl.h"
 #include "engine/texture_upload.h"
+#include "gl_frame.h"
 #include "test_support.h"
 #include "tui/console.h"
 
@@ -25,27 +26,8 @@ const char* const kEga =
     "85,85,85\n85,85,255\n85,255,85\n85,255,255\n255,85,85\n255,85,255\n255,255,85\n"
     "255,255,255\n";
 
-struct Rgb {
-  int r, g, b;
-};
-
-// The frame just drawn, read back once; y counts from the top like screen pixels.
-class Frame {
+class Frame : public GlFrame {
  public:
-  Frame() : pixels_(static_cast<size_t>(screenWidth) * screenHeight * 4) {
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, screenWidth, screenHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-  }
-  Rgb At(int x, int y) const {
-    const Uint8* p = &pixels_[(static_cast<size_t>(screenHeight - 1 - y) * screenWidth + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  static bool Same(Rgb a, Rgb b) {
-    // The context may keep fewer than 8 bits a channel.
-    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
-  }
-  bool Is(int x, int y, Rgb c) const { return Same(At(x, y), c); }
   // How many pixels of cell (cx, cy) have colour c.
   int CountInCell(int cx, int cy, Rgb c) const {
     int n = 0;
@@ -66,8 +48,6 @@ class Frame {
     return s;
   }
 
- private:
-  std::vector<Uint8> pixels_;
 };
 
 Rgb Colour(int index) {
