@@ -251,6 +251,11 @@ void RecreateFractal();
 // The base steps remembered when the engine object was built; navigation scales from these.
 extern double baseMoveStepX, baseMoveStepY, baseZoomStep;
 
+// The number of progressive passes planned for a new picture from the time the text view
+// took (about a quarter second a pass, at least 16 rows a pass, at least one pass).
+int EstimateRenderPasses(int exploreMs, int columns, int rows, int screenW, int screenH,
+                         int pictureRows);
+
 // Formula number -> function; numbers not in the table give the function of number 1.
 FormulaFn FormulaByNumber(int number);
 // True when the number is one of the table's formula numbers.

@@ -64,6 +64,18 @@ std::string ProgressText(int done) {
 }
 }  // namespace
 
+int EstimateRenderPasses(int exploreMs, int columns, int rows, int screenW, int screenH,
+                         int pictureRows) {
+  // Judged by the time the text view took per cell, each pass of the full picture should
+  // take about a quarter of a second.
+  const double cells = static_cast<double>(rows) * columns;
+  const double screen = static_cast<double>(screenW) * screenH;
+  int P = cells > 0 ? static_cast<int>(exploreMs / cells * screen / 1000.0 * 4.0) : 0;
+  if (P < 1) return 1;
+  // Never fewer than about 16 rows a pass, and never no pass at all.
+  return std::max(1, std::min(P, pictureRows / 16));
+}
+
 int Fractal::EvalPixel(int a, int column, int row) const {
   if (a <= 0) {
     double x, y;
@@ -95,18 +107,9 @@ void Fractal::RenderExploreView() {
   RunWorkers(exploreBlocks, T, ExploreWorker);
   exploreRenderMs = static_cast<int>(SDL_GetTicks() - start);
   exploreSnapshot.CaptureScreen();
-  if (renderPass == 0) {
-    const double cells = static_cast<double>(gridRows) * gridCols;
-    const double screen = static_cast<double>(screenWidth) * screenHeight;
-    int P = cells > 0 ? static_cast<int>(exploreRenderMs / cells * screen / 1000.0 * 4.0) : 0;
-    if (P < 1) {
-      P = 1;
-    } else {
-      // Never fewer than about 16 rows a pass, and never no pass at all.
-      P = std::max(1, std::min(P, renderHeight / 16));
-    }
-    SetRenderPasses(P);
-  }
+  if (renderPass == 0)
+    SetRenderPasses(EstimateRenderPasses(exploreRenderMs, gridCols, gridRows, screenWidth,
+                                         screenHeight, renderHeight));
 }
 
 int Fractal::RenderPass() {

@@ -159,7 +159,26 @@ TEST_F(ExploreView, GradientEntriesAndInversion) {
   EXPECT_EQ(console.cells[0].character, 'P');
 }
 
-TEST_F(ExploreView, SnapshotHoldsTheComputedGridAndAFastViewPlansOnePass) {
+TEST(RenderPasses, PlannedFromTheTextViewTime) {
+  struct Case {
+    int ms, columns, rows, w, h, pictureRows, expected;
+  } cases[] = {
+      // P = trunc(ms / cells * screen pixels / 1000 * 4), at least 1, at most rows / 16.
+      {0, 80, 50, 1024, 768, 768, 1},       // an instant text view: one pass
+      {1, 80, 50, 1024, 768, 768, 1},       // 0.79 -> 1
+      {10, 80, 50, 640, 480, 480, 3},       // 3.07 -> 3
+      {50, 80, 50, 320, 200, 200, 3},       // 3.2 -> 3, under the cap of 200 / 16 = 12
+      {400, 80, 50, 320, 200, 200, 12},     // 25.6 -> capped at 12
+      {10000, 80, 50, 1024, 768, 768, 48},  // a very slow view on 768 rows: at most 48
+      {1000, 80, 50, 100, 10, 10, 1},       // a picture under 16 rows still gets one pass
+      {5, 0, 0, 1024, 768, 768, 1},         // no grid
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EstimateRenderPasses(c.ms, c.columns, c.rows, c.w, c.h, c.pictureRows), c.expected)
+        << c.ms << " ms on " << c.w << "x" << c.h;
+}
+
+TEST_F(ExploreView, SnapshotHoldsTheComputedGrid) {
   Fractal f;
   f.renderWidth = 1024;
   f.renderHeight = 768;
@@ -170,9 +189,7 @@ TEST_F(ExploreView, SnapshotHoldsTheComputedGridAndAFastViewPlansOnePass) {
   console.cells[7].character = 1;
   f.exploreSnapshot.Paste(0, 0);
   EXPECT_NE(console.cells[7].character, 1);
-  // 4,000 cells in well under a millisecond each: one pass is planned.
-  if (f.exploreRenderMs == 0) EXPECT_EQ(f.renderPasses, 1);
-  EXPECT_GE(f.renderPasses, 1);
+  EXPECT_EQ(f.renderPasses, EstimateRenderPasses(f.exploreRenderMs, 80, 50, 0, 0, 768));
 }
 
 TEST_F(ExploreView, ViewInPartOfTheGridUsesItsOffsets) {
