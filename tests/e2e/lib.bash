@@ -27,15 +27,17 @@ start_windowed() { # width height
     >"$app/Mirabo.ini"
   (cd "$app" && exec ./mirabo) >"$WORK/out" 2>&1 &
   pid=$!
-  id=$(wait_for_window) || { cat "$WORK/out"; fail "no window appeared"; }
+  id=$(wait_for_window $pid) || { cat "$WORK/out"; fail "no window appeared"; }
 }
 
-# Waits up to 30 s for the window titled "Mirabo " and prints its id.
-wait_for_window() {
+# Waits up to 30 s for the window titled "Mirabo " and prints its id; gives up at once when
+# the given program process has ended.
+wait_for_window() { # [pid]
   local id=""
   for _ in $(seq 1 300); do
     id=$(xdotool search --name '^Mirabo $' 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
+    [ -n "${1:-}" ] && ! kill -0 "$1" 2>/dev/null && return 1
     sleep 0.1
   done
   return 1
