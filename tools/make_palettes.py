@@ -448,19 +448,19 @@ def banded_family():
     return fam
 
 
-def spectral_family():
+def rainbow_family():
     fam = {}
     def rainbow(h0, h1, s=1.0, v=1.0):
         return [hsv(h0 + (h1 - h0) * warped(k), s, v) for k in range(N)]
-    fam["Spectrum"] = set_colour(rainbow(0.0, 0.83), "#000000")
-    fam["Spectrum_Reverse"] = set_colour(rainbow(0.83, 0.0), "#000000")
+    fam["Full_Rainbow"] = set_colour(rainbow(0.0, 0.83), "#000000")
+    fam["Rainbow_Reverse"] = set_colour(rainbow(0.83, 0.0), "#000000")
     fam["Iridescent"] = loop(["#100020", "#3040c0", "#40e0a0", "#f0f060", "#e04080"], 4)
     fam["Night_Hues"] = loop(["#000000", "#ff0000", "#000000", "#ffff00", "#000000", "#00ff00",
                               "#000000", "#00ffff", "#000000", "#0000ff", "#000000", "#ff00ff"], 2)
     fam["Dark_Rainbow"] = [hsv(3 * k / N, 1, 0.6) for k in range(N)]
     fam["Prism"] = set_colour(gradient(even("#000000", "#4b0082", "#0000ff", "#00ff00", "#ffff00", "#ff7f00", "#ff0000", "#ffffff")), "#000000")
     fam["Rainbow_Night"] = set_colour([tuple(v * (0.25 + 0.75 * warped(k)) for v in hsv(k * 3 / N, 1, 1)) for k in range(N)], "#000000")
-    fam["Spectral_Fade"] = set_colour(gradient(even("#9e0142", "#f46d43", "#fee08b", "#e6f598", "#66c2a5", "#5e4fa2")), "#000000")
+    fam["Rainbow_Fade"] = set_colour(gradient(even("#9e0142", "#f46d43", "#fee08b", "#e6f598", "#66c2a5", "#5e4fa2")), "#000000")
     fam["Thermal"] = set_colour(gradient(even("#000000", "#200060", "#8000a0", "#ff0040", "#ff8000", "#ffff00", "#ffffff")), "#000000")
     return fam
 
@@ -511,7 +511,7 @@ FAMILIES = {
     "Neon": neon_family,
     "Monochrome": monochrome_family,
     "Banded": banded_family,
-    "Spectral": spectral_family,
+    "Rainbows": rainbow_family,
     "Ocean": ocean_family,
     "Sunset": sunset_family,
 }
