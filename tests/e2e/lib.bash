@@ -4,7 +4,17 @@ set -u
 PROGRAM_FOLDER=$1
 HELPERS=$2
 WORK=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
+# Ends whatever the test started: its jobs, and every program still running from its folder
+# (programs started inside $(...) are not jobs of this shell).
+cleanup() {
+  kill $(jobs -p) 2>/dev/null
+  local p
+  for p in $(pgrep -x mirabo); do
+    case "$(readlink "/proc/$p/cwd" 2>/dev/null)" in "$WORK"*) kill -9 "$p" 2>/dev/null ;; esac
+  done
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -60,17 +70,34 @@ wait_exit() { # pid
   EXIT_CODE=$?
 }
 
-# Starts a virtual X server of 1024 x 768 for the rest of the script. The server picks a
-# free display itself (-displayfd), so tests that run at the same time never share one;
-# xvfb-run's -a can hand two tests the same number when they start together.
+# Starts a virtual X server of 1024 x 768 for the rest of the script, on a display number
+# drawn at random from 100..899: tests that run at the same time, or one after another, then
+# never meet on one display (a server that is still shutting down, or two servers taking the
+# same lowest free number, had programs of one test open their window on another's screen).
 in_xvfb() {
   [ -n "${MIRABO_IN_XVFB:-}" ] && return 0
   export MIRABO_IN_XVFB=1
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  for _ in $(seq 1 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
+  local n xvfb
+  for _ in $(seq 1 50); do
+    n=$((RANDOM % 800 + 100))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    : >"$WORK/display"
+    # -displayfd: the server writes its number there once it accepts clients; a taken
+    # number makes it exit instead.
+    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" \
+      2>"$WORK/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 1 100); do
+      [ -s "$WORK/display" ] && break
+      kill -0 $xvfb 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$WORK/display" ] && kill -0 $xvfb 2>/dev/null; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill $xvfb 2>/dev/null
   done
-  [ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "the virtual X server did not start"; }
-  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  cat "$WORK/xvfb.log"
+  fail "the virtual X server did not start"
 }
