@@ -111,9 +111,14 @@ int qSDL_Init(const std::string& text, const std::string& iconPath, int width, i
 
   SDL_initFramerate(&frameRateManager);
   SetFrameRate(&frameRateManager, maxFps);
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  qSDL_DiscardPendingEvents();
   return 1;
+}
+
+void qSDL_DiscardPendingEvents() {
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_QUIT - 1);
+  SDL_FlushEvents(SDL_QUIT + 1, SDL_LASTEVENT);
 }
 
 void CentreWindowAboveTaskbar() {

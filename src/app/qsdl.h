@@ -18,3 +18,6 @@ int InitOpenGLState();
 void CentreWindowAboveTaskbar();
 // The frame-rate manager's pacing delay followed by a buffer swap: the end of every frame.
 void qSDL_PaceAndSwap();
+// Drops every pending event except a quit request, which must never be lost: a window closed
+// while the program starts or a picture builds still ends the program.
+void qSDL_DiscardPendingEvents();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/qsdl.h"
 #include "engine/fractal.h"
 #include "engine/render_progress.h"
 #include "engine/row_evaluator.h"
@@ -114,8 +115,7 @@ void Fractal::RenderExploreView() {
 
 int Fractal::RenderPass() {
   const Uint32 start = SDL_GetTicks();
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  qSDL_DiscardPendingEvents();
   const bool first = renderPass == 0;
   if (first) {
     ClearIterationBuffer();
@@ -138,6 +138,9 @@ int Fractal::RenderPass() {
                                         event.key.keysym.sym == SDLK_ESCAPE)) {
         for (int i = 0; i < T; ++i) passBlocks[i].abortFlag.store(1);
         aborted = true;
+      } else if (event.type == SDL_QUIT) {
+        // Closing the window while the picture builds still ends the program.
+        quitRequested = 1;
       }
     }
     if (rowsPerTenth <= 0) return;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/qsdl.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "tui/char_block.h"
@@ -479,5 +480,5 @@ void PreviewMovie(Fractal& f) {
   // Keys pressed to stop the preview must not act as commands afterwards.
   SDL_PumpEvents();
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) console.consoleQuit = 1;
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  qSDL_DiscardPendingEvents();
 }

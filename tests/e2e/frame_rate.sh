@@ -6,19 +6,7 @@ measure() { # max_fps -> prints the last reported frames per second
   local app="$WORK/app$1"
   make_program_folder "$app"
   printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=640\nRESOLUTION_Y=480\nWAIT_FOR_RETRACE=0\nMAX_FPS=%s\n' "$1" >"$app/Mirabo.ini"
-  local pid id attempt
-  for attempt in 1 2; do
-    (cd "$app" && MIRABO_FRAME_LOG=1 exec ./mirabo) >"$WORK/fps$1" 2>&1 &
-    pid=$!
-    id=$(wait_for_window $pid) && break
-    # Say what the program said, then give it one more start: this test is about the
-    # frame rate, not about a start that a busy machine let fail.
-    echo "MAX_FPS=$1: no window on start $attempt:" >&2
-    cat "$WORK/fps$1" >&2
-    kill $pid 2>/dev/null
-    wait $pid 2>/dev/null
-    [ "$attempt" = 2 ] && fail "no window for MAX_FPS=$1"
-  done
+  launch_program "$app" "$WORK/fps$1" MIRABO_FRAME_LOG=1
   sleep 4
   "$HELPERS/mirabo-test-xclose" "$id"
   local code

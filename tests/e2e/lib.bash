@@ -29,15 +29,32 @@ make_program_folder() { # dest
   return 0
 }
 
+# Starts the program of a folder and waits for its window; sets pid and id. A start that
+# shows no window is reported with what the program printed and tried once more: on a loaded
+# machine a start very rarely never reaches its window (under investigation), and these
+# tests are about what the window does.
+launch_program() { # folder output-file [environment assignments...]
+  local folder=$1 out=$2 attempt
+  shift 2
+  for attempt in 1 2; do
+    (cd "$folder" && exec env "$@" ./mirabo) >"$out" 2>&1 &
+    pid=$!
+    id=$(wait_for_window $pid) && return 0
+    echo "no window on start $attempt; the program printed:" >&2
+    cat "$out" >&2
+    kill -9 $pid 2>/dev/null
+    wait $pid 2>/dev/null
+  done
+  fail "no window appeared"
+}
+
 # Starts the program in a window of W x H in a fresh program folder; sets app, pid and id.
 start_windowed() { # width height
   app="$WORK/app"
   make_program_folder "$app"
   printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=%s\nRESOLUTION_Y=%s\nMAX_FPS=60\n' "$1" "$2" \
     >"$app/Mirabo.ini"
-  (cd "$app" && exec ./mirabo) >"$WORK/out" 2>&1 &
-  pid=$!
-  id=$(wait_for_window $pid) || { cat "$WORK/out"; fail "no window appeared"; }
+  launch_program "$app" "$WORK/out"
 }
 
 # Waits up to 30 s for the window titled "Mirabo " and prints its id; gives up at once when

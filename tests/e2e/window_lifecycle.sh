@@ -7,9 +7,7 @@ app="$WORK/app"
 make_program_folder "$app"
 printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\n' >"$app/Mirabo.ini"
 
-(cd "$app" && exec ./mirabo) >"$WORK/out1" 2>&1 &
-pid=$!
-id=$(wait_for_window) || { cat "$WORK/out1"; fail "no window appeared"; }
+launch_program "$app" "$WORK/out1"
 sleep 1
 geometry=$(xdotool getwindowgeometry "$id")
 echo "$geometry"

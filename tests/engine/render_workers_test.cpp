@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "tui/console.h"
@@ -243,5 +244,27 @@ TEST(RenderPasses, EscapeDuringTheFirstPassAbortsToExploreMode) {
   EXPECT_EQ(f.mode, kExploreMode);
   EXPECT_EQ(f.renderPass, 0);
   EXPECT_EQ(f.statusMessage.find("Fractal calculated"), std::string::npos);
+  SDL_Quit();
+}
+
+TEST(RenderPasses, AQuitRequestSurvivesThePass) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+  quitRequested = 0;
+  Fractal f;
+  Configure(f, 1, 64, 48, 1);
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);  // pending when the pass starts, which drops the other events
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_a;
+  SDL_PushEvent(&e);
+  f.renderPass = 0;
+  ASSERT_EQ(f.RenderPass(), 1);
+  SDL_PumpEvents();
+  // The request is either still queued for the frame loop or already taken as the end.
+  const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) == 1;
+  EXPECT_TRUE(queued || quitRequested == 1);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 0);
+  quitRequested = 0;
   SDL_Quit();
 }
