@@ -13,17 +13,18 @@ bool IsBlank(char ch) {
   return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v';
 }
 
-// Blanks of any kind count as the separating space; runs collapse to one.
+// White space of any kind is stripped from both ends of a line; inside it only spaces
+// separate the numbers (a tab ends the read), and runs of spaces count as one.
 std::string NormaliseBlanks(const std::string& line) {
+  size_t begin = 0;
+  size_t end = line.size();
+  while (begin < end && IsBlank(line[begin])) ++begin;
+  while (end > begin && IsBlank(line[end - 1])) --end;
   std::string out;
-  for (char ch : line) {
-    if (IsBlank(ch)) {
-      if (!out.empty() && out.back() != ' ') out.push_back(' ');
-    } else {
-      out.push_back(ch);
-    }
+  for (size_t i = begin; i < end; ++i) {
+    if (line[i] == ' ' && !out.empty() && out.back() == ' ') continue;
+    out.push_back(line[i]);
   }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 

@@ -1,8 +1,9 @@
 // Palette files (.MAP): 256 lines of "red green blue", in display order.
 //
-// Read leniently (files come from many hands and editors): blanks of any kind separate the
-// three numbers, runs of them count as one, text after the third number is a comment, and the
-// read ends quietly at the first line that does not hold three numbers. Written strictly:
+// Read leniently (files come from many hands and editors): white space at both ends of a line
+// is ignored, spaces separate the three numbers (a tab does not), runs of spaces count as one,
+// text after the third number is a comment, and the read ends quietly at the first line that
+// does not hold three numbers. Written strictly:
 // "%03i %03i %03i" with CR LF, the form every program that reads these files accepts.
 #pragma once
 

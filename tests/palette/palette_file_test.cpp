@@ -77,8 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 7},
         ReadCase{"SpacesRunsAndComment",
                  WithLine(Lines(256), 5, "   5    15  250   brightest of the ramp\r\n"), true, 256},
-        // Tabs are blanks like spaces: files saved by spreadsheet tools use them.
-        ReadCase{"TabsSeparate", WithLine(Lines(256), 5, "5\t15\t\t250\r\n"), true, 256},
+        // Only spaces separate: numbers separated by tabs end the read. Tabs at either end
+        // of a line are white space like any other, and atoi skips one before a number.
+        ReadCase{"TabsDoNotSeparate", WithLine(Lines(256), 5, "5\t15\t\t250\r\n"), false, 5},
+        ReadCase{"TabBeforeTheLastNumberEndsTheRead", WithLine(Lines(256), 5, "5 15\t250\r\n"),
+                 false, 5},
+        ReadCase{"TabsAtTheEndsAndAfterASpace",
+                 WithLine(Lines(256), 5, "\t 5 \t15 250\t\tnote\t\r\n"), true, 256},
         ReadCase{"ZeroPadded", WithLine(Lines(256), 3, "003 009 252\r\n"), true, 256}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
