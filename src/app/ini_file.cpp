@@ -266,21 +266,33 @@ bool Write(IniText& ini, const std::string& section, const std::string& key,
   if (!Storable(section, key, value)) return false;
   const std::string_view sec = Trim(section), k = Trim(key);
   const Location loc = Find(ini, sec, k);
+  // Blanks before a value never read back; written, they would stack up after the line's own
+  // spacing on every save.
+  std::string_view trimmedValue = value;
+  while (!trimmedValue.empty() && IsBlank(trimmedValue.front())) trimmedValue.remove_prefix(1);
+  const std::string written(trimmedValue);
 
   if (loc.keyLine >= 0) {
     Line& line = ini.blocks[loc.block].lines[loc.keyLine];
     std::string_view oldKey, oldValue;
     std::size_t start;
     ParseKey(line.text, oldKey, oldValue, start);
+    // Writing what the key reads already leaves the line as it is, whatever spacing or tabs
+    // stand before its comment: saving the same settings again never changes the file.
+    if (std::string(Trim(written)) == StripComment(std::string(oldValue))) return true;
+    // A value that holds a "#" brings its own comment, which takes the old one's place;
+    // keeping both would append the old comment again at every write of the same value.
     // The comment may stand anywhere in the old value: take the whole of it, so no comment
     // is cut short or lost however long the line is.
-    const std::string extended = KeepComment(value, std::string(oldValue));
+    const std::string extended = written.find('#') != std::string::npos
+                                     ? written
+                                     : KeepComment(written, std::string(oldValue));
     line.text = line.text.substr(0, start) + extended;
   } else if (loc.block >= 0) {
     std::vector<Line>& lines = ini.blocks[loc.block].lines;
     const auto at = lines.begin() + loc.lastKeyLine;
     if (at->end.empty()) at->end = ini.lineEnd;
-    lines.insert(at + 1, Line{std::string(k) + "=" + value, ini.lineEnd});
+    lines.insert(at + 1, Line{std::string(k) + "=" + written, ini.lineEnd});
   } else {
     // A blank line parts the new section from the text before it, as people space them.
     Line* last = LastLine(ini);
@@ -290,7 +302,7 @@ bool Write(IniText& ini, const std::string& section, const std::string& key,
     b.hasHeader = true;
     b.name = std::string(sec);
     b.lines.push_back(Line{"[" + b.name + "]", ini.lineEnd});
-    b.lines.push_back(Line{std::string(k) + "=" + value, ini.lineEnd});
+    b.lines.push_back(Line{std::string(k) + "=" + written, ini.lineEnd});
     ini.AddBlock(std::move(b));
   }
   return true;

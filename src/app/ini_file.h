@@ -14,7 +14,9 @@
 //   - a missing, empty or unreadable file reads as all defaults.
 //
 // Writing
-//   - a key's line is rewritten in place, keeping whatever comment followed its value;
+//   - a key's line is rewritten in place, keeping whatever comment followed its value; a value
+//     that holds its own "#" comment replaces the old comment, blanks before a value are
+//     dropped, and writing the value a key reads already leaves the file as it is;
 //   - a new key goes after the last key line of its section, a new section at the end;
 //   - every other byte of the file stays as it was (comments, blank lines, CRLF ends);
 //   - the new file is written beside the old one and renamed over it, so a crash leaves

@@ -169,6 +169,47 @@ TEST(IniWrite, KeepsTheCommentInItsColumn) {
   }
 }
 
+// Writing a value a second time, or writing back what a key reads, changes nothing: a line
+// never grows by repeated saves of the same settings.
+TEST(IniWrite, RepeatedWritesLeaveTheFileAsTheFirstLeftIt) {
+  struct Case {
+    std::string oldValue, written, expected;
+  };
+  const Case cases[] = {
+      {"60", "  75", "75"},                        // leading blanks never read back
+      {"60   # fps", "  75", "75   # fps"},
+      {"60   # fps", "75 # new note", "75 # new note"},  // a value with its own comment
+      {"60", "a#b", "a#b"},
+      {"x # c", "a#b", "a#b"},
+      {"# note", "5  ", "5  # note"},
+      {"60   # fps", "75\t", "75\t  # fps"},
+      {"5\t\t# c", "7", "7 \t# c"},
+      {"5  ", "6", "6"},
+  };
+  TempDir dir;
+  const std::string path = dir.file("c.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldValue + " <- " + c.written);
+    dir.write("c.ini", "[GENERAL]\nKEY=" + c.oldValue + "\nNEXT=1\n");
+    ASSERT_NE(WriteString("GENERAL", "KEY", c.written, path), 0);
+    const std::string once = dir.read("c.ini");
+    EXPECT_EQ(once, "[GENERAL]\nKEY=" + c.expected + "\nNEXT=1\n");
+    ASSERT_NE(WriteString("GENERAL", "KEY", c.written, path), 0);
+    EXPECT_EQ(dir.read("c.ini"), once) << "the same value written twice";
+    ASSERT_NE(WriteString("GENERAL", "KEY", ReadString("GENERAL", "KEY", "?", path), path), 0);
+    EXPECT_EQ(dir.read("c.ini"), once) << "the value read written back";
+  }
+  // Lines as people type them: whatever spacing stands before a comment, writing back the
+  // value read keeps every byte.
+  for (const std::string line : {"KEY = 5\t\t# tabs", "KEY=5   ", "KEY =\t  5 \t", "KEY=#only",
+                                 "KEY=  7  #  x # y  "}) {
+    SCOPED_TRACE(line);
+    dir.write("c.ini", "[GENERAL]\n" + line + "\n");
+    ASSERT_NE(WriteString("GENERAL", "KEY", ReadString("GENERAL", "KEY", "?", path), path), 0);
+    EXPECT_EQ(dir.read("c.ini"), "[GENERAL]\n" + line + "\n");
+  }
+}
+
 TEST(IniWrite, RewritesOnlyTheKeysLine) {
   TempDir dir;
   const std::string path = dir.file("Mirabo.ini");
