@@ -74,9 +74,9 @@ void Fractal::SetRotationDegrees(double degrees) {
 double Fractal::GetRotationDegrees() const {
   double d = rotation / kRadiansPerDegree;
   if (!std::isfinite(d)) return 0.0;
-  while (d >= 360) d -= 360;
-  while (d <= -360) d += 360;
-  return d;
+  // The remainder keeps the sign and is exact, so it is what subtracting (or adding) 360
+  // until the value lies in (-360, 360) gives, for any size of angle; + 0.0 turns -0 into 0.
+  return std::fmod(d, 360.0) + 0.0;
 }
 
 bool Fractal::BeyondPrecision(double width, double height) const {

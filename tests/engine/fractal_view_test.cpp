@@ -104,6 +104,16 @@ TEST(FractalState, RotationDegreesComeBackIntoRange) {
     f.SetRotationDegrees(c.degrees);
     EXPECT_NEAR(f.GetRotationDegrees(), c.expected, 1e-9) << c.degrees;
   }
+  // A file may hold any rotation. Far beyond 360 turns a subtraction of 360 no longer changes
+  // the number, so the reduction must not count down to the range.
+  for (double radians : {1e20, 1e300, -1e300, 1.7e308, -4e18}) {
+    f.rotation = radians;
+    const double d = f.GetRotationDegrees();
+    if (radians > 0)
+      EXPECT_TRUE(d >= 0 && d < 360) << radians << " -> " << d;
+    else
+      EXPECT_TRUE(d > -360 && d <= 0) << radians << " -> " << d;
+  }
 }
 
 TEST(FractalState, ModeChoosesColourCount) {
