@@ -114,6 +114,13 @@ void Fractal::RenderExploreView() {
 }
 
 int Fractal::RenderPass() {
+  // After a refused allocation there is no buffer to write into (or one of another size):
+  // the picture cannot be made, and no later frame should try again.
+  if (renderWidth <= 0 || renderHeight <= 0 ||
+      iterationBuffer.size() != static_cast<size_t>(renderWidth) * renderHeight) {
+    renderPass = renderPasses;
+    return 0;
+  }
   const Uint32 start = SDL_GetTicks();
   qSDL_DiscardPendingEvents();
   const bool first = renderPass == 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "tui/console.h"
@@ -221,6 +222,25 @@ TEST(RenderPasses, InterlacedPassesFillTheirRowsOnly) {
   EXPECT_EQ(f.statusMessage.rfind("Fractal calculated in ", 0), 0u) << f.statusMessage;
   EXPECT_EQ(f.minColourIndex, 255);
   EXPECT_EQ(f.maxColourIndex, 255);
+}
+
+TEST(RenderPasses, NoBufferAfterARefusedAllocationMeansNoPass) {
+  Fractal f;
+  Configure(f, 1, 70000, 70000, 2);  // over 4 GiB of indices: refused
+  ASSERT_TRUE(f.iterationBuffer.empty());
+  f.SetRenderPasses(3);
+  f.renderPass = 0;
+  EXPECT_EQ(f.RenderPass(), 0);
+  EXPECT_EQ(f.renderPass, f.renderPasses) << "no pass is tried again at the next frame";
+  f.renderPass = 1;
+  EXPECT_EQ(RenderModeStep(f), 0);
+  // A buffer of another size (a resize whose allocation failed) is no better.
+  f.renderWidth = 64;
+  f.renderHeight = 48;
+  f.iterationBuffer.assign(10, 0);
+  f.renderPass = 0;
+  EXPECT_EQ(f.RenderPass(), 0);
+  EXPECT_EQ(f.iterationBuffer, std::vector<int>(10, 0));
 }
 
 TEST(RenderPasses, EscapeDuringTheFirstPassAbortsToExploreMode) {
