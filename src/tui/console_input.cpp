@@ -67,7 +67,10 @@ int qConsole_WaitKey(int mouseReleaseEnds) {
   // Nested in a dialog, text input must stay on after we return: the scope counts.
   TextInputScope textInput;
   SDL_Event event;
+  // Input typed before the wait does not answer it, but a window close does: it ends this
+  // wait and every later one, as a close during the wait would.
   while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) console.consoleQuit = 1;
   }
   while (console.consoleQuit == 0) {
     bool done = false;

@@ -107,6 +107,17 @@ TEST_F(WaitKeyTest, PendingEventsAreDrainedFirst) {
   EXPECT_EQ(Run({{KeyDown(SDLK_RETURN)}}), 13);
 }
 
+TEST_F(WaitKeyTest, AWindowCloseWaitingBeforeTheWaitIsKept) {
+  // Closed just before a message box came up: the close must not go with the other
+  // pending input, or the program would wait for a key in a window the user shut.
+  console.lastKey = 'p';
+  SDL_Event early[3] = {KeyDown(SDLK_z), OfType(SDL_QUIT), Text("z")};
+  for (SDL_Event& e : early) SDL_PushEvent(&e);
+  EXPECT_EQ(Run({{KeyDown(SDLK_RETURN)}}), 'p');
+  EXPECT_EQ(console.consoleQuit, 1);
+  EXPECT_EQ(steps_, 0) << "the wait ends before its first pass";
+}
+
 TEST_F(WaitKeyTest, MouseReleaseEndsOnlyWithTheFlag) {
   console.lastKey = 'k';
   EXPECT_EQ(Run({{OfType(SDL_MOUSEBUTTONUP)}}, 1), 'k');
