@@ -121,10 +121,12 @@ int CharBlock::Save(const std::string& path) const {
     for (int x = 0; x < width; ++x) {
       const ConsoleCell& cell = cells[static_cast<size_t>(x) + static_cast<size_t>(y) * width];
       unsigned char* p = &row[static_cast<size_t>(x) * kCellFileSize];
-      PutLE32(p, cell.character);
-      PutLE32(p + 4, cell.foreground);
-      PutLE32(p + 8, cell.background);
-      PutLE32(p + 12, cell.blink);
+      // Stored as the renderer shows it (the text view may write any gradient value), so
+      // that every saved cell passes the reader's check and the file loads back.
+      PutLE32(p, cell.character & 255);
+      PutLE32(p + 4, cell.foreground & 15);
+      PutLE32(p + 8, cell.background & 15);
+      PutLE32(p + 12, cell.blink != 0 ? 1 : 0);
     }
     if (std::fwrite(row.data(), 1, row.size(), out.file) != row.size()) return 0;
   }

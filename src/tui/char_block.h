@@ -45,7 +45,8 @@ struct CharBlock {
   void Paste(int x, int y, int sx = 0, int sy = 0) const;
 
   // 1 on success; 0 when the block has no cells, the file cannot be written or a write
-  // fails.
+  // fails. Cells are written as the screen shows them: character & 255, colours & 15,
+  // blink 0 or 1, so the reader below accepts every file written here.
   int Save(const std::string& path) const;
   // 1 on success. 0 for a missing or short file, a header that does not give a size of at
   // least 1 x 1 with 16-byte cells, a size the file is too short for, or a cell whose

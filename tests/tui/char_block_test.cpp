@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "test_support.h"
@@ -103,13 +104,13 @@ TEST_F(CharBlockTest, ScreenSnapshotRestoresEverything) {
 TEST_F(CharBlockTest, FileOfTheWholeGridHasItsHeaderSizeAndCells) {
   CharBlock b;
   ASSERT_EQ(b.CaptureScreen(), 1);
-  b.cells[1] = ConsoleCell{-2, 15, 3, 1};  // negative values are stored as written
+  b.cells[1] = ConsoleCell{-2, 15, 3, 1};  // stored as the glyph the screen shows: 254
   ASSERT_EQ(b.Save(dir.file("shot.cache")), 1);
   const std::string bytes = dir.read("shot.cache");
   ASSERT_EQ(bytes.size(), 64016u);
   EXPECT_EQ(bytes.substr(0, 16), "0000800000500016");
-  // Cell 1, little-endian: character -2, foreground 15, background 3, blink 1.
-  EXPECT_EQ(bytes.substr(32, 16), std::string("\xfe\xff\xff\xff\x0f\x00\x00\x00\x03\x00\x00\x00\x01\x00\x00\x00", 16));
+  // Cell 1, little-endian: character 254, foreground 15, background 3, blink 1.
+  EXPECT_EQ(bytes.substr(32, 16), std::string("\xfe\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x01\x00\x00\x00", 16));
 
   CharBlock loaded;
   b.cells[1] = ConsoleCell{254, 15, 3, 1};
@@ -118,6 +119,29 @@ TEST_F(CharBlockTest, FileOfTheWholeGridHasItsHeaderSizeAndCells) {
   EXPECT_EQ(loaded.width, 80);
   EXPECT_EQ(loaded.height, 50);
   for (size_t i = 0; i < b.cells.size(); ++i) ASSERT_TRUE(Same(loaded.cells[i], b.cells[i])) << i;
+}
+
+// The text view writes whatever its gradient holds (colours above 15, any number as a
+// character); the screen shows such a cell through the low bits. What is saved is what is
+// shown, so every saved screen loads back.
+TEST_F(CharBlockTest, CellsOutsideTheDrawnRangesSaveAsTheyAreShownAndLoadBack) {
+  const struct {
+    ConsoleCell written, stored;
+  } cases[] = {
+      {{300, 33, 16, 0}, {44, 1, 0, 0}},
+      {{-1, -1, -16, 1}, {255, 15, 0, 1}},
+      {{65, 7, 1, 2}, {65, 7, 1, 1}},  // any blink other than 0 blinks
+      {{65, 7, 1, -5}, {65, 7, 1, 1}},
+      {{219, 15, 15, 0}, {219, 15, 15, 0}},
+  };
+  CharBlock b;
+  ASSERT_EQ(b.Allocate(static_cast<int>(std::size(cases)), 1), 1);
+  for (size_t i = 0; i < std::size(cases); ++i) b.cells[i] = cases[i].written;
+  ASSERT_EQ(b.Save(dir.file("view.cache")), 1);
+  CharBlock loaded;
+  ASSERT_EQ(loaded.Load(dir.file("view.cache")), 1);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_TRUE(Same(loaded.cells[i], cases[i].stored)) << "cell " << i;
 }
 
 TEST_F(CharBlockTest, SaveRefusesAnEmptyBlockAndAnUnwritablePath) {
