@@ -1,6 +1,7 @@
 // The frame loop's two halves: one frame's input and one frame's engine step and drawing.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,8 +46,9 @@ void CountFrame(Fractal& f) {
 }  // namespace
 
 double SpeedFactorForFrame(unsigned milliseconds) {
-  // The frame's length in 60 Hz frames; one very slow frame must not throw the view away.
-  const double factor = milliseconds / (1000.0 / 60.0);
+  // The frame's length in 60 Hz frames; one very slow frame must not throw the view away,
+  // and a frame within one clock tick counts as 1 ms, so a held zoom key always zooms.
+  const double factor = std::max(1u, milliseconds) / (1000.0 / 60.0);
   return factor > 20 ? 20 : factor;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/navigation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +44,9 @@ void Zoom(Fractal& f, double a, double b) {
 }
 
 void Move(Fractal& f, double a, double b) {
-  // Whole multiples of the step only, so a move never lands between two cells.
-  const double k = std::trunc(f.speedFactor + 0.5);
+  // Whole multiples of the step only, so a move never lands between two cells; at least
+  // one, or a held key would stop moving at high frame rates (factor below 0.5).
+  const double k = std::max(1.0, std::trunc(f.speedFactor + 0.5));
   const double dx = (a * f.rotationCos + b * f.rotationSin) * f.extentX * f.moveStepX * k;
   const double dy = (a * f.rotationSin - b * f.rotationCos) * f.extentY * f.moveStepY * k;
   f.SetView(f.x1 + dx, f.y1 + dy, f.x2 + dx, f.y2 + dy);

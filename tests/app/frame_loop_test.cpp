@@ -5,12 +5,14 @@
 
 #include "app/application.h"
 
-TEST(FrameLoop, SpeedFactorIsTheFrameInSixtiethsCappedAtTwenty) {
+TEST(FrameLoop, SpeedFactorIsTheFrameInSixtiethsFromOneMillisecondCappedAtTwenty) {
   struct Case {
     unsigned ms;
     double factor;
-  } cases[] = {{0, 0.0}, {16, 0.96}, {17, 1.02}, {50, 3.0}, {333, 19.98}, {334, 20.0},
-               {1000, 20.0}, {60000, 20.0}};
+  } cases[] = {{0, 0.06}, {1, 0.06}, {4, 0.24}, {16, 0.96}, {17, 1.02}, {33, 1.98},
+               {50, 3.0}, {333, 19.98}, {334, 20.0}, {1000, 20.0}, {60000, 20.0}};
+  // A frame shorter than the clock's tick still counts as one millisecond: a factor of 0
+  // would stop every held key.
   for (const Case& c : cases) EXPECT_NEAR(SpeedFactorForFrame(c.ms), c.factor, 1e-9) << c.ms;
 }
 

@@ -117,7 +117,9 @@ TEST_F(Nav, MoveGoesWholeCellsInScreenDirections) {
       {90, 0, -1, 1, -1.0 / 80, 0},
       {0, 1, 0, 1.4, 1.0 / 80, 0},  // the speed factor rounds to one cell
       {0, 1, 0, 1.6, 2.0 / 80, 0},  // ... and to two
-      {0, 1, 0, 0.4, 0, 0},         // a very short frame does not move at all
+      // Above 120 frames per second each frame is short: a held key still moves a cell.
+      {0, 1, 0, 0.4, 1.0 / 80, 0},
+      {0, -1, 0, 0.06, -1.0 / 80, 0},
   };
   for (const Case& c : cases) {
     SetUp();
