@@ -10,6 +10,7 @@
 #include "app/qsdl.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
+#include "engine/input_state.h"
 #include "engine/location_history.h"
 #include "engine/mode_input.h"
 #include "tui/commands.h"
@@ -82,9 +83,7 @@ void DispatchEvents() {
           PushLocation(*theFractal);
         break;
       case SDL_MOUSEBUTTONUP: {
-        int button = event.button.button;
-        if (button == SDL_BUTTON_X1) button = 6;
-        else if (button == SDL_BUTTON_X2) button = 7;
+        const int button = MouseButtonNumber(event.button.button);
         HandleMouseButtonUp(button);
         if (theFractal && theFractal->mode == kExploreMode &&
             (button == 1 || button == 3 || button == 6 || button == 7))
@@ -92,11 +91,14 @@ void DispatchEvents() {
         break;
       }
       case SDL_MOUSEWHEEL: {
-        // The wheel is buttons 4 (up) and 5 (down), released as soon as turned.
-        if (event.wheel.y == 0) break;
-        const int button = event.wheel.y > 0 ? 4 : 5;
-        HandleMouseButtonUp(button);
-        if (theFractal && theFractal->mode == kExploreMode) PushLocation(*theFractal);
+        // The wheel is buttons 4 (up) and 5 (down), released as soon as turned: one
+        // release for every notch of the event.
+        const int notches = WheelNotches(event.wheel);
+        const int button = notches > 0 ? 4 : 5;
+        for (int i = 0; i < std::abs(notches); ++i) {
+          HandleMouseButtonUp(button);
+          if (theFractal && theFractal->mode == kExploreMode) PushLocation(*theFractal);
+        }
         break;
       }
       case SDL_QUIT:

@@ -36,6 +36,18 @@ SdlInputState sdlInput;
 InputState* current = &sdlInput;
 }  // namespace
 
+int MouseButtonNumber(Uint8 sdlButton) {
+  if (sdlButton == SDL_BUTTON_X1) return 6;
+  if (sdlButton == SDL_BUTTON_X2) return 7;
+  return sdlButton;
+}
+
+int WheelNotches(const SDL_MouseWheelEvent& wheel) {
+  constexpr Sint32 kMost = 100;
+  const Sint32 y = wheel.y < -kMost ? -kMost : wheel.y > kMost ? kMost : wheel.y;
+  return wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -y : y;
+}
+
 InputState& CurrentInput() { return *current; }
 
 InputState* SetInputState(InputState* source) {

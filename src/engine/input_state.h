@@ -2,6 +2,7 @@
 // The program reads SDL's state; tests install their own source to say what is held.
 #pragma once
 
+#include <SDL2/SDL_events.h>
 #include <SDL2/SDL_keyboard.h>
 
 class InputState {
@@ -15,6 +16,15 @@ class InputState {
   // The console cell under the pointer.
   virtual void MouseCell(int& column, int& row) const = 0;
 };
+
+// SDL's mouse buttons in our numbering, translated here once for the frame loop and every
+// modal loop: 1 left, 2 middle, 3 right as they are, the extra buttons X1 and X2 as 6 and 7.
+int MouseButtonNumber(Uint8 sdlButton);
+// The notches of one wheel event in the user's direction: above 0 turned up (button 4),
+// below 0 down (button 5); each notch is one step. A wheel the system reports as flipped
+// ("natural" scrolling) sends reversed values, turned back here. At most 100 a event, so
+// a bogus count cannot hold a loop.
+int WheelNotches(const SDL_MouseWheelEvent& wheel);
 
 InputState& CurrentInput();
 // Installs a source; nullptr puts the SDL one back. Returns the one it replaces.

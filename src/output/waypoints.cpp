@@ -11,6 +11,7 @@
 
 #include "app/qsdl.h"
 #include "engine/fractal.h"
+#include "engine/input_state.h"
 #include "engine/location_history.h"
 #include "tui/char_block.h"
 #include "tui/console.h"
@@ -405,6 +406,8 @@ bool StopRequested() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) stop = true;
+    // The wheel is buttons 4 and 5: it stops the preview as any other button does.
+    if (event.type == SDL_MOUSEWHEEL && WheelNotches(event.wheel) != 0) stop = true;
     if (event.type == SDL_QUIT) {
       console.consoleQuit = 1;
       stop = true;

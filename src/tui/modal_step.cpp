@@ -4,6 +4,7 @@
 #include <SDL2/SDL_timer.h>
 
 #include "app/qsdl.h"
+#include "engine/input_state.h"
 #include "tui/console.h"
 
 namespace {
@@ -108,7 +109,18 @@ TextInputScope::~TextInputScope() {
   if (--textInputDepth == 0) SDL_StopTextInput();
 }
 
+namespace {
+ModalInput OneWheelNotch(ModalKeys& keys) {
+  ModalInput input;
+  input.type = ModalInput::kMouseRelease;
+  input.button = keys.wheelNotches > 0 ? 4 : 5;
+  keys.wheelNotches += keys.wheelNotches > 0 ? -1 : 1;
+  return input;
+}
+}  // namespace
+
 ModalInput ReadModalInput(ModalKeys& keys) {
+  if (keys.wheelNotches != 0) return OneWheelNotch(keys);
   SDL_Event event;
   if (!SDL_PollEvent(&event)) {
     if (keys.held && static_cast<Sint32>(ModalTicks() - keys.armedAt) >= 0) {
@@ -152,7 +164,14 @@ ModalInput ReadModalInput(ModalKeys& keys) {
     case SDL_MOUSEBUTTONUP:
       keys.held = false;
       input.type = ModalInput::kMouseRelease;
+      input.button = MouseButtonNumber(event.button.button);
       return input;
+
+    case SDL_MOUSEWHEEL:
+      keys.held = false;
+      keys.wheelNotches = WheelNotches(event.wheel);
+      if (keys.wheelNotches == 0) return input;  // turned sideways only
+      return OneWheelNotch(keys);
 
     default:
       keys.held = false;

@@ -52,6 +52,8 @@ struct ModalInput {
   // press that comes without text reads as its own symbol when that is printable.
   int unicode = 0;
   bool repeated = false;  // produced by holding the key down
+  // For kMouseRelease: the button, 1 to 7 (4 and 5 one notch of the wheel up and down).
+  int button = 0;
 
   bool IsKey(SDL_Keycode k) const { return type == kKey && sym == k; }
   bool IsEnter() const { return type == kKey && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER); }
@@ -62,6 +64,8 @@ struct ModalKeys {
   bool held = false;
   ModalInput key;
   Uint32 armedAt = 0;
+  // Notches of a wheel event still to hand out, one release per read (sign as WheelNotches).
+  int wheelNotches = 0;
 };
 
 // Polls one event. A new key press acts at once and arms its repetition for 500 ms later;
@@ -69,5 +73,6 @@ struct ModalKeys {
 // 30 ms on); releasing it, or any other event, stops the repetition. The system's own key
 // repeat is ignored, so held keys repeat at one rate everywhere. The typed character of a
 // key press is taken from the text-input event SDL queues right behind it. A quit event
-// sets console.consoleQuit.
+// sets console.consoleQuit. A mouse release gives its button; a wheel event of n notches
+// gives n releases of button 4 or 5, one per read.
 ModalInput ReadModalInput(ModalKeys& keys);

@@ -3,6 +3,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+
 #include "app/app.h"
 #include "app/application.h"
 #include "engine/fractal.h"
@@ -39,6 +41,13 @@ class Dispatch : public ::testing::Test {
     e.button.button = button;
     SDL_PushEvent(&e);
   }
+  static void Wheel(Sint32 y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.direction = direction;
+    SDL_PushEvent(&e);
+  }
   static size_t Entries() { return LocationHistory().size(); }
 };
 }  // namespace
@@ -69,6 +78,27 @@ TEST_F(Dispatch, ButtonReleasesThatRecordALocation) {
     ButtonUp(c.button);
     DispatchEvents();
     EXPECT_EQ(Entries(), before + c.added) << "button " << int(c.button);
+  }
+}
+
+// A fast turn arrives as one event of several notches; each is a step of its own, and a
+// wheel the system reports as flipped ("natural" scrolling) still goes the user's way.
+TEST_F(Dispatch, EveryWheelNotchIsOneStepInTheUsersDirection) {
+  struct Case {
+    Sint32 y;
+    Uint32 direction;
+    int iterationChange;
+  } cases[] = {{1, SDL_MOUSEWHEEL_NORMAL, 8},    {3, SDL_MOUSEWHEEL_NORMAL, 24},
+               {-2, SDL_MOUSEWHEEL_NORMAL, -16}, {2, SDL_MOUSEWHEEL_FLIPPED, -16},
+               {-1, SDL_MOUSEWHEEL_FLIPPED, 8},  {0, SDL_MOUSEWHEEL_NORMAL, 0}};
+  for (const Case& c : cases) {
+    theFractal->SetIterations(500);
+    const size_t before = Entries();
+    Wheel(c.y, c.direction);
+    DispatchEvents();
+    EXPECT_EQ(theFractal->iterations, 500 + c.iterationChange)
+        << c.y << (c.direction == SDL_MOUSEWHEEL_FLIPPED ? " flipped" : "");
+    EXPECT_EQ(Entries(), before + static_cast<size_t>(std::abs(c.y))) << "one location a notch";
   }
 }
 

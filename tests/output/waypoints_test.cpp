@@ -438,6 +438,30 @@ TEST_F(Preview, AMouseButtonStopsItToo) {
   EXPECT_LE(h.frames(), 7);
 }
 
+TEST_F(Preview, TheWheelStopsItAsAnyButton) {
+  const struct {
+    Sint32 y;
+    Uint32 direction;
+  } turns[] = {{1, SDL_MOUSEWHEEL_NORMAL}, {-3, SDL_MOUSEWHEEL_NORMAL}, {2, SDL_MOUSEWHEEL_FLIPPED}};
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.y);
+    f.currentWaypoint = 0;
+    f.statusMessage.clear();
+    const int framesBefore = h.frames();
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = turn.y;
+    wheel.wheel.direction = turn.direction;
+    h.OnFrame([&](int frame) {
+      if (frame == framesBefore + 5) SDL_PushEvent(&wheel);
+    });
+    PreviewMovie(f);
+    EXPECT_EQ(f.statusMessage, "Video preview stopped");
+    EXPECT_EQ(f.currentWaypoint, 0);
+    EXPECT_LE(h.frames() - framesBefore, 7);
+  }
+}
+
 TEST_F(Preview, SlowDrawingTakesSeveralStepsPerFrame) {
   // Each frame takes 250 ms of the harness clock: after the first measured second the rate is
   // 4 frames a second, so each drawn frame performs 10 / 4 = 2 steps.
