@@ -188,7 +188,12 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
 
   auto text = [&](const char* key, const char* def = "") { return ini.ReadString(kSection, key, def); };
   auto integer = [&](const char* key, const char* def) { return ini.ReadInt(kSection, key, def); };
-  auto real = [&](const char* key, const char* def) { return ini.ReadDouble(kSection, key, def); };
+  // A number no view can hold (nan, inf, 1e309) reads as if the key were absent: a damaged
+  // file then shows the default picture instead of one flat colour that no key can leave.
+  auto real = [&](const char* key, const char* def) {
+    const double v = ini.ReadDouble(kSection, key, def);
+    return std::isfinite(v) ? v : std::atof(def);
+  };
 
   r.functionNo = integer("FUNCTION_NO", "100");
   const std::string name = text("FRACTAL_NAME");
@@ -279,7 +284,12 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
     const std::string section = WaypointSection(row);
     if (ini.ReadString(section, "ITERATIONS", "").empty()) break;
     std::array<std::string, 16> cells;
-    for (int c = 0; c < 16; ++c) cells[c] = ini.ReadString(section, kWaypointKeys[c], "");
+    for (int c = 0; c < 16; ++c) {
+      cells[c] = ini.ReadString(section, kWaypointKeys[c], "");
+      // Likewise for a waypoint (cell 0, ITERATIONS, is whole): a number that is not finite
+      // is an absent, empty cell.
+      if (c != 0 && !std::isfinite(std::atof(cells[c].c_str()))) cells[c].clear();
+    }
     f.waypointTable.push_back(std::move(cells));
     f.currentWaypoint = 0;
     if (!allWaypoints) break;

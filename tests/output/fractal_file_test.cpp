@@ -243,6 +243,42 @@ TEST_F(FractalFile, AbsentKeysTakeDefaultsAndEmptyKeysReadAsEmpty) {
   EXPECT_NEAR(f.x2 - f.x1, 4.0, 1e-12);
 }
 
+// A damaged file may spell numbers no view can hold. Such a value reads as if its key were
+// absent, so the picture is the default one instead of a flat colour no key can leave.
+TEST_F(FractalFile, NumbersThatAreNotFiniteReadAsAbsent) {
+  dir.write("damaged.ini",
+            "[FRACTAL]\nMAGNITUDE=nan\nX1=inf\nY1=-INFINITY\nX2=1e309\nY2=NAN\n"
+            "ROTATION=-1e999\nMODIFIER_1=nan\nMODIFIER_2=inf\nMODIFIER_3=0.25\n"
+            "OVERLAY_IMAGE_ZOOM=nan\nOVERLAY_IMAGE_STRENGTH=-inf\nFIXED_ASPECT_RATIO=1\n"
+            "[WAYPOINT_001]\nITERATIONS=10\nMAGNITUDE=4\nX1=nan\nX2=-1e400\n"
+            "TRANSITION_TIME=inf\n");
+  ASSERT_TRUE(Load("damaged.ini"));
+  const FractalRecord& r = f.record;
+  EXPECT_EQ(r.bailout, 100.0);
+  EXPECT_EQ(r.x1, -2.2);
+  EXPECT_EQ(r.y1, -1.5);
+  EXPECT_EQ(r.x2, 0.8);
+  EXPECT_EQ(r.y2, 1.5);
+  EXPECT_EQ(r.rotation, 0.0);
+  EXPECT_EQ(r.modifier1, 1.0);
+  EXPECT_EQ(r.modifier2, 2.0);
+  EXPECT_EQ(r.modifier3, 0.25);
+  EXPECT_EQ(r.overlayZoom, 0.0);
+  EXPECT_EQ(r.overlayStrength, 0.0);
+  // The modifiers are still the ones the fractal uses.
+  EXPECT_EQ(r.modifierUsed[0], 1);
+  EXPECT_EQ(r.modifierUsed[1], 1);
+  EXPECT_EQ(f.x1, -2.2);
+  EXPECT_EQ(f.y2, 1.5);
+  EXPECT_EQ(f.bailout, 100.0);
+  // Waypoint cells are text; a number that is not finite is an empty cell, as if absent.
+  ASSERT_EQ(f.waypointTable.size(), 1u);
+  EXPECT_EQ(f.waypointTable[0][kWpBailout], "4");
+  EXPECT_EQ(f.waypointTable[0][kWpX1], "");
+  EXPECT_EQ(f.waypointTable[0][kWpX2], "");
+  EXPECT_EQ(f.waypointTable[0][kWpTransitionTime], "");
+}
+
 TEST_F(FractalFile, RandomSeedZeroDrawsAFreshSeedEachLoad) {
   dir.write("zero.ini", "[FRACTAL]\nRANDOM_SEED=0\n");
   std::set<int> seeds;
