@@ -3,7 +3,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "app/qsdl.h"
@@ -58,9 +60,18 @@ std::string StartupFailureMessage(int code, const std::string& paletteName,
   }
 }
 
+void SeedRandomFromClock() {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  const auto bits = static_cast<unsigned long long>(ns);
+  std::srand(static_cast<unsigned>(bits ^ (bits >> 32)));
+}
+
 int InitApplication() {
   // Step 1, the platform's UI framework, has nothing to start here.
   if (ActivateRunningInstance()) return -2;
+  SeedRandomFromClock();
 
   programFolder = GetProgramFolder();
   settingsPath = programFolder + "Mirabo.ini";

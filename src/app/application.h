@@ -6,6 +6,9 @@
 // The start-up sequence; 1 on success, otherwise the negative code of the failing step
 // (its message has been shown).
 int InitApplication();
+// Seeds the C library generator from the clock (nanoseconds). Called once, first thing at
+// start-up: the seeds Space draws and the random choices then differ from start to start.
+void SeedRandomFromClock();
 void ShutdownApplication();
 // The whole program: start-up, intro, frame loop, shutdown. Returns the exit code.
 int RunApplication();
