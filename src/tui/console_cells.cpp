@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/app.h"
+#include "platform/paths.h"
 #include "tui/console.h"
 
 ConsoleGrid console;
@@ -132,7 +133,10 @@ void qConsole_SetFrameChars(int topLeft, int top, int topRight, int left, int ri
 }
 
 int qConsole_LoadPalette(const std::string& name) {
-  std::ifstream file(programFolder + "Text_Mode_Palettes/" + name, std::ios::binary);
+  // PALETTE is typed by the user: found in any letter case, never outside its folder.
+  std::string path;
+  if (!JoinInside(programFolder + "Text_Mode_Palettes", name, path) || !FileExists(path)) return 0;
+  std::ifstream file(path, std::ios::binary);
   if (!file) return 0;
   int stored = 0;
   std::string line;

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "engine/texture_upload.h"
+#include "platform/paths.h"
 #include "tui/console.h"
 
 int ChooseFontFace(const std::vector<FaceBox>& faces, int cellWidth, int cellHeight,
@@ -228,7 +229,10 @@ int qConsole_Init(const std::string& fontPath, int resizingMethod, int columns, 
       !qConsole_AllocateCells(columns, rows, fillCharacter, fillForeground, fillBackground))
     return -3;
   qConsole_SetClearColor(0);
-  if (!OpenFontAndAtlas(programFolder + fontPath, resizingMethod)) return -4;
+  // FONT_NAME is typed by the user: found in any letter case, never outside the program folder.
+  std::string fontFile;
+  if (!JoinInside(programFolder, fontPath, fontFile) || !OpenFontAndAtlas(fontFile, resizingMethod))
+    return -4;
   console.frameChars = FrameCharSet{};
   qConsole_StartPointerAndTimers();
   qConsole_WarpMouse(0, 0);

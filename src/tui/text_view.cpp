@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/fractal.h"
+#include "platform/paths.h"
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -17,7 +18,7 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 int Fractal::LoadTextGradient(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(ResolveCaseInsensitive(path), std::ios::binary);
   if (!in) return 0;
   const std::array<GradientEntry, 256> previous = gradient;
   const int previousLength = gradientLength;

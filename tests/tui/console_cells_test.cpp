@@ -340,6 +340,32 @@ TEST_F(TextPaletteFile, WindowsLineEndsAndMissingFile) {
   EXPECT_EQ(qConsole_LoadPalette(""), 0);  // the folder itself is no file
 }
 
+// PALETTE names a file the user typed: found in any letter case, never outside its folder.
+TEST_F(TextPaletteFile, NamesAreFoundWithoutCaseAndNeverOutsideTheFolder) {
+  dir_.write("Text_Mode_Palettes/Amber.DAT", GoodLines(16));
+  dir_.write("Text_Mode_Palettes/Sub/Green.dat", GoodLines(16));
+  dir_.write("Outside.dat", GoodLines(16));
+  const struct {
+    std::string name;
+    int result;
+  } cases[] = {
+      {"Amber.DAT", 1},
+      {"amber.dat", 1},
+      {"AMBER.Dat", 1},
+      {"sub/GREEN.DAT", 1},
+      {"Sub\\green.dat", 1},  // as stored on the system these settings come from
+      {"../Outside.dat", 0},
+      {"Sub/../../Outside.dat", 0},
+      {dir_.file("Outside.dat"), 0},  // an absolute path
+      {"Sub", 0},
+  };
+  for (const auto& c : cases) {
+    for (auto& e : console.palette) e = SDL_Color{1, 2, 3, 0};
+    EXPECT_EQ(qConsole_LoadPalette(c.name), c.result) << c.name;
+    if (c.result == 0) ExpectEntry(3, 1, 2, 3);
+  }
+}
+
 TEST(NextPowerOfTwo, Values) {
   const std::vector<std::pair<int, int>> cases = {
       {-5, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {192, 256}, {256, 256}, {257, 512},

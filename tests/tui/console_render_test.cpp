@@ -278,6 +278,9 @@ TEST_F(ConsoleRenderTest, InitFailures) {
       {"not a font", "Data/Broken.fon", 3, 80, 50, -4},
       {"unknown resizing method", "Data/ASCII.fon", 4, 80, 50, -4},
       {"cells narrower than a pixel", "Data/ASCII.fon", 3, 2000, 10, -4},
+      // FONT_NAME is typed by the user: any letter case finds the file, ".." leaves nothing.
+      {"font named in another case", "data/ascii.FON", 3, 80, 50, 1},
+      {"font reached through ..", "Data/../Data/ASCII.fon", 3, 80, 50, -4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qConsole_Init(c.font, c.method, c.columns, c.rows, 0, 15, 0), c.result) << c.what;
@@ -286,6 +289,14 @@ TEST_F(ConsoleRenderTest, InitFailures) {
   TempDir empty;
   programFolder = empty.path();
   EXPECT_EQ(qConsole_Init("Data/ASCII.fon", 3, 80, 50, 0, 15, 0), -1) << "no EGA.dat";
+  // The palette every start loads first, in the letter case another system left it.
+  TempDir lower;
+  lower.write("text_mode_palettes/ega.DAT", kEga);
+  std::filesystem::create_directories(lower.file("Data"));
+  std::filesystem::copy_file(folder_->file("Data/ASCII.fon"), lower.file("Data/ASCII.fon"));
+  programFolder = lower.path();
+  EXPECT_EQ(qConsole_Init("Data/ASCII.fon", 3, 80, 50, 0, 15, 0), 1) << "ega.DAT";
+  qConsole_Shutdown();
 }
 
 TEST_F(ConsoleRenderTest, ClearColourAndFreeText) {

@@ -71,6 +71,15 @@ TEST(TextGradient, UnusableFilesKeepTheGradient) {
   EXPECT_EQ(f.LoadTextGradient(dir.file("missing.dat")), 0);
 }
 
+TEST(TextGradient, FoundInAnyLetterCase) {
+  TempDir dir;
+  dir.write("Data/Text_Mode_Gradient.DAT", "219,1,0\n178,9,1\n");
+  Fractal f;
+  EXPECT_EQ(f.LoadTextGradient(dir.file("data/text_mode_gradient.dat")), 1);
+  EXPECT_EQ(f.gradientLength, 2);
+  EXPECT_EQ(f.gradient[1].character, 178);
+}
+
 TEST(TextGradient, RenderModeKeepsItsColourCount) {
   TempDir dir;
   dir.write("g.dat", Lines(40));
