@@ -63,14 +63,17 @@ void Say(Fractal& f, const std::string& text, bool boxed) {
   if (boxed && f.mode == kRenderMode) TuiMessageBox(text, "", 1, 15, 1, 0, 0);
 }
 
-// Asks for a transition time until the answer is above 0; false when cancelled.
-bool AskTransitionTime(const std::string& title, std::string& text) {
+// Asks for a transition time until the answer is above 0; false when cancelled. When
+// everyEntry is given, each text entered (a refused one too) is stored there at once.
+bool AskTransitionTime(const std::string& title, std::string& text,
+                       std::string* everyEntry = nullptr) {
   std::string offered = text;
   for (;;) {
     std::string entered = offered;
     if (TuiInputBox(entered, offered, title, "Transition Time in Seconds", 8, 0, 0,
                     kFieldDecimal, 1, 15, 1, 15, 0) != 1)
       return false;
+    if (everyEntry) *everyEntry = entered;
     if (RealOf(entered) > 0) {
       text = entered;
       return true;
@@ -146,13 +149,13 @@ void AddWaypoint(Fractal& f) {
     return;
   }
   if (rows > 0) {
+    // Whatever was entered last is offered next time, even a refused time: the user sees
+    // the text they typed rather than an older one.
     std::string time = LastTransitionTime();
-    if (!AskTransitionTime("Add Waypoint", time)) {
+    if (!AskTransitionTime("Add Waypoint", time, &LastTransitionTime())) {
       Say(f, "Add Waypoint canceled", false);
       return;
     }
-    // Only an accepted time is offered again; a refused 0 would be a poor suggestion.
-    LastTransitionTime() = time;
   }
   f.waypointTable.push_back(MakeWaypointRow(f, LastTransitionTime()));
   f.currentWaypoint = RowCount(f) - 1;

@@ -241,6 +241,29 @@ TEST_F(Commands, LaterWaypointsAskForTheirTransitionTime) {
   EXPECT_EQ(LastTransitionTime(), "2.5");
 }
 
+TEST_F(Commands, ARefusedTimeIsOfferedAgainEvenAfterACancel) {
+  AddWaypoint(f);
+  // Enter 0.75, then refuse with 0, then cancel: the last text entered stays on offer.
+  h.PushKey(SDLK_BACKSPACE);
+  h.PushText("0");
+  h.PushKey(SDLK_RETURN);
+  h.PushKey(SDLK_ESCAPE);
+  AddWaypoint(f);
+  EXPECT_EQ(f.waypointTable.size(), 1u);
+  EXPECT_EQ(f.statusMessage, "Add Waypoint canceled");
+  EXPECT_EQ(LastTransitionTime(), "0");
+
+  // The next question offers it: Return on the offered 0 is refused, then 3 is typed (had
+  // 5 been offered, the first Return would have taken it).
+  h.PushKey(SDLK_RETURN);
+  h.PushText("3");
+  h.PushKey(SDLK_RETURN);
+  AddWaypoint(f);
+  ASSERT_EQ(f.waypointTable.size(), 2u);
+  EXPECT_EQ(f.waypointTable[1][kWpTransitionTime], "3.000000");
+  EXPECT_EQ(LastTransitionTime(), "3");
+}
+
 TEST_F(Commands, AddingWhileAnEarlierWaypointIsCurrentBeamsToTheLast) {
   MakeRows(3);
   f.currentWaypoint = 1;
