@@ -108,8 +108,8 @@ void CharacterTestScreen() {
 
   qConsole_Clear(0, 15, 1, 0);
   const CellPos end = qConsole_DrawCharset(1, 1, std::max(1, console.columns - 2), 15, 1);
-  // The row the last code went to (a full last row leaves the position on the next one).
-  const int reached = end.x == 1 ? end.y - 1 : end.y;
+  // The row the block reached: after a last row filled exactly, that is the row below it.
+  const int reached = end.y;
   qConsole_DrawColorTest(1, reached + kColorTestGap);
   if (theFractal) {
     const int entries = std::clamp(theFractal->gradientLength, 0, 256);

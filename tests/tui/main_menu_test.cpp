@@ -294,6 +294,36 @@ TEST_F(Menu, TestScreenOnSmallGridsSkipsTheCodeTableAndClipsTheGradient) {
   }
 }
 
+// The colour rows start two rows below the row the character block reached, the gradient 19
+// rows below it. When the codes fill their last row exactly, the block reaches the row after
+// it, as a block that ends part-way along a row does not.
+TEST_F(Menu, TestScreenPlacesColoursAndGradientBelowTheRowTheCodesReached) {
+  Fractal f;
+  theFractal = &f;
+  MarkGradient(f, 8);
+  struct Case {
+    int columns, rows;
+    int reached;
+  };
+  // 64 and 32 codes a row divide 256 and fill rows 1-4 and 1-8; 78 a row end on row 4.
+  const Case cases[] = {{66, 40, 5}, {34, 40, 9}, {80, 30, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+    qConsole_AllocateCells(c.columns, c.rows, 0, 15, 0);
+    h.Script().Wait(2).Key(SDLK_SPACE);
+    CharacterTestScreen();
+    EXPECT_FALSE(h.ranAway());
+    EXPECT_EQ(h.Cell(1, c.reached + 1).character, 0) << "a blank row after the codes";
+    // Foreground 0 on background 0, the darkest shade first.
+    EXPECT_EQ(h.Cell(1, c.reached + 2).character, 178);
+    EXPECT_EQ(h.Cell(1, c.reached + 2).foreground, 0);
+    EXPECT_EQ(h.Cell(5, c.reached + 2).background, 1);
+    EXPECT_EQ(h.Cell(1, c.reached + 17).foreground, 15);
+    EXPECT_EQ(h.Cell(1, c.reached + 19).character, 'A');
+    EXPECT_EQ(h.Cell(1, c.reached + 18).character, 0);
+  }
+}
+
 namespace {
 // The key commands on an 80 x 50 grid with the engine in Explore Mode.
 struct Commands : ::testing::Test {
