@@ -9,6 +9,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick ffmpeg
   xvfb xauth xdotool x11-utils
+  # SDL's X11 message box asks the X server for a "-*-*-medium-r-normal--*-120-*" core font;
+  # a server with only its built-in fonts has none, and the box then fails at once.
+  xfonts-base
 )
 missing=()
 for p in "${packages[@]}"; do

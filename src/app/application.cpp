@@ -28,6 +28,9 @@ int ActivateRunningInstance() {
 }
 
 int Fail(int code, const std::string& paletteName, const std::string& fontName) {
+  // A blank window (full screen by default) that will never be drawn must not cover the box
+  // or stay behind it; the box needs no window of ours.
+  qSDL_Shutdown();
   ShowSystemMessage(StartupFailureMessage(code, paletteName, fontName));
   return code;
 }
