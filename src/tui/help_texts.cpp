@@ -18,7 +18,7 @@ constexpr KeyLine kExploreKeys[] = {
     {"Right Mouse Button", "Zoom Out"},
     {"Page Down / W", "Zoom Out"},
     {"Keypad 7 / 9", "Rotate Left/Right"},
-    {"Mouse Button 4 / 5", "Rotate Left/Right"},
+    {"Mouse Button 6 / 7", "Rotate Left/Right"},
     {"R", "Set Rotation manually"},
     {"Keypad 6 / 4", "Stretch/Shrink horizontally"},
     {"Keypad 2 / 8", "Stretch/Shrink vertically"},
@@ -50,10 +50,10 @@ constexpr KeyLine kExploreKeys[] = {
 constexpr KeyLine kRenderKeys[] = {
     {"Esc / Return", "Abort Rendering / Back to Explore Mode"},
     kGroupEnd,
-    {"Arrow Up/Down", "Previous/Next Palette"},
+    {"Arrow Down/Up", "Previous/Next Palette"},
     {"Mousewheel Up/Down", "Previous/Next Palette"},
     {"Keypad / / X(*)", "Previous/Next Palette"},
-    {"Delete / Mouse 6", "Next Palette Category"},
+    {"Delete / Mouse 7", "Next Palette Category"},
     {"Insert", "Previous Palette Category"},
     {"Space", "Select random Palette"},
     {"Backspace", "Select previous Palette"},
@@ -63,8 +63,8 @@ constexpr KeyLine kRenderKeys[] = {
     {"Right Mouse Button", "Color Cycle Down"},
     {"Keypad + / -", "Color Cycle Up/Down"},
     {"0-9 / Keypad 1-9", "Set Color Cycling Speed"},
-    {"Enter / C", "Toggle Auto Color Cycling"},
-    {"End / Mouse btn 5", "Enter Palette Room"},
+    {"Keypad Enter / C", "Toggle Auto Color Cycling"},
+    {"End / Mouse btn 6", "Enter Palette Room"},
 };
 
 constexpr KeyLine kGlobalKeys[] = {
@@ -99,7 +99,7 @@ constexpr KeyLine kGlobalKeys[] = {
     {"O", "Set Program Options"},
     {"F3", "Show Credits"},
     {"F4", "Show Test Screens"},
-    {"Alt-Tab", "Minimize Mirabo and switch to Windows"},
+    {"Alt-Tab", "Minimize Mirabo and switch to other windows"},
 };
 
 constexpr size_t kKeyColumn = 20;
@@ -157,7 +157,7 @@ std::string BuildHelpText(int mode) {
     text +=
         "To change Fractal properties with mouse, Left/Right/Middle-click on\n"
         "the values at the bottom Status Bar.\n"
-        "You can HOLD the modifier keys CTRL and ALT while moving and altering.\n"
+        "You can HOLD the modifier keys CTRL and SHIFT while moving and altering.\n"
         "\n"
         "Press F1 in Render Mode to get Render Mode specific controls!";
   } else {

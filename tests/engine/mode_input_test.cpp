@@ -17,6 +17,7 @@
 #include "test_support.h"
 #include "tui/commands.h"
 #include "tui/console.h"
+#include "tui/help_texts.h"
 #include "tui/status_bars.h"
 
 namespace {
@@ -633,4 +634,112 @@ TEST_F(RenderPalettes, HomeInvertsAndCyclingStillLooksTheSame) {
   f.SetBailout(4);
   HandleRenderKey(SDLK_INSERT);
   EXPECT_DOUBLE_EQ(f.bailout, 4);
+}
+
+// ---- the help pages name the keys these handlers use ------------------------------------------
+
+namespace {
+bool HelpHasLine(int mode, const std::string& key, const std::string& what) {
+  std::string line = key;
+  line.resize(20, ' ');
+  line += what;
+  const std::string text = "\n" + BuildHelpText(mode) + "\n";
+  return text.find("\n" + line + "\n") != std::string::npos;
+}
+}  // namespace
+
+// Each help line of Render Mode's own keys, pressed as it says, against a catalogue whose
+// rows are 0 and 1 (category A) and 2 (category B), starting on row 0.
+TEST_F(RenderPalettes, HelpLinesNameTheKeysThatDoWhatTheySay) {
+  struct Case {
+    const char* key;
+    const char* what;
+    std::vector<std::function<void()>> presses;  // one per key the line names
+    int row;                                      // where each press leaves the catalogue
+  };
+  const Case cases[] = {
+      {"Arrow Down/Up", "Previous/Next Palette", {[] { HandleRenderKey(SDLK_DOWN); }}, 2},
+      {"Arrow Down/Up", "Previous/Next Palette", {[] { HandleRenderKey(SDLK_UP); }}, 1},
+      {"Mousewheel Up/Down", "Previous/Next Palette", {[] { HandleMouseButtonUp(4); }}, 2},
+      {"Mousewheel Up/Down", "Previous/Next Palette", {[] { HandleMouseButtonUp(5); }}, 1},
+      {"Keypad / / X(*)", "Previous/Next Palette", {[] { HandleRenderKey(SDLK_KP_DIVIDE); }}, 2},
+      {"Keypad / / X(*)", "Previous/Next Palette", {[] { HandleRenderKey(SDLK_KP_MULTIPLY); }}, 1},
+      {"Delete / Mouse 7", "Next Palette Category",
+       {[] { HandleRenderKey(SDLK_DELETE); }, [] { HandleMouseButtonUp(7); }}, 2},
+      {"Insert", "Previous Palette Category", {[] { HandleRenderKey(SDLK_INSERT); }}, 2},
+      // The Palette Room's keys move no palette (the room comes with its own code).
+      {"End / Mouse btn 6", "Enter Palette Room",
+       {[] { HandleRenderKey(SDLK_END); }, [] { HandleMouseButtonUp(6); }}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_TRUE(HelpHasLine(kRenderMode, c.key, c.what));
+    for (const auto& press : c.presses) {
+      ASSERT_TRUE(SelectPaletteRow(f, 0));
+      press();
+      EXPECT_EQ(paletteCatalogue.current, c.row);
+      EXPECT_EQ(f.mode, kRenderMode);
+    }
+  }
+
+  // "Keypad Enter / C": both toggle cycling; Return is the global mode switch.
+  EXPECT_TRUE(HelpHasLine(kRenderMode, "Keypad Enter / C", "Toggle Auto Color Cycling"));
+  for (SDL_Keycode key : {SDLK_KP_ENTER, SDLK_c}) {
+    f.colourCycling = 0;
+    HandleRenderKey(key);
+    EXPECT_EQ(f.colourCycling, 1) << SDL_GetKeyName(key);
+  }
+  EXPECT_TRUE(HelpHasLine(kRenderMode, "Esc / Return", "Abort Rendering / Back to Explore Mode"));
+  f.colourCycling = 0;
+  HandleRenderKey(SDLK_RETURN);
+  EXPECT_EQ(f.colourCycling, 0);
+  GlobalCommand(SDLK_RETURN);
+  EXPECT_EQ(f.mode, kExploreMode);
+
+  // "Home / Keypad 0": both invert.
+  EXPECT_TRUE(HelpHasLine(kRenderMode, "Home / Keypad 0", "Invert Palette"));
+  f.SetMode(kRenderMode);
+  f.invertPalette = 0;
+  HandleRenderKey(SDLK_HOME);
+  EXPECT_EQ(f.invertPalette, 1);
+  GlobalCommand(SDLK_KP_0);
+  EXPECT_EQ(f.invertPalette, 0);
+}
+
+TEST_F(Input, ExploreHelpLinesNameTheButtonsAndModifiersThatDoWhatTheySay) {
+  // "Mouse Button 6 / 7  Rotate Left/Right": the extra buttons, held.
+  EXPECT_TRUE(HelpHasLine(kExploreMode, "Mouse Button 6 / 7", "Rotate Left/Right"));
+  const struct {
+    int button;
+    const char* message;
+  } rotations[] = {{6, "Rotating Left"}, {7, "Rotating Right"}};
+  for (const auto& r : rotations) {
+    in.buttons = {r.button};
+    Frame();
+    EXPECT_EQ(f.statusMessage, r.message);
+  }
+  in.buttons.clear();
+
+  // "Mousewheel Up/Down  Increase/Decrease Iteration Count": the wheel is buttons 4 and 5.
+  EXPECT_TRUE(HelpHasLine(kExploreMode, "Mousewheel Up/Down", "Increase/Decrease Iteration Count"));
+  f.SetIterations(64);
+  const double rotation = f.rotation;
+  HandleMouseButtonUp(4);
+  EXPECT_EQ(f.iterations, 72);
+  HandleMouseButtonUp(5);
+  EXPECT_EQ(f.iterations, 64);
+  EXPECT_EQ(f.rotation, rotation) << "the wheel does not rotate";
+
+  // "You can HOLD the modifier keys CTRL and SHIFT ...": those two change the steps.
+  EXPECT_NE(BuildHelpText(kExploreMode).find("the modifier keys CTRL and SHIFT while"),
+            std::string::npos);
+  const struct {
+    SDL_Keymod mods;
+    int step;
+  } modifiers[] = {{KMOD_LCTRL, 32}, {KMOD_LSHIFT, 1}, {KMOD_LALT, 8}};
+  for (const auto& m : modifiers) {
+    in.mods = m.mods;
+    Frame();
+    EXPECT_EQ(iterationStep, m.step) << "modifiers " << m.mods;
+  }
 }
