@@ -128,14 +128,18 @@ void AppendHeading(std::string& text, std::string_view heading) {
   text += '\n';
 }
 
-// Letter shapes of the logo: X full block, D lower half, U upper half, M a line, blank.
-// Rows 2 and 3 carry the letters; row 1 holds the tops of "M" and the dot of "i", row 4 a
-// short stroke under the "M"; a spark stands at the top right after the "o".
-constexpr std::string_view kLogoTemplate[4] = {
-    "D   D D",
-    "XUDUX D DD  DD XD   D U",
-    "X   X X X  UDX XDU UDU",
-    "MMM",
+// The logo "Mirabo" as pixels, two to a character cell (upper and lower half blocks): a
+// capital M seven pixels high, lower-case letters five high with the ascender of "b" and the
+// dot of "i" above them, one blank pixel column between letters.
+constexpr std::string_view kLogoPixels[8] = {
+    "................................",
+    "X.....X.X............X..........",
+    "XX...XX..............X..........",
+    "X.X.X.X.X.X.XX..XXX..XXXX...XXX.",
+    "X..X..X.X.XX.......X.X...X.X...X",
+    "X.....X.X.X.....XXXX.X...X.X...X",
+    "X.....X.X.X....X...X.X...X.X...X",
+    "X.....X.X.X.....XXXX.XXXX...XXX.",
 };
 }  // namespace
 
@@ -168,16 +172,17 @@ std::string BuildHelpText(int mode) {
 
 std::string BuildLogoRow(int row) {
   if (row < 1 || row > 4) return {};
+  const std::string_view top = kLogoPixels[2 * (row - 1)];
+  const std::string_view bottom = kLogoPixels[2 * (row - 1) + 1];
   std::string out;
-  for (char c : kLogoTemplate[row - 1]) {
-    switch (c) {
-      case 'D': out += static_cast<char>(220); break;
-      case 'X': out += static_cast<char>(219); break;
-      case 'U': out += static_cast<char>(223); break;
-      case 'M': out += kHorizontalLine; break;
-      default: out += c; break;
-    }
+  for (size_t x = 0; x < top.size(); ++x) {
+    const bool up = top[x] == 'X', down = bottom[x] == 'X';
+    out += up && down ? static_cast<char>(219)
+           : up       ? static_cast<char>(223)
+           : down     ? static_cast<char>(220)
+                      : ' ';
   }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 

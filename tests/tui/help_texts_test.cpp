@@ -167,8 +167,8 @@ TEST(HelpText, OtherModesHaveNoText) {
   for (int mode : {0, 3, -1, 100}) EXPECT_EQ(BuildHelpText(mode), "") << mode;
 }
 
-TEST(Logo, FourRowsOfBlockCharactersTwentyThreeWide) {
-  const size_t lengths[] = {7, 23, 22, 3};
+TEST(Logo, FourRowsOfBlockCharacters) {
+  const size_t lengths[] = {22, 31, 32, 32};
   for (int row = 1; row <= 4; ++row) {
     const std::string text = BuildLogoRow(row);
     SCOPED_TRACE(testing::Message() << "row " << row);
@@ -177,11 +177,55 @@ TEST(Logo, FourRowsOfBlockCharactersTwentyThreeWide) {
     EXPECT_NE(text.back(), ' ');  // rows are as long as their last mark
     for (char c : text) {
       const int code = static_cast<unsigned char>(c);
-      EXPECT_TRUE(code == ' ' || code == 196 || code == 219 || code == 220 || code == 223)
-          << "code " << code;
+      EXPECT_TRUE(code == ' ' || code == 219 || code == 220 || code == 223) << "code " << code;
     }
   }
   for (int row : {0, 5, -3}) EXPECT_EQ(BuildLogoRow(row), "") << row;
+}
+
+// Read back as pixels (two to a cell), the logo is six letters side by side with blank
+// columns between them, each as high as its letter: a capital seven pixels from the second
+// pixel row, "i" and "b" reaching up as high, "r", "a" and "o" five pixels on the same base,
+// and nothing below the base line.
+TEST(Logo, SixLettersOnOneBaseLine) {
+  std::vector<std::string> pixels(8);
+  for (int row = 1; row <= 4; ++row) {
+    for (char c : BuildLogoRow(row)) {
+      const int code = static_cast<unsigned char>(c);
+      pixels[2 * (row - 1)] += (code == 219 || code == 223) ? 'X' : '.';
+      pixels[2 * (row - 1) + 1] += (code == 219 || code == 220) ? 'X' : '.';
+    }
+  }
+  size_t width = 0;
+  for (const std::string& p : pixels) width = std::max(width, p.size());
+  for (std::string& p : pixels) p.resize(width, '.');
+  struct Letter {
+    size_t first, last;
+    int top, bottom;
+  };
+  std::vector<Letter> letters;
+  for (size_t x = 0; x < width; ++x) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 8; ++y)
+      if (pixels[static_cast<size_t>(y)][x] == 'X') {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    if (top < 0) continue;
+    if (letters.empty() || letters.back().last + 1 != x) {
+      letters.push_back({x, x, top, bottom});
+    } else {
+      letters.back().last = x;
+      letters.back().top = std::min(letters.back().top, top);
+      letters.back().bottom = std::max(letters.back().bottom, bottom);
+    }
+  }
+  ASSERT_EQ(letters.size(), 6u) << "M, i, r, a, b, o";
+  const int tops[] = {1, 1, 3, 3, 1, 3};
+  for (size_t i = 0; i < letters.size(); ++i) {
+    EXPECT_EQ(letters[i].top, tops[i]) << "letter " << i;
+    EXPECT_EQ(letters[i].bottom, 7) << "letter " << i;
+  }
 }
 
 TEST(Credits, LogoThenBodyEndingWithTheLicenceNote) {
