@@ -362,6 +362,9 @@ TEST_F(ParametersForm, TypedViewsAreOrderedAndTooSmallOnesRefused) {
        "Fractal Parameters Changed"},
       {"one edge typed", "{RET}{RET}{RET}1{RET}{ESC}{RET}", NAN, NAN, NAN, 1, 250,
        "Fractal Parameters Changed"},
+      // Six digits fit the field; the seventh is refused.
+      {"huge iteration count", "{RET}{RET}{RET}{RET}9999999{RET}{ESC}{RET}", NAN, NAN, NAN, NAN,
+       999999, "Fractal Parameters Changed"},
       {"emptied width", "0{RET}{BS}{RET}{RET}{RET}100{RET}{ESC}{RET}", NAN, NAN, NAN, NAN, 100,
        "End of precision"},
       {"below a pixel's precision", "0{RET}0.00000000000001{RET}{RET}{RET}{ESC}{RET}", NAN,
