@@ -17,3 +17,5 @@ extern int screenWidth, screenHeight, screenBitDepth;
 extern int maxFpsSetting;          // MAX_FPS as read at start-up
 extern int renderThreadCount;      // RENDER_THREADS after detection (1 until read)
 extern int runCount;               // RUN_COUNT of this run
+extern std::string userName;       // the nickname (USER_NAME); "SAVED BY" of saved fractals
+extern int exitCode;               // what the program returns once the frame loop has ended

@@ -18,6 +18,8 @@
 #include "tui/console.h"
 #include "tui/intro.h"
 
+DisplayValues trialDisplay;
+
 namespace {
 constexpr const char* kCaption = "Mirabo ";
 
@@ -82,17 +84,20 @@ int InitApplication() {
   maxFpsSetting = SettingInt(Setting::MaxFps, settingsPath);
   const int fullscreen = SettingInt(Setting::Fullscreen, settingsPath);
   const int waitForRetrace = SettingInt(Setting::WaitForRetrace, settingsPath);
-  const int bitDepth = SettingInt(Setting::BitDepth, settingsPath);
-  const int height = SettingInt(Setting::ResolutionY, settingsPath);
-  const int width = SettingInt(Setting::ResolutionX, settingsPath);
+  const bool trial = trialDisplay.active;
+  const int fullscreenMode = trial ? trialDisplay.fullscreen : fullscreen;
+  const int bitDepth = trial ? trialDisplay.bitDepth : SettingInt(Setting::BitDepth, settingsPath);
+  const int height = trial ? trialDisplay.height : SettingInt(Setting::ResolutionY, settingsPath);
+  const int width = trial ? trialDisplay.width : SettingInt(Setting::ResolutionX, settingsPath);
   const std::string paletteName = SettingString(Setting::Palette, settingsPath);
   const std::string fontName = SettingString(Setting::FontName, settingsPath);
 
   if (!qSDL_Init(kCaption, programFolder + "Data/Mirabo.bmp", width, height, bitDepth,
-                 fullscreen == 1 ? SDL_WINDOW_FULLSCREEN : 0, maxFpsSetting, waitForRetrace))
+                 fullscreenMode == 1 ? SDL_WINDOW_FULLSCREEN : 0, maxFpsSetting, waitForRetrace))
     return Fail(-3, paletteName, fontName);
 
-  if (SettingInt(Setting::Fullscreen, settingsPath) == 0) CentreWindowAboveTaskbar();
+  if ((trial ? fullscreenMode : SettingInt(Setting::Fullscreen, settingsPath)) == 0)
+    CentreWindowAboveTaskbar();
 
   const int rows = SettingInt(Setting::CharsVert, settingsPath);
   const int columns = SettingInt(Setting::CharsHorz, settingsPath);
@@ -138,5 +143,5 @@ int RunApplication() {
     if (theFractal) theFractal->UpdateAndDraw();
   }
   ShutdownApplication();
-  return 0;
+  return exitCode;
 }

@@ -3,6 +3,14 @@
 
 #include <string>
 
+// Display values for the next InitApplication instead of RESOLUTION_X, RESOLUTION_Y,
+// BIT_DEPTH and FULLSCREEN: the options dialog tries a video mode before it writes it.
+struct DisplayValues {
+  bool active = false;
+  int width = 0, height = 0, bitDepth = 0, fullscreen = 0;
+};
+extern DisplayValues trialDisplay;
+
 // The start-up sequence; 1 on success, otherwise the negative code of the failing step
 // (its message has been shown).
 int InitApplication();

@@ -9,6 +9,7 @@
 #include "engine/navigation.h"
 #include "palette/palette_catalogue.h"
 #include "tui/console.h"
+#include "tui/parameter_dialogs.h"
 #include "tui/status_bars.h"
 #include "tui/widgets.h"
 
@@ -240,9 +241,12 @@ void HandleMouseButtonUp(int button) {
       if (field == StatusField::Seed) Randomize(f);
       break;
     case 2:
-      // On the status bar the middle button is for editing the value under it (the one-value
-      // boxes of the parameter dialogs, still to come), never the mode.
-      if (!onBar) {
+      // On the status bar the middle button types the value under it (nothing on a bar
+      // between values), never the mode.
+      if (onBar) {
+        AskStatusField(f, field);
+        if (console.consoleQuit) quitRequested = 1;  // the window was closed in the box
+      } else {
         f.SetMode(kRenderMode);
         ShowRenderNotice();  // the switch shows at once, not after the first pass
       }

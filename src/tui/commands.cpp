@@ -15,6 +15,7 @@
 #include "tui/console.h"
 #include "tui/help_texts.h"
 #include "tui/main_menu.h"
+#include "tui/parameter_dialogs.h"
 #include "tui/status_bars.h"
 #include "tui/widgets.h"
 
@@ -70,11 +71,12 @@ const Command kGlobalCommands[] = {
          f.SetMode(kExploreMode);
        }
      }},
-    {SDLK_i, nullptr},  // "Set Iterations" input box
-    {SDLK_b, nullptr},  // "Set Bailout" input box
-    {SDLK_r, nullptr},  // "Set Rotation" input box
-    {SDLK_p, nullptr},  // "Set Fractal Parameters" form
-    {SDLK_m, nullptr},  // "Set Fractal Modifier" form
+    // The one-value boxes show the coming render whatever the user did in them.
+    {SDLK_i, [](Fractal& f) { AskIterations(f, true); ShowRenderNotice(); }},
+    {SDLK_b, [](Fractal& f) { AskBailout(f, true); ShowRenderNotice(); }},
+    {SDLK_r, [](Fractal& f) { AskRotation(f); ShowRenderNotice(); }},
+    {SDLK_p, ParametersDialog},
+    {SDLK_m, ModifiersDialog},
     {SDLK_t, ChangeTransitionTime},
     {SDLK_y, AddWaypoint},  // Y and Z: the key between T and U differs by layout
     {SDLK_z, AddWaypoint},
@@ -131,7 +133,7 @@ const Command kExploreCommands[] = {
     {SDLK_j, [](Fractal& f) { ChangeOverlay(f, 0, -parameterStep, 0); }},
     {SDLK_k, [](Fractal& f) { ChangeOverlay(f, 0, parameterStep, 0); }},
     {SDLK_BACKSPACE, [](Fractal& f) { JumpBack(f); }},
-    {SDLK_KP_5, nullptr},  // "Correct Aspect Ratio" choice
+    {SDLK_KP_5, AspectRatioDialog},
     {SDLK_c, PreviewMovieCommand},
 };
 

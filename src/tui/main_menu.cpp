@@ -43,8 +43,7 @@ bool BrowseFractals(const std::string& folder, const std::string& title, int loa
 // The terrain viewer comes with the terrain code; until then the menu simply returns.
 void ExploreTerrain() {}
 
-// The options dialog comes with its own code; until then nothing changes.
-void ShowOptions() {}
+// ShowOptions: tui/options_dialog.cpp.
 
 void MainMenu() {
   // Keys pressed before the menu opened (the Escape that opened it, keys typed while the

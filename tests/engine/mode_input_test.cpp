@@ -19,6 +19,7 @@
 #include "tui/console.h"
 #include "tui/help_texts.h"
 #include "tui/status_bars.h"
+#include "widget_harness.h"
 
 namespace {
 class FakeInput final : public InputState {
@@ -378,14 +379,20 @@ TEST_F(Input, ButtonsOnTheStatusBarChangeItsFieldsInsteadOfTheView) {
   }
 
   // Releasing the left button on the seed field draws a new seed; the middle button stays in
-  // Explore Mode.
+  // Explore Mode and opens the seed's box instead.
   in.buttons.clear();
   in.column = seed;
   f.randomSeed = -1;
   HandleMouseButtonUp(1);
   EXPECT_GE(f.randomSeed, 0);
-  HandleMouseButtonUp(2);
+  {
+    WidgetHarness h;
+    h.PushKeys("77{RET}");
+    HandleMouseButtonUp(2);
+    EXPECT_FALSE(h.ranAway());
+  }
   EXPECT_EQ(f.mode, kExploreMode);
+  EXPECT_EQ(f.randomSeed, 77);
   in.column = itr;
   f.randomSeed = -1;
   HandleMouseButtonUp(1);

@@ -167,7 +167,9 @@ TEST_F(Menu, ItemsWithoutAFinishedFeatureComeBackToTheMenu) {
   for (int item : {0, 1, 2, 4}) {
     SCOPED_TRACE(MainMenuItems()[static_cast<size_t>(item)]);
     Down(item);
-    h.Script().Key(SDLK_RETURN).Wait(3).Key(SDLK_ESCAPE);
+    h.Script().Key(SDLK_RETURN).Wait(3);
+    if (item == 4) h.Script().Key(SDLK_ESCAPE).Wait(3);  // closes the options' page list
+    h.Script().Key(SDLK_ESCAPE);
     TrackSelection();
     MainMenu();
     EXPECT_FALSE(h.ranAway());
