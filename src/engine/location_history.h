@@ -21,8 +21,9 @@ struct LocationEntry {
   int overlayInjection = 0;
 };
 
-// The whole run's history, oldest first and without a length limit. It outlives engine
-// rebuilds and fractal loads, so it is never cleared while the program runs.
+// The run's history, oldest first and without a length limit. It outlives engine rebuilds,
+// start-up and snapshot restores; only a fractal chosen in the fractal library starts it
+// anew, since the entries hold no formula and would show that fractal's views with another.
 std::vector<LocationEntry>& LocationHistory();
 
 // Appends the current view; called once at the end of each navigation gesture.

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "engine/fractal.h"
+#include "library/fractal_browser.h"
 #include "tui/char_block.h"
 #include "tui/console.h"
 #include "tui/help_texts.h"
@@ -20,7 +21,7 @@ constexpr int kColorTestGap = 2;
 constexpr int kGradientGap = 19;
 }  // namespace
 
-FractalBrowser fractalBrowser = nullptr;
+FractalBrowserHook fractalBrowser = nullptr;
 
 const std::vector<std::string>& MainMenuItems() {
   static const std::vector<std::string> items = {
@@ -36,8 +37,8 @@ void ShowHelpBox() {
 }
 
 bool BrowseFractals(const std::string& folder, const std::string& title, int loadMode) {
-  if (!fractalBrowser) return false;
-  return fractalBrowser(programFolder + folder, title, loadMode);
+  if (fractalBrowser) return fractalBrowser(programFolder + folder, title, loadMode);
+  return OpenFractalLibrary(programFolder + folder, title, loadMode == 0);
 }
 
 // The terrain viewer comes with the terrain code; until then the menu simply returns.

@@ -23,10 +23,10 @@ void ShowHelpBox();
 // The fractal browser on programFolder + folder; true when a fractal was chosen (and loaded).
 // loadMode 0 starts a new fractal from a formula type, 1 loads a saved one.
 bool BrowseFractals(const std::string& folder, const std::string& title, int loadMode);
-// Until the browser is built there is nothing to choose from; tests install their own.
-using FractalBrowser = bool (*)(const std::string& folder, const std::string& title,
+// Tests install their own browser here; null runs the fractal library.
+using FractalBrowserHook = bool (*)(const std::string& folder, const std::string& title,
                                 int loadMode);
-extern FractalBrowser fractalBrowser;
+extern FractalBrowserHook fractalBrowser;
 
 // The terrain view with its help switch read from and written back to the settings.
 void ExploreTerrain();

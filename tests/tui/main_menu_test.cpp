@@ -163,7 +163,7 @@ TEST_F(Menu, BrowsingEndsTheMenuOnlyWhenAFractalWasChosen) {
 }
 
 TEST_F(Menu, ItemsWithoutAFinishedFeatureComeBackToTheMenu) {
-  fractalBrowser = nullptr;  // no browser: nothing can be chosen
+  // The fixture's browser chooses nothing, as a user leaving it with Escape.
   for (int item : {0, 1, 2, 4}) {
     SCOPED_TRACE(MainMenuItems()[static_cast<size_t>(item)]);
     Down(item);
