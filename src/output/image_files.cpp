@@ -1,5 +1,7 @@
 #include "output/image_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -18,10 +20,10 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
-// Closes the file; on failure removes it. Returns whether everything was written.
+// Closes the file; on failure removes what was written. Returns whether everything was.
 bool Finish(std::FILE* out, bool ok, const std::string& path) {
   if (std::fclose(out) != 0) ok = false;
-  if (!ok) std::remove(path.c_str());
+  if (!ok) RemovePartialFile(path);
   return ok;
 }
 
@@ -30,6 +32,14 @@ std::string Lower(std::string s) {
   return s;
 }
 }  // namespace
+
+bool RemovePartialFile(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return false;
+  // A device or folder at that name was never a file of ours (writing to /dev/full fails too).
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  return std::remove(path.c_str()) == 0;
+}
 
 int WriteTgaFile(const std::string& path, int width, int height, int bits, const uint8_t* data) {
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || bits % 8 != 0 || bits <= 0)

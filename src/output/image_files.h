@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+// Removes a file (or a link) left by a failed write; never a device or a folder.
+bool RemovePartialFile(const std::string& path);
+
 // ---- Targa -------------------------------------------------------------------------------------
 
 // Uncompressed Targa: type 3 (grey) for 8 bits a pixel, type 2 for 24 or 32; origin at the

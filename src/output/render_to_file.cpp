@@ -158,9 +158,10 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
   if (hooks.indices) hooks.indices(heights.get(), W, H);
 
   // The new heightmap waits beside the old one until the picture is in place.
-  const std::string heightmapPartial = paths.heightmap + ".partial";
+  const bool heightmapWanted = request.heightmap && !paths.heightmap.empty();
+  const std::string heightmapPartial = heightmapWanted ? paths.heightmap + ".partial" : "";
   bool heightmapMade = false;
-  if (heights && request.heightmap) {
+  if (heights && heightmapWanted) {
     Notice(hooks, "Saving heightmap...");
     if (request.antialias) AverageBlocks2x2(heights.get(), request.width, request.height);
     heightmapMade =
@@ -179,7 +180,7 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
 
   heights.reset();
   if (!picture) {
-    if (!request.heightmap) return 1;
+    if (!heightmapWanted) return 1;
     if (!heightmapMade) return -3;
     return std::rename(heightmapPartial.c_str(), paths.heightmap.c_str()) == 0 ? 1 : -3;
   }
@@ -194,7 +195,7 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
     for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     Notice(hooks, (request.antialias ? "Antialiasing and converting to " : "Converting to ") +
                       shown + "...");
-    std::remove(partial.c_str());
+    RemovePartialFile(partial);
     const ToolLaunch launch = RenderToFileConversion(programFolder, paths.workingFolder,
                                                      request.format,
                                                      request.antialias, paths.bitmap,
@@ -203,17 +204,17 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
         std::rename(partial.c_str(), paths.target.c_str()) != 0)
       result = -3;
   }
-  std::remove(bitmap.c_str());
-  std::remove(partial.c_str());
+  RemovePartialFile(bitmap);
+  RemovePartialFile(partial);
   if (result == 1) {
     // The picture is in place: now the heightmap beside it is replaced (or, when none was
     // asked for, the old one that belonged to the old picture goes).
     if (heightmapMade)
       std::rename(heightmapPartial.c_str(), paths.heightmap.c_str());
-    else
-      std::remove(paths.heightmap.c_str());
+    else if (!paths.heightmap.empty())
+      RemovePartialFile(paths.heightmap);
   }
-  std::remove(heightmapPartial.c_str());
+  if (!heightmapPartial.empty()) RemovePartialFile(heightmapPartial);
   return result;
 }
 

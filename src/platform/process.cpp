@@ -166,7 +166,8 @@ bool WaitForFile(int pid, const std::string& outputPath, double seconds,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::remove(outputPath.c_str());
+  struct stat st {};
+  if (lstat(outputPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(outputPath.c_str());
   return false;
 }
 
