@@ -233,6 +233,12 @@ class Fractal {
   void UpdateAndDraw();
   void RenderExploreView();
   int RenderPass();
+  // The whole picture off-screen (output_render.cpp): renderWidth x renderHeight pixels of
+  // red, green, blue, 255 into pixels, and, when heightmap is given, one byte a pixel of the
+  // colour index, bottom row first. Shows its progress and asks before an abort; 1 complete,
+  // -1 aborted. The video passes its frame numbers and time so far.
+  int RenderToBuffer(uint8_t* pixels, int& renderMs, int video, int currentFrame,
+                     int totalFrames, int elapsedMs, int supersample, uint8_t* heightmap);
 
   // ---- Text-mode view (tui/text_view.cpp) -----------------------------------------------------
   int LoadTextGradient(const std::string& path);

@@ -1,7 +1,7 @@
 // mirabo-render: one picture of a fractal, computed without a window, for scripts, servers
 // and benchmarks.
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "engine/picture_render.h"
 #include "engine/worker_pool.h"
 #include "output/fractal_file.h"
+#include "output/render_to_file.h"
 #include "palette/palette_catalogue.h"
 #include "palette/palette_file.h"
 #include "platform/paths.h"
@@ -28,7 +29,8 @@ const char* kUsage =
     "                     [--bailout B] [--rotation RADIANS] [--seed N]\n"
     "                     [--view X1 Y1 X2 Y2] [--modifiers M1 M2 M3 M4] [--fixed-aspect]\n"
     "                     [--supersample A] [--threads N] [--palette FILE.MAP]\n"
-    "                     [--indices OUT.pgm] [-o OUT.png|OUT.bmp] [--time]\n"
+    "                     [--indices OUT.pgm] [-o OUT.{png,bmp,jpg,tga,jp2,gif}]\n"
+    "                     [--heightmap OUT.tga] [--antialias] [--logo] [--time]\n"
     "       mirabo-render --list-formulas\n";
 
 struct Options {
@@ -41,8 +43,9 @@ struct Options {
   bool fixedAspect = false;
   int supersample = 0;
   int threads = 0;
-  std::string palette, indices, output;
+  std::string palette, indices, output, heightmap;
   bool time = false;
+  bool antialias = false, logo = false;
   // Which values the command line gave: they override a fractal file's.
   bool hasFormula = false, hasIterations = false, hasSeed = false, hasBailout = false;
   bool hasRotation = false, hasView = false, hasModifiers = false;
@@ -154,6 +157,13 @@ Options Parse(int argc, char** argv) {
     } else if (a == "-o") {
       need(i, 1, a);
       o.output = argv[++i];
+    } else if (a == "--heightmap") {
+      need(i, 1, a);
+      o.heightmap = argv[++i];
+    } else if (a == "--antialias") {
+      o.antialias = true;
+    } else if (a == "--logo") {
+      o.logo = true;
     } else if (a == "--time") {
       o.time = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -190,31 +200,34 @@ bool WritePgm(const Fractal& f, const std::string& path) {
   return std::fclose(out) == 0 && ok;
 }
 
-bool WritePicture(const Fractal& f, const std::string& path) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, f.renderWidth, f.renderHeight, 24,
-                                                  SDL_PIXELFORMAT_RGB24);
-  if (!s) return false;
-  for (int y = 0; y < f.renderHeight; ++y) {
-    unsigned char* p = static_cast<unsigned char*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-    for (int x = 0; x < f.renderWidth; ++x) {
-      int v = f.iterationBuffer[static_cast<size_t>(y) * f.renderWidth + x] & 255;
-      if (f.invertPalette) v = 255 - v;
-      const PaletteEntry& e = f.palette[static_cast<size_t>(v)];
-      p[3 * x] = e.red;
-      p[3 * x + 1] = e.green;
-      p[3 * x + 2] = e.blue;
-    }
-  }
-  const int rc = HasSuffix(path, ".bmp") ? SDL_SaveBMP(s, path.c_str()) : IMG_SavePNG(s, path.c_str());
-  SDL_FreeSurface(s);
-  return rc == 0;
+// The indices of a picture job (bottom row first) as the same top-row-first PGM.
+bool WritePgmFromBottomUp(const uint8_t* indices, int width, int height, const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  std::fprintf(out, "P5\n%d %d\n255\n", width, height);
+  bool ok = true;
+  for (int y = height - 1; y >= 0 && ok; --y)
+    ok = std::fwrite(indices + static_cast<size_t>(y) * width, 1, static_cast<size_t>(width), out) ==
+         static_cast<size_t>(width);
+  return std::fclose(out) == 0 && ok;
+}
+
+// The picture's format from the output's extension: one of the converter's six, or "".
+std::string OutputFormat(const std::string& path) {
+  for (const char* ext : {"png", "bmp", "jpg", "tga", "jp2", "gif"})
+    if (HasSuffix(path, std::string(".") + ext)) return ext;
+  return "";
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options o = Parse(argc, argv);
-  if (!o.output.empty() && !HasSuffix(o.output, ".png") && !HasSuffix(o.output, ".bmp"))
-    Fail("output '" + o.output + "' must end in .png or .bmp");
+  const std::string format = OutputFormat(o.output);
+  if (!o.output.empty() && format.empty())
+    Fail("output '" + o.output + "' must end in .png, .bmp, .jpg, .tga, .jp2 or .gif");
+  // Pictures and heightmaps take the render-to-file path of the program itself: the same
+  // buffers, logo, bitmap and converter line, so both give the same files.
+  const bool pictureJob = !o.output.empty() || !o.heightmap.empty();
   if (!o.fractalFile.empty() && !FileExists(o.fractalFile))
     Fail("cannot read fractal file '" + o.fractalFile + "'");
 
@@ -222,7 +235,8 @@ int main(int argc, char** argv) {
   Fractal f;
   f.renderWidth = o.width;
   f.renderHeight = o.height;
-  if (!f.AllocateIterationBuffer()) Fail("not enough memory for a picture of that size");
+  if (!pictureJob && !f.AllocateIterationBuffer())
+    Fail("not enough memory for a picture of that size");
   int threads = o.threads;
   if (threads == 0) threads = DetectProcessorCount();
   f.renderThreads = ClampThreadCount(threads);
@@ -285,13 +299,55 @@ int main(int argc, char** argv) {
                    o.palette.c_str());
   }
 
+  if (pictureJob) {
+    PictureRequest request;
+    request.width = o.width;
+    request.height = o.height;
+    request.antialias = o.antialias;
+    request.supersample = o.supersample;
+    request.logo = o.logo;
+    request.heightmap = !o.heightmap.empty();
+    request.format = format;
+    PicturePaths paths;
+    // The converter works in the output's folder on names of ours; the result is renamed.
+    const size_t slash = o.output.rfind('/');
+    paths.workingFolder = slash == std::string::npos ? "./" : o.output.substr(0, slash + 1);
+    const std::string own = ".mirabo-render-" + std::to_string(getpid());
+    paths.bitmap = own + "-in.bmp";
+    paths.partial = own + "." + format;
+    paths.target = o.output;
+    paths.heightmap = o.heightmap;
+    paths.logo = programFolder + "Data/Logo.gif";
+    PictureHooks hooks;
+    hooks.prepare = [&](int W, int H) {
+      f.renderWidth = W;
+      f.renderHeight = H;
+      f.SetMode(kRenderMode);
+      return 1;
+    };
+    bool indicesWritten = true;
+    if (!o.indices.empty())
+      hooks.indices = [&](const uint8_t* indices, int W, int H) {
+        indicesWritten = WritePgmFromBottomUp(indices, W, H, o.indices);
+      };
+    int renderMs = 0;
+    bool prepared = false;
+    const int r = RenderPictureFile(f, request, paths, hooks, renderMs, prepared);
+    if (r == -2) Fail("not enough memory for a picture of that size");
+    if (!indicesWritten) Fail("cannot write '" + o.indices + "'");
+    if (r != 1)
+      Fail("cannot write '" + (o.output.empty() ? o.heightmap : o.output) +
+           "' (is the image converter installed?)");
+    if (o.time) std::printf("%.6f\n", renderMs / 1000.0);
+    return 0;
+  }
+
   const auto start = std::chrono::steady_clock::now();
   RenderPicture(f, o.supersample);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   if (!o.indices.empty() && !WritePgm(f, o.indices)) Fail("cannot write '" + o.indices + "'");
-  if (!o.output.empty() && !WritePicture(f, o.output)) Fail("cannot write '" + o.output + "'");
   if (o.time) std::printf("%.6f\n", seconds);
   return 0;
 }

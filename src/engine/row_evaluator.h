@@ -16,3 +16,9 @@ bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int 
 // ... of the block's columns, with the block's supersampling, stopping when its abort flag
 // is set; the worker's range of colour indices is merged into the picture's at the end.
 void FillBufferRows(WorkerBlock& block, int firstRow, int rowStep);
+
+// The body of the off-screen render's worker (OutputWorker): every row of the block's
+// columns, each pixel written as red, green, blue, 255 of its palette entry into
+// outputPixels (when given) and its colour index before inversion into outputHeightmap
+// (when given) with the bottom row first.
+void FillOutputRows(WorkerBlock& block);

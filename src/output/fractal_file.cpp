@@ -303,20 +303,21 @@ int LoadFractalFileHeadless(Fractal& f, const std::string& path) {
   return LoadFractalFile(f, path, true, false, true) ? 1 : 0;
 }
 
-void StashFractal(Fractal& f) {
+bool StashFractal(Fractal& f) {
   const std::string temp = programFolder + "Data/Temp.ini";
   DeleteFile(temp);
   // The snapshot carries the record's own texts, not empty ones: a restore must not cost the
   // description and authors the save dialog offers next.
   const FractalRecord& r = f.record;
-  SaveFractalFile(f, temp, r.name, r.description, r.savedBy, r.knownAuthor, 1, 1, 1);
+  const bool saved = SaveFractalFile(f, temp, r.name, r.description, r.savedBy, r.knownAuthor, 1, 1, 1);
   stashed.held = true;
   stashed.record = r;
   stashed.randomSeed = f.randomSeed;
   stashed.overlayZoom = f.overlayZoom;
   stashed.overlayStrength = f.overlayStrength;
   stashed.overlayInjection = f.overlayInjection;
-  StashPalette(f);
+  const bool paletteSaved = StashPalette(f);
+  return saved && paletteSaved;
 }
 
 void RestoreFractal(Fractal& f) {
@@ -349,8 +350,8 @@ void RestoreFractal(Fractal& f) {
   RestorePalette(f);
 }
 
-void StashFractal() {
-  if (theFractal) StashFractal(*theFractal);
+bool StashFractal() {
+  return theFractal && StashFractal(*theFractal);
 }
 
 void RestoreFractal() {

@@ -48,11 +48,12 @@ bool LoadFractalFile(Fractal& f, const std::string& path, bool allWaypoints, boo
 int LoadFractalFileHeadless(Fractal& f, const std::string& path);
 
 // Saves the whole fractal (seed, palette and aspect fixed) to programFolder + "Data/Temp.ini"
-// and its palette to "Data/Temp.map"; RestoreFractal reads both back.
-void StashFractal(Fractal& f);
+// and its palette to "Data/Temp.map"; RestoreFractal reads both back. False when either
+// could not be written: a restore would then bring back an older fractal.
+bool StashFractal(Fractal& f);
 void RestoreFractal(Fractal& f);
 // theFractal forms.
-void StashFractal();
+bool StashFractal();
 void RestoreFractal();
 
 // Deletes every ".cache" file in programFolder + "Fractal_Types/" and "My_Fractals/".

@@ -10,6 +10,7 @@
 #include "engine/location_history.h"
 #include "engine/mode_input.h"
 #include "engine/navigation.h"
+#include "output/render_to_file.h"
 #include "output/waypoints.h"
 #include "palette/palette_catalogue.h"
 #include "tui/console.h"
@@ -89,7 +90,7 @@ const Command kGlobalCommands[] = {
     {SDLK_n, [](Fractal&) { BrowseFractals("Fractal_Types/", "Select Fractal Function", 0); }},
     {SDLK_l, [](Fractal&) { BrowseFractals("My_Fractals/", "Load Fractal", 1); }},
     {SDLK_o, [](Fractal&) { ShowOptions(); }},
-    {SDLK_f, nullptr},            // render to file
+    {SDLK_f, RenderToFileCommand},
     {SDLK_v, nullptr},            // create a video
     {SDLK_F12, nullptr},          // set as wallpaper
     {SDLK_PRINTSCREEN, nullptr},  // screenshot

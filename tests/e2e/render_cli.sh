@@ -26,7 +26,7 @@ expect_error "bad thread count" --threads 17
 expect_error "unreadable palette" --palette "$WORK/none.map"
 expect_error "unreadable fractal file" "$WORK/none.ini"
 expect_error "unwritable output" --size 10x10 -o "$WORK/no/such/folder/x.png"
-expect_error "output type" --size 10x10 -o "$WORK/x.jpg"
+expect_error "output type" --size 10x10 -o "$WORK/x.xyz"
 
 # Indices: a binary 8-bit PGM of the requested size, top row first. The default view's
 # top-left pixel lies outside the set and its centre row crosses the set (index 255).

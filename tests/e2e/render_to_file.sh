@@ -1,0 +1,162 @@
+# Render to file as a user does it: F, the form, OK. The picture must equal what mirabo-render
+# makes of the same fractal; the success box offers to open it (a stub xdg-open records the
+# path); an existing name asks before it is overwritten; Return during a long render and YES
+# cancels it with the picture as it was, in both modes; with "Shutdown when done" the program
+# ends by itself (a stub stands in for the power-off).
+# Set MIRABO_SHOTS to a folder to keep the screenshots.
+source "$(dirname "$0")/lib.bash"
+in_xvfb "$0" "$@"
+render="$PROGRAM_FOLDER/mirabo-render"
+
+app="$WORK/app"
+make_program_folder "$app"
+cp "$PROGRAM_FOLDER/Data/Logo.gif" "$app/Data/" 2>/dev/null
+mkdir -p "$WORK/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/opened.txt"\n' "$WORK" >"$WORK/bin/xdg-open"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/poweroff.txt"\n' "$WORK" >"$WORK/bin/poweroff-stub"
+chmod +x "$WORK/bin/xdg-open" "$WORK/bin/poweroff-stub"
+
+# Settings of one render; the program reads them anew at every F.
+settings() { # width height antialias supersampling-index logo format-index
+  printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=640\nRESOLUTION_Y=480\nMAX_FPS=60\nRENDER_THREADS=3\n' >"$app/Mirabo.ini"
+  printf '[RENDER_TO_FILE]\nBITMAP_WIDTH=%s\nBITMAP_HEIGHT=%s\nCORRECT_ASPECT_RATIO=1\nANTIALIASING=%s\nMEDIAN_FILTER=%s\nLOGO=%s\nIMAGE_FORMAT=%s\nSAVE_HEIGHTMAP=1\n' \
+    "$@" >>"$app/Mirabo.ini"
+}
+settings 160 120 0 2 0 3
+launch_program "$app" "$WORK/out" "PATH=$WORK/bin:$PATH" \
+  "MIRABO_SHUTDOWN_COMMAND=$WORK/bin/poweroff-stub now please"
+eval "$(xdotool getwindowgeometry --shell "$id")"
+picture="640x432+$((X))+$((Y + 24))"
+xdotool mousemove --window "$id" 320 240
+sleep 1.5
+
+n=0
+shot() { # name [geometry]
+  n=$((n + 1))
+  local file="$WORK/$(printf %02d $n)_$1.png"
+  import -window root -crop "${2:-640x480+$X+$Y}" +repage "$file" || fail "screenshot $1 failed"
+  if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$file" "$MIRABO_SHOTS/"; fi
+  last=$file
+}
+alive() { kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended $1"; }; }
+# F and the ten fields passed with Return, then OK.
+render_with_form() {
+  xdotool key f
+  sleep 1
+  xdotool key --delay 120 Return Return Return Return Return Return Return Return Return Return Return
+}
+wait_file() { # path seconds
+  for _ in $(seq 1 $(($2 * 10))); do [ -s "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+out="$app/Render_To_File"
+
+# 1. The dialog's picture equals mirabo-render's, its heightmap equals the indices.
+render_with_form
+wait_file "$out/Mirabo_001.png" 30 || { cat "$WORK/out"; fail "no Mirabo_001.png"; }
+sleep 1
+shot success_box
+xdotool key Return
+sleep 1
+xdotool key Right Return # do not open it
+sleep 1
+alive "after the first render"
+[ "$(identify -format '%w %h' "$out/Mirabo_001.png")" = "160 120" ] || fail "picture size"
+[ "$(identify -format '%w %h %[colorspace]' "$out/Mirabo_001_Heightmap.tga")" = "160 120 Gray" ] ||
+  fail "heightmap is $(identify "$out/Mirabo_001_Heightmap.tga")"
+[ -e "$app/Data/Temp.bmp" ] && fail "Data/Temp.bmp was left behind"
+for t in 1 2 3; do
+  "$render" "$app/Data/Standard.INI" --size 160x120 --supersample 3 --threads $t \
+    -o "$WORK/cli$t.png" --indices "$WORK/cli$t.pgm" || fail "mirabo-render with $t threads"
+  cmp -s "$WORK/cli$t.png" "$out/Mirabo_001.png" ||
+    fail "the dialog's PNG differs from mirabo-render's ($t threads): $(compare -metric AE "$WORK/cli$t.png" "$out/Mirabo_001.png" null: 2>&1) pixels"
+  # The heightmap's rows are stored bottom row first: turned over, they are the indices.
+  tail -c $((160 * 120)) "$out/Mirabo_001_Heightmap.tga" >"$WORK/height.raw"
+  convert -size 160x120 -depth 8 gray:"$WORK/height.raw" -flip gray:"$WORK/height.gray"
+  tail -c $((160 * 120)) "$WORK/cli$t.pgm" >"$WORK/indices.gray"
+  cmp -s "$WORK/height.gray" "$WORK/indices.gray" || fail "the heightmap differs from --indices ($t threads)"
+done
+echo "dialog and mirabo-render agree"
+
+# 2. With anti-aliasing and the logo; YES opens the picture.
+settings 200 150 1 1 1 3
+render_with_form
+wait_file "$out/Mirabo_002.png" 30 || { cat "$WORK/out"; fail "no Mirabo_002.png"; }
+sleep 1
+xdotool key Return
+sleep 1
+shot open_question
+xdotool key Return
+wait_file "$WORK/opened.txt" 10 || fail "xdg-open was not started"
+[ "$(cat "$WORK/opened.txt")" = "$out/Mirabo_002.png" ] || fail "xdg-open got '$(cat "$WORK/opened.txt")'"
+[ "$(identify -format '%w %h' "$out/Mirabo_002.png")" = "200 150" ] || fail "AA picture size"
+[ "$(identify -format '%w %h' "$out/Mirabo_002_Heightmap.tga")" = "200 150" ] || fail "AA heightmap size"
+"$render" "$app/Data/Standard.INI" --size 200x150 --supersample 2 --antialias --logo --threads 2 \
+  -o "$WORK/cli_aa.png" --heightmap "$WORK/cli_aa.tga" || fail "mirabo-render with AA and logo"
+cmp -s "$WORK/cli_aa.png" "$out/Mirabo_002.png" || fail "AA and logo: the dialog's PNG differs from mirabo-render's"
+cmp -s "$WORK/cli_aa.tga" "$out/Mirabo_002_Heightmap.tga" || fail "AA: the heightmaps differ"
+alive "after opening"
+
+# 3. An existing name: NO goes back to the form, YES overwrites.
+before=$(md5sum <"$out/Mirabo_001.png")
+xdotool key f
+sleep 1
+xdotool key --delay 120 Return Return Return Return Return Return Return
+xdotool key --delay 60 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+xdotool type --delay 80 "Mirabo_001"
+xdotool key --delay 120 Return Return Return Return
+sleep 1
+shot overwrite_question
+xdotool key Right Return # NO: the form again
+sleep 1
+[ "$(md5sum <"$out/Mirabo_001.png")" = "$before" ] || fail "NO overwrote the file"
+xdotool key --delay 120 Return Return Return Return Return Return Return Return Return Return Return
+sleep 1
+xdotool key Return # YES
+for _ in $(seq 1 100); do [ "$(md5sum <"$out/Mirabo_001.png")" != "$before" ] && break; sleep 0.2; done
+[ "$(md5sum <"$out/Mirabo_001.png")" != "$before" ] || fail "YES did not overwrite the file"
+sleep 1
+xdotool key Return
+sleep 1
+xdotool key Right Return
+sleep 1
+alive "after overwriting"
+
+# 4. Cancelling a long render, in Explore Mode and in Render Mode: nothing written, and the
+# picture as it was (view, palette, size and mode restored).
+settings 6000 6000 0 5 0 3
+cancel_render() { # name
+  shot "before_$1" "$picture"
+  local before_shot=$last
+  render_with_form
+  sleep 3
+  shot "rendering_$1"
+  xdotool key Return
+  sleep 2
+  shot "cancel_question_$1"
+  xdotool key Left Return
+  sleep 4
+  alive "after cancelling in $1"
+  ls "$out"/Mirabo_003* >/dev/null 2>&1 && fail "a cancelled render left a file"
+  [ -e "$app/Data/Temp.bmp" ] && fail "a cancelled render left Data/Temp.bmp"
+  shot "after_$1" "$picture"
+  [ "$(compare -metric AE "$before_shot" "$last" null: 2>&1)" = "0" ] ||
+    fail "the picture after cancelling in $1 differs from before"
+}
+cancel_render explore
+xdotool key Return # Render Mode
+sleep 4
+cancel_render render_mode
+xdotool key Return # back to Explore Mode
+sleep 2
+
+# 5. Shutdown when done: the program ends by itself, with no box to wait for.
+settings 64 48 0 0 0 0
+xdotool key f
+sleep 1
+xdotool key --delay 120 Return Return Return Return Return Return Right Return Return Return Return Return
+wait_exit $pid
+[ "$EXIT_CODE" = 0 ] || { cat "$WORK/out"; fail "the program did not end by itself after the render ($EXIT_CODE)"; }
+[ "$(cat "$WORK/poweroff.txt" 2>/dev/null)" = "$(printf 'now\nplease')" ] || fail "the power-off stub got '$(cat "$WORK/poweroff.txt" 2>/dev/null)'"
+[ -s "$out/Mirabo_003.jpg" ] || fail "no picture before the shutdown"
+echo "render_to_file: ok"
