@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick ffmpeg
   xvfb xauth xdotool x11-utils
+  desktop-file-utils appstream man-db groff-base bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do
