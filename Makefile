@@ -28,3 +28,21 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# ---- Installation ---------------------------------------------------------------------------
+#   make install     - the program folder to $(PREFIX)/share/mirabo, links in $(PREFIX)/bin,
+#                      desktop entry, icons, metainfo, manual pages, bash completion
+#   make uninstall   - removes what install put there; the user's files stay
+# PREFIX defaults to ~/.local (no root needed). NO_BUILD=1 installs the existing build as it
+# is (for example as root after building as yourself).
+PREFIX ?= $(HOME)/.local
+
+.PHONY: install uninstall
+
+install: $(if $(NO_BUILD),,build)
+	@bash scripts/install.sh install "$$MIRABO_PREFIX" "$(BUILD_DIR)"
+
+uninstall:
+	@bash scripts/install.sh uninstall "$$MIRABO_PREFIX"
+
+install uninstall: export MIRABO_PREFIX = $(PREFIX)

@@ -12,6 +12,7 @@ packages=(
   # SDL's X11 message box asks the X server for a "-*-*-medium-r-normal--*-120-*" core font;
   # a server with only its built-in fonts has none, and the box then fails at once.
   xfonts-base
+  desktop-file-utils appstream man-db groff-base bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

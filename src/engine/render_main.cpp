@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/version.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/worker_pool.h"
@@ -24,14 +25,38 @@
 #include "platform/processor_count.h"
 
 namespace {
+// Every option the parser below accepts has its line here (a test compares the two).
 const char* kUsage =
-    "usage: mirabo-render [FRACTAL.ini] [--size WxH] [--formula N] [--iterations N]\n"
-    "                     [--bailout B] [--rotation RADIANS] [--seed N]\n"
-    "                     [--view X1 Y1 X2 Y2] [--modifiers M1 M2 M3 M4] [--fixed-aspect]\n"
-    "                     [--supersample A] [--threads N] [--palette FILE.MAP]\n"
-    "                     [--indices OUT.pgm] [-o OUT.{png,bmp,jpg,tga,jp2,gif}]\n"
-    "                     [--heightmap OUT.tga] [--antialias] [--logo] [--time]\n"
-    "       mirabo-render --list-formulas\n";
+    "Usage: mirabo-render [FRACTAL.ini] [OPTION]...\n"
+    "       mirabo-render --list-formulas\n"
+    "Renders one picture of a fractal without a window. A fractal file gives the starting\n"
+    "values; options given beside it replace them.\n"
+    "\n"
+    "  --size WxH               picture size, 10 to 16383 each (default 1920x1080)\n"
+    "  --formula N              formula number (default 1; see --list-formulas)\n"
+    "  --iterations N           iteration count (default 64)\n"
+    "  --bailout B              escape value (default 100)\n"
+    "  --rotation RADIANS       rotation of the view (default 0)\n"
+    "  --seed N                 seed of the random formulas (default 0)\n"
+    "  --view X1 Y1 X2 Y2       corners of the view (default -2.2 -1.5 0.8 1.5)\n"
+    "  --modifiers M1 M2 M3 M4  the formula's modifiers (default 1 2 0 0)\n"
+    "  --fixed-aspect           stretch the view to the picture as given (default: widen\n"
+    "                           the view to the picture's proportions)\n"
+    "  --supersample A          A x A samples a pixel, 2 to 6, or 0 for one (default 0)\n"
+    "  --threads N              worker threads, 1 to 16 (default: one a processor)\n"
+    "  --palette FILE.MAP       palette (default: the fractal's own, else the standard one)\n"
+    "  --indices OUT.pgm        write the iteration indices as an 8-bit PGM\n"
+    "  -o OUT.EXT               write the picture: png, bmp, jpg, tga, jp2 or gif\n"
+    "  --heightmap OUT.tga      write the colour indices as a grey Targa heightmap\n"
+    "  --antialias              render at twice the size and average 2 x 2 pixels\n"
+    "  --logo                   put the logo in the lower right corner\n"
+    "  --time                   print the seconds the picture took\n"
+    "  --list-formulas          print the formula numbers and exit\n"
+    "  -h, --help               print this text and exit\n"
+    "  --version                print the version number and exit\n"
+    "\n"
+    "Exit status: 0 done; 2 a bad option, an unreadable input or a failed write (one line\n"
+    "on standard error). See mirabo-render(1).\n";
 
 struct Options {
   std::string fractalFile;
@@ -95,6 +120,9 @@ Options Parse(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (a == "--version") {
+      std::printf("mirabo-render (Mirabo) %s\n", kMiraboVersion);
       std::exit(0);
     } else if (a == "--list-formulas") {
       for (int number : FormulaNumbers()) std::printf("%d\n", number);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "app/version.h"
+
 namespace {
 struct KeyLine {
   std::string_view key;
@@ -218,7 +220,9 @@ std::string BuildCreditsText() {
   };
   text += "\n";
   text += "Mirabo - written by the Mirabo developers\n";
-  text += "Version 0.1, Copyright (c) 2026 the Mirabo developers\n";
+  text += "Version ";
+  text += kMiraboVersion;
+  text += ", Copyright (c) 2026 the Mirabo developers\n";
   text += "\nSPECIAL THANKS GOES TO:\n\n";
   for (const KeyLine& t : kThanks) {
     text += t.key;

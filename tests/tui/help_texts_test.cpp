@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "tui/help_texts.h"
 
 namespace {
@@ -265,4 +266,6 @@ TEST(Credits, LogoThenBodyEndingWithTheLicenceNote) {
   EXPECT_EQ(titles[9], "Image Magick - Image Editing software");
   EXPECT_EQ(titles[10], "FFmpeg - Video decoding/encoding software");
   EXPECT_NE(text.find("Version 0.1"), std::string::npos);
+  // The credits show the build's one version number, the one --version prints.
+  EXPECT_NE(text.find(std::string("Version ") + kMiraboVersion + ", "), std::string::npos);
 }
