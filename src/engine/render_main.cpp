@@ -14,11 +14,11 @@
 
 #include "app/app.h"
 #include "engine/fractal.h"
+#include "engine/palette_load.h"
 #include "engine/picture_render.h"
 #include "engine/worker_pool.h"
 #include "output/fractal_file.h"
 #include "palette/palette_catalogue.h"
-#include "palette/palette_file.h"
 #include "platform/paths.h"
 #include "platform/processor_count.h"
 

@@ -9,7 +9,7 @@
 #include "app/settings.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
-#include "palette/palette_file.h"
+#include "engine/palette_load.h"
 #include "platform/paths.h"
 
 PaletteCatalogue paletteCatalogue;

@@ -12,7 +12,7 @@
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"
-#include "palette/palette_file.h"
+#include "engine/palette_load.h"
 #include "test_support.h"
 
 namespace {
