@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/palette_load.h"
 #include "engine/picture_render.h"

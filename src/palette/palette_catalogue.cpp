@@ -5,8 +5,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/app.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/settings.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/palette_load.h"

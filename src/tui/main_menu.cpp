@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "tui/char_block.h"
 #include "tui/console.h"

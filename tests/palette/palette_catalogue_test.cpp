@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"
