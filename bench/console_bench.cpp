@@ -15,8 +15,8 @@
 #include <fstream>
 #include <vector>
 
-#include "app/app.h"
-#include "app/qsdl.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
 #include "tui/console.h"
 
 namespace {

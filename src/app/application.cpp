@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app.h"
-#include "app/qsdl.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"
 #include "platform/message_box.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "app/application.h"
-#include "app/qsdl.h"
+#include "core/qsdl.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"

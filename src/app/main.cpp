@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/application.h"
-#include "app/version.h"
+#include "core/version.h"
 #include "platform/paths.h"
 
 // The window program takes no arguments; only --help and --version answer on the terminal

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <new>
 
-#include "app/app.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"
 #include "tui/console.h"

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/version.h"
+#include "core/program_state.h"
+#include "core/version.h"
 #include "engine/fractal.h"
+#include "engine/palette_load.h"
 #include "engine/picture_render.h"
 #include "engine/worker_pool.h"
 #include "output/fractal_file.h"
 #include "output/render_to_file.h"
 #include "palette/palette_catalogue.h"
-#include "palette/palette_file.h"
 #include "platform/paths.h"
 #include "platform/processor_count.h"
 

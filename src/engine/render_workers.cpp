@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app.h"
-#include "app/qsdl.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
 #include "engine/fractal.h"
 #include "engine/render_progress.h"
 #include "engine/row_evaluator.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/app.h"
-#include "app/ini_file.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/ini_file.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"

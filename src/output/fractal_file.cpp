@@ -10,8 +10,8 @@
 #include <strings.h>
 #include <vector>
 
-#include "app/app.h"
-#include "app/ini_file.h"
+#include "core/program_state.h"
+#include "core/ini_file.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "palette/palette_catalogue.h"

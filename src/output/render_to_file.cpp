@@ -8,9 +8,9 @@
 #include <memory>
 #include <new>
 
-#include "app/app.h"
-#include "app/ini_file.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/ini_file.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "output/external_tools.h"
 #include "output/fractal_file.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/qsdl.h"
+#include "core/qsdl.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
 #include "engine/location_history.h"

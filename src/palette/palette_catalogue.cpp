@@ -5,11 +5,11 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/app.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/settings.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
-#include "palette/palette_file.h"
+#include "engine/palette_load.h"
 #include "platform/paths.h"
 
 PaletteCatalogue paletteCatalogue;

@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-
-#include "engine/colouring.h"
-#include "engine/fractal.h"
-#include "platform/paths.h"
+#include <system_error>
 
 namespace {
 bool IsBlank(char ch) {
@@ -44,17 +42,15 @@ uint8_t LowByte(const std::string& text) {
 }
 }  // namespace
 
-bool LoadPaletteFile(Fractal& f, const std::string& path) {
-  const std::string resolved = ResolveCaseInsensitive(path);
+PaletteFileRead ReadPaletteFile(const std::string& path) {
+  PaletteFileRead result;
   // A folder opens as a stream on this system and would read as an empty file, wiping the
   // palette; only a regular file counts as a palette.
-  std::ifstream in;
-  if (FileExists(resolved)) in.open(resolved, std::ios::binary);
-  if (!in.is_open()) {
-    PaletteChanged(f);
-    return false;
-  }
-  for (auto& e : f.palette) e = PaletteEntry{};
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return result;
+  result.opened = true;
   int n = 0;
   std::string line;
   for (; n < 256; ++n) {
@@ -68,29 +64,23 @@ bool LoadPaletteFile(Fractal& f, const std::string& path) {
     if (rest.empty() || s2 == std::string::npos) break;
     const std::string last = rest.substr(s2 + 1);
     if (last.empty()) break;
-    f.palette[static_cast<size_t>(n)] =
-        PaletteEntry{LowByte(line.substr(0, s1)), LowByte(rest.substr(0, s2)), LowByte(last), 0};
+    result.colours[static_cast<size_t>(n)] =
+        PaletteColour{LowByte(line.substr(0, s1)), LowByte(rest.substr(0, s2)), LowByte(last)};
   }
-  const bool failed = in.bad();
-  f.invertPalette = 0;
-  PaletteChanged(f);
-  return n == 256 && !failed;
+  result.entries = n;
+  result.complete = n == 256 && !in.bad();
+  return result;
 }
 
-bool SavePaletteFile(const Fractal& f, const std::string& path) {
-  // "temp.map" must replace an existing "Temp.map", as it would on the system these files
-  // were first named on, instead of standing beside it.
-  const std::string target = ResolveCaseInsensitive(path);
-  const std::string temp = target + ".tmp";
+bool WritePaletteFile(const std::string& path, const PaletteColours& colours) {
+  const std::string temp = path + ".tmp";
   std::FILE* out = std::fopen(temp.c_str(), "wb");
   if (!out) return false;
   bool ok = true;
-  for (int i = 0; i < 256; ++i) {
-    const PaletteEntry& e = f.palette[static_cast<size_t>(f.invertPalette ? 255 - i : i)];
+  for (const PaletteColour& e : colours)
     if (std::fprintf(out, "%03i %03i %03i\r\n", e.red, e.green, e.blue) < 0) ok = false;
-  }
   if (std::fclose(out) != 0) ok = false;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;
   }

@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/mode_input.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <new>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "platform/paths.h"
 #include "tui/console.h"
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/texture_upload.h"
 #include "platform/paths.h"
 #include "tui/console.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/qsdl.h"
+#include "core/qsdl.h"
 #include "tui/console.h"
 #include "tui/modal_step.h"
 

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "app/app.h"
-#include "app/qsdl.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
 #include "tui/console.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/version.h"
+#include "core/version.h"
 
 namespace {
 struct KeyLine {

@@ -1,7 +1,7 @@
 #include "tui/intro.h"
 
-#include "app/app.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/worker_pool.h"

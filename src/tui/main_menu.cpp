@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "library/fractal_browser.h"
 #include "tui/char_block.h"

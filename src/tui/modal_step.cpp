@@ -3,7 +3,7 @@
 #include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_timer.h>
 
-#include "app/qsdl.h"
+#include "core/qsdl.h"
 #include "engine/input_state.h"
 #include "tui/console.h"
 

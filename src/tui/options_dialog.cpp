@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "app/application.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
 #include "platform/message_box.h"

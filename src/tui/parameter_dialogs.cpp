@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"

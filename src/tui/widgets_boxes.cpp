@@ -2,8 +2,8 @@
 // the button row it stands on.
 #include <algorithm>
 
-#include "app/app.h"
-#include "app/qsdl.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "tui/char_block.h"

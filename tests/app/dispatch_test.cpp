@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "app/application.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"

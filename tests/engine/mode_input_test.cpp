@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
 #include "engine/mode_input.h"

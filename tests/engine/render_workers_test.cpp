@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"

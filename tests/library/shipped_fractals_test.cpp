@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ini_file.h"
+#include "core/ini_file.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "output/fractal_file.h"

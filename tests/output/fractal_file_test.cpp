@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "app/app.h"
-#include "app/ini_file.h"
+#include "core/program_state.h"
+#include "core/ini_file.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "output/fractal_file.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/ini_file.h"
+#include "core/program_state.h"
+#include "core/ini_file.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/render_progress.h"

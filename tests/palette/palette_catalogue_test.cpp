@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"
-#include "palette/palette_file.h"
+#include "engine/palette_load.h"
 #include "test_support.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/fractal.h"
+#include "engine/palette_load.h"
 #include "palette/palette_file.h"
 #include "test_support.h"
 
@@ -186,6 +187,35 @@ TEST(PaletteFile, SaveReplacesTheFileOfThatNameInAnyCase) {
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"Temp.map"});
   EXPECT_EQ(dir.read("Data/Temp.map").substr(0, 13), "001 002 003\r\n");
+}
+
+// The format unit on its own: colours in, colours out, no engine.
+TEST(PaletteFormat, ReadAndWriteColoursAtExactlyThePathGiven) {
+  TempDir dir;
+  PaletteColours colours;
+  for (int i = 0; i < 256; ++i)
+    colours[static_cast<size_t>(i)] = PaletteColour{static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i)};
+  ASSERT_TRUE(WritePaletteFile(dir.file("w.map"), colours));
+  EXPECT_EQ(dir.read("w.map").substr(0, 26), "000 007 255\r\n001 007 254\r\n");
+  const PaletteFileRead back = ReadPaletteFile(dir.file("w.map"));
+  EXPECT_TRUE(back.opened);
+  EXPECT_TRUE(back.complete);
+  EXPECT_EQ(back.entries, 256);
+  EXPECT_EQ(back.colours[200].red, 200);
+  EXPECT_EQ(back.colours[200].blue, 55);
+
+  dir.write("short.map", "1 2 3\n4 5 6\n");
+  const PaletteFileRead part = ReadPaletteFile(dir.file("short.map"));
+  EXPECT_TRUE(part.opened);
+  EXPECT_FALSE(part.complete);
+  EXPECT_EQ(part.entries, 2);
+  EXPECT_EQ(part.colours[1].green, 5);
+  EXPECT_EQ(part.colours[2].green, 0);
+
+  // The unit takes names as they are; finding another letter case is the engine's part.
+  EXPECT_FALSE(ReadPaletteFile(dir.file("W.MAP")).opened);
+  std::filesystem::create_directories(dir.file("Folder.map"));
+  EXPECT_FALSE(ReadPaletteFile(dir.file("Folder.map")).opened);
 }
 
 TEST(PaletteFile, SaveIntoAMissingFolderFailsAndLeavesNothing) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/qsdl.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 
 struct Rgb {
   int r, g, b;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/texture_upload.h"
 #include "test_support.h"
 #include "tui/console.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "tui/console.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/qsdl.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
 #include "engine/texture_upload.h"
 #include "gl_frame.h"
 #include "test_support.h"

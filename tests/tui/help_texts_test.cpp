@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
+#include "core/version.h"
 #include "tui/help_texts.h"
 
 namespace {

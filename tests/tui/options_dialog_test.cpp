@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "test_support.h"
 #include "tui/console.h"

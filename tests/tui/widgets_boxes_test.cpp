@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/render_progress.h"
 #include "tui/widgets.h"

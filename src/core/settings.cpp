@@ -1,6 +1,6 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
-#include "app/ini_file.h"
+#include "core/ini_file.h"
 
 const std::vector<SettingKey>& AllSettings() {
   using namespace Setting;

@@ -1,5 +1,6 @@
-// Process-wide state of the application shell: one instance each, alive from start-up to
-// shutdown.
+// The program-wide values: one instance each, alive from start-up to shutdown. They sit in
+// core/, below every subsystem, so the engine, the text screens and the output code read them
+// without reaching up into the application shell (src/app) that sets them.
 #pragma once
 
 #include <string>

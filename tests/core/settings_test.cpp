@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/ini_file.h"
+#include "core/ini_file.h"
 #include "test_support.h"
 
 namespace {

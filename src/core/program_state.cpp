@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "core/program_state.h"
 
 int quitRequested = 0;
 std::string programFolder;

@@ -1,7 +1,7 @@
 // The one list of settings: every section, key and default of Mirabo.ini.
 //
 // Code reads a setting through its constant here, so a key's name and default are written in
-// exactly one place. Values are not cached: each call reads the file (see app/ini_file.h).
+// exactly one place. Values are not cached: each call reads the file (see core/ini_file.h).
 #pragma once
 
 #include <string>

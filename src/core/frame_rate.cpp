@@ -1,4 +1,4 @@
-#include "app/frame_rate.h"
+#include "core/frame_rate.h"
 
 #include <SDL2/SDL.h>
 

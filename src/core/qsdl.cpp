@@ -1,5 +1,5 @@
 // The display layer over SDL 2: one window with an OpenGL 2.1 compatibility context.
-#include "app/qsdl.h"
+#include "core/qsdl.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "app/app.h"
-#include "app/frame_rate.h"
+#include "core/frame_rate.h"
+#include "core/program_state.h"
 
 namespace {
 SDL_Window* window = nullptr;

@@ -1,0 +1,31 @@
+#include "engine/palette_load.h"
+
+#include "engine/colouring.h"
+#include "engine/fractal.h"
+#include "palette/palette_file.h"
+#include "platform/paths.h"
+
+bool LoadPaletteFile(Fractal& f, const std::string& path) {
+  const PaletteFileRead read = ReadPaletteFile(ResolveCaseInsensitive(path));
+  if (read.opened) {
+    for (size_t i = 0; i < read.colours.size(); ++i) {
+      const PaletteColour& c = read.colours[i];
+      f.palette[i] = PaletteEntry{c.red, c.green, c.blue, 0};
+    }
+    // A file always holds the colours in display order.
+    f.invertPalette = 0;
+  }
+  PaletteChanged(f);
+  return read.complete;
+}
+
+bool SavePaletteFile(const Fractal& f, const std::string& path) {
+  PaletteColours colours;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const PaletteEntry& e = f.palette[f.invertPalette ? 255 - i : i];
+    colours[i] = PaletteColour{e.red, e.green, e.blue};
+  }
+  // "temp.map" must replace an existing "Temp.map", as it would on the system these files
+  // were first named on, instead of standing beside it.
+  return WritePaletteFile(ResolveCaseInsensitive(path), colours);
+}
