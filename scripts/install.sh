@@ -62,6 +62,9 @@ uninstall() {
     [ "${old_type[$path]}" = d ] || remove_entry "${old_type[$path]}" "$path"
   done
   rm -f "$manifest" "$prefix/$program/.Mirabo.lock"
+  # The converter's resource policy is written by the program itself, never by the user.
+  rm -f "$prefix/$program/Data/Converter/policy.xml"
+  rmdir "$prefix/$program/Data/Converter" 2>/dev/null || true
   # Folders deepest first; one that still holds the user's files stays.
   local dirs=()
   for path in "${!old_type[@]}"; do
