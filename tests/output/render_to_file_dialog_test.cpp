@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -112,5 +114,45 @@ TEST_F(RenderDialog, WithoutASnapshotNothingStartsAndTheErrorIsShown) {
   EXPECT_EQ(f->mode, kExploreMode);
   EXPECT_EQ(f->x1, -1.25);
   EXPECT_FALSE(dir.exists("Data/Temp.bmp"));
+  EXPECT_FALSE(h.ranAway());
+}
+
+TEST_F(RenderDialog, AMissingOutputFolderIsMadeAndTheSuccessIsShown) {
+  std::filesystem::remove_all(dir.file("Render_To_File"));
+  dir.write("convert", "#!/bin/sh\nfor a in \"$@\"; do in=$out; out=$a; done\n/bin/cp \"$in\" \"$out\"\n");
+  chmod(dir.file("convert").c_str(), 0755);
+  dir.write("Mirabo.ini", "[RENDER_TO_FILE]\nBITMAP_WIDTH=32\nBITMAP_HEIGHT=24\nIMAGE_FORMAT=4\n");
+  f->SetFractal(1, 32, 100.0, 0.0, 0, -2.0, 1.0, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 1, 0.14, 1.0, 2);
+  const double x1 = f->x1;
+  h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
+  // The success box, then NO to opening the picture.
+  h.Script().Wait(80).Key(SDLK_RETURN).Wait(5).Keys("{RIGHT}{RET}");
+  RenderToFileCommand(*f);
+  EXPECT_TRUE(Saw("Fractal successfully rendered to file:")) << h.Screen();
+  EXPECT_TRUE(Saw("Render_To_File\\Mirabo_001.bmp"));
+  EXPECT_TRUE(Saw("Do you want to open the image now?"));
+  EXPECT_EQ(f->statusMessage, "Fractal rendered successfully to file");
+  EXPECT_TRUE(dir.exists("Render_To_File/Mirabo_001.bmp"));
+  EXPECT_TRUE(dir.exists("Render_To_File/Mirabo_001_Heightmap.tga"));
+  EXPECT_FALSE(dir.exists("Data/Temp.bmp"));
+  // Everything the render changed is back.
+  EXPECT_EQ(f->renderWidth, 64);
+  EXPECT_EQ(f->renderHeight, 48);
+  EXPECT_EQ(f->mode, kExploreMode);
+  EXPECT_EQ(f->x1, x1);
+  EXPECT_FALSE(h.ranAway());
+}
+
+TEST_F(RenderDialog, AnOutputFolderThatCannotBeMadeFailsBeforeTheRender) {
+  std::filesystem::remove_all(dir.file("Render_To_File"));
+  dir.write("Render_To_File", "a file where the folder belongs");
+  dir.write("Mirabo.ini", "[RENDER_TO_FILE]\nBITMAP_WIDTH=32\nBITMAP_HEIGHT=24\n");
+  h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
+  h.Script().Wait(80).Key(SDLK_RETURN);
+  RenderToFileCommand(*f);
+  EXPECT_TRUE(Saw("Error while saving Bitmap file"));
+  EXPECT_TRUE(Saw("Check disk space and access rights of folder Render_To_File"));
+  EXPECT_FALSE(Saw("Rendering to file"));
+  EXPECT_EQ(f->statusMessage, "Error while rendering to file");
   EXPECT_FALSE(h.ranAway());
 }
