@@ -53,26 +53,29 @@ alive "after the wallpaper"
 
 # 2. Return during a long wallpaper render, YES: nothing changes, the picture is as before.
 settings 1 5
-: >"$WORK/gsettings.txt"
-shot before_cancel
-before=$last
-xdotool key F12
-sleep 1
-xdotool key --delay 120 Return Return Return Return
-sleep 3
-xdotool key Return
-sleep 2
-xdotool key Left Return
-sleep 4
-alive "after cancelling"
-shot after_cancel
-# The status texts (top and bottom rows) change; the picture between them must not.
-convert "$before" -crop 1024x700+0+34 +repage "$WORK/before_picture.png"
-convert "$last" -crop 1024x700+0+34 +repage "$WORK/after_picture.png"
-[ "$(compare -metric AE "$WORK/before_picture.png" "$WORK/after_picture.png" null: 2>&1)" = "0" ] ||
-  fail "the picture changed after a cancelled wallpaper"
-[ -s "$WORK/gsettings.txt" ] && fail "a cancelled wallpaper was handed to the desktop"
-[ -e "$app/Wallpapers/Mirabo_002.jpg" ] && fail "a cancelled wallpaper was archived"
+cancel_wallpaper() { # name
+  : >"$WORK/gsettings.txt"
+  shot "before_cancel_$1"
+  local before=$last
+  xdotool key F12
+  sleep 1
+  xdotool key --delay 120 Return Return Return Return
+  sleep 3
+  xdotool key Return
+  sleep 2
+  xdotool key Left Return
+  sleep 5
+  alive "after cancelling in $1"
+  shot "after_cancel_$1"
+  # The status texts (top and bottom rows) change; the picture between them must not.
+  convert "$before" -crop 1024x700+0+34 +repage "$WORK/before_picture.png"
+  convert "$last" -crop 1024x700+0+34 +repage "$WORK/after_picture.png"
+  [ "$(compare -metric AE "$WORK/before_picture.png" "$WORK/after_picture.png" null: 2>&1)" = "0" ] ||
+    fail "the picture changed after a cancelled wallpaper in $1"
+  [ -s "$WORK/gsettings.txt" ] && fail "a cancelled wallpaper was handed to the desktop"
+  [ -e "$app/Wallpapers/Mirabo_002.jpg" ] && fail "a cancelled wallpaper was archived"
+}
+cancel_wallpaper explore
 
 # 3. Print Screen in both modes: numbered JPEGs of what the window shows.
 check_screenshot() { # number
@@ -96,6 +99,7 @@ shot render_mode
 xdotool key Print
 check_screenshot 2 "$last"
 alive "after the screenshots"
+cancel_wallpaper render_mode
 
 "$HELPERS/mirabo-test-xclose" "$id"
 wait_exit $pid
