@@ -358,9 +358,27 @@ int main(int argc, char** argv) {
       hooks.indices = [&](const uint8_t* indices, int W, int H) {
         indicesWritten = WritePgmFromBottomUp(indices, W, H, o.indices);
       };
+    // With --time the steps after the render are timed too (on standard error), from the
+    // notices the job gives as it goes.
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<std::string, Clock::time_point>> steps;
+    hooks.notice = [&](const std::string& text) { steps.emplace_back(text, Clock::now()); };
     int renderMs = 0;
     bool prepared = false;
     const int r = RenderPictureFile(f, request, paths, hooks, renderMs, prepared);
+    steps.emplace_back("", Clock::now());
+    if (o.time && r == 1) {
+      std::fprintf(stderr, "mirabo-render: render %.3f s", renderMs / 1000.0);
+      for (size_t i = 1; i + 1 < steps.size(); ++i) {
+        const std::string& t = steps[i].first;
+        const char* name = t.rfind("Saving", 0) == 0    ? "heightmap"
+                           : t.rfind("Writing", 0) == 0 ? "bitmap"
+                                                        : "conversion";
+        std::fprintf(stderr, ", %s %.3f s", name,
+                     std::chrono::duration<double>(steps[i + 1].second - steps[i].second).count());
+      }
+      std::fputc('\n', stderr);
+    }
     if (r == -2) Fail("not enough memory for a picture of that size");
     if (!indicesWritten) Fail("cannot write '" + o.indices + "'");
     if (r != 1)

@@ -114,6 +114,14 @@ bool IsSafeFileName(const std::string& name) {
   return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
 }
 
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  const std::string beside = to + ".partial";
+  const bool moved = CopyFile(from, beside) && std::rename(beside.c_str(), to.c_str()) == 0;
+  RemovePartialFile(beside);
+  return moved;
+}
+
 std::string HeightmapPathFor(const std::string& target) {
   return target.substr(0, target.size() >= 4 ? target.size() - 4 : 0) + "_Heightmap.tga";
 }
@@ -196,12 +204,13 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
     Notice(hooks, (request.antialias ? "Antialiasing and converting to " : "Converting to ") +
                       shown + "...");
     RemovePartialFile(partial);
-    const ToolLaunch launch = RenderToFileConversion(programFolder, paths.workingFolder,
-                                                     request.format,
-                                                     request.antialias, paths.bitmap,
-                                                     paths.partial);
+    const ToolLaunch launch =
+        request.wallpaperLine
+            ? JpegConversion(programFolder, request.antialias, paths.bitmap, paths.partial)
+            : RenderToFileConversion(programFolder, paths.workingFolder, request.format,
+                                     request.antialias, paths.bitmap, paths.partial);
     if (!RunToolAndWait(launch, paths.partial, kConversionSeconds, hooks.service) ||
-        std::rename(partial.c_str(), paths.target.c_str()) != 0)
+        !MoveIntoPlace(partial, paths.target))
       result = -3;
   }
   RemovePartialFile(bitmap);
@@ -224,7 +233,6 @@ std::string SuggestOutputName() {
   return NumberedName(programFolder + "Render_To_File/", NumberedMatch::kAnyExtension);
 }
 
-namespace {
 void RedrawFromSnapshot() {
   if (theFractal && console.columns > 0) theFractal->exploreSnapshot.Paste(0, 0);
 }
@@ -244,7 +252,6 @@ bool FolderWritable(const std::string& folder) {
   std::remove(probe.c_str());
   return true;
 }
-}  // namespace
 
 int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shutdown) {
   Fractal& f = *theFractal;

@@ -48,6 +48,7 @@ struct PictureRequest {
   bool logo = false;
   bool heightmap = false;
   std::string format;         // "jpg", "tga", "jp2", "png", "bmp" or "gif"
+  bool wallpaperLine = false; // the converter's wallpaper line (JPEG, no memory cap)
 };
 
 struct PicturePaths {
@@ -78,8 +79,21 @@ struct PictureHooks {
 int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePaths& paths,
                       const PictureHooks& hooks, int& renderMs, bool& prepared);
 
+// Moves a finished file into place, also onto another file system (copied beside the
+// target first, then renamed over it). True when the target is the new file.
+bool MoveIntoPlace(const std::string& from, const std::string& to);
+
 // The heightmap beside a result: the result's path without its last four characters.
 std::string HeightmapPathFor(const std::string& target);
+
+// ---- shared by the output dialogs ----
+
+// The console redrawn from the text view's snapshot, under the notices and boxes.
+void RedrawFromSnapshot();
+// The snapshot, then a notice box (white on blue) shown at once.
+void ShowNotice(const std::string& text);
+// True when a file can be created in the folder (which is made when missing).
+bool FolderWritable(const std::string& folder);
 
 // ---- the dialog -----------------------------------------------------------------------------------
 

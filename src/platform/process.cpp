@@ -48,7 +48,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return p;
 }
 
-int Spawn(const ToolLaunch& launch, bool newSession) {
+int Spawn(const ToolLaunch& launch, bool newSession, int outputFd = -1) {
   std::string program = launch.file;
   bool searchPath = program.find('/') == std::string::npos;
   if (searchPath && !launch.searchFirst.empty() &&
@@ -72,6 +72,7 @@ int Spawn(const ToolLaunch& launch, bool newSession) {
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
   // Descriptors 1 and 2 stay: the tool's complaints belong on our terminal. Nothing else of
   // ours (settings, fonts, the X connection) is the tool's business.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -169,6 +170,48 @@ bool WaitForFile(int pid, const std::string& outputPath, double seconds,
   struct stat st {};
   if (lstat(outputPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(outputPath.c_str());
   return false;
+}
+
+int RunToolCaptured(const ToolLaunch& launch, std::string& output, double seconds) {
+  output.clear();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const int pid = Spawn(launch, false, fds[1]);
+  close(fds[1]);
+  if (pid <= 0) {
+    close(fds[0]);
+    return -1;
+  }
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  bool ended = false;
+  char buffer[4096];
+  while (!ended) {
+    for (;;) {
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      output.append(buffer, static_cast<size_t>(n));
+    }
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) ended = true;
+    else if (Clock::now() >= deadline) break;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    return -1;
+  }
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool LaunchDetached(const ToolLaunch& launch) {

@@ -30,6 +30,10 @@ int LaunchTool(const ToolLaunch& launch);
 bool WaitForFile(int pid, const std::string& outputPath, double seconds,
                  const std::function<void()>& service);
 
+// Runs a tool to its end (at most `seconds`, then it is ended) with its standard output
+// caught. Its exit status, or -1 when it could not start or ran out of time.
+int RunToolCaptured(const ToolLaunch& launch, std::string& output, double seconds);
+
 // Starts a tool that nobody waits for; a thread of ours reaps it, so no zombie is left.
 // True when it started.
 bool LaunchDetached(const ToolLaunch& launch);

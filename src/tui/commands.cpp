@@ -11,6 +11,8 @@
 #include "engine/mode_input.h"
 #include "engine/navigation.h"
 #include "output/render_to_file.h"
+#include "output/screenshot.h"
+#include "output/wallpaper.h"
 #include "output/waypoints.h"
 #include "palette/palette_catalogue.h"
 #include "tui/console.h"
@@ -92,8 +94,8 @@ const Command kGlobalCommands[] = {
     {SDLK_o, [](Fractal&) { ShowOptions(); }},
     {SDLK_f, RenderToFileCommand},
     {SDLK_v, nullptr},            // create a video
-    {SDLK_F12, nullptr},          // set as wallpaper
-    {SDLK_PRINTSCREEN, nullptr},  // screenshot
+    {SDLK_F12, SetAsWallpaper},
+    {SDLK_PRINTSCREEN, [](Fractal&) { TakeScreenshot(false); }},
     {SDLK_F9, nullptr},           // select an overlay image
     {SDLK_F10, [](Fractal&) { ExploreTerrain(); }},
     {SDLK_F4, [](Fractal&) { CharacterTestScreen(); }},

@@ -159,4 +159,30 @@ wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || { cat "$WORK/out"; fail "the program did not end by itself after the render ($EXIT_CODE)"; }
 [ "$(cat "$WORK/poweroff.txt" 2>/dev/null)" = "$(printf 'now\nplease')" ] || fail "the power-off stub got '$(cat "$WORK/poweroff.txt" 2>/dev/null)'"
 [ -s "$out/Mirabo_003.jpg" ] || fail "no picture before the shutdown"
+
+# 6. Under an address-space limit the largest picture with anti-aliasing is refused with the
+# out-of-memory box, and the program runs on.
+settings 16383 16383 1 0 0 3
+launch_program "$app" "$WORK/out2" "PATH=$WORK/bin:$PATH"
+xdotool mousemove --window "$id" 320 240
+sleep 1.5
+prlimit --pid $pid --as=$((4 * 1024 * 1024 * 1024)):unlimited || fail "could not limit the program's address space"
+render_with_form
+sleep 2
+shot out_of_memory
+alive "after the out-of-memory refusal"
+xdotool key Return
+sleep 1
+ls "$out"/Mirabo_004* >/dev/null 2>&1 && fail "a refused render left a file"
+
+# 7. Closing the window during a render is a confirmed abort, and the program ends.
+prlimit --pid $pid --as=unlimited:unlimited || fail "could not lift the limit again"
+settings 6000 6000 0 5 0 3
+render_with_form
+sleep 3
+"$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
+wait_exit $pid
+[ "$EXIT_CODE" = 0 ] || { cat "$WORK/out2"; fail "closing the window during a render ended with $EXIT_CODE"; }
+ls "$out"/Mirabo_004* >/dev/null 2>&1 && fail "an aborted render left a file"
+[ -e "$app/Data/Temp.bmp" ] && fail "an aborted render left Data/Temp.bmp"
 echo "render_to_file: ok"

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@
 #include "test_support.h"
 
 namespace {
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void Configure(Fractal& f, int formula, int w, int h, int threads) {
   f.renderWidth = w;
   f.renderHeight = h;
@@ -299,4 +306,35 @@ TEST(RenderPictureFile, WithoutTheMemoryItAnswersOutOfMemoryBeforeAnything) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+TEST(RenderPictureFile, TheLogoSitsInTheCornerAndABrokenOneIsLeftOut) {
+  // Three renders of one picture: without the logo, with ours, with a damaged file.
+  std::string bitmaps[3];
+  for (int k = 0; k < 3; ++k) {
+    StubProgram program("/bin/cp \"$in\" \"$out\"");
+    if (k == 1) program.dir.write("Data/Logo.gif", ReadWholeFile(MIRABO_PROGRAM_FOLDER "Data/Logo.gif"));
+    if (k == 2) program.dir.write("Data/Logo.gif", "GIF89a broken");
+    Fractal f;
+    Configure(f, 1, 320, 200, 2);
+    PictureRequest request = Request(320, 200);
+    request.logo = k > 0;
+    int ms = 0;
+    bool prepared = false;
+    ASSERT_EQ(RenderPictureFile(f, request, DialogPaths("Logo"), SizingHooks(f), ms, prepared), 1);
+    bitmaps[k] = program.dir.read("Render_To_File/Logo.png");
+    ASSERT_EQ(bitmaps[k].size(), 54u + 960u * 200u);
+  }
+  EXPECT_EQ(bitmaps[2], bitmaps[0]) << "a damaged logo changed the picture";
+  // The logo is 20 pixels wide, 2 from the right and bottom edges: bitmap rows run bottom up.
+  int changedInside = 0, changedOutside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const size_t at = 54 + static_cast<size_t>(199 - y) * 960 + 3 * static_cast<size_t>(x);
+      const bool differs = bitmaps[1].compare(at, 3, bitmaps[0], at, 3) != 0;
+      const bool inside = x >= 298 && x < 318 && y >= 193 && y < 198;
+      (inside ? changedInside : changedOutside) += differs ? 1 : 0;
+    }
+  EXPECT_GT(changedInside, 20);
+  EXPECT_EQ(changedOutside, 0);
 }

@@ -1,0 +1,14 @@
+// Screenshots (Print Screen, and silently from the terrain viewer): what the window shows,
+// as the next numbered JPEG in Screenshots/.
+#pragma once
+
+#include <string>
+
+// Draws the frame the user sees once more and reads it back, in the drawable's size, as a
+// 24-bit bitmap at path (top row of the window on top). True when the bitmap was written.
+// The back buffer holds nothing defined after a swap, so the frame is drawn for this.
+bool ReadScreenToBmp(const std::string& path);
+
+// The screenshot; unless silent, a box says where it went or that it failed. Never
+// overwrites: with all 999 numbers taken it fails.
+void TakeScreenshot(bool silent);
