@@ -139,6 +139,13 @@ std::vector<ModeSize> DisplaySizes() {
     SDL_DisplayMode mode;
     if (SDL_GetDisplayMode(0, i, &mode) == 0) sizes.push_back({mode.w, mode.h});
   }
+  // For the end-to-end tests only: a virtual X server offers a single mode, and changing to
+  // another one needs a second. MIRABO_EXTRA_DISPLAY_MODE=WxH adds it.
+  if (const char* extra = std::getenv("MIRABO_EXTRA_DISPLAY_MODE")) {
+    int w = 0, h = 0;
+    if (!sizes.empty() && std::sscanf(extra, "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
+      sizes.push_back({w, h});
+  }
   return sizes;
 }
 
