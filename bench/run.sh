@@ -35,3 +35,7 @@ for b in explore_bench console_bench palette_bench browser_bench; do
     "$build/bench/$b" --benchmark_min_time=0.5
   fi
 done
+
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  bash "$here/options_rebuild.sh" "$build" || true
+fi

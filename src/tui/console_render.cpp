@@ -17,6 +17,7 @@ namespace {
 struct GridBatches {
   int columns = -1, rows = -1, cellWidth = -1, cellHeight = -1, originX = 0, originY = 0;
   int atlasWidth = -1, atlasHeight = -1;
+  int slotWidth = -1, slotHeight = -1;  // the cell size the atlas slots were worked out for
   std::vector<GLfloat> corners;       // 8 floats a cell: TL, TR, BR, BL
   std::vector<Uint32> backColours;    // 4 a cell
   std::vector<GLfloat> slotCorners;   // 8 floats a character
@@ -67,10 +68,14 @@ void PrepareBatches() {
       }
     }
   }
+  // A console rebuilt at another cell size may get an atlas of the same size.
   if (b.atlasWidth != console.atlasWidth || b.atlasHeight != console.atlasHeight ||
+      b.slotWidth != console.cellWidth || b.slotHeight != console.cellHeight ||
       b.slotCorners.empty()) {
     b.atlasWidth = console.atlasWidth;
     b.atlasHeight = console.atlasHeight;
+    b.slotWidth = console.cellWidth;
+    b.slotHeight = console.cellHeight;
     b.slotCorners.resize(256 * 8);
     const double aw = console.atlasWidth > 0 ? console.atlasWidth : 1;
     const double ah = console.atlasHeight > 0 ? console.atlasHeight : 1;

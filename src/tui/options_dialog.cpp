@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -79,6 +80,18 @@ int RunPage(std::vector<FormField>& fields, const std::string& title) {
 
 void ShowWriteError() { TuiMessageBox(kWriteError, "", 1, 15, 4, 0, 0); }
 
+using Clock = std::chrono::steady_clock;
+
+// For the benchmark: MIRABO_REBUILD_LOG=1 prints how long a rebuild took from OK to the first
+// frame with the fractal restored.
+void LogRebuild(const char* what, Clock::time_point okAt) {
+  if (!std::getenv("MIRABO_REBUILD_LOG")) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - okAt);
+  std::printf("%s %i x %i: %lld ms\n", what, console.columns, console.rows,
+              static_cast<long long>(ms.count()));
+  std::fflush(stdout);
+}
+
 // The engine is new after a rebuild: it takes the status bars as start-up leaves them.
 void ApplyStatusBarSetting() {
   if (theFractal)
@@ -138,6 +151,13 @@ std::vector<ModeSize> DisplaySizes() {
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode mode;
     if (SDL_GetDisplayMode(0, i, &mode) == 0) sizes.push_back({mode.w, mode.h});
+  }
+  // For the end-to-end tests only: a virtual X server offers a single mode, and changing to
+  // another one needs a second. MIRABO_EXTRA_DISPLAY_MODE=WxH adds it.
+  if (const char* extra = std::getenv("MIRABO_EXTRA_DISPLAY_MODE")) {
+    int w = 0, h = 0;
+    if (!sizes.empty() && std::sscanf(extra, "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
+      sizes.push_back({w, h});
   }
   return sizes;
 }
@@ -214,6 +234,7 @@ bool GraphicsPage() {
             &kOffOn),
   };
   if (RunPage(fields, "Graphics Mode Options") != 0) return true;
+  const Clock::time_point okAt = Clock::now();
 
   const int fps = std::atoi(fields[2].value.c_str());
   std::vector<std::pair<SettingKey, std::string>> now = {
@@ -237,6 +258,7 @@ bool GraphicsPage() {
                             std::atoi(depth.c_str()), fields[3].intValue == 1 ? 1 : 0};
   // A mode that cannot be set has shown its start-up message: back to the one that worked.
   if (RestartDisplay(&trial) != 1) return RestartWithSettings();
+  LogRebuild("graphics restart, console", okAt);
   // The same mode needs no confirmation; anything else is written only once it is seen.
   if (sameMode) return true;
   if (UserSeesTheNewMode()) {
@@ -317,6 +339,7 @@ bool TextPage() {
             &palettes),
   };
   if (RunPage(fields, "Text Mode Options") != 0) return true;
+  const Clock::time_point okAt = Clock::now();
 
   std::vector<std::pair<SettingKey, std::string>> before;
   for (const SettingKey& key : kTextKeys) before.push_back({key, SettingString(key, settingsPath)});
@@ -342,7 +365,10 @@ bool TextPage() {
 
   StashFractal();
   const int result = RebuildTextMode();
-  if (result == 1) return true;
+  if (result == 1) {
+    LogRebuild("text rebuild", okAt);
+    return true;
+  }
   // The chosen font or grid cannot be shown: the previous text settings come back.
   const std::string message =
       ConsoleFailureMessage(result, SettingString(Setting::Palette, settingsPath),

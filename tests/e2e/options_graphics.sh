@@ -1,0 +1,104 @@
+# The Graphics Mode page as a user meets it, in a window: the same mode again restarts the
+# display without asking; another mode asks whether anything shows, and Enter (NO), no answer
+# for 15 s, or YES decide whether it stays. The virtual X server offers one mode only, so
+# MIRABO_EXTRA_DISPLAY_MODE adds 800 x 600 to the list.
+source "$(dirname "$0")/lib.bash"
+in_xvfb "$0" "$@"
+
+app="$WORK/app"
+make_program_folder "$app"
+printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=1024\nRESOLUTION_Y=768\nBIT_DEPTH=32\nMAX_FPS=60\n' \
+  >"$app/Mirabo.ini"
+launch_program "$app" "$WORK/out" MIRABO_EXTRA_DISPLAY_MODE=800x600
+
+shot() { # name
+  sleep "${SETTLE:-1.5}"
+  kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended before '$1'"; }
+  import -window "$id" "$WORK/$1.png" || fail "screenshot $1"
+  if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$WORK/$1.png" "$MIRABO_SHOTS/"; fi
+}
+# Finds the (new) window after a restart and puts the pointer on it: focus follows it.
+window() {
+  sleep 1
+  id=$(wait_for_window $pid) || { cat "$WORK/out"; fail "no window after the restart"; }
+  xdotool mousemove --window "$id" 300 300
+  sleep 0.5
+}
+size() { # the window's size as WxH
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  echo "${WIDTH}x${HEIGHT}"
+}
+modes() { grep -E '^(RESOLUTION_X|RESOLUTION_Y|BIT_DEPTH|FULLSCREEN)=' "$app/Mirabo.ini"; }
+# The page list, Graphics Mode, and the mode list moved by the given keys; Return through the
+# other fields and OK.
+graphics() { # keys for the resolution field...
+  xdotool key o
+  sleep 0.7
+  xdotool key Down Return
+  sleep 0.7
+  [ $# -gt 0 ] && xdotool key "$@"
+  xdotool key Return Return Return Return
+  sleep 0.3
+  xdotool key Return
+}
+
+window
+[ "$(size)" = "1024x768" ] || fail "the window is $(size), expected 1024x768"
+modes >"$WORK/modes_before"
+touch "$app/Fractal_Types/Probe.cache"
+
+# The mode in use ("1024 x 768 x 32", the last entry) again: a restart and no question, so
+# the page list is back at once and Escape closes it.
+graphics
+window
+shot same_mode
+# Had it asked, Escape would answer NO and restart once more, in a window of a new id.
+restarted=$id
+xdotool key Escape
+sleep 2
+id=$(wait_for_window $pid) || fail "no window after the same mode"
+[ "$id" = "$restarted" ] || fail "the same mode asked whether anything shows"
+[ "$(size)" = "1024x768" ] || fail "the same mode gave a window of $(size)"
+modes | cmp -s - "$WORK/modes_before" || fail "the same mode changed the mode keys"
+[ -e "$app/Fractal_Types/Probe.cache" ] || fail "the same mode cleared the caches"
+
+# 800 x 600 x 32 (one entry up), then Enter at the question: NO is preselected.
+graphics Left
+window
+shot question
+[ "$(size)" = "800x600" ] || fail "the new mode was not tried: $(size)"
+xdotool key Return
+window
+xdotool key Escape
+sleep 1
+[ "$(size)" = "1024x768" ] || fail "Enter at the question kept $(size)"
+modes | cmp -s - "$WORK/modes_before" || fail "NO left new mode keys in Mirabo.ini"
+
+# No answer for 15 s counts as NO.
+graphics Left
+window
+[ "$(size)" = "800x600" ] || fail "the new mode was not tried again: $(size)"
+sleep 16
+window
+xdotool key Escape
+sleep 1
+[ "$(size)" = "1024x768" ] || fail "without an answer the window stayed $(size)"
+modes | cmp -s - "$WORK/modes_before" || fail "the time-out left new mode keys in Mirabo.ini"
+
+# YES keeps it: the keys are written and the thumbnail caches go.
+graphics Left
+window
+xdotool key Left Return
+window
+xdotool key Escape
+SETTLE=2 shot kept
+[ "$(size)" = "800x600" ] || fail "YES did not keep 800 x 600: $(size)"
+[ "$(grep '^RESOLUTION_X=' "$app/Mirabo.ini")" = "RESOLUTION_X=800" ] || fail "YES did not write RESOLUTION_X"
+[ "$(grep '^RESOLUTION_Y=' "$app/Mirabo.ini")" = "RESOLUTION_Y=600" ] || fail "YES did not write RESOLUTION_Y"
+[ -e "$app/Fractal_Types/Probe.cache" ] && fail "YES did not clear the caches"
+
+kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended during the mode changes"; }
+"$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
+wait_exit $pid; code=$EXIT_CODE
+[ "$code" = "0" ] || { cat "$WORK/out"; fail "program ended with $code after close, expected 0"; }
+echo "options graphics: ok"

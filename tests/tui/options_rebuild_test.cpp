@@ -1,0 +1,143 @@
+// The Text Mode page accepted for real: a console and engine rebuilt in an OpenGL context of
+// SDL's offscreen driver, keeping the fractal; an unusable font brings the old settings back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/app.h"
+#include "app/qsdl.h"
+#include "app/settings.h"
+#include "engine/fractal.h"
+#include "test_support.h"
+#include "tui/console.h"
+#include "tui/options_dialog.h"
+#include "widget_harness.h"
+
+namespace {
+
+class TextModeRebuild : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    folder_ = new TempDir;
+    namespace fs = std::filesystem;
+    const std::string shipped = MIRABO_PROGRAM_FOLDER;
+    fs::create_directories(folder_->file("Data"));
+    fs::create_directories(folder_->file("Text_Mode_Palettes"));
+    for (const char* file : {"Data/ASCII.fon", "Data/Text_Mode_Gradient.dat",
+                             "Text_Mode_Palettes/EGA.dat"})
+      fs::copy_file(shipped + file, folder_->file(file));
+    folder_->write("Data/Broken.fon", "MZ this is no font");
+    savedFolder_ = programFolder;
+    savedSettings_ = settingsPath;
+    programFolder = folder_->path();
+    settingsPath = folder_->file("Mirabo.ini");
+    ASSERT_EQ(qSDL_Init("Mirabo options test", "", 800, 600, 0, 0, 60, 0), 1);
+  }
+  static void TearDownTestSuite() {
+    qConsole_Shutdown();
+    qSDL_Shutdown();
+    programFolder = savedFolder_;
+    settingsPath = savedSettings_;
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    folder_->write("Mirabo.ini", "");
+    ASSERT_EQ(qConsole_Init("Data/ASCII.fon", 3, 80, 50, 0, 15, 0), 1);
+    RecreateFractal();
+    ASSERT_NE(theFractal, nullptr);
+    Fractal& f = *theFractal;
+    f.renderWidth = 800;
+    f.renderHeight = 600;
+    f.SetIterations(300);
+    f.SetBailout(12.5);
+    f.modifier1 = 1.25;
+    f.modifier2 = -0.75;
+    f.randomSeed = 77;
+    f.SetView(-1.25, -0.5, 0.75, 1.0);
+    f.waypointTable.resize(2);
+    for (auto& row : f.waypointTable) row.fill("1");
+    f.waypointTable[1][0] = "400";
+    for (int i = 0; i < 256; ++i)
+      f.palette[static_cast<size_t>(i)] = PaletteEntry{static_cast<uint8_t>(i), 7, 200, 0};
+    quitRequested = 0;
+  }
+  void TearDown() override {
+    delete theFractal;
+    theFractal = nullptr;
+    qConsole_Shutdown();
+    quitRequested = 0;
+  }
+  void ExpectTheSameFractal() {
+    ASSERT_NE(theFractal, nullptr);
+    const Fractal& f = *theFractal;
+    EXPECT_EQ(f.iterations, 300);
+    EXPECT_DOUBLE_EQ(f.bailout, 12.5);
+    EXPECT_DOUBLE_EQ(f.modifier1, 1.25);
+    EXPECT_DOUBLE_EQ(f.modifier2, -0.75);
+    EXPECT_EQ(f.randomSeed, 77);
+    EXPECT_NEAR(f.x1, -1.25, 1e-12);
+    EXPECT_NEAR(f.x2, 0.75, 1e-12);
+    EXPECT_NEAR(f.y1, -0.5, 1e-12);
+    EXPECT_NEAR(f.y2, 1.0, 1e-12);
+    ASSERT_EQ(f.waypointTable.size(), 2u);
+    EXPECT_EQ(std::atoi(f.waypointTable[1][0].c_str()), 400);
+    EXPECT_EQ(f.palette[10].red, 10);
+    EXPECT_EQ(f.palette[10].blue, 200);
+  }
+
+  static TempDir* folder_;
+  static std::string savedFolder_, savedSettings_;
+};
+TempDir* TextModeRebuild::folder_ = nullptr;
+std::string TextModeRebuild::savedFolder_, TextModeRebuild::savedSettings_;
+
+TEST_F(TextModeRebuild, AFinerGridKeepsTheFractal) {
+  {
+    WidgetHarness h;
+    // Text Mode; one grid to the right (120 x 75); Return through the eight fields; OK;
+    // Escape leaves the page list.
+    h.Script().Keys("{DOWN}{DOWN}{RET}{RIGHT}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{ESC}");
+    OptionsDialog();
+    EXPECT_FALSE(h.ranAway()) << h.Screen();
+  }
+  EXPECT_EQ(SettingInt(Setting::CharsHorz, settingsPath), 120);
+  EXPECT_EQ(SettingInt(Setting::CharsVert, settingsPath), 75);
+  EXPECT_EQ(console.columns, 120);
+  EXPECT_EQ(console.rows, 75);
+  EXPECT_NE(console.font, nullptr);
+  EXPECT_EQ(theFractal->gridCols, 120);
+  EXPECT_EQ(theFractal->statusMessage, "Text Mode changed");
+  ExpectTheSameFractal();
+}
+
+TEST_F(TextModeRebuild, AnUnusableFontBringsTheOldTextSettingsBack) {
+  std::string message;
+  {
+    WidgetHarness h;
+    h.OnFrame([&](int) {
+      if (h.Screen().find("Can't initialize font") != std::string::npos) message = h.Screen();
+    });
+    // Text Mode; Return to the font field; Broken.fon (after ASCII.fon); Return to the end;
+    // OK; the message waits for a key; Escape leaves the page list.
+    h.Script()
+        .Keys("{DOWN}{DOWN}{RET}{RET}{RET}{RET}{RET}{RET}{RIGHT}{RET}{RET}{RET}{RET}")
+        .Wait(40)
+        .Keys("{RET}")
+        .Wait(5)
+        .Keys("{ESC}");
+    OptionsDialog();
+    EXPECT_FALSE(h.ranAway()) << h.Screen();
+  }
+  EXPECT_NE(message.find("Broken.fon is a valid bitmap font"), std::string::npos) << message;
+  EXPECT_EQ(SettingString(Setting::FontName, settingsPath), "ASCII.fon");
+  EXPECT_EQ(quitRequested, 0);
+  EXPECT_EQ(console.columns, 80);
+  EXPECT_NE(console.font, nullptr);
+  ExpectTheSameFractal();
+}
+
+}  // namespace
