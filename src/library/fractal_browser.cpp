@@ -26,6 +26,7 @@
 #include "engine/navigation.h"
 #include "engine/row_evaluator.h"
 #include "engine/worker_pool.h"
+#include "library/save_dialogs.h"
 #include "output/fractal_file.h"
 #include "palette/palette_catalogue.h"
 #include "platform/file_times.h"
@@ -34,8 +35,6 @@
 #include "tui/console.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
-
-bool (*editFractalTexts)(const std::string& path) = nullptr;
 
 namespace {
 
@@ -529,13 +528,12 @@ struct BrowserScreen {
   }
 
   void Edit() {
-    if (!editFractalTexts) return;
     const std::string path = list.CellText(cursor, kListPath);
     const int W = Columns() - 45, P = Rows() - 8 - 9;
     const bool cacheWasValid = PreviewCacheValid(path, W, P);
     CharBlock saved;
     saved.CaptureScreen();
-    const bool ok = editFractalTexts(path);
+    const bool ok = EditFractalDialog(path);
     saved.Paste(0, 0);
     if (ok) {
       // The edit changed texts only: the picture is still the cached one.
