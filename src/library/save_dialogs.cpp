@@ -1,5 +1,7 @@
 #include "library/save_dialogs.h"
 
+#include <SDL2/SDL.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -61,6 +63,10 @@ std::string SaveFileName(const std::string& typed) {
 }
 
 void SaveFractalDialog(Fractal& f) {
+  // The S that opened the form is followed by its text event: it is not the first letter of
+  // the name.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_TEXTINPUT);
   FractalRecord& r = f.record;
   const bool seeded = r.isRandom == 1;
   std::vector<FormField> fields = {
