@@ -64,9 +64,12 @@ std::string SaveFileName(const std::string& typed) {
 
 void SaveFractalDialog(Fractal& f) {
   // The S that opened the form is followed by its text event: it is not the first letter of
-  // the name.
+  // the name. Only that event goes; what is typed after it stays.
   SDL_PumpEvents();
-  SDL_FlushEvent(SDL_TEXTINPUT);
+  SDL_Event head;
+  if (SDL_PeepEvents(&head, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+      head.type == SDL_TEXTINPUT && (head.text.text == std::string("s") || head.text.text == std::string("S")))
+    SDL_PeepEvents(&head, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
   FractalRecord& r = f.record;
   const bool seeded = r.isRandom == 1;
   std::vector<FormField> fields = {

@@ -81,13 +81,15 @@ xdotool key Down Down Down Return
 shot edited
 [ "$(key FRACTAL_DESC)" = "edited words" ] || fail "FRACTAL_DESC is '$(key FRACTAL_DESC)'"
 xdotool key F1
-shot details
+shot details 2
 xdotool key space
-shot details_closed
+shot details_closed 2
+same details_closed details && fail "the details did not close"
 xdotool key Delete
-shot delete_question
+shot delete_question 2
+same delete_question details_closed && fail "Del asked nothing"
 xdotool key Return
-shot deleted
+shot deleted 2
 [ -e "$app/My_Fractals/wanderer.ini" ] && fail "the file is still there"
 [ -e "$app/My_Fractals/wanderer.map" ] && fail "its palette is still there"
 same deleted explore_again || fail "the browser did not end after deleting its only file"
