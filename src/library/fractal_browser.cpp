@@ -600,6 +600,9 @@ int FractalBrowser(SortedTable& list, const std::string& title, const std::strin
   qConsole_ShowCursor(0);
   s.DrawAll();
 
+  // Text input stays on for the whole screen: switching it on and off around each message
+  // box and input box would make the system reset its input state every time one opens.
+  TextInputScope textInput;
   ModalKeys keys;
   int result = -1;
   bool running = true;
@@ -659,20 +662,27 @@ int FractalBrowser(SortedTable& list, const std::string& title, const std::strin
         case SDLK_SPACE:
           s.DrawPreview(false);
           break;
+        // The dialogs read the key's release themselves: the key must not count as held
+        // (and repeat) once they are closed.
         case SDLK_F1:
           s.Details();
+          keys = ModalKeys{};
           break;
         case SDLK_F2:
           if (editable) s.Edit();
+          keys = ModalKeys{};
           break;
         case SDLK_F3:
           s.Search();
+          keys = ModalKeys{};
           break;
         case SDLK_F4:
           s.ChangeOrder(order);
+          keys = ModalKeys{};
           break;
         case SDLK_DELETE:
           if (editable && !s.Delete()) running = false;
+          keys = ModalKeys{};
           break;
         default:
           if (in.sym >= SDLK_a && in.sym <= SDLK_z) s.FindLetter(static_cast<char>(in.sym));

@@ -704,3 +704,29 @@ TEST_F(Library, OddNamesVanishingFilesAndLargeFoldersDoNotUpsetTheBrowser) {
   h->PushKeys("{END}{PGUP}{UP}{RET}");
   EXPECT_EQ(FractalBrowser(big, "T", "", order, false), 3000 - 1 - 42 - 1);
 }
+
+TEST_F(Library, AKeyThatOpenedADialogDoesNotRepeatAfterAClickClosedIt) {
+  // A message box closed with the mouse leaves no key event behind: without care the key
+  // that opened it would still count as held and open it again 500 ms later.
+  Start();
+  struct Case {
+    SDL_Keycode key;
+    const char* typed;
+    const char* shows;
+  } cases[] = {{SDLK_F1, "", "Fractal File Details"}, {SDLK_F3, "zzz{RET}", "Fractal not found"}};
+  for (const Case& c : cases) {
+    SortedTable list = NamesOnly({"Alpha", "Beta"});
+    int openings = 0;
+    bool open = false;
+    h->OnFrame([&](int) {
+      const bool now = ScreenHas(c.shows);
+      if (now && !open) ++openings;
+      open = now;
+    });
+    h->Script().Key(c.key).Keys(c.typed).Wait(60).MouseUp().Wait(80).Key(SDLK_RETURN);
+    int order = 0;
+    EXPECT_EQ(FractalBrowser(list, "T", "", order, false), 0) << c.shows;
+    EXPECT_EQ(openings, 1) << c.shows;
+    EXPECT_FALSE(h->ranAway()) << c.shows;
+  }
+}
