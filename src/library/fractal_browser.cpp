@@ -600,9 +600,6 @@ int FractalBrowser(SortedTable& list, const std::string& title, const std::strin
   qConsole_ShowCursor(0);
   s.DrawAll();
 
-  // Text input stays on for the whole screen: switching it on and off around each message
-  // box and input box would make the system reset its input state every time one opens.
-  TextInputScope textInput;
   ModalKeys keys;
   int result = -1;
   bool running = true;
