@@ -26,6 +26,7 @@
 #include "engine/navigation.h"
 #include "engine/row_evaluator.h"
 #include "engine/worker_pool.h"
+#include "library/save_dialogs.h"
 #include "output/fractal_file.h"
 #include "palette/palette_catalogue.h"
 #include "platform/file_times.h"
@@ -34,8 +35,6 @@
 #include "tui/console.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
-
-bool (*editFractalTexts)(const std::string& path) = nullptr;
 
 namespace {
 
@@ -529,13 +528,12 @@ struct BrowserScreen {
   }
 
   void Edit() {
-    if (!editFractalTexts) return;
     const std::string path = list.CellText(cursor, kListPath);
     const int W = Columns() - 45, P = Rows() - 8 - 9;
     const bool cacheWasValid = PreviewCacheValid(path, W, P);
     CharBlock saved;
     saved.CaptureScreen();
-    const bool ok = editFractalTexts(path);
+    const bool ok = EditFractalDialog(path);
     saved.Paste(0, 0);
     if (ok) {
       // The edit changed texts only: the picture is still the cached one.
@@ -661,20 +659,27 @@ int FractalBrowser(SortedTable& list, const std::string& title, const std::strin
         case SDLK_SPACE:
           s.DrawPreview(false);
           break;
+        // The dialogs read the key's release themselves: the key must not count as held
+        // (and repeat) once they are closed.
         case SDLK_F1:
           s.Details();
+          keys = ModalKeys{};
           break;
         case SDLK_F2:
           if (editable) s.Edit();
+          keys = ModalKeys{};
           break;
         case SDLK_F3:
           s.Search();
+          keys = ModalKeys{};
           break;
         case SDLK_F4:
           s.ChangeOrder(order);
+          keys = ModalKeys{};
           break;
         case SDLK_DELETE:
           if (editable && !s.Delete()) running = false;
+          keys = ModalKeys{};
           break;
         default:
           if (in.sym >= SDLK_a && in.sym <= SDLK_z) s.FindLetter(static_cast<char>(in.sym));

@@ -93,6 +93,3 @@ bool PreviewCacheValid(const std::string& fractalPath, int w, int h);
 // Marks an existing cache as written after the fractal file's last change (after an edit
 // that does not change the picture).
 void RenewPreviewCache(const std::string& fractalPath);
-
-// The F2 edit of a file's texts; null does nothing. Returns false when the edit failed.
-extern bool (*editFractalTexts)(const std::string& path);

@@ -10,6 +10,7 @@
 #include "engine/location_history.h"
 #include "engine/mode_input.h"
 #include "engine/navigation.h"
+#include "library/save_dialogs.h"
 #include "output/render_to_file.h"
 #include "output/screenshot.h"
 #include "output/wallpaper.h"
@@ -88,7 +89,7 @@ const Command kGlobalCommands[] = {
     {SDLK_F6, JumpToPreviousWaypoint},
     {SDLK_F7, JumpToNextWaypoint},
     {SDLK_F8, JumpToLastWaypoint},
-    {SDLK_s, nullptr},   // save the fractal
+    {SDLK_s, [](Fractal& f) { SaveFractalDialog(f); }},
     {SDLK_n, [](Fractal&) { BrowseFractals("Fractal_Types/", "Select Fractal Function", 0); }},
     {SDLK_l, [](Fractal&) { BrowseFractals("My_Fractals/", "Load Fractal", 1); }},
     {SDLK_o, [](Fractal&) { ShowOptions(); }},

@@ -47,6 +47,7 @@ struct FormField {
   int allowSpace = 0;  // kind 1
   int allowEmpty = 0;  // kinds 1-3
   const std::vector<std::string>* choices = nullptr;  // kind 5
+  std::string refused;  // kind 1: characters the editor does not take
   std::string text;    // working copy of value
   int intValue = 0;    // kinds 2 and 4: the number; kind 5: the chosen entry
   double realValue = 0.0;  // kind 3: the number; kind 5: the chosen entry
@@ -104,9 +105,10 @@ int TuiButtonRow(const std::vector<std::string>& labels, int& selection, int x, 
 // One-line editor at (x, y), typing and deleting at the end only. text is the working
 // string (starts as value); value takes text when an exit key ends the editor. width -1:
 // min(maxLength, columns - x - 2). kind 1 text, 2 integer, 3 decimal.
+// Characters in refused are not taken (as a space is not without allowSpace).
 int TuiEditLine(std::string& text, std::string& value, int maxLength, int x, int y,
                 int foreground, int background, int allowEmpty, int allowSpace, int width,
-                int kind, int showCursor, int exitFlags);
+                int kind, int showCursor, int exitFlags, const std::string& refused = {});
 // Integer and decimal editors: store atoi / atof of the text whatever the result. width is
 // the visible width as for TuiEditLine (forms pass their column's width).
 int TuiEditInt(int& number, std::string& value, int maxLength, int x, int y, int allowEmpty,

@@ -40,7 +40,7 @@ bool Accepts(int c, const std::string& text, bool selected, int kind, int allowS
 
 int TuiEditLine(std::string& text, std::string& value, int maxLength, int x, int y,
                 int foreground, int background, int allowEmpty, int allowSpace, int width,
-                int kind, int showCursor, int exitFlags) {
+                int kind, int showCursor, int exitFlags, const std::string& refused) {
   text = value;
   if (width == -1) width = std::min(maxLength, console.columns - x - 2);
   width = std::max(0, width);
@@ -95,7 +95,8 @@ int TuiEditLine(std::string& text, std::string& value, int maxLength, int x, int
         int c = in.unicode;
         if (kind == kFieldDecimal && c == ',') c = '.';
         const bool room = selected || static_cast<int>(text.size()) < maxLength;
-        if (room && Accepts(c, text, selected, kind, allowSpace)) {
+        if (room && Accepts(c, text, selected, kind, allowSpace) &&
+            refused.find(static_cast<char>(c)) == std::string::npos) {
           if (selected) text.clear();
           text.push_back(static_cast<char>(c));
           selected = false;

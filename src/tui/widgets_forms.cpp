@@ -48,7 +48,7 @@ int EditField(FormField& f, int x, int y, int widthLimit, int showCursor, int fo
     }
     default:
       return TuiEditLine(f.text, f.value, f.width, x, y, foreground, background, f.allowEmpty,
-                         f.allowSpace, visible, kFieldText, showCursor, flags);
+                         f.allowSpace, visible, kFieldText, showCursor, flags, f.refused);
   }
 }
 

@@ -63,10 +63,11 @@ same letter_t found && fail "the letter t moved nowhere"
 xdotool key space
 shot randomized 2
 xdotool key F1
-shot details
+shot details 2
 same details randomized && fail "F1 showed no details"
 xdotool key space
-shot details_closed
+shot details_closed 2
+same details_closed details && fail "the details did not close"
 xdotool key Return
 shot loaded 3
 same loaded explore && fail "Return loaded nothing"

@@ -69,7 +69,6 @@ struct Library : ::testing::Test {
                   dir.file("Data/Text_Mode_Gradient.dat"));
     FractalLibrary() = FractalLibraryState{};
     reloadOverlayImage = nullptr;
-    editFractalTexts = nullptr;
   }
   void TearDown() override {
     theFractal = nullptr;
@@ -78,7 +77,6 @@ struct Library : ::testing::Test {
     settingsPath = savedSettings;
     screenWidth = savedW;
     screenHeight = savedH;
-    editFractalTexts = nullptr;
   }
   void Start(int columns = 80, int rows = 50) { h = std::make_unique<WidgetHarness>(columns, rows); }
   void MakeMain() {
@@ -255,7 +253,7 @@ TEST_F(Library, LettersAndSearchFindTheNextMatchAfterTheCursorAndWrap) {
 
   bool notFound = false;
   h->OnFrame([&](int) { notFound = notFound || ScreenHas("Fractal not found"); });
-  h->Script().Key(SDLK_F3).Keys("{BS}{BS}zzz{RET}").Wait(10).Key(SDLK_SPACE).Wait(2).Key(SDLK_RETURN);
+  h->Script().Key(SDLK_F3).Keys("{BS}{BS}zzz{RET}").Wait(40).Key(SDLK_SPACE).Wait(2).Key(SDLK_RETURN);
   SortedTable again = NamesOnly(names);
   EXPECT_EQ(FractalBrowser(again, "T", "/nonexistent/Bravo.ini", order, false), 3);
   EXPECT_TRUE(notFound);
@@ -339,7 +337,7 @@ TEST_F(Library, DetailsShowOnlyFilledKeysWithUnderlinesAndBarsAsBreaks) {
       for (int y = 0; y < console.rows; ++y) shown.push_back(h->RowText(y));
   });
   int order = 0;
-  h->Script().Key(SDLK_F1).Wait(10).Key(SDLK_SPACE).Wait(2).Key(SDLK_RETURN);
+  h->Script().Key(SDLK_F1).Wait(40).Key(SDLK_SPACE).Wait(2).Key(SDLK_RETURN);
   EXPECT_EQ(FractalBrowser(list, "T", "", order, true), 0);
   ASSERT_FALSE(shown.empty());
   // The box's lines, trimmed, from the name on.
@@ -415,7 +413,7 @@ TEST_F(Library, DeletingAFileThatVanishedSaysSoAndKeepsTheRow) {
   bool said = false;
   h->OnFrame([&](int) { said = said || ScreenHas("Can't delete file."); });
   int order = 0;
-  h->Script().Key(SDLK_DELETE).Keys("{RET}").Wait(10).Key(SDLK_SPACE).Wait(2).Key(SDLK_RETURN);
+  h->Script().Key(SDLK_DELETE).Keys("{RET}").Wait(40).Key(SDLK_SPACE).Wait(2).Key(SDLK_RETURN);
   EXPECT_EQ(FractalBrowser(list, "T", "", order, true), 0);
   EXPECT_TRUE(said);
   EXPECT_EQ(list.RowCount(), 1);
@@ -438,7 +436,7 @@ TEST_F(Library, EmptyFolderSaysHowToSaveFractals) {
   MakeMain();
   bool said = false;
   h->OnFrame([&](int) { said = said || ScreenHas("No fractal files found!"); });
-  h->Script().Wait(10).Key(SDLK_SPACE);
+  h->Script().Wait(40).Key(SDLK_SPACE);
   dir.write("My_Fractals/readme.txt", "not a fractal");
   fs::create_directories(dir.file("My_Fractals/folder.ini"));
   EXPECT_FALSE(OpenFractalLibrary(dir.file("My_Fractals/"), "Load Fractal", false));
@@ -693,7 +691,7 @@ TEST_F(Library, OddNamesVanishingFilesAndLargeFoldersDoNotUpsetTheBrowser) {
   int order = 0;
   // Details of every row, the vanished file's too (it reads as empty).
   for (int i = 0; i < 5; ++i)
-    h->Script().Key(SDLK_DOWN).Key(SDLK_SPACE).Key(SDLK_F1).Wait(10).Key(SDLK_SPACE).Wait(2);
+    h->Script().Key(SDLK_DOWN).Key(SDLK_SPACE).Key(SDLK_F1).Wait(40).Key(SDLK_SPACE).Wait(2);
   h->Script().Key(SDLK_RETURN);
   EXPECT_GE(FractalBrowser(list, "T", "", order, true), 0);
   EXPECT_FALSE(h->ranAway());
@@ -705,4 +703,30 @@ TEST_F(Library, OddNamesVanishingFilesAndLargeFoldersDoNotUpsetTheBrowser) {
   EXPECT_EQ(big.RowCount(), 3000);
   h->PushKeys("{END}{PGUP}{UP}{RET}");
   EXPECT_EQ(FractalBrowser(big, "T", "", order, false), 3000 - 1 - 42 - 1);
+}
+
+TEST_F(Library, AKeyThatOpenedADialogDoesNotRepeatAfterAClickClosedIt) {
+  // A message box closed with the mouse leaves no key event behind: without care the key
+  // that opened it would still count as held and open it again 500 ms later.
+  Start();
+  struct Case {
+    SDL_Keycode key;
+    const char* typed;
+    const char* shows;
+  } cases[] = {{SDLK_F1, "", "Fractal File Details"}, {SDLK_F3, "zzz{RET}", "Fractal not found"}};
+  for (const Case& c : cases) {
+    SortedTable list = NamesOnly({"Alpha", "Beta"});
+    int openings = 0;
+    bool open = false;
+    h->OnFrame([&](int) {
+      const bool now = ScreenHas(c.shows);
+      if (now && !open) ++openings;
+      open = now;
+    });
+    h->Script().Key(c.key).Keys(c.typed).Wait(60).MouseUp().Wait(80).Key(SDLK_RETURN);
+    int order = 0;
+    EXPECT_EQ(FractalBrowser(list, "T", "", order, false), 0) << c.shows;
+    EXPECT_EQ(openings, 1) << c.shows;
+    EXPECT_FALSE(h->ranAway()) << c.shows;
+  }
 }
