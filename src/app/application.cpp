@@ -9,12 +9,14 @@
 #include "app/qsdl.h"
 #include "app/settings.h"
 #include "engine/fractal.h"
+#include "engine/overlay.h"
 #include "palette/palette_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "tui/console.h"
 #include "tui/intro.h"
+#include "tui/overlay_choosers.h"
 
 namespace {
 constexpr const char* kCaption = "Mirabo ";
@@ -64,6 +66,8 @@ int InitApplication() {
 
   programFolder = GetProgramFolder();
   settingsPath = programFolder + "Mirabo.ini";
+  InstallOverlayLoaders();
+  InstallOverlayChoosers();
 
   maxFpsSetting = SettingInt(Setting::MaxFps, settingsPath);
   const int fullscreen = SettingInt(Setting::Fullscreen, settingsPath);
