@@ -256,3 +256,35 @@ TEST(RandomBits, SpaceDrawsSeedsWithinTheFilesLength) {
     EXPECT_GT(high, c.highest * 9 / 10) << c.bytes;  // the whole range is reached
   }
 }
+
+TEST(ShippedOverlayImages, EveryImageLoadsWithItsSize) {
+  struct Case {
+    const char* file;
+    int width, height;
+  } cases[] = {
+      {"Checkers.gif", 64, 64},           {"Colour_Channels.png", 300, 200},
+      {"Diagonal_Gradient.jpg", 512, 384}, {"Logo_Letters.png", 584, 224},
+      {"Maze.png", 1024, 256},             {"Noise.png", 256, 256},
+      {"Radial_Gradient.png", 256, 256},   {"Rings.png", 400, 400},
+      {"Seamless_Tile.png", 128, 128},     {"Soft_Noise.jpg", 200, 320},
+      {"Stripes.tga", 256, 64},            {"Tiny_Checkers.bmp", 8, 8},
+      {"Waves.bmp", 320, 200},             {"Patterns/Big_Rings.gif", 640, 480},
+      {"Patterns/Colour_Bands.tga", 192, 192}, {"Patterns/Fine_Checkers.png", 1024, 1024},
+  };
+  const std::string folder = std::string(MIRABO_SOURCE_DIR) + "/data/Overlay_Images/";
+  for (const Case& c : cases) {
+    Fractal f;
+    ASSERT_TRUE(LoadOverlayImage(f, folder + c.file)) << c.file;
+    EXPECT_EQ(f.overlayWidth, c.width) << c.file;
+    EXPECT_EQ(f.overlayHeight, c.height) << c.file;
+    // Light and dark parts: an image of one brightness would only scale the orbit.
+    const auto [low, high] = std::minmax_element(f.overlayStorage.begin(), f.overlayStorage.end());
+    EXPECT_GT(*high - *low, 80.0) << c.file;
+  }
+  // The colour picture's brightness mixes three different channels: at the top left red and
+  // green are 0, so at most a third of blue counts.
+  Fractal f;
+  ASSERT_TRUE(LoadOverlayImage(f, folder + "Colour_Channels.png"));
+  EXPECT_LT(f.overlayPixels[0], 255.0 / 3 + 0.5);
+  EXPECT_GT(f.overlayPixels[299 + 199 * 300], 170.0);  // red and green both full there
+}
