@@ -1,5 +1,4 @@
-// The overlay injection step every formula calls, and loading of overlay images and random
-// bit files.
+// Loading of overlay images and random bit files (the injection step is engine/overlay_step.h).
 #include "engine/overlay.h"
 
 #include <SDL2/SDL.h>
@@ -20,18 +19,6 @@
 #include "output/fractal_file.h"
 
 namespace {
-// Truncation toward zero into 32 bits. A value that does not fit (or NaN) gives INT_MIN,
-// which is what the processor's own conversion yields; the C++ conversion would be undefined.
-inline int Trunc32(double v) {
-  if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int>(v);
-  return INT_MIN;
-}
-
-inline int Wrap(double v, int size) {
-  const int r = Trunc32(v) % size;  // |r| < size, so its absolute value never overflows
-  return r < 0 ? -r : r;
-}
-
 // ---- Image size from the file's header, before anything is decoded ----------------------
 unsigned Be16(const unsigned char* p) { return (p[0] << 8) | p[1]; }
 unsigned Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
@@ -97,6 +84,7 @@ void DropImage(Fractal& f) {
   f.overlayStorage.clear();
   f.overlayStorage.shrink_to_fit();
   f.overlayWidth = f.overlayHeight = 0;
+  f.overlayInverseWidth = f.overlayInverseHeight = 0;
 }
 
 bool ReadImage(Fractal& f, const std::string& path) {
@@ -133,6 +121,8 @@ bool ReadImage(Fractal& f, const std::string& path) {
     }
     f.overlayWidth = rgba->w;
     f.overlayHeight = rgba->h;
+    f.overlayInverseWidth = 1.0 / rgba->w;
+    f.overlayInverseHeight = 1.0 / rgba->h;
     f.overlayPixels = f.overlayStorage.data();
   }
   SDL_FreeSurface(rgba);
@@ -166,43 +156,6 @@ bool ReadRandomBits(Fractal& f, const std::string& path) {
   return true;
 }
 }  // namespace
-
-void InjectOverlay(const Fractal& f, double& x, double& y) {
-  if (f.record.hasImage == 0 || !f.overlayPixels || f.overlayWidth < 1 || f.overlayHeight < 1)
-    return;
-  const int column = Wrap(x * f.overlayZoom * 100, f.overlayWidth);
-  const int row = Wrap(y * f.overlayZoom * 100, f.overlayHeight);
-  const double e =
-      f.overlayStrength / 100 * f.overlayPixels[static_cast<size_t>(row) * f.overlayWidth + column];
-  switch (f.record.imageCalcMethod) {
-    case 0:
-      x *= e;
-      y *= e;
-      break;
-    case 1:
-      x /= e;
-      y /= e;
-      break;
-    case 2:
-      x += e;
-      y += e;
-      break;
-    case 3:
-      x = std::pow(std::fabs(x), e);
-      y = std::pow(std::fabs(y), e);
-      break;
-    case 4:
-      x = std::hypot(x, e);
-      y = std::hypot(y, e);
-      break;
-    case 5:
-      x = std::fmod(x, 5 * e);
-      y = std::fmod(y, 5 * e);
-      break;
-    default:
-      break;
-  }
-}
 
 bool LoadOverlayImage(Fractal& f, const std::string& path) {
   DropImage(f);
