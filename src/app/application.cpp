@@ -11,12 +11,14 @@
 #include "core/qsdl.h"
 #include "core/settings.h"
 #include "engine/fractal.h"
+#include "engine/overlay.h"
 #include "palette/palette_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "tui/console.h"
 #include "tui/intro.h"
+#include "tui/overlay_choosers.h"
 
 DisplayValues trialDisplay;
 
@@ -80,6 +82,8 @@ int InitApplication() {
 
   programFolder = GetProgramFolder();
   settingsPath = programFolder + "Mirabo.ini";
+  InstallOverlayLoaders();
+  InstallOverlayChoosers();
 
   maxFpsSetting = SettingInt(Setting::MaxFps, settingsPath);
   const int fullscreen = SettingInt(Setting::Fullscreen, settingsPath);

@@ -119,6 +119,7 @@ class Fractal {
   const uint8_t* randomBits = nullptr;  // owned through randomBitStorage
   int randomBitCount = 0;
   std::vector<double> overlayStorage;
+  double overlayInverseWidth = 0, overlayInverseHeight = 0;  // 1 / size, for the remainders
   std::vector<uint8_t> randomBitStorage;
 
   // ---- Navigation steps -------------------------------------------------------------------
@@ -271,6 +272,6 @@ const std::vector<int>& FormulaNumbers();
 // True when the formula draws random numbers (its generator is seeded per call).
 bool IsRandomFormula(int number);
 
-// Hook of the overlay injection: changes the orbit point in place. Does nothing while no
-// overlay image is loaded.
-void InjectOverlay(const Fractal& f, double& x, double& y);
+// The overlay injection step, InjectOverlay(f, x, y): inline, as every formula calls it in
+// its iteration loop.
+#include "engine/overlay_step.h"

@@ -111,7 +111,9 @@ void Randomize(Fractal& f) {
     f.SetStatusMessage("Current Fractal is not random");
     return;
   }
-  int seed = std::rand();
+  // Fifteen bits, the range the random-bit files are measured against (glibc's rand() would
+  // reach 2^31 - 1 and a file of 100000 bytes would then bound the seeds).
+  int seed = std::rand() % 32768;
   // Seeds index the random-bit table. A named file whose bits did not load leaves no table
   // to index, so the seed is then the plain draw, as for a fractal without a file.
   if (!f.record.randomFile.empty() && f.randomBitCount > 0) seed %= f.randomBitCount;

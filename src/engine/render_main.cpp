@@ -16,6 +16,7 @@
 #include "core/version.h"
 #include "engine/fractal.h"
 #include "engine/palette_load.h"
+#include "engine/overlay.h"
 #include "engine/picture_render.h"
 #include "engine/worker_pool.h"
 #include "output/fractal_file.h"
@@ -261,6 +262,10 @@ int main(int argc, char** argv) {
 
   programFolder = GetProgramFolder();
   Fractal f;
+  // Overlay images and random bit files named by a fractal file load as in the program.
+  InstallOverlayLoaders();
+  f.overlayFolder = programFolder + "Overlay_Images/";
+  f.randomBitsFolder = programFolder + "Random_Bits/";
   f.renderWidth = o.width;
   f.renderHeight = o.height;
   if (!pictureJob && !f.AllocateIterationBuffer())

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/app.h"
-#include "app/ini_file.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/ini_file.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
 #include "palette/palette_file.h"

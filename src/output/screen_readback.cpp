@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "app/app.h"
-#include "app/qsdl.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "output/image_files.h"

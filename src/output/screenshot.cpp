@@ -1,6 +1,6 @@
 #include "output/screenshot.h"
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "output/external_tools.h"
 #include "output/image_files.h"
 #include "output/render_to_file.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/app.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
 #include "output/image_files.h"

@@ -20,6 +20,7 @@
 #include "tui/help_texts.h"
 #include "tui/main_menu.h"
 #include "tui/parameter_dialogs.h"
+#include "tui/overlay_choosers.h"
 #include "tui/status_bars.h"
 #include "tui/widgets.h"
 
@@ -97,7 +98,14 @@ const Command kGlobalCommands[] = {
     {SDLK_v, nullptr},            // create a video
     {SDLK_F12, SetAsWallpaper},
     {SDLK_PRINTSCREEN, [](Fractal&) { TakeScreenshot(false); }},
-    {SDLK_F9, nullptr},           // select an overlay image
+    {SDLK_F9,
+     [](Fractal& f) {
+       if (f.mode == kRenderMode)
+         qConsole_Clear(0, 15, 0, 0);
+       else
+         f.exploreSnapshot.Paste(0, 0);
+       SelectOverlayCommand(f);
+     }},
     {SDLK_F10, [](Fractal&) { ExploreTerrain(); }},
     {SDLK_F4, [](Fractal&) { CharacterTestScreen(); }},
     {SDLK_KP_0,

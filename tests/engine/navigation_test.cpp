@@ -232,7 +232,7 @@ TEST_F(Nav, RandomizeDrawsASeedWithinTheRandomBits) {
     f.record.randomFile = c.file;
     f.randomBitCount = c.bitCount;
     std::srand(1234);
-    const int draw = std::rand();
+    const int draw = std::rand() % 32768;  // fifteen bits, as the bit files assume
     const int expected = c.modulus ? draw % c.modulus : draw;
     std::srand(1234);
     Randomize(f);

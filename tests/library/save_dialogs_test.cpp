@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/ini_file.h"
+#include "core/program_state.h"
+#include "core/ini_file.h"
 #include "engine/fractal.h"
 #include "library/fractal_browser.h"
 #include "library/save_dialogs.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "output/render_to_file.h"
 #include "test_support.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app.h"
-#include "app/qsdl.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "output/screenshot.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
-#include "app/qsdl.h"
-#include "app/settings.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
+#include "core/settings.h"
 #include "engine/fractal.h"
 #include "test_support.h"
 #include "tui/console.h"

@@ -1,0 +1,45 @@
+// The cost of the overlay injection: a 1920 x 1080 picture of formula 1 with 256 iterations
+// on 2 threads, without an image on the scalar path and with an image for each calc method.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/fractal.h"
+#include "engine/overlay.h"
+#include "engine/picture_render.h"
+
+namespace {
+// Formula 1 under another address: the picture takes the scalar path, like one with an image.
+int ScalarFormula1(const Fractal& f, double x, double y) { return FormulaByNumber(1)(f, x, y); }
+
+void BM_Overlay(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  Fractal f;
+  f.renderWidth = 1920;
+  f.renderHeight = 1080;
+  f.AllocateIterationBuffer();
+  f.renderThreads = 2;
+  f.SetMode(kRenderMode);
+  f.SetFractal(1, 256, 100.0, 0.0, 0, -2.2, 0.8, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 0, 0.14, 1.0, 2);
+  if (method < 0) {
+    f.formula = ScalarFormula1;
+    state.SetLabel("no image, scalar");
+  } else {
+    if (!LoadOverlayImage(f, std::string(MIRABO_PROGRAM_FOLDER) + "Overlay_Images/Rings.png")) {
+      state.SkipWithError("no Overlay_Images/Rings.png in the program folder");
+      return;
+    }
+    f.record.hasImage = 1;
+    f.record.imageCalcMethod = method;
+    state.SetLabel(kOverlayMethodNames[method]);
+  }
+  long long iterations = 0;
+  for (auto _ : state) RenderPicture(f, 0);
+  for (int idx : f.iterationBuffer) iterations += idx == 255 ? 256 : idx + 1;
+  state.counters["iterations/s"] = benchmark::Counter(
+      static_cast<double>(iterations) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Overlay)->DenseRange(-1, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
+
+BENCHMARK_MAIN();

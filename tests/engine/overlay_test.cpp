@@ -1,0 +1,290 @@
+// Overlay images and random bit files: the injection step on a tiny image whose brightnesses
+// fall on thirds, loading images of every kind of badness, random bit files, and the same
+// picture from every thread count with an image injected.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "engine/fractal.h"
+#include "engine/navigation.h"
+#include "engine/overlay.h"
+#include "engine/picture_render.h"
+#include "test_support.h"
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// 3 x 2 pixels; brightness (R + G + B) / 3 of each, row by row.
+const unsigned char kFixture[2][3][3] = {
+    {{10, 20, 31}, {0, 0, 0}, {255, 255, 255}},
+    {{1, 0, 0}, {100, 50, 0}, {7, 7, 8}},
+};
+const double kBrightness[2][3] = {{61 / 3.0, 0.0, 255.0}, {1 / 3.0, 50.0, 22 / 3.0}};
+
+// Writes the fixture as a 24-bit PNG.
+void WriteFixture(const std::string& path) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 24, SDL_PIXELFORMAT_RGB24);
+  ASSERT_NE(s, nullptr);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k)
+        static_cast<unsigned char*>(s->pixels)[r * s->pitch + 3 * c + k] = kFixture[r][c][k];
+  ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+  SDL_FreeSurface(s);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Overlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFixture(dir.file("fixture.png"));
+    ASSERT_TRUE(LoadOverlayImage(f, dir.file("fixture.png")));
+    f.record.hasImage = 1;
+    // One plane unit is one image pixel.
+    f.overlayZoom = 0.01;
+    f.overlayStrength = 100.0;
+  }
+  TempDir dir;
+  Fractal f;
+};
+}  // namespace
+
+TEST_F(Overlay, LoadingKeepsTheBrightnessOfEveryPixel) {
+  ASSERT_EQ(f.overlayWidth, 3);
+  ASSERT_EQ(f.overlayHeight, 2);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(f.overlayPixels[r * 3 + c], kBrightness[r][c]) << c << "," << r;
+  EXPECT_EQ(f.statusMessage, "Overlay Image selected");
+}
+
+TEST_F(Overlay, InjectionAppliesTheMethodWithTheSampledBrightness) {
+  struct Case {
+    const char* what;
+    int method;
+    double strength, x, y;
+    double ex, ey;  // NaN: expect NaN
+  };
+  const double b = kBrightness[1][2];  // column 2 of row 1
+  const Case cases[] = {
+      // Column |trunc(x) mod 3|, row |trunc(y) mod 2|: x -2.7 -> 2, y 1.9 -> 1.
+      {"multiply", 0, 100, -2.7, 1.9, -2.7 * b, 1.9 * b},
+      {"divide", 1, 100, -2.7, 1.9, -2.7 / b, 1.9 / b},
+      {"add", 2, 50, -2.7, 1.9, -2.7 + b / 2, 1.9 + b / 2},
+      {"power of a negative value uses its size", 3, 100, -2.7, -1.9, std::pow(2.7, b),
+       std::pow(1.9, b)},
+      {"hypotenuse", 4, 100, -2.7, 1.9, std::hypot(-2.7, b), std::hypot(1.9, b)},
+      {"remainder keeps the sign of the value", 5, 10, -2.7, 1.9,
+       std::fmod(-2.7, 5 * b / 10), std::fmod(1.9, 5 * b / 10)},
+      // The black pixel (column 1, row 0): division and remainder by 0 follow the floats.
+      {"divide by a black pixel", 1, 100, 1.5, 0.5, kInf, kInf},
+      {"divide 0 by a black pixel", 1, 100, 1.0, 0.0, kInf, kNaN},
+      {"remainder by a black pixel", 5, 100, 1.5, 0.5, kNaN, kNaN},
+      {"strength 0", 1, 0, 2.5, 0.5, kInf, kInf},
+      {"unknown method", 6, 100, -2.7, 1.9, -2.7, 1.9},
+      {"negative method", -1, 100, -2.7, 1.9, -2.7, 1.9},
+      // Beyond the 32-bit range and NaN sample column 2 (INT_MIN mod 3 = -2) and row 0.
+      {"huge and NaN coordinates", 0, 100, 1e300, kNaN, 1e300 * 255.0, kNaN},
+      {"NaN column, finite row", 0, 100, kNaN, 0.5, kNaN, 0.5 * 255.0},
+      {"beyond INT_MAX", 2, 100, -3e9, 0.0, -3e9 + 255.0, 255.0},
+  };
+  for (const Case& c : cases) {
+    f.record.imageCalcMethod = c.method;
+    f.overlayStrength = c.strength;
+    double x = c.x, y = c.y;
+    InjectOverlay(f, x, y);
+    if (std::isnan(c.ex)) EXPECT_TRUE(std::isnan(x)) << c.what << ": x = " << x;
+    else EXPECT_DOUBLE_EQ(x, c.ex) << c.what;
+    if (std::isnan(c.ey)) EXPECT_TRUE(std::isnan(y)) << c.what << ": y = " << y;
+    else EXPECT_DOUBLE_EQ(y, c.ey) << c.what;
+  }
+}
+
+TEST_F(Overlay, ZoomMirrorsAndSwitch) {
+  f.record.imageCalcMethod = 0;  // multiply: the sign of a product follows its factors exactly
+  auto injected = [&](double x, double y) {
+    double a = x, b = y;
+    InjectOverlay(f, a, b);
+    return std::make_pair(a, b);
+  };
+  // The image repeats and is mirrored at both axes.
+  for (double x : {0.5, 1.5, 2.5, 4.2})
+    for (double y : {0.5, 1.5, 3.7}) {
+      const auto [ex, ey] = injected(x, y);
+      EXPECT_EQ(injected(-x, y), std::make_pair(-ex, ey)) << x << "," << y;
+      EXPECT_EQ(injected(x, -y), std::make_pair(ex, -ey)) << x << "," << y;
+      EXPECT_EQ(injected(-x, -y), std::make_pair(-ex, -ey)) << x << "," << y;
+    }
+  // Column 5 mod 3 = 2, row 3 mod 2 = 1.
+  EXPECT_DOUBLE_EQ(injected(5.5, 3.5).second, 3.5 * kBrightness[1][2]);
+  // Zoom 0: every point samples the top-left pixel.
+  f.overlayZoom = 0;
+  for (double x : {-123.0, 0.0, 7.5, 1e10})
+    EXPECT_DOUBLE_EQ(injected(x, -1.0).second, -kBrightness[0][0]) << x;
+  // Switched off with the image still loaded: nothing changes.
+  f.record.hasImage = 0;
+  double x = 2.5, y = 1.5;
+  InjectOverlay(f, x, y);
+  EXPECT_EQ(x, 2.5);
+  EXPECT_EQ(y, 1.5);
+  EXPECT_NE(f.overlayPixels, nullptr);
+}
+
+TEST_F(Overlay, BadFilesFailReleaseTheImageAndSayNothing) {
+  dir.write("text.png", "this is not a picture\n");
+  const std::string png = FileBytes(dir.file("fixture.png"));
+  dir.write("truncated.png", png.substr(0, 40));
+  // A valid header announcing 100000 x 100000 pixels, then nothing.
+  std::string huge = png.substr(0, 33);
+  huge.replace(16, 8, std::string("\x00\x01\x86\xa0\x00\x01\x86\xa0", 8));
+  dir.write("huge.png", huge);
+  // A complete, valid picture above the bound: 4100 x 4100 black pixels in 2 KB.
+  const std::string command = "convert -size 4100x4100 xc:black -depth 8 -type Grayscale '" +
+                              dir.file("big.png") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const char* const files[] = {"missing.png", "", "text.png", "truncated.png", "huge.png",
+                               "big.png"};
+  for (const char* name : files) {
+    ASSERT_TRUE(LoadOverlayImage(f, dir.file("fixture.png")));
+    f.statusMessage = "before";
+    f.exploreDirty = 0;
+    EXPECT_FALSE(LoadOverlayImage(f, dir.file(name))) << "'" << name << "'";
+    EXPECT_EQ(f.overlayPixels, nullptr) << name;
+    EXPECT_EQ(f.overlayWidth, 0) << name;
+    EXPECT_TRUE(f.overlayStorage.empty()) << name;
+    EXPECT_EQ(f.statusMessage, "before") << name;
+    EXPECT_EQ(f.exploreDirty, 1) << name;
+  }
+}
+
+TEST(RandomBits, LoadOnlyWholeRegularFilesOfBoundedLength) {
+  TempDir dir;
+  Fractal f;
+  dir.write("ten.bin", std::string("\x00\x01\x7f\x80\xff\x10\x20\x30\x40\x50", 10));
+  ASSERT_TRUE(LoadRandomBits(f, dir.file("ten.bin")));
+  EXPECT_EQ(f.randomBitCount, 10);
+  EXPECT_EQ(static_cast<int8_t>(f.randomBits[3]), -128);
+  EXPECT_EQ(static_cast<int8_t>(f.randomBits[4]), -1);
+  EXPECT_EQ(f.statusMessage, "True Random Bit File selected");
+
+  dir.write("empty.bin", "");
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  {
+    std::ofstream big(dir.file("big.bin"), std::ios::binary);
+  }
+  ASSERT_EQ(truncate(dir.file("big.bin").c_str(), kMaxRandomBitBytes + 1), 0);
+  dir.write("sub/x.bin", "x");
+  for (const char* name : {"missing.bin", "empty.bin", "pipe", "big.bin", "sub"}) {
+    ASSERT_TRUE(LoadRandomBits(f, dir.file("ten.bin")));
+    f.exploreDirty = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LoadRandomBits(f, dir.file(name))) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name;
+    EXPECT_EQ(f.randomBitCount, 0) << name;
+    EXPECT_EQ(f.randomBits, nullptr) << name;
+    EXPECT_EQ(f.statusMessage, "Error while loading True Random Bit File") << name;
+    EXPECT_EQ(f.exploreDirty, 1) << name;
+  }
+}
+
+TEST(OverlayPicture, SameIndicesForEveryThreadCount) {
+  TempDir dir;
+  WriteFixture(dir.file("fixture.png"));
+  std::vector<int> first;
+  for (int threads : {1, 2, 16}) {
+    for (int method = 0; method < 6; ++method) {
+      Fractal f;
+      f.renderWidth = 61;
+      f.renderHeight = 37;
+      f.AllocateIterationBuffer();
+      f.renderThreads = threads;
+      f.SetMode(kRenderMode);
+      ASSERT_TRUE(LoadOverlayImage(f, dir.file("fixture.png")));
+      f.record.hasImage = 1;
+      f.record.imageCalcMethod = method;
+      f.SetFractal(1, 64, 100.0, 0.0, 0, -2.2, 0.8, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 0, 0.3, 2.0, 1);
+      RenderPicture(f, 0);
+      std::vector<int> indices(f.iterationBuffer.begin(),
+                               f.iterationBuffer.begin() + f.renderWidth * f.renderHeight);
+      if (threads == 1) {
+        first.insert(first.end(), indices.begin(), indices.end());
+      } else {
+        EXPECT_TRUE(std::equal(indices.begin(), indices.end(),
+                               first.begin() + method * f.renderWidth * f.renderHeight))
+            << threads << " threads, method " << method;
+      }
+    }
+  }
+}
+
+TEST(RandomBits, SpaceDrawsSeedsWithinTheFilesLength) {
+  struct Case {
+    int bytes;
+    int highest;  // the largest seed possible
+  } cases[] = {{10, 9}, {100000, 32767}, {32768, 32767}};
+  for (const Case& c : cases) {
+    Fractal f;
+    f.record.isRandom = 1;
+    f.record.randomFile = "bits.bin";
+    f.randomBitCount = c.bytes;
+    std::srand(1);
+    int low = INT_MAX, high = INT_MIN;
+    for (int i = 0; i < 5000; ++i) {
+      Randomize(f);
+      low = std::min(low, f.randomSeed);
+      high = std::max(high, f.randomSeed);
+    }
+    EXPECT_EQ(low, 0) << c.bytes;
+    EXPECT_LE(high, c.highest) << c.bytes;
+    EXPECT_GT(high, c.highest * 9 / 10) << c.bytes;  // the whole range is reached
+  }
+}
+
+TEST(ShippedOverlayImages, EveryImageLoadsWithItsSize) {
+  struct Case {
+    const char* file;
+    int width, height;
+  } cases[] = {
+      {"Checkers.gif", 64, 64},           {"Colour_Channels.png", 300, 200},
+      {"Diagonal_Gradient.jpg", 512, 384}, {"Logo_Letters.png", 584, 224},
+      {"Maze.png", 1024, 256},             {"Noise.png", 256, 256},
+      {"Radial_Gradient.png", 256, 256},   {"Rings.png", 400, 400},
+      {"Seamless_Tile.png", 128, 128},     {"Soft_Noise.jpg", 200, 320},
+      {"Stripes.tga", 256, 64},            {"Tiny_Checkers.bmp", 8, 8},
+      {"Waves.bmp", 320, 200},             {"Patterns/Big_Rings.gif", 640, 480},
+      {"Patterns/Colour_Bands.tga", 192, 192}, {"Patterns/Fine_Checkers.png", 1024, 1024},
+  };
+  const std::string folder = std::string(MIRABO_SOURCE_DIR) + "/data/Overlay_Images/";
+  for (const Case& c : cases) {
+    Fractal f;
+    ASSERT_TRUE(LoadOverlayImage(f, folder + c.file)) << c.file;
+    EXPECT_EQ(f.overlayWidth, c.width) << c.file;
+    EXPECT_EQ(f.overlayHeight, c.height) << c.file;
+    // Light and dark parts: an image of one brightness would only scale the orbit.
+    const auto [low, high] = std::minmax_element(f.overlayStorage.begin(), f.overlayStorage.end());
+    EXPECT_GT(*high - *low, 80.0) << c.file;
+  }
+  // The colour picture's brightness mixes three different channels: at the top left red and
+  // green are 0, so at most a third of blue counts.
+  Fractal f;
+  ASSERT_TRUE(LoadOverlayImage(f, folder + "Colour_Channels.png"));
+  EXPECT_LT(f.overlayPixels[0], 255.0 / 3 + 0.5);
+  EXPECT_GT(f.overlayPixels[299 + 199 * 300], 170.0);  // red and green both full there
+}
