@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick ffmpeg
   xvfb xauth xdotool x11-utils
+  clang-14 libclang-rt-14-dev clang
 )
 missing=()
 for p in "${packages[@]}"; do
