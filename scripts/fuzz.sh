@@ -31,7 +31,11 @@ cell() { printf "\\x$(printf %02x "$1")\\0\\0\\0\\x$(printf %02x "$2")\\0\\0\\0\
   > "$seeds/char_block_fuzz/six.blk"
 
 # The targets hand their inputs to the readers as files: keep those in memory when we can.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+tmp=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+TMPDIR=$(mktemp -d "$tmp/mirabo-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 fail=0
 mkdir -p "$build/findings"
 for target in ini_fuzz palette_file_fuzz char_block_fuzz text_palette_fuzz text_gradient_fuzz \
