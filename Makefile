@@ -1,10 +1,13 @@
 # The two commands of the README:
 #   make run   - install what is missing, build, start Mirabo from its program folder
 #   make test  - install what is missing, build, run every test
+#   make check - the tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and the
+#                engine's tests under ThreadSanitizer (build-asan/, build-tsan/)
+#   make fuzz  - each libFuzzer target of tests/fuzz for FUZZ_SECONDS (build-fuzz/)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test check fuzz bench clean
 
 all: build
 
@@ -22,6 +25,12 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+check: deps
+	@JOBS=$(JOBS) bash scripts/check.sh
+
+fuzz: deps
+	@JOBS=$(JOBS) bash scripts/fuzz.sh
 
 bench: build
 	@bash bench/run.sh $(BUILD_DIR)

@@ -13,6 +13,7 @@ packages=(
   # a server with only its built-in fonts has none, and the box then fails at once.
   xfonts-base
   desktop-file-utils appstream man-db groff-base bash-completion
+  clang-14 libclang-rt-14-dev clang
 )
 missing=()
 for p in "${packages[@]}"; do
