@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
-#include "palette/palette_file.h"
+#include "engine/palette_load.h"
 #include "platform/paths.h"
 #include "tui/console.h"
 #include "tui/widgets.h"
