@@ -53,6 +53,13 @@ std::string Upper(std::string s) {
 
 int FormWidth() { return console.columns / 2; }
 
+// A file gives values back without their surrounding spaces: a name is kept as it will read.
+std::string Trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
 }  // namespace
 
 std::string SaveFileName(const std::string& typed) {
@@ -86,7 +93,7 @@ void SaveFractalDialog(Fractal& f) {
     const int button = TuiForm(fields, static_cast<int>(fields.size()), 1, "Save current Fractal",
                                FormWidth(), 1, 15, 1, 15, 1, 15, 0, "SAVE FRACTAL", "CANCEL");
     if (button != 0 || console.consoleQuit) return;
-    const std::string& name = fields[0].value;
+    const std::string name = Trimmed(fields[0].value);
     const std::string& typed = fields[1].value;
     if (name.empty()) {
       Complain("Please type in a name for the fractal");
@@ -164,12 +171,13 @@ bool EditFractalDialog(const std::string& requested) {
     const int button = TuiForm(fields, static_cast<int>(fields.size()), 0, "Edit Fractal",
                                FormWidth(), 1, 15, 1, 15, 1, 15, 0, "SAVE CHANGES", "CANCEL");
     if (button != 0 || console.consoleQuit) return true;
-    if (fields[0].value.empty()) {
+    if (Trimmed(fields[0].value).empty()) {
       Complain("Please type in a name for the fractal");
       continue;
     }
     break;
   }
+  fields[0].value = Trimmed(fields[0].value);
   // One update of the file: all five keys or, when anything fails, none.
   const bool stored = ini.WriteString(kSection, "FRACTAL_NAME", fields[0].value) &&
                       ini.WriteString(kSection, "FRACTAL_DESC", fields[1].value) &&

@@ -254,6 +254,32 @@ TEST_F(Dialogs, MissingEntriesBringTheFormBackWithWhatWasTyped) {
   EXPECT_EQ(f->record.name, "Orig");
 }
 
+TEST_F(Dialogs, NamesAreKeptAsTheFileGivesThemBack) {
+  // A name of spaces only would read back empty: it is asked for again.
+  Watch({"Please type in a name for the fractal"});
+  h->PushKeys("   {DOWN}blank{DOWN}{DOWN}{DOWN}{DOWN}{RET}");
+  h->Script().Wait(60).Key(SDLK_SPACE).Wait(3).Key(SDLK_ESCAPE).Wait(2).Key(SDLK_ESCAPE);
+  SaveFractalDialog(*f);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(fs::exists(Mine("blank.ini")));
+  // Surrounding spaces go; 32 characters, a file name of spaces and punctuation are kept.
+  const std::string longest = "abcdefghijklmnopqrstuvwxyz012345";
+  struct Case {
+    std::string name, file, savedAs, readBack;
+  } cases[] = {{"  padded  ", "padded", "padded.ini", "padded"},
+               {longest, longest, longest + ".ini", longest},
+               {"spaces", "   ", "   .ini", "spaces"},
+               {"punct", "it's (1) & [x]!", "it's (1) & [x]!.ini", "punct"}};
+  for (const Case& c : cases) {
+    h->PushKeys(c.name + "{DOWN}" + c.file + "{DOWN}{DOWN}{DOWN}{DOWN}{RET}");
+    SaveFractalDialog(*f);
+    ASSERT_TRUE(fs::exists(Mine(c.savedAs))) << c.savedAs;
+    EXPECT_EQ(Key(c.savedAs, "FRACTAL_NAME"), c.readBack);
+    EXPECT_EQ(f->record.name, c.readBack);
+  }
+  EXPECT_EQ(ReadFractalFolder(dir.file("My_Fractals/")).RowCount(), 4);
+}
+
 TEST_F(Dialogs, NamesOutsideTheFolderAndRefusedWritesChangeNothing) {
   for (const char* typed : {"a/b", "..", "x\\y", "../escape"}) {
     f->SetStatusMessage("");
