@@ -71,7 +71,7 @@ TEST_F(Overlay, LoadingKeepsTheBrightnessOfEveryPixel) {
   ASSERT_EQ(f.overlayHeight, 2);
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(f.overlayPixels[r * 3 + c], kBrightness[r][c]) << c << "," << r;
+      EXPECT_EQ(f.overlayPixels[r * 3 + c] / 3.0, kBrightness[r][c]) << c << "," << r;
   EXPECT_EQ(f.statusMessage, "Overlay Image selected");
 }
 
@@ -279,12 +279,12 @@ TEST(ShippedOverlayImages, EveryImageLoadsWithItsSize) {
     EXPECT_EQ(f.overlayHeight, c.height) << c.file;
     // Light and dark parts: an image of one brightness would only scale the orbit.
     const auto [low, high] = std::minmax_element(f.overlayStorage.begin(), f.overlayStorage.end());
-    EXPECT_GT(*high - *low, 80.0) << c.file;
+    EXPECT_GT((*high - *low) / 3.0, 80.0) << c.file;
   }
   // The colour picture's brightness mixes three different channels: at the top left red and
   // green are 0, so at most a third of blue counts.
   Fractal f;
   ASSERT_TRUE(LoadOverlayImage(f, folder + "Colour_Channels.png"));
-  EXPECT_LT(f.overlayPixels[0], 255.0 / 3 + 0.5);
-  EXPECT_GT(f.overlayPixels[299 + 199 * 300], 170.0);  // red and green both full there
+  EXPECT_LE(f.overlayPixels[0], 255);
+  EXPECT_GT(f.overlayPixels[299 + 199 * 300], 510);  // red and green both full there
 }
