@@ -38,8 +38,10 @@ void BM_Overlay(benchmark::State& state) {
   for (int idx : f.iterationBuffer) iterations += idx == 255 ? 256 : idx + 1;
   state.counters["iterations/s"] = benchmark::Counter(
       static_cast<double>(iterations) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["iterations"] = static_cast<double>(iterations);
 }
-BENCHMARK(BM_Overlay)->DenseRange(-1, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Processor time of all threads: the figures hold on a machine busy with other work.
+BENCHMARK(BM_Overlay)->DenseRange(-1, 5)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 }  // namespace
 
 BENCHMARK_MAIN();

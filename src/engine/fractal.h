@@ -112,13 +112,15 @@ class Fractal {
   int currentWaypoint = -1;
 
   // ---- Overlay injection and true random bits ------------------------------------------
-  const double* overlayPixels = nullptr;  // owned through overlayStorage
+  // R + G + B of every pixel (brightness times 3, kept in 16 bits: a quarter of the memory
+  // of doubles, so the table stays in the cache); owned through overlayStorage.
+  const uint16_t* overlayPixels = nullptr;
   int overlayWidth = 0, overlayHeight = 0;
   double overlayZoom = 0.14, overlayStrength = 1.0;
   int overlayInjection = 2;
   const uint8_t* randomBits = nullptr;  // owned through randomBitStorage
   int randomBitCount = 0;
-  std::vector<double> overlayStorage;
+  std::vector<uint16_t> overlayStorage;
   double overlayInverseWidth = 0, overlayInverseHeight = 0;  // 1 / size, for the remainders
   std::vector<uint8_t> randomBitStorage;
 

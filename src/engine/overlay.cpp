@@ -108,7 +108,7 @@ bool ReadImage(Fractal& f, const std::string& path) {
   bool ok = rgba->w > 0 && rgba->h > 0;
   if (ok) {
     try {
-      f.overlayStorage.assign(static_cast<size_t>(rgba->w) * rgba->h, 0.0);
+      f.overlayStorage.assign(static_cast<size_t>(rgba->w) * rgba->h, 0);
     } catch (const std::bad_alloc&) {
       ok = false;
     }
@@ -116,8 +116,8 @@ bool ReadImage(Fractal& f, const std::string& path) {
   if (ok) {
     for (int r = 0; r < rgba->h; ++r) {
       const unsigned char* p = static_cast<const unsigned char*>(rgba->pixels) + r * rgba->pitch;
-      double* out = f.overlayStorage.data() + static_cast<size_t>(r) * rgba->w;
-      for (int c = 0; c < rgba->w; ++c, p += 4) out[c] = (p[0] + p[1] + p[2]) / 3.0;
+      uint16_t* out = f.overlayStorage.data() + static_cast<size_t>(r) * rgba->w;
+      for (int c = 0; c < rgba->w; ++c, p += 4) out[c] = static_cast<uint16_t>(p[0] + p[1] + p[2]);
     }
     f.overlayWidth = rgba->w;
     f.overlayHeight = rgba->h;

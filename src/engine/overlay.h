@@ -16,7 +16,8 @@ inline constexpr long long kMaxRandomBitBytes = 64LL * 1024 * 1024;
 inline constexpr const char* kOverlayMethodNames[6] = {"Multiply", "Divide", "Add",
                                                        "Power", "Hypotenuse", "Reminder"};
 
-// Loads the image at a full path as the brightness table (R + G + B) / 3 of every pixel;
+// Loads the image at a full path as the table of R + G + B of every pixel (the brightness
+// is that sum / 3.0);
 // "Overlay Image selected" on success. A missing, unreadable, non-image, too large file or
 // a folder gives false with no message and no image. Invalidates the view either way.
 bool LoadOverlayImage(Fractal& f, const std::string& path);

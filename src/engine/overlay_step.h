@@ -1,5 +1,5 @@
 // The overlay injection step every formula calls once per iteration from overlayInjection
-// on: the image's brightness at the orbit point, (R + G + B) / 3 scaled by
+// on: the image's brightness at the orbit point, (R + G + B) / 3.0 scaled by
 // overlayStrength / 100, changes both coordinates by the calc method. Included by fractal.h.
 #pragma once
 
@@ -7,6 +7,16 @@
 #include <cstddef>
 
 namespace overlay_detail {
+// (R + G + B) / 3.0 for every sum 0 to 765: the brightness without a division.
+struct ThirdsTable {
+  double value[766];
+  constexpr ThirdsTable() : value() {
+    for (int i = 0; i < 766; ++i) value[i] = i / 3.0;
+  }
+};
+inline constexpr ThirdsTable kThirds{};
+
+
 // |trunc32(v) mod size|, the column or row of v. A value outside the 32-bit range, or NaN,
 // counts as INT_MIN, which is what the processor's own conversion yields (the C++ conversion
 // would be undefined). |n mod w| equals |n| mod w for the C remainder, and that remainder
@@ -30,8 +40,8 @@ inline int Wrap(double v, int size, double inverse) {
     return;
   const int column = overlay_detail::Wrap(x * f.overlayZoom * 100, f.overlayWidth, f.overlayInverseWidth);
   const int row = overlay_detail::Wrap(y * f.overlayZoom * 100, f.overlayHeight, f.overlayInverseHeight);
-  const double e = f.overlayStrength / 100 *
-                   f.overlayPixels[static_cast<size_t>(row) * f.overlayWidth + column];
+  const unsigned sum = f.overlayPixels[static_cast<size_t>(row) * f.overlayWidth + column];
+  const double e = f.overlayStrength / 100 * overlay_detail::kThirds.value[sum < 766 ? sum : 765];
   switch (f.record.imageCalcMethod) {
     case 0:
       x *= e;

@@ -501,7 +501,7 @@ TEST_F(Input, ManualCyclingWaitsForAutomaticCyclingAndTheRender) {
 }
 
 TEST_F(Input, ExploreKeysStepModifiersAndOverlayByTheFrameStep) {
-  const double pixel = 1.0;
+  const uint16_t pixel = 3;
   struct Case {
     SDL_Keycode key;
     SDL_Keymod mods;
@@ -545,7 +545,7 @@ TEST_F(Input, ExploreKeysStepModifiersAndOverlayByTheFrameStep) {
 }
 
 TEST_F(Input, OverlayInjectionStaysWithinTheIterations) {
-  const double pixel = 1.0;
+  const uint16_t pixel = 3;
   f.overlayPixels = &pixel;
   f.SetIterations(4);
   f.overlayInjection = 2;

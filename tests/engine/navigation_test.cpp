@@ -200,7 +200,7 @@ TEST_F(Nav, OverlayParametersChangeOnlyWithAnImageLoaded) {
   EXPECT_EQ(f.statusMessage, "");
   EXPECT_EQ(f.exploreDirty, 1);
 
-  const double pixel = 1.0;
+  const uint16_t pixel = 3;
   f.overlayPixels = &pixel;
   SetOverlayParameters(f, 0.15, 1.0, 2);
   EXPECT_DOUBLE_EQ(f.overlayZoom, 0.15);

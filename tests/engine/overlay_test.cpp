@@ -71,7 +71,7 @@ TEST_F(Overlay, LoadingKeepsTheBrightnessOfEveryPixel) {
   ASSERT_EQ(f.overlayHeight, 2);
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(f.overlayPixels[r * 3 + c], kBrightness[r][c]) << c << "," << r;
+      EXPECT_EQ(f.overlayPixels[r * 3 + c] / 3.0, kBrightness[r][c]) << c << "," << r;
   EXPECT_EQ(f.statusMessage, "Overlay Image selected");
 }
 
@@ -279,12 +279,43 @@ TEST(ShippedOverlayImages, EveryImageLoadsWithItsSize) {
     EXPECT_EQ(f.overlayHeight, c.height) << c.file;
     // Light and dark parts: an image of one brightness would only scale the orbit.
     const auto [low, high] = std::minmax_element(f.overlayStorage.begin(), f.overlayStorage.end());
-    EXPECT_GT(*high - *low, 80.0) << c.file;
+    EXPECT_GT((*high - *low) / 3.0, 80.0) << c.file;
   }
   // The colour picture's brightness mixes three different channels: at the top left red and
   // green are 0, so at most a third of blue counts.
   Fractal f;
   ASSERT_TRUE(LoadOverlayImage(f, folder + "Colour_Channels.png"));
-  EXPECT_LT(f.overlayPixels[0], 255.0 / 3 + 0.5);
-  EXPECT_GT(f.overlayPixels[299 + 199 * 300], 170.0);  // red and green both full there
+  EXPECT_LE(f.overlayPixels[0], 255);
+  EXPECT_GT(f.overlayPixels[299 + 199 * 300], 510);  // red and green both full there
+}
+
+TEST(OverlayEdges, OnePixelBlackImageAndAbsurdParameters) {
+  TempDir dir;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 24, SDL_PIXELFORMAT_RGB24);
+  ASSERT_NE(s, nullptr);
+  SDL_FillRect(s, nullptr, 0);
+  ASSERT_EQ(SDL_SaveBMP(s, dir.file("black.bmp").c_str()), 0);
+  SDL_FreeSurface(s);
+  Fractal f;
+  ASSERT_TRUE(LoadOverlayImage(f, dir.file("black.bmp")));
+  ASSERT_EQ(f.overlayWidth * f.overlayHeight, 1);
+  f.record.hasImage = 1;
+  struct Case {
+    int method;
+    double zoom, strength, x, y, ex, ey;
+  } cases[] = {
+      {0, 0.14, 1.0, 0.7, -0.3, 0.0, -0.0},     // black: a product of 0
+      {1, 0.14, 1.0, 0.7, -0.3, kInf, -kInf},   // and a division by 0
+      {2, 1e300, 1e300, 0.7, -0.3, 0.7, -0.3},  // 1e300 x 0 adds nothing
+      {2, -1e308, -5, 2.0, 3.0, 2.0, 3.0},
+  };
+  for (const Case& c : cases) {
+    f.record.imageCalcMethod = c.method;
+    f.overlayZoom = c.zoom;
+    f.overlayStrength = c.strength;
+    double x = c.x, y = c.y;
+    InjectOverlay(f, x, y);
+    EXPECT_EQ(x, c.ex) << c.method << " " << c.zoom;
+    EXPECT_EQ(y, c.ey) << c.method << " " << c.zoom;
+  }
 }

@@ -642,7 +642,7 @@ TEST_F(FractalFile, OverlayAndRandomBitFilesAreLoadedFromTheirFoldersOnly) {
     SCOPED_TRACE(c.text);
     loadedImages.clear();
     loadedBits.clear();
-    f.overlayStorage.assign(16, 1.0);
+    f.overlayStorage.assign(16, 3);
     f.overlayPixels = f.overlayStorage.data();
     dir.write("o.ini", c.text);
     ASSERT_TRUE(LoadFractalFile(f, dir.file("o.ini"), true, false, c.loadOverlay));

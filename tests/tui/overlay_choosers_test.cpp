@@ -84,7 +84,7 @@ TEST_F(Choosers, F9LoadsTheChosenImageWithFreshParameters) {
   EXPECT_EQ(f.record.imageCalcMethod, 2);
   EXPECT_EQ(f.record.hasImage, 1);
   ASSERT_NE(f.overlayPixels, nullptr);
-  EXPECT_EQ(f.overlayPixels[0], 150.0);
+  EXPECT_EQ(f.overlayPixels[0] / 3.0, 150.0);
   EXPECT_EQ(f.overlayZoom, 0.14);
   EXPECT_EQ(f.overlayStrength, 1.0);
   EXPECT_EQ(f.overlayInjection, 2);
@@ -97,7 +97,7 @@ TEST_F(Choosers, F9LoadsTheChosenImageWithFreshParameters) {
   SelectOverlayCommand(f);
   EXPECT_EQ(f.record.imageFile, "b.png");
   EXPECT_EQ(f.record.imageCalcMethod, 2);
-  EXPECT_EQ(f.overlayPixels[0], 90.0);
+  EXPECT_EQ(f.overlayPixels[0] / 3.0, 90.0);
   EXPECT_FALSE(h.ranAway());
 }
 
@@ -162,7 +162,7 @@ TEST_F(Choosers, InteractiveLoadAsksForBothFiles) {
   EXPECT_EQ(f.record.imageFile, "A.png");
   EXPECT_EQ(f.record.imageCalcMethod, 4);
   ASSERT_NE(f.overlayPixels, nullptr);
-  EXPECT_EQ(f.overlayPixels[0], 30.0);
+  EXPECT_EQ(f.overlayPixels[0] / 3.0, 30.0);
   EXPECT_EQ(f.record.randomFile, "More\\two.bin");
   EXPECT_EQ(f.randomBitCount, 20);
   EXPECT_FALSE(h.ranAway());
