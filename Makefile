@@ -9,6 +9,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build run test check fuzz bench clean
 
+# ccache, when present, serves every build of the project (the normal, sanitizer and fuzz
+# builds alike) from one cache, also across clones: paths are hashed relative to the clone.
+ifneq ($(shell command -v ccache 2>/dev/null),)
+export CMAKE_C_COMPILER_LAUNCHER := ccache
+export CMAKE_CXX_COMPILER_LAUNCHER := ccache
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+endif
+
 all: build
 
 deps:

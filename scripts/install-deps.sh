@@ -3,7 +3,7 @@
 # Idempotent: when every package is present it only checks and returns.
 set -eu
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-gfx-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
