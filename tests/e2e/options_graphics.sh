@@ -32,7 +32,12 @@ window() {
   done
   seen=$(restarts)
   [ "$seen" -gt "$before" ] || fail "the display did not restart"
-  sleep 1.5
+  # Keys typed before the new window is mapped reach no window at all.
+  for _ in $(seq 1 100); do
+    [ -n "$(xdotool search --onlyvisible --name '^Mirabo $' 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  sleep 1
   xdotool mousemove 500 380 mousemove 512 384
   sleep 0.5
 }
@@ -59,6 +64,7 @@ eval "$(xdotool getwindowgeometry --shell "$id")"
 modes >"$WORK/modes_before"
 touch "$app/Fractal_Types/Probe.cache"
 
+echo "step: same mode"
 # The mode in use ("1024 x 768 x 32", the last entry) again: a restart and no question, so
 # the page list is back at once and Escape closes it.
 graphics
@@ -72,6 +78,7 @@ sleep 3
 modes | cmp -s - "$WORK/modes_before" || fail "the same mode changed the mode keys"
 [ -e "$app/Fractal_Types/Probe.cache" ] || fail "the same mode cleared the caches"
 
+echo "step: NO"
 # 800 x 600 x 32 (one entry up), then Enter at the question: NO is preselected.
 graphics Left
 window
@@ -84,6 +91,7 @@ sleep 1
 [ "$(size)" = "1024x768" ] || fail "Enter at the question kept $(size)"
 modes | cmp -s - "$WORK/modes_before" || fail "NO left new mode keys in Mirabo.ini"
 
+echo "step: time-out"
 # No answer for 15 s counts as NO.
 graphics Left
 window
@@ -95,6 +103,7 @@ sleep 1
 [ "$(size)" = "1024x768" ] || fail "without an answer the window stayed $(size)"
 modes | cmp -s - "$WORK/modes_before" || fail "the time-out left new mode keys in Mirabo.ini"
 
+echo "step: YES"
 # YES keeps it: the keys are written and the thumbnail caches go.
 graphics Left
 window
