@@ -175,6 +175,10 @@ int RestartDisplay(const DisplayValues* trial) {
   RestoreFractal();
   theFractal->SetStatusMessage("Graphics Mode changed");
   theFractal->UpdateAndDraw();
+  if (std::getenv("MIRABO_REBUILD_LOG")) {
+    std::printf("display restarted: %i x %i\n", screenWidth, screenHeight);
+    std::fflush(stdout);
+  }
   return 1;
 }
 
@@ -502,6 +506,8 @@ bool CleanUserName(const std::string& typed, std::string& name) {
 void OptionsDialog() {
   static const std::vector<std::string> kPages = {"General", "Graphics Mode", "Text Mode", "",
                                                   "< back"};
+  // In Render Mode the console holds no picture of its own, only what the last box left.
+  if (theFractal && theFractal->mode == kRenderMode) qConsole_Clear(0, 15, 0, 0);
   int page = 0;
   for (;;) {
     page = TuiListBox(kPages, "Program Options", 1, page, 17, kBoxForeground, kBoxBackground,

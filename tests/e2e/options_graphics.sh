@@ -9,59 +9,76 @@ app="$WORK/app"
 make_program_folder "$app"
 printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=1024\nRESOLUTION_Y=768\nBIT_DEPTH=32\nMAX_FPS=60\n' \
   >"$app/Mirabo.ini"
-launch_program "$app" "$WORK/out" MIRABO_EXTRA_DISPLAY_MODE=800x600
+launch_program "$app" "$WORK/out" MIRABO_EXTRA_DISPLAY_MODE=800x600 MIRABO_REBUILD_LOG=1
 
 shot() { # name
   sleep "${SETTLE:-1.5}"
   kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended before '$1'"; }
-  import -window "$id" "$WORK/$1.png" || fail "screenshot $1"
+  import -window root "$WORK/$1.png" || fail "screenshot $1"
   if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$WORK/$1.png" "$MIRABO_SHOTS/"; fi
 }
-# Finds the (new) window after a restart and puts the pointer on it: focus follows it.
+# The display restarts the program has logged so far, and the size of the last one.
+restarts() { grep -c '^display restarted' "$WORK/out"; }
+size() { grep '^display restarted' "$WORK/out" | tail -n 1 | sed 's/.*: \([0-9]*\) x \([0-9]*\)/\1x\2/'; }
+# Waits for the next restart; keys sent before its window shows would be dropped by the new
+# display. The pointer stays in the middle of the screen, inside every window size here:
+# keys go to the window under it.
 window() {
+  local before=$seen
+  for _ in $(seq 1 300); do
+    [ "$(restarts)" -gt "$before" ] && break
+    kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended during a restart"; }
+    sleep 0.1
+  done
+  seen=$(restarts)
+  [ "$seen" -gt "$before" ] || fail "the display did not restart"
+  # Keys typed before the new window is mapped reach no window at all.
+  for _ in $(seq 1 100); do
+    [ -n "$(xdotool search --onlyvisible --name '^Mirabo $' 2>/dev/null)" ] && break
+    sleep 0.1
+  done
   sleep 1
-  id=$(wait_for_window $pid) || { cat "$WORK/out"; fail "no window after the restart"; }
-  xdotool mousemove --window "$id" 300 300
+  xdotool mousemove 500 380 mousemove 512 384
   sleep 0.5
-}
-size() { # the window's size as WxH
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  echo "${WIDTH}x${HEIGHT}"
 }
 modes() { grep -E '^(RESOLUTION_X|RESOLUTION_Y|BIT_DEPTH|FULLSCREEN)=' "$app/Mirabo.ini"; }
 # The page list, Graphics Mode, and the mode list moved by the given keys; Return through the
 # other fields and OK.
 graphics() { # keys for the resolution field...
   xdotool key o
-  sleep 0.7
+  sleep 1
   xdotool key Down Return
-  sleep 0.7
-  [ $# -gt 0 ] && xdotool key "$@"
-  xdotool key Return Return Return Return
+  sleep 1
+  [ $# -gt 0 ] && xdotool key --delay 200 "$@"
+  sleep 1
+  xdotool key --delay 200 Return Return Return Return
   sleep 0.3
   xdotool key Return
 }
 
-window
-[ "$(size)" = "1024x768" ] || fail "the window is $(size), expected 1024x768"
+seen=0
+xdotool mousemove 512 384
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$id")"
+[ "${WIDTH}x${HEIGHT}" = "1024x768" ] || fail "the window is ${WIDTH}x${HEIGHT}, expected 1024x768"
 modes >"$WORK/modes_before"
 touch "$app/Fractal_Types/Probe.cache"
 
+echo "step: same mode"
 # The mode in use ("1024 x 768 x 32", the last entry) again: a restart and no question, so
 # the page list is back at once and Escape closes it.
 graphics
 window
 shot same_mode
-# Had it asked, Escape would answer NO and restart once more, in a window of a new id.
-restarted=$id
+# Had it asked, Escape would answer NO and restart once more.
 xdotool key Escape
-sleep 2
-id=$(wait_for_window $pid) || fail "no window after the same mode"
-[ "$id" = "$restarted" ] || fail "the same mode asked whether anything shows"
+sleep 3
+[ "$(restarts)" = "$seen" ] || fail "the same mode asked whether anything shows"
 [ "$(size)" = "1024x768" ] || fail "the same mode gave a window of $(size)"
 modes | cmp -s - "$WORK/modes_before" || fail "the same mode changed the mode keys"
 [ -e "$app/Fractal_Types/Probe.cache" ] || fail "the same mode cleared the caches"
 
+echo "step: NO"
 # 800 x 600 x 32 (one entry up), then Enter at the question: NO is preselected.
 graphics Left
 window
@@ -74,6 +91,7 @@ sleep 1
 [ "$(size)" = "1024x768" ] || fail "Enter at the question kept $(size)"
 modes | cmp -s - "$WORK/modes_before" || fail "NO left new mode keys in Mirabo.ini"
 
+echo "step: time-out"
 # No answer for 15 s counts as NO.
 graphics Left
 window
@@ -85,19 +103,22 @@ sleep 1
 [ "$(size)" = "1024x768" ] || fail "without an answer the window stayed $(size)"
 modes | cmp -s - "$WORK/modes_before" || fail "the time-out left new mode keys in Mirabo.ini"
 
+echo "step: YES"
 # YES keeps it: the keys are written and the thumbnail caches go.
 graphics Left
 window
 xdotool key Left Return
-window
+sleep 1
 xdotool key Escape
 SETTLE=2 shot kept
+[ "$(restarts)" = "$seen" ] || fail "YES restarted the display again"
 [ "$(size)" = "800x600" ] || fail "YES did not keep 800 x 600: $(size)"
 [ "$(grep '^RESOLUTION_X=' "$app/Mirabo.ini")" = "RESOLUTION_X=800" ] || fail "YES did not write RESOLUTION_X"
 [ "$(grep '^RESOLUTION_Y=' "$app/Mirabo.ini")" = "RESOLUTION_Y=600" ] || fail "YES did not write RESOLUTION_Y"
 [ -e "$app/Fractal_Types/Probe.cache" ] && fail "YES did not clear the caches"
 
 kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended during the mode changes"; }
+id=$(wait_for_window $pid) || fail "no window to close"
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
 wait_exit $pid; code=$EXIT_CODE
 [ "$code" = "0" ] || { cat "$WORK/out"; fail "program ended with $code after close, expected 0"; }
