@@ -257,7 +257,11 @@ bool GraphicsPage() {
                         depth == SettingString(Setting::BitDepth, settingsPath) &&
                         newFullscreen == IntText(fullscreen);
 
-  StashFractal();
+  // Without a snapshot the rebuilt display would come back with a stale fractal.
+  if (!StashFractal()) {
+    ShowWriteError();
+    return true;
+  }
   const DisplayValues trial{true, std::atoi(width.c_str()), std::atoi(height.c_str()),
                             std::atoi(depth.c_str()), fields[3].intValue == 1 ? 1 : 0};
   // A mode that cannot be set has shown its start-up message: back to the one that worked.
@@ -367,7 +371,11 @@ bool TextPage() {
     return true;
   }
 
-  StashFractal();
+  if (!StashFractal()) {
+    WriteAll(before);
+    ShowWriteError();
+    return true;
+  }
   const int result = RebuildTextMode();
   if (result == 1) {
     LogRebuild("text rebuild", okAt);

@@ -141,3 +141,33 @@ TEST_F(TextModeRebuild, AnUnusableFontBringsTheOldTextSettingsBack) {
 }
 
 }  // namespace
+
+TEST_F(TextModeRebuild, WithoutASnapshotNothingIsRebuiltAndTheSettingsStay) {
+  namespace fs = std::filesystem;
+  // A folder where the snapshot goes: it cannot be written, even as root.
+  fs::remove(folder_->file("Data/Temp.ini"));  // left by the suite's earlier rebuilds
+  fs::create_directories(folder_->file("Data/Temp.ini"));
+  const TTF_Font* const font = console.font;
+  std::string message;
+  {
+    WidgetHarness h;
+    h.OnFrame([&](int) {
+      if (h.Screen().find("Error while writing to Mirabo.ini") != std::string::npos)
+        message = h.Screen();
+    });
+    h.Script()
+        .Keys("{DOWN}{DOWN}{RET}{RIGHT}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}")
+        .Wait(10)
+        .Keys("{RET}")
+        .Wait(5)
+        .Keys("{ESC}");
+    OptionsDialog();
+    EXPECT_FALSE(h.ranAway()) << h.Screen();
+  }
+  fs::remove_all(folder_->file("Data/Temp.ini"));
+  EXPECT_FALSE(message.empty());
+  EXPECT_NE(SettingInt(Setting::CharsHorz, settingsPath), 120);
+  EXPECT_EQ(console.font, font);
+  EXPECT_EQ(console.columns, 80);
+  ExpectTheSameFractal();
+}
