@@ -11,6 +11,7 @@
 #include "engine/mode_input.h"
 #include "engine/navigation.h"
 #include "output/render_to_file.h"
+#include "output/video.h"
 #include "output/waypoints.h"
 #include "palette/palette_catalogue.h"
 #include "tui/console.h"
@@ -91,7 +92,7 @@ const Command kGlobalCommands[] = {
     {SDLK_l, [](Fractal&) { BrowseFractals("My_Fractals/", "Load Fractal", 1); }},
     {SDLK_o, [](Fractal&) { ShowOptions(); }},
     {SDLK_f, RenderToFileCommand},
-    {SDLK_v, nullptr},            // create a video
+    {SDLK_v, CreateVideoCommand},
     {SDLK_F12, nullptr},          // set as wallpaper
     {SDLK_PRINTSCREEN, nullptr},  // screenshot
     {SDLK_F9, nullptr},           // select an overlay image
