@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -453,6 +454,7 @@ int main(int argc, char** argv) {
   double bailout = 100.0, rotation = 0.0;
   double view[4] = {-2.2, -1.5, 0.8, 1.5};
   double m[4] = {1.0, 2.0, 0.0, 0.0};
+  std::vector<std::array<std::string, 16>> waypoints;
   if (!o.fractalFile.empty()) {
     if (!LoadFractalFileHeadless(f, o.fractalFile))
       Fail("cannot read fractal file '" + o.fractalFile + "'");
@@ -471,6 +473,7 @@ int main(int argc, char** argv) {
     m[2] = r.modifier3;
     m[3] = r.modifier4;
     fixedAspect = r.fixedAspectRatio;
+    waypoints = f.waypointTable;
   }
   if (o.hasFormula) formula = o.formula;
   if (o.hasIterations) iterations = o.iterations;
@@ -484,6 +487,7 @@ int main(int argc, char** argv) {
                m[0], m[1], m[2], m[3], fixedAspect, f.overlayZoom, f.overlayStrength,
                f.overlayInjection);
   f.record.functionNo = formula;
+  f.waypointTable = waypoints;  // a new fractal starts without them
 
   const std::string fixedPalette =
       o.fractalFile.size() > 4 && f.record.fixedPalette == 1

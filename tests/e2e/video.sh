@@ -45,15 +45,16 @@ wait_file() { # path seconds
 videos="$app/Videos"
 
 # V with one waypoint explains what is missing.
-xdotool key y; sleep 0.8; xdotool key Return; sleep 0.5
+xdotool key y; sleep 0.8
 xdotool key v; sleep 1; shot too_few_waypoints; xdotool key Return; sleep 0.5
-# Two more waypoints, zooming in, with transition times 2 and 3 seconds (T edits the last).
+# Two more waypoints, zooming in, with transition times 2 and 3 seconds: every waypoint after
+# the first asks for its time; T changes the last one's.
+erase() { xdotool key --delay 40 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; }
 xdotool keydown Prior; sleep 0.5; xdotool keyup Prior
-xdotool key y; sleep 0.8; xdotool key Return; sleep 0.5
-xdotool key t; sleep 0.8; xdotool key --delay 60 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; xdotool type --delay 80 2; xdotool key Return; sleep 0.5
+xdotool key y; sleep 0.8; erase; xdotool type --delay 80 2; xdotool key Return; sleep 0.5
 xdotool keydown Prior; sleep 0.5; xdotool keyup Prior
-xdotool key y; sleep 0.8; xdotool key Return; sleep 0.5
-xdotool key t; sleep 0.8; xdotool key --delay 60 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; xdotool type --delay 80 3; xdotool key Return; sleep 0.5
+xdotool key y; sleep 0.8; erase; xdotool type --delay 80 7; xdotool key Return; sleep 0.5
+xdotool key t; sleep 0.8; erase; xdotool type --delay 80 3; xdotool key Return; sleep 0.5
 alive "after the waypoints"
 
 # 1. A whole video: 2 s + 3 s at 2 frames a second are 10 frames.
