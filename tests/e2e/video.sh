@@ -145,6 +145,29 @@ ffmpeg -nostdin -loglevel error -f concat -safe 0 -i "$WORK/list.txt" -c copy "$
 [ "$(probe "$WORK/joined.mp4")" = "$(probe "$WORK/whole.mp4")" ] || fail "joined $(probe "$WORK/joined.mp4") against $(probe "$WORK/whole.mp4")"
 [ "$(probe "$WORK/whole.mp4")" = "mpeg4,64,48,yuv420p,25/1,125" ] || fail "whole probed $(probe "$WORK/whole.mp4")"
 
+# Bad requests: exit status 2 with one line naming the fault, and nothing written.
+bad() { # expected-text args...
+  local want=$1 err
+  shift
+  err=$("$render" "$fractal" --video "$WORK/share/bad.mp4" "$@" 2>&1 >/dev/null) && fail "accepted: $*"
+  [[ $err == *"$want"* ]] || fail "for $* the message was '$err'"
+}
+bad "Minimum Frame Rate is 1" --fps 0
+bad "Minimum Frame Rate is 20" --video "$WORK/share/bad.m1v" --fps 15
+bad "M2V cannot carry 27 Frames per Second" --video "$WORK/share/bad.m2v" --fps 27
+bad "Maximum Frame Size is 1920 x 1080" --size 1921x1080
+bad "size 9x100 is outside" --size 9x100
+bad "Quality must be between 0 and 31" --quality 32
+bad "WMV needs an even Frame Width" --video "$WORK/share/bad.wmv" --size 63x48
+bad "past the last frame, 125" --frames 126..
+bad "malformed frame range" --frames 5..3
+bad "malformed frame range" --frames 0..3
+bad "must end in" --video "$WORK/share/bad.avi"
+printf '[FRACTAL]\nFUNCTION_NO=1\n\n[WAYPOINT_001]\nITERATIONS=64\nTRANSITION_TIME=0\n\n[WAYPOINT_002]\nITERATIONS=64\nTRANSITION_TIME=-3\n' >"$WORK/still.ini"
+err=$("$render" "$WORK/still.ini" --video "$WORK/share/bad.mp4" 2>&1) && fail "a path without frames was accepted"
+[[ $err == *"no frames"* ]] || fail "a path without frames said '$err'"
+[ -z "$(ls -A "$WORK/share" | grep -v '^[ab]\.mp4$')" ] || fail "bad requests left $(ls -A "$WORK/share")"
+
 # SIGTERM removes what a run had begun.
 "$render" "$fractal" --video "$WORK/share/c.mp4" --fps 25 --size 640x480 --supersample 6 --threads 1 &
 c=$!
