@@ -1,9 +1,14 @@
 // mirabo-render: one picture of a fractal, computed without a window, for scripts, servers
 // and benchmarks.
 #include <SDL2/SDL.h>
+#include <dirent.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -21,6 +26,7 @@
 #include "engine/worker_pool.h"
 #include "output/fractal_file.h"
 #include "output/render_to_file.h"
+#include "output/video.h"
 #include "palette/palette_catalogue.h"
 #include "platform/paths.h"
 #include "platform/processor_count.h"
@@ -33,7 +39,8 @@ const char* kUsage =
     "Renders one picture of a fractal without a window. A fractal file gives the starting\n"
     "values; options given beside it replace them.\n"
     "\n"
-    "  --size WxH               picture size, 10 to 16383 each (default 1920x1080)\n"
+    "  --size WxH               picture size, 10 to 16383 each (default 1920x1080; for a\n"
+    "                           video 10x10 to 1920x1080, default 720x576)\n"
     "  --formula N              formula number (default 1; see --list-formulas)\n"
     "  --iterations N           iteration count (default 64)\n"
     "  --bailout B              escape value (default 100)\n"
@@ -51,6 +58,13 @@ const char* kUsage =
     "  --heightmap OUT.tga      write the colour indices as a grey Targa heightmap\n"
     "  --antialias              render at twice the size and average 2 x 2 pixels\n"
     "  --logo                   put the logo in the lower right corner\n"
+    "  --video OUT.EXT          render the waypoint flight: m1v, m2v, mp4, wmv, flv or gif\n"
+    "  --fps N                  video frames a second (default 25)\n"
+    "  --quality Q              video quality 0 (best) to 31, or a GIF's loops (default 1)\n"
+    "  --color-cycle C          turn the palette every C-th frame, backwards when C < 0\n"
+    "  --frames A..B            render only video frames A to B (from 1; \"A..\" to the end)\n"
+    "  --frames-dir DIR         keep the JPEG frames in DIR, named by their frame number\n"
+    "  --count-frames           print the number of frames of the waypoint flight\n"
     "  --time                   print the seconds the picture took\n"
     "  --list-formulas          print the formula numbers and exit\n"
     "  -h, --help               print this text and exit\n"
@@ -72,6 +86,12 @@ struct Options {
   std::string palette, indices, output, heightmap;
   bool time = false;
   bool antialias = false, logo = false;
+  bool hasSize = false;
+  // Video.
+  std::string video, framesDir;
+  int fps = 25, quality = 1, colorCycle = 0;
+  long long firstFrame = 1, lastFrame = 0;
+  bool countFrames = false;
   // Which values the command line gave: they override a fractal file's.
   bool hasFormula = false, hasIterations = false, hasSeed = false, hasBailout = false;
   bool hasRotation = false, hasView = false, hasModifiers = false;
@@ -99,6 +119,24 @@ bool ParseDouble(const std::string& text, double& out) {
   const double v = std::strtod(text.c_str(), &end);
   if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
   out = v;
+  return true;
+}
+
+// "A..B" or "A..": 1-based, A <= B; last 0 stands for the end.
+bool ParseFrameRange(const std::string& text, long long& first, long long& last) {
+  const size_t dots = text.find("..");
+  if (dots == std::string::npos || dots == 0) return false;
+  auto number = [](const std::string& t, long long& out) {
+    if (t.empty() || t.size() > 12) return false;
+    for (char c : t)
+      if (c < '0' || c > '9') return false;
+    out = std::stoll(t);
+    return out >= 1;
+  };
+  if (!number(text.substr(0, dots), first)) return false;
+  last = 0;
+  const std::string rest = text.substr(dots + 2);
+  if (!rest.empty() && (!number(rest, last) || last < first)) return false;
   return true;
 }
 
@@ -137,6 +175,7 @@ Options Parse(int argc, char** argv) {
         Fail("malformed size '" + v + "' (expected WxH)");
       if (o.width < 10 || o.width > 16383 || o.height < 10 || o.height > 16383)
         Fail("size " + v + " is outside 10..16383");
+      o.hasSize = true;
     } else if (a == "--formula") {
       need(i, 1, a);
       o.hasFormula = true;
@@ -193,6 +232,27 @@ Options Parse(int argc, char** argv) {
       o.antialias = true;
     } else if (a == "--logo") {
       o.logo = true;
+    } else if (a == "--video") {
+      need(i, 1, a);
+      o.video = argv[++i];
+    } else if (a == "--fps") {
+      need(i, 1, a);
+      o.fps = integer(a, argv[++i]);
+    } else if (a == "--quality") {
+      need(i, 1, a);
+      o.quality = integer(a, argv[++i]);
+    } else if (a == "--color-cycle") {
+      need(i, 1, a);
+      o.colorCycle = integer(a, argv[++i]);
+    } else if (a == "--frames") {
+      need(i, 1, a);
+      if (!ParseFrameRange(argv[++i], o.firstFrame, o.lastFrame))
+        Fail(std::string("malformed frame range '") + argv[i] + "' (expected A..B or A..)");
+    } else if (a == "--frames-dir") {
+      need(i, 1, a);
+      o.framesDir = argv[++i];
+    } else if (a == "--count-frames") {
+      o.countFrames = true;
     } else if (a == "--time") {
       o.time = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -247,6 +307,123 @@ std::string OutputFormat(const std::string& path) {
     if (HasSuffix(path, std::string(".") + ext)) return ext;
   return "";
 }
+// ---- video ----------------------------------------------------------------------------------
+
+// The private frame folder and the partial files of a run, removed when a signal ends it.
+char gFrameFolder[4096];
+char gFramePartial[4096];
+
+void RemoveFrameFolder() {
+  if (gFramePartial[0]) unlink(gFramePartial);
+  if (!gFrameFolder[0]) return;
+  if (DIR* d = opendir(gFrameFolder)) {
+    char path[8192];
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      std::snprintf(path, sizeof path, "%s/%s", gFrameFolder, e->d_name);
+      unlink(path);
+    }
+    closedir(d);
+  }
+  rmdir(gFrameFolder);
+}
+
+void OnStopSignal(int sig) {
+  RemoveFrameFolder();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+[[noreturn]] void FailVideo(const std::string& message) {
+  RemoveFrameFolder();
+  Fail(message);
+}
+
+// Keeps a finished frame under its global number: a link where the folders share a disk,
+// else a copy written under another name first.
+bool KeepFrame(const std::string& from, const std::string& folder, const std::string& name) {
+  const std::string to = folder + "/" + name;
+  const std::string partial = folder + "/." + name + ".partial";
+  std::snprintf(gFramePartial, sizeof gFramePartial, "%s", partial.c_str());
+  unlink(partial.c_str());
+  bool ok = link(from.c_str(), partial.c_str()) == 0 || CopyFile(from, partial);
+  ok = ok && std::rename(partial.c_str(), to.c_str()) == 0;
+  unlink(partial.c_str());
+  gFramePartial[0] = '\0';
+  return ok;
+}
+
+int RunVideo(Fractal& f, const Options& o) {
+  VideoSettings s;
+  s.type = o.video.empty() ? kVideoMP4 : VideoTypeOfPath(o.video);
+  if (s.type < 0)
+    Fail("video '" + o.video + "' must end in .m1v, .m2v, .mp4, .wmv, .flv or .gif");
+  s.width = o.hasSize ? o.width : 720;
+  s.height = o.hasSize ? o.height : 576;
+  s.fps = o.fps;
+  s.quality = o.quality;
+  s.colorCycle = o.colorCycle;
+  s.antialias = o.antialias;
+  s.logo = o.logo;
+  s.correctAspect = o.fixedAspect ? 0 : 1;
+  s.supersampleIndex = o.supersample == 0 ? 0 : o.supersample - 1;
+  std::string problem = VideoSettingsProblem(s);
+  if (!problem.empty()) {
+    const size_t hint = problem.find("\n\nIf you");
+    if (hint != std::string::npos) problem.erase(hint);
+    for (size_t at; (at = problem.find('\n')) != std::string::npos;)
+      problem.replace(at, problem.find_first_not_of('\n', at) - at, "; ");
+    Fail("video settings refused: " + problem);
+  }
+  if (f.waypointTable.size() < 2) Fail("the fractal file has fewer than 2 waypoints");
+  if (s.correctAspect) CorrectWaypointAspect(f.waypointTable, s.width, s.height);
+  const long long total = VideoFrameTotal(f.waypointTable, s.fps);
+  if (total < 0) Fail("the waypoints give more than " + std::to_string(kMaxVideoFrames) + " frames");
+  if (total == 0) Fail("the waypoints give no frames (every transition time is 0)");
+  if (o.countFrames) {
+    std::printf("%lld\n", total);
+    if (o.video.empty()) return 0;
+  }
+  if (o.firstFrame > total)
+    Fail("frame " + std::to_string(o.firstFrame) + " is past the last frame, " +
+         std::to_string(total));
+  const long long last = o.lastFrame == 0 ? total : std::min(o.lastFrame, total);
+  if (!o.framesDir.empty() && !FolderExists(o.framesDir))
+    Fail("frames folder '" + o.framesDir + "' does not exist");
+
+  // A folder of this run's own beside the video: slices may share the output folder.
+  const size_t slash = o.video.rfind('/');
+  std::string pattern = (slash == std::string::npos ? std::string(".") : o.video.substr(0, slash)) +
+                        "/.mirabo-video-XXXXXX";
+  if (!mkdtemp(pattern.data())) Fail("cannot create a frame folder beside '" + o.video + "'");
+  std::snprintf(gFrameFolder, sizeof gFrameFolder, "%s", pattern.c_str());
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  VideoJob job;
+  job.settings = s;
+  job.framesFolder = pattern + "/";
+  job.logoPath = programFolder + "Data/Logo.gif";
+  job.first = o.firstFrame;
+  job.last = last;
+  if (!o.framesDir.empty())
+    job.frameDone = [&](long long n, const std::string& path) {
+      return KeepFrame(path, o.framesDir, VideoFrameName(s.type, n, total, "jpg"));
+    };
+  VideoOutcome outcome;
+  const int r = RenderVideoFrames(f, job, outcome);
+  if (r == -2) FailVideo("not enough memory for frames of that size");
+  if (r != 1) FailVideo("cannot write a frame (is the image converter installed?)");
+  int encodeMs = 0;
+  if (EncodeVideoFrames(job, o.firstFrame, total, o.video, encodeMs) != 1)
+    FailVideo("cannot encode '" + o.video + "' (is the encoder installed?)");
+  RemoveFrameFolder();
+  if (o.time) std::printf("%.6f %.6f\n", outcome.renderMs / 1000.0, encodeMs / 1000.0);
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,7 +433,8 @@ int main(int argc, char** argv) {
     Fail("output '" + o.output + "' must end in .png, .bmp, .jpg, .tga, .jp2 or .gif");
   // Pictures and heightmaps take the render-to-file path of the program itself: the same
   // buffers, logo, bitmap and converter line, so both give the same files.
-  const bool pictureJob = !o.output.empty() || !o.heightmap.empty();
+  const bool pictureJob = !o.output.empty() || !o.heightmap.empty() || !o.video.empty() ||
+                          o.countFrames;
   if (!o.fractalFile.empty() && !FileExists(o.fractalFile))
     Fail("cannot read fractal file '" + o.fractalFile + "'");
 
@@ -281,6 +459,7 @@ int main(int argc, char** argv) {
   double bailout = 100.0, rotation = 0.0;
   double view[4] = {-2.2, -1.5, 0.8, 1.5};
   double m[4] = {1.0, 2.0, 0.0, 0.0};
+  std::vector<std::array<std::string, 16>> waypoints;
   if (!o.fractalFile.empty()) {
     if (!LoadFractalFileHeadless(f, o.fractalFile))
       Fail("cannot read fractal file '" + o.fractalFile + "'");
@@ -299,6 +478,7 @@ int main(int argc, char** argv) {
     m[2] = r.modifier3;
     m[3] = r.modifier4;
     fixedAspect = r.fixedAspectRatio;
+    waypoints = f.waypointTable;
   }
   if (o.hasFormula) formula = o.formula;
   if (o.hasIterations) iterations = o.iterations;
@@ -312,6 +492,7 @@ int main(int argc, char** argv) {
                m[0], m[1], m[2], m[3], fixedAspect, f.overlayZoom, f.overlayStrength,
                f.overlayInjection);
   f.record.functionNo = formula;
+  f.waypointTable = waypoints;  // a new fractal starts without them
 
   const std::string fixedPalette =
       o.fractalFile.size() > 4 && f.record.fixedPalette == 1
@@ -331,6 +512,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mirabo-render: palette '%s' has fewer than 256 entries\n",
                    o.palette.c_str());
   }
+
+  if (!o.video.empty() || o.countFrames) return RunVideo(f, o);
 
   if (pictureJob) {
     PictureRequest request;

@@ -104,6 +104,15 @@ ToolLaunch JpegConversion(const std::string& programFolder, bool halve,
   return l;
 }
 
+ToolLaunch GifAssembly(const std::string& programFolder, const std::string& workingFolder,
+                       int delay, int loops, const std::string& pattern,
+                       const std::string& target) {
+  ToolLaunch l = Converter(programFolder);
+  l.workingFolder = workingFolder;
+  l.arguments = {"-delay", std::to_string(delay), "-loop", std::to_string(loops), pattern, target};
+  return l;
+}
+
 bool RunToolAndWait(const ToolLaunch& launch, const std::string& outputPath, double seconds,
                     const std::function<void()>& service) {
   const int pid = LaunchTool(launch);

@@ -27,6 +27,12 @@ ToolLaunch RenderToFileConversion(const std::string& programFolder,
 ToolLaunch JpegConversion(const std::string& programFolder, bool halve,
                           const std::string& bitmap, const std::string& target);
 
+// An animated GIF from the frames the converter itself finds by a pattern ("Frame_*.jpg",
+// no shell), in workingFolder: "-delay D -loop L pattern target".
+ToolLaunch GifAssembly(const std::string& programFolder, const std::string& workingFolder,
+                       int delay, int loops, const std::string& pattern,
+                       const std::string& target);
+
 // Starts the launch and waits for its output (relative names are taken inside the launch's
 // working folder), keeping the window serviced. False when it could not start, failed, or
 // ran out of time.

@@ -40,16 +40,17 @@ std::unique_ptr<uint8_t[]> AllocateChecked(unsigned long long n, unsigned long l
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[n]);
 }
 
-struct ScaledLogo {
-  SDL_Surface* surface = nullptr;
-  LogoPlacement place;
-  ~ScaledLogo() {
-    if (surface) SDL_FreeSurface(surface);
-  }
-};
+void Notice(const PictureHooks& hooks, const std::string& text) {
+  if (hooks.notice) hooks.notice(text);
+}
+}  // namespace
 
-// The logo scaled to its place in a W x H picture; none when it cannot be loaded or would be
-// less than a pixel.
+// ---- logo ----------------------------------------------------------------------------------------
+
+ScaledLogo::~ScaledLogo() {
+  if (surface) SDL_FreeSurface(surface);
+}
+
 void LoadScaledLogo(const std::string& path, int W, int H, ScaledLogo& logo) {
   SDL_Surface* loaded = IMG_Load(path.c_str());
   if (!loaded) return;
@@ -67,10 +68,15 @@ void LoadScaledLogo(const std::string& path, int W, int H, ScaledLogo& logo) {
   }
 }
 
-void Notice(const PictureHooks& hooks, const std::string& text) {
-  if (hooks.notice) hooks.notice(text);
+void BlendScaledLogo(const ScaledLogo& logo, uint8_t* pixels, int W, int H) {
+  if (!logo.surface) return;
+  SDL_LockSurface(logo.surface);
+  BlendLogo(pixels, W, H, static_cast<const uint8_t*>(logo.surface->pixels),
+            std::min(logo.surface->w, logo.place.width),
+            std::min(logo.surface->h, logo.place.height), logo.surface->pitch, logo.place.x,
+            logo.place.y);
+  SDL_UnlockSurface(logo.surface);
 }
-}  // namespace
 
 // ---- settings ---------------------------------------------------------------------------------------
 
@@ -177,14 +183,7 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
     heights.reset();
   }
 
-  if (logo.surface) {
-    SDL_LockSurface(logo.surface);
-    BlendLogo(pixels.get(), W, H, static_cast<const uint8_t*>(logo.surface->pixels),
-              std::min(logo.surface->w, logo.place.width),
-              std::min(logo.surface->h, logo.place.height), logo.surface->pitch, logo.place.x,
-              logo.place.y);
-    SDL_UnlockSurface(logo.surface);
-  }
+  BlendScaledLogo(logo, pixels.get(), W, H);
 
   heights.reset();
   if (!picture) {

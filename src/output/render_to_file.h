@@ -14,7 +14,26 @@
 #include <string>
 #include <vector>
 
+#include "output/image_files.h"
+
 class Fractal;
+struct SDL_Surface;
+
+// ---- logo ----------------------------------------------------------------------------------------
+
+// The logo scaled to its place in a W x H picture; no surface when it cannot be loaded or
+// would be less than a pixel. Shared by the picture job and the video frames.
+struct ScaledLogo {
+  SDL_Surface* surface = nullptr;
+  LogoPlacement place;
+  ScaledLogo() = default;
+  ScaledLogo(const ScaledLogo&) = delete;
+  ScaledLogo& operator=(const ScaledLogo&) = delete;
+  ~ScaledLogo();
+};
+void LoadScaledLogo(const std::string& path, int W, int H, ScaledLogo& logo);
+// Blends it onto RGBX pixels of a W x H picture; nothing without a surface.
+void BlendScaledLogo(const ScaledLogo& logo, uint8_t* pixels, int W, int H);
 
 // ---- settings ------------------------------------------------------------------------------------
 

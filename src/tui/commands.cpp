@@ -14,6 +14,7 @@
 #include "output/render_to_file.h"
 #include "output/screenshot.h"
 #include "output/wallpaper.h"
+#include "output/video.h"
 #include "output/waypoints.h"
 #include "palette/palette_catalogue.h"
 #include "tui/console.h"
@@ -95,7 +96,7 @@ const Command kGlobalCommands[] = {
     {SDLK_l, [](Fractal&) { BrowseFractals("My_Fractals/", "Load Fractal", 1); }},
     {SDLK_o, [](Fractal&) { ShowOptions(); }},
     {SDLK_f, RenderToFileCommand},
-    {SDLK_v, nullptr},            // create a video
+    {SDLK_v, CreateVideoCommand},
     {SDLK_F12, SetAsWallpaper},
     {SDLK_PRINTSCREEN, [](Fractal&) { TakeScreenshot(false); }},
     {SDLK_F9,

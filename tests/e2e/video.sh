@@ -1,0 +1,178 @@
+# The waypoint video as a user makes it: three waypoints (Y, T), V, the form, OK; the progress,
+# the success box and YES to watch it (a stub xdg-open records the path). An abort after k
+# frames with YES gives a k-frame video, with NO "Operation canceled" and no video. With
+# "Shutdown when done" the program ends by itself (a stub stands in for the power-off).
+# Then mirabo-render: slices are byte-identical to a whole run and joined probe as it.
+# Set MIRABO_SHOTS to a folder to keep the screenshots.
+source "$(dirname "$0")/lib.bash"
+in_xvfb "$0" "$@"
+render="$PROGRAM_FOLDER/mirabo-render"
+command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "no encoder: skipped"; exit 0; }
+
+app="$WORK/app"
+make_program_folder "$app"
+mkdir -p "$WORK/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/opened.txt"\n' "$WORK" >"$WORK/bin/xdg-open"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/poweroff.txt"\n' "$WORK" >"$WORK/bin/poweroff-stub"
+chmod +x "$WORK/bin/xdg-open" "$WORK/bin/poweroff-stub"
+probe() { # file: codec,width,height,pix_fmt,rate,frames
+  ffprobe -v error -select_streams v:0 -count_frames -show_entries \
+    stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 "$1" | tr -d '\n' | sed 's/,$//'
+}
+settings() { # fps width height supersampling-index delete-temp
+  printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=640\nRESOLUTION_Y=480\nMAX_FPS=60\nRENDER_THREADS=2\n' >"$app/Mirabo.ini"
+  printf '[RENDER_TO_AVI]\nFPS=%s\nFRAME_WIDTH=%s\nFRAME_HEIGHT=%s\nCORRECT_ASPECT_RATIO=1\nVIDEO_CODEC=2\nQUALITY=2\nCOLOR_CYCLE=3\nDELETE_TEMP_FILES=%s\nANTIALIASING=0\nMEDIAN_FILTER=%s\nLOGO=1\n' \
+    "$1" "$2" "$3" "$5" "$4" >>"$app/Mirabo.ini"
+}
+settings 2 64 48 0 1
+launch_program "$app" "$WORK/out" "PATH=$WORK/bin:$PATH" \
+  "MIRABO_SHUTDOWN_COMMAND=$WORK/bin/poweroff-stub now please"
+eval "$(xdotool getwindowgeometry --shell "$id")"
+xdotool mousemove --window "$id" 320 240
+sleep 1.5
+n=0
+shot() { # name
+  n=$((n + 1))
+  local file="$WORK/$(printf %02d $n)_$1.png"
+  import -window root -crop "640x480+$X+$Y" +repage "$file" || fail "screenshot $1 failed"
+  if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$file" "$MIRABO_SHOTS/"; fi
+}
+alive() { kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended $1"; }; }
+wait_file() { # path seconds
+  for _ in $(seq 1 $(($2 * 10))); do [ -s "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+videos="$app/Videos"
+
+# V with one waypoint explains what is missing.
+xdotool key y; sleep 0.8
+xdotool key v; sleep 1; shot too_few_waypoints; xdotool key Return; sleep 0.5
+# Two more waypoints, zooming in, with transition times 2 and 3 seconds: every waypoint after
+# the first asks for its time; T changes the last one's.
+erase() { xdotool key --delay 40 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; }
+xdotool keydown Prior; sleep 0.5; xdotool keyup Prior
+xdotool key y; sleep 0.8; erase; xdotool type --delay 80 2; xdotool key Return; sleep 0.5
+xdotool keydown Prior; sleep 0.5; xdotool keyup Prior
+xdotool key y; sleep 0.8; erase; xdotool type --delay 80 7; xdotool key Return; sleep 0.5
+xdotool key t; sleep 0.8; erase; xdotool type --delay 80 3; xdotool key Return; sleep 0.5
+alive "after the waypoints"
+
+# 1. A whole video: 2 s + 3 s at 2 frames a second are 10 frames.
+xdotool key v
+sleep 1
+shot form
+xdotool key --delay 100 Return Return Return Return Return Return Return Return Return Return Return Return Return
+wait_file "$videos/Mirabo_001.mp4" 60 || { cat "$WORK/out"; fail "no Mirabo_001.mp4"; }
+sleep 1.5
+shot success_box
+xdotool key Return
+sleep 1
+shot watch_question
+xdotool key Return # YES
+wait_file "$WORK/opened.txt" 10 || fail "xdg-open was not started"
+[ "$(cat "$WORK/opened.txt")" = "$videos/Mirabo_001.mp4" ] || fail "xdg-open got '$(cat "$WORK/opened.txt")'"
+[ "$(probe "$videos/Mirabo_001.mp4")" = "mpeg4,64,48,yuv420p,2/1,10" ] || fail "probed $(probe "$videos/Mirabo_001.mp4")"
+ls "$videos"/Frame_* >/dev/null 2>&1 && fail "the frames were not deleted"
+alive "after the first video"
+# The user's own pictures in Videos stay.
+echo mine >"$videos/holiday.jpg"
+
+# 2. An abort after k frames, YES: a video of the k frames.
+settings 2 1600 1000 5 0
+abort_after_two() {
+  xdotool key v
+  sleep 1
+  xdotool key --delay 100 Return Return Return Return Return Return Return Return Return Return Return Return Return
+  wait_file "$videos/Frame_2.jpg" 120 || { cat "$WORK/out"; fail "no second frame"; }
+  shot "progress_$1"
+  xdotool key Return
+  sleep 1.5
+  k=$(ls "$videos" | grep -c '^Frame_[0-9]*\.jpg$')
+  shot "cancel_question_$1"
+  xdotool key Left Return # YES, cancel
+  sleep 2
+  shot "encode_question_$1"
+}
+abort_after_two yes
+xdotool key Left Return # YES, encode what exists
+wait_file "$videos/Mirabo_002.mp4" 60 || { cat "$WORK/out"; fail "no Mirabo_002.mp4 after an abort and YES"; }
+sleep 1.5
+[ "$(probe "$videos/Mirabo_002.mp4")" = "mpeg4,1600,1000,yuv420p,2/1,$k" ] || fail "the aborted video probed $(probe "$videos/Mirabo_002.mp4"), $k frames expected"
+xdotool key Return; sleep 1; xdotool key Right Return; sleep 1
+alive "after the aborted video"
+
+# 3. The same with NO: nothing encoded.
+abort_after_two no
+xdotool key Return # NO is preselected
+sleep 2
+shot canceled
+ls "$videos"/Mirabo_003* >/dev/null 2>&1 && fail "NO still made a video"
+[ "$(cat "$videos/holiday.jpg")" = mine ] || fail "the user's own picture was deleted"
+alive "after NO"
+
+# 4. Shutdown when done: the program ends by itself.
+settings 2 32 24 0 1
+xdotool key v
+sleep 1
+xdotool key --delay 100 Return Return Return Return Return Return Return Return Return Return Return Right Return Return
+wait_exit $pid
+[ "$EXIT_CODE" = 0 ] || { cat "$WORK/out"; fail "the program did not end by itself after the video ($EXIT_CODE)"; }
+[ "$(cat "$WORK/poweroff.txt" 2>/dev/null)" = "$(printf 'now\nplease')" ] || fail "the power-off stub got '$(cat "$WORK/poweroff.txt" 2>/dev/null)'"
+[ -s "$videos/Mirabo_003.mp4" ] || fail "no video before the shutdown"
+echo "dialog: ok"
+
+# 5. Headless slices of the program's own waypoints (saved by the program as Data/Temp.ini).
+fractal="$app/Data/Temp.ini"
+[ -s "$fractal" ] || fail "no snapshot to take the waypoints from"
+total=$("$render" "$fractal" --count-frames --fps 25 --size 64x48)
+[ "$total" = 125 ] || fail "--count-frames printed '$total'"
+mkdir -p "$WORK/whole" "$WORK/sliced" "$WORK/share"
+"$render" "$fractal" --video "$WORK/whole.mp4" --fps 25 --size 64x48 --color-cycle 2 \
+  --frames-dir "$WORK/whole" --threads 2 || fail "the whole run"
+"$render" "$fractal" --video "$WORK/share/a.mp4" --fps 25 --size 64x48 --color-cycle 2 \
+  --frames 1..60 --frames-dir "$WORK/sliced" --threads 1 &
+a=$!
+"$render" "$fractal" --video "$WORK/share/b.mp4" --fps 25 --size 64x48 --color-cycle 2 \
+  --frames 61.. --frames-dir "$WORK/sliced" --threads 1 || fail "the second slice"
+wait $a || fail "the first slice"
+[ "$(ls "$WORK/whole" | wc -l)" = 125 ] || fail "the whole run kept $(ls "$WORK/whole" | wc -l) frames"
+for f in "$WORK"/whole/*; do
+  cmp -s "$f" "$WORK/sliced/$(basename "$f")" || fail "slice frame $(basename "$f") differs"
+done
+[ -z "$(ls -A "$WORK/share" | grep -v '^[ab]\.mp4$')" ] || fail "the slices left $(ls -A "$WORK/share")"
+printf "file '%s'\nfile '%s'\n" "$WORK/share/a.mp4" "$WORK/share/b.mp4" >"$WORK/list.txt"
+ffmpeg -nostdin -loglevel error -f concat -safe 0 -i "$WORK/list.txt" -c copy "$WORK/joined.mp4" || fail "join"
+[ "$(probe "$WORK/joined.mp4")" = "$(probe "$WORK/whole.mp4")" ] || fail "joined $(probe "$WORK/joined.mp4") against $(probe "$WORK/whole.mp4")"
+[ "$(probe "$WORK/whole.mp4")" = "mpeg4,64,48,yuv420p,25/1,125" ] || fail "whole probed $(probe "$WORK/whole.mp4")"
+
+# Bad requests: exit status 2 with one line naming the fault, and nothing written.
+bad() { # expected-text args...
+  local want=$1 err
+  shift
+  err=$("$render" "$fractal" --video "$WORK/share/bad.mp4" "$@" 2>&1 >/dev/null) && fail "accepted: $*"
+  [[ $err == *"$want"* ]] || fail "for $* the message was '$err'"
+}
+bad "Minimum Frame Rate is 1" --fps 0
+bad "Minimum Frame Rate is 20" --video "$WORK/share/bad.m1v" --fps 15
+bad "M2V cannot carry 27 Frames per Second" --video "$WORK/share/bad.m2v" --fps 27
+bad "Maximum Frame Size is 1920 x 1080" --size 1921x1080
+bad "size 9x100 is outside" --size 9x100
+bad "Quality must be between 0 and 31" --quality 32
+bad "WMV needs an even Frame Width" --video "$WORK/share/bad.wmv" --size 63x48
+bad "past the last frame, 125" --frames 126..
+bad "malformed frame range" --frames 5..3
+bad "malformed frame range" --frames 0..3
+bad "must end in" --video "$WORK/share/bad.avi"
+printf '[FRACTAL]\nFUNCTION_NO=1\n\n[WAYPOINT_001]\nITERATIONS=64\nTRANSITION_TIME=0\n\n[WAYPOINT_002]\nITERATIONS=64\nTRANSITION_TIME=-3\n' >"$WORK/still.ini"
+err=$("$render" "$WORK/still.ini" --video "$WORK/share/bad.mp4" 2>&1) && fail "a path without frames was accepted"
+[[ $err == *"no frames"* ]] || fail "a path without frames said '$err'"
+[ -z "$(ls -A "$WORK/share" | grep -v '^[ab]\.mp4$')" ] || fail "bad requests left $(ls -A "$WORK/share")"
+
+# SIGTERM removes what a run had begun.
+"$render" "$fractal" --video "$WORK/share/c.mp4" --fps 25 --size 640x480 --supersample 6 --threads 1 &
+c=$!
+sleep 3
+kill -TERM $c
+wait $c
+[ -z "$(ls -A "$WORK/share" | grep -v '^[ab]\.mp4$')" ] || fail "SIGTERM left $(ls -A "$WORK/share")"
+echo "video: ok"
