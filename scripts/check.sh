@@ -42,7 +42,7 @@ done
 export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-(cd build-asan && LD_PRELOAD=$(IFS=:; echo "${mesa[*]}") \
+(cd build-asan && MIRABO_SANITIZED=1 LD_PRELOAD=$(IFS=:; echo "${mesa[*]}") \
   ctest --output-on-failure -j "$jobs" --timeout 600) || fail=1
 reports "$logs" || fail=1
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS

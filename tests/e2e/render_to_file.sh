@@ -162,21 +162,27 @@ wait_exit $pid
 
 # 6. Under an address-space limit the largest picture with anti-aliasing is refused with the
 # out-of-memory box, and the program runs on.
-settings 16383 16383 1 0 0 3
-launch_program "$app" "$WORK/out2" "PATH=$WORK/bin:$PATH"
-xdotool mousemove --window "$id" 320 240
-sleep 1.5
-prlimit --pid $pid --as=$((4 * 1024 * 1024 * 1024)):unlimited || fail "could not limit the program's address space"
-render_with_form
-sleep 2
-shot out_of_memory
-alive "after the out-of-memory refusal"
-xdotool key Return
-sleep 1
-ls "$out"/Mirabo_004* >/dev/null 2>&1 && fail "a refused render left a file"
+# AddressSanitizer's shadow memory cannot live under such a limit: there the case is left out.
+if [ -z "${MIRABO_SANITIZED:-}" ]; then
+  settings 16383 16383 1 0 0 3
+  launch_program "$app" "$WORK/out2" "PATH=$WORK/bin:$PATH"
+  xdotool mousemove --window "$id" 320 240
+  sleep 1.5
+  prlimit --pid $pid --as=$((4 * 1024 * 1024 * 1024)):unlimited || fail "could not limit the program's address space"
+  render_with_form
+  sleep 2
+  shot out_of_memory
+  alive "after the out-of-memory refusal"
+  xdotool key Return
+  sleep 1
+  ls "$out"/Mirabo_004* >/dev/null 2>&1 && fail "a refused render left a file"
+  prlimit --pid $pid --as=unlimited:unlimited || fail "could not lift the limit again"
+else
+  echo "the address-space limit case is left out under the sanitizers"
+  launch_program "$app" "$WORK/out2" "PATH=$WORK/bin:$PATH"
+fi
 
 # 7. Closing the window during a render is a confirmed abort, and the program ends.
-prlimit --pid $pid --as=unlimited:unlimited || fail "could not lift the limit again"
 settings 6000 6000 0 5 0 3
 render_with_form
 sleep 3
