@@ -320,29 +320,10 @@ int EncodeVideoFrames(const VideoJob& job, long long first, long long total,
 // ---- the dialog ---------------------------------------------------------------------------------
 
 namespace {
-void RedrawFromSnapshot() {
-  if (theFractal && console.columns > 0) theFractal->exploreSnapshot.Paste(0, 0);
-}
-
-void ShowNotice(const std::string& text) {
-  RedrawFromSnapshot();
-  TuiInfoBox(text, 15, 1, 1);
-}
-
 // Our frames only: the user's own pictures in the folder stay.
 void DeleteFrameFiles(const std::string& folder) {
   for (const std::string& name : ListFolder(folder, false))
     if (IsFrameFileName(name)) DeleteFile(folder + name);
-}
-
-bool FolderWritable(const std::string& folder) {
-  if (!MakeFolder(folder)) return false;
-  const std::string probe = folder + ".mirabo-write-test";
-  std::FILE* file = std::fopen(probe.c_str(), "wb");
-  if (!file) return false;
-  std::fclose(file);
-  std::remove(probe.c_str());
-  return true;
 }
 
 std::string Seconds(const char* label, double ms) {
