@@ -252,6 +252,32 @@ bool FolderWritable(const std::string& folder) {
   return true;
 }
 
+int RenderPictureInSnapshot(Fractal& f, const PictureRequest& request, const PicturePaths& paths,
+                            bool correctAspect, int& renderMs) {
+  const int oldWidth = f.renderWidth, oldHeight = f.renderHeight, oldMode = f.mode;
+  PictureHooks hooks;
+  hooks.notice = ShowNotice;
+  hooks.service = ServiceWindow;
+  hooks.prepare = [&](int W, int H) {
+    if (!StashFractal(f)) return -6;
+    f.renderWidth = W;
+    f.renderHeight = H;
+    f.SetMode(kRenderMode);
+    if (correctAspect) f.CorrectAspectRatio(W, H);
+    return 1;
+  };
+  bool prepared = false;
+  const int result = RenderPictureFile(f, request, paths, hooks, renderMs, prepared);
+  if (prepared) {
+    f.renderWidth = oldWidth;
+    f.renderHeight = oldHeight;
+    RestoreFractal(f);
+    f.SetStatusMessage("");
+    f.SetMode(oldMode);
+  }
+  return result;
+}
+
 int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shutdown) {
   Fractal& f = *theFractal;
   const RenderFileSettings s = ReadRenderFileSettings(settingsPath);
@@ -333,29 +359,8 @@ int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shu
   paths.heightmap = HeightmapPathFor(target);
   paths.logo = programFolder + "Data/Logo.gif";
 
-  const int oldWidth = f.renderWidth, oldHeight = f.renderHeight, oldMode = f.mode;
-  const bool correctAspect = fields[2].intValue == 1;
-  PictureHooks hooks;
-  hooks.notice = ShowNotice;
-  hooks.service = ServiceWindow;
-  hooks.prepare = [&](int W, int H) {
-    if (!StashFractal(f)) return -6;
-    f.renderWidth = W;
-    f.renderHeight = H;
-    f.SetMode(kRenderMode);
-    if (correctAspect) f.CorrectAspectRatio(W, H);
-    return 1;
-  };
-  bool prepared = false;
-  int result = RenderPictureFile(f, request, paths, hooks, renderMs, prepared);
+  const int result = RenderPictureInSnapshot(f, request, paths, fields[2].intValue == 1, renderMs);
   if (result == 1) shutdown = fields[6].intValue;
-  if (prepared) {
-    f.renderWidth = oldWidth;
-    f.renderHeight = oldHeight;
-    RestoreFractal(f);
-    f.SetStatusMessage("");
-    f.SetMode(oldMode);
-  }
   ShowNotice("Tidying up...");
   RedrawFromSnapshot();
   return result;

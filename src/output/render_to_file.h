@@ -113,6 +113,11 @@ void RedrawFromSnapshot();
 void ShowNotice(const std::string& text);
 // True when a file can be created in the folder (which is made when missing).
 bool FolderWritable(const std::string& folder);
+// RenderPictureFile with the fractal stashed, set to the picture's size in Render Mode (its
+// view widened to the picture's proportions when correctAspect), and put back afterwards
+// with its size and mode; the notices and window service of the dialogs.
+int RenderPictureInSnapshot(Fractal& f, const PictureRequest& request, const PicturePaths& paths,
+                            bool correctAspect, int& renderMs);
 
 // ---- the dialog -----------------------------------------------------------------------------------
 

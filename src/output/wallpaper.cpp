@@ -185,29 +185,8 @@ int RenderWallpaper(const std::string& target) {
   paths.partial = "Data/.mirabo-wallpaper.jpg";
   paths.target = target;
 
-  const int oldWidth = f.renderWidth, oldHeight = f.renderHeight, oldMode = f.mode;
-  const bool correct = fields[0].intValue == 1;
-  PictureHooks hooks;
-  hooks.notice = ShowNotice;
-  hooks.service = ServiceWindow;
-  hooks.prepare = [&](int W, int H) {
-    if (!StashFractal(f)) return -6;
-    f.renderWidth = W;
-    f.renderHeight = H;
-    f.SetMode(kRenderMode);
-    if (correct) f.CorrectAspectRatio(W, H);
-    return 1;
-  };
   int renderMs = 0;
-  bool prepared = false;
-  const int result = RenderPictureFile(f, request, paths, hooks, renderMs, prepared);
-  if (prepared) {
-    f.renderWidth = oldWidth;
-    f.renderHeight = oldHeight;
-    RestoreFractal(f);
-    f.SetStatusMessage("");
-    f.SetMode(oldMode);
-  }
+  const int result = RenderPictureInSnapshot(f, request, paths, fields[0].intValue == 1, renderMs);
   ShowNotice("Tidying up...");
   if (result == 1) {
     ShowNotice("Copying Wallpaper to archive...");
