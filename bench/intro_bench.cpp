@@ -1,14 +1,15 @@
 // The intro animation's frame rate with real drawing (SDL's offscreen driver, Mesa), at 80 x 50
 // and 320 x 256 cells, and what it means for the length of the M1 sweep.
 //
-// Each iteration plays 60 frames of the animation over an intro fractal, unpaced; the
-// counters give the frames per second and the sweep's length in seconds: unpaced, and paced
-// at MAX_FPS 60 as the program runs it by default.
+// Each iteration plays 60 frames of the animation over an intro fractal, unpaced. Counters:
+// frames/s; sweep_frames and sweep_s, the M1 sweep's frames and seconds at that rate; and
+// sweep_s_at_60, its seconds when paced at MAX_FPS 60 as the program runs by default.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -65,10 +66,19 @@ void BM_IntroAnimation(benchmark::State& state) {
   f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
   SetModalDisplayStep(&DrawAndCount);
   framesDrawn = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) PlayIntroAnimation(f, 1, {});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   SetModalDisplayStep(nullptr);
-  state.counters["frames/s"] =
-      benchmark::Counter(static_cast<double>(framesDrawn), benchmark::Counter::kIsRate);
+  const double fps = seconds > 0 ? framesDrawn / seconds : 0.0;
+  const double paced = std::min(fps, 60.0);
+  state.counters["frames/s"] = fps;
+  if (fps > 0) {
+    state.counters["sweep_frames"] = SweepFrames(fps);
+    state.counters["sweep_s"] = SweepFrames(fps) / fps;
+    state.counters["sweep_s_at_60"] = SweepFrames(paced) / paced;
+  }
   qConsole_Shutdown();
   qSDL_Shutdown();
 }
@@ -91,25 +101,4 @@ BENCHMARK(BM_IntroView)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMill
 
 }  // namespace
 
-// Google Benchmark's own main, and then the sweep's length from the measured rates.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& run : runs) {
-        const auto it = run.counters.find("frames/s");
-        if (it == run.counters.end() || it->second.value <= 0) continue;
-        const double fps = it->second.value;
-        const double paced = std::min(fps, 60.0);
-        std::printf("%s: %.1f frames/s; M1 sweep %.0f frames = %.1f s unpaced, %.1f s at "
-                    "MAX_FPS 60\n",
-                    run.benchmark_name().c_str(), fps, SweepFrames(fps),
-                    SweepFrames(fps) / fps, SweepFrames(paced) / paced);
-      }
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL_image.h>
+
 #include "core/program_state.h"
+#include "core/qsdl.h"
 #include "core/settings.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
+#include "gl_frame.h"
 #include "test_support.h"
 #include "tui/char_block.h"
 #include "tui/console.h"
@@ -627,4 +631,76 @@ TEST_F(StartUp, MissingFilesDoNotStopTheStart) {
   EXPECT_FALSE(h.ranAway());
   EXPECT_EQ(seen.texts, (std::vector<std::string>{"Welcome to Mirabo", "Main Menu"}));
   EXPECT_TRUE(HasLine(folder.Ini(), "RUN_COUNT=1"));
+}
+
+// ---- pictures to look at -----------------------------------------------------------------------
+
+namespace {
+int shotFrame = 0;
+std::vector<int> shotFrames;
+std::string shotPrefix;
+
+void SaveFrame(const std::string& name) {
+  qConsole_Render(255);
+  GlFrame frame;
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormat(0, screenWidth, screenHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+  for (int y = 0; y < screenHeight; ++y)
+    for (int x = 0; x < screenWidth; ++x) {
+      const Rgb c = frame.At(x, y);
+      Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+      p[0] = static_cast<Uint8>(c.r);
+      p[1] = static_cast<Uint8>(c.g);
+      p[2] = static_cast<Uint8>(c.b);
+      p[3] = 255;
+    }
+  EXPECT_EQ(IMG_SavePNG(s, (shotPrefix + name + ".png").c_str()), 0);
+  SDL_FreeSurface(s);
+}
+
+void ShotStep() {
+  ++shotFrame;
+  fakeNow += 100.0;
+  for (int wanted : shotFrames)
+    if (shotFrame == wanted) SaveFrame("intro_frame_" + std::to_string(wanted));
+}
+}  // namespace
+
+// MIRABO_CONSOLE_SHOTS=<folder> writes the animation on a fake clock of 100 ms frames (a text
+// line at frame 25, the logo at frame 345, the prompt on both) and the slide's last step.
+TEST(IntroPictures, Screenshots) {
+  const char* out = std::getenv("MIRABO_CONSOLE_SHOTS");
+  if (!out) GTEST_SKIP() << "set MIRABO_CONSOLE_SHOTS to a folder to write the pictures";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const std::string savedFolder = programFolder;
+  programFolder = MIRABO_PROGRAM_FOLDER;
+  ASSERT_EQ(qSDL_Init("Mirabo intro test", "", 1024, 768, 0, 0, 60, 0), 1);
+  ASSERT_EQ(qConsole_Init("Data/ASCII.fon", 3, 80, 50, 0, 15, 0), 1);
+  qConsole_LoadPalette("EGA.dat");
+  qConsole_StopPointerAndTimers();
+  console.blinkPhase = 0;
+  shotPrefix = std::string(out) + "/";
+  {
+    Fractal f;
+    f.renderThreads = 2;
+    ASSERT_TRUE(LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true));
+    f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
+    fakeNow = 1000.0;
+    shotFrame = 0;
+    shotFrames = {25, 345};
+    SetModalClock(&FakeClock);
+    SetModalDisplayStep(&ShotStep);
+    const IntroRun run = PlayIntroAnimation(f, 1, {});
+    EXPECT_GT(run.frames, 345);
+    shotFrames.clear();
+    SetIntroSleep(&NoSleep);
+    LogoSlide(f);
+    SaveFrame("intro_slide_last_step");
+    SetIntroSleep(nullptr);
+    SetModalDisplayStep(nullptr);
+    SetModalClock(nullptr);
+  }
+  qConsole_Shutdown();
+  qSDL_Shutdown();
+  programFolder = savedFolder;
 }
