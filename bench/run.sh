@@ -36,6 +36,12 @@ for b in explore_bench console_bench palette_bench browser_bench overlay_bench; 
   fi
 done
 
+# The intro animation drawn offscreen, and the M1 sweep's length it gives.
+if [ -x "$build/bench/intro_bench" ]; then
+  echo "== intro_bench =="
+  "$build/bench/intro_bench"
+fi
+
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   bash "$here/options_rebuild.sh" "$build" || true
 fi

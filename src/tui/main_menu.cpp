@@ -10,6 +10,7 @@
 #include "tui/char_block.h"
 #include "tui/console.h"
 #include "tui/help_texts.h"
+#include "tui/intro.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
 
@@ -51,6 +52,7 @@ void MainMenu() {
   // intro ran) must not choose an item. A pending window close is kept: it still ends us.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+  StartupLog("main menu");
 
   CharBlock screen;
   screen.CaptureScreen();

@@ -126,7 +126,7 @@ int TuiEditChoice(const std::vector<std::string>& choices, std::string& current,
 int TuiInputBox(std::string& result, const std::string& initial, const std::string& title,
                 const std::string& label, int maxLength, int allowEmpty, int allowSpace,
                 int kind, int showCursor, int boxForeground, int boxBackground,
-                int fieldForeground, int fieldBackground);
+                int fieldForeground, int fieldBackground, const std::string& refused = {});
 
 // ---- lists ---------------------------------------------------------------------------------
 

@@ -226,7 +226,7 @@ int TuiEditChoice(const std::vector<std::string>& choices, std::string& current,
 int TuiInputBox(std::string& result, const std::string& initial, const std::string& title,
                 const std::string& label, int maxLength, int allowEmpty, int allowSpace,
                 int kind, int showCursor, int boxForeground, int boxBackground,
-                int fieldForeground, int fieldBackground) {
+                int fieldForeground, int fieldBackground, const std::string& refused) {
   const int l = static_cast<int>(label.size());
   const bool hasLabel = !label.empty();
   const int fieldWidth = hasLabel ? std::min(maxLength, console.columns - 9 - l)
@@ -247,7 +247,7 @@ int TuiInputBox(std::string& result, const std::string& initial, const std::stri
   const int fieldX = hasLabel ? x + l + 5 : x + 2;
   const int edited = TuiEditLine(result, value, maxLength, fieldX, y + 2, fieldForeground,
                                  fieldBackground, allowEmpty, allowSpace, -1, kind, showCursor,
-                                 kExitEnter);
+                                 kExitEnter, refused);
   saved.Paste(x, y);
   return edited;
 }

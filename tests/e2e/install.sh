@@ -62,7 +62,9 @@ cmp -s installed.png built.png || fail "installed and built renderer draw differ
 
 # --- The installed window program, started from another folder, keeps its settings in the
 # installed program folder and shows our icon.
-"$prefix/bin/mirabo" >"$WORK/app.out" 2>&1 &
+# Without the intro the close reaches the welcome box; with no nickname yet, the program then
+# ends in order (the run is counted before the box).
+MIRABO_INTRO=skip "$prefix/bin/mirabo" >"$WORK/app.out" 2>&1 &
 pid=$!
 id=$(wait_for_window $pid) || { cat "$WORK/app.out"; fail "no window from the installed mirabo"; }
 # The icon is set just after the window appears.

@@ -30,23 +30,106 @@ make_program_folder() { # dest
   return 0
 }
 
+# Puts key=value into the section of an INI file unless the section already has the key: right
+# under the section's header, or in a new section at the top of the file. The end of the file
+# stays as it was, so lines a test appends later still land in its last section.
+ini_default() { # file section key value
+  local file=$1 section=$2 key=$3 value=$4
+  [ -f "$file" ] || : >"$file"
+  awk -v s="$section" -v k="$key" -v v="$value" '
+    BEGIN { want = "[" toupper(s) "]"; ins = 0; found = 0; had = 0 }
+    { lines[NR] = $0
+      t = $0; gsub(/^[ \t]+|[ \t\r]+$/, "", t)
+      if (t ~ /^\[/) { cur = toupper(t); if (cur == want && !had) { had = NR } }
+      else if (cur == want) { split(t, kv, "="); kk = kv[1]; gsub(/[ \t]+$/, "", kk)
+        if (toupper(kk) == toupper(k)) found = 1 } }
+    END {
+      if (found) { for (i = 1; i <= NR; i++) print lines[i]; exit }
+      if (!had) { print want; print k "=" v; print "" }
+      for (i = 1; i <= NR; i++) { print lines[i]; if (i == had) print k "=" v }
+    }' "$file" >"$file.new" && mv "$file.new" "$file"
+}
+
+# The settings of a program folder that has been started before: a nickname, no cache to
+# clear and a run count past the first starts (whose greeting blinks and would make
+# screenshots of the same screen differ). Keys the test wrote itself stay as they are.
+settle_program_folder() { # folder
+  local ini="$1/Mirabo.ini"
+  ini_default "$ini" GENERAL USER_NAME Tester
+  ini_default "$ini" GENERAL RUN_COUNT 10
+  ini_default "$ini" EXPLORE_MODE CLEAR_CACHE 0
+}
+
 # Starts the program of a folder and waits for its window; sets pid and id. A start that
 # shows no window is reported with what the program printed and tried once more: on a loaded
 # machine a start very rarely never reaches its window (under investigation), and these
 # tests are about what the window does.
+#
+# Unless STARTUP_AS_IS=1, the start-up is then passed as a user passes it (pass_startup): the
+# folder gets settle_program_folder, the program runs with MIRABO_INTRO=skip and
+# MIRABO_STARTUP_LOG=1 (assignments given here come later and win), and launch_program returns
+# in Explore Mode. With STARTUP_AS_IS=1 nothing is added: the test meets the intro and the
+# boxes itself (MIRABO_STARTUP_LOG=1 still tells it when each box waits).
 launch_program() { # folder output-file [environment assignments...]
   local folder=$1 out=$2 attempt
   shift 2
+  local extra=(MIRABO_STARTUP_LOG=1)
+  if [ "${STARTUP_AS_IS:-0}" != 1 ]; then
+    settle_program_folder "$folder"
+    extra=(MIRABO_INTRO=skip MIRABO_STARTUP_LOG=1)
+  fi
   for attempt in 1 2; do
-    (cd "$folder" && exec env "$@" ./mirabo) >"$out" 2>&1 &
+    (cd "$folder" && exec env "${extra[@]}" "$@" ./mirabo) >"$out" 2>&1 &
     pid=$!
-    id=$(wait_for_window $pid) && return 0
+    id=$(wait_for_window $pid) && break
     echo "no window on start $attempt; the program printed:" >&2
     cat "$out" >&2
     kill -9 $pid 2>/dev/null
     wait $pid 2>/dev/null
+    id=""
   done
-  fail "no window appeared"
+  [ -n "$id" ] || fail "no window appeared"
+  [ "${STARTUP_AS_IS:-0}" = 1 ] && return 0
+  pass_startup "$out"
+}
+
+# Waits up to 120 s (the sanitizers slow the program down) for the start-up log line
+# "startup: <what>" to appear for the count-th time in the program's output file.
+wait_startup_line() { # output-file what [count]
+  local out=$1 what=$2 count=${3:-1}
+  for _ in $(seq 1 1200); do
+    [ "$(grep -c -x "startup: $what" "$out" 2>/dev/null)" -ge "$count" ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Makes sure keys reach the window: without a window manager the keyboard focus follows the
+# pointer, which the program puts into its window at start-up; it is moved in only if it is
+# elsewhere.
+pointer_into_window() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW mx my
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  eval "$(xdotool getmouselocation --shell | sed 's/^X=/mx=/; s/^Y=/my=/; /^SCREEN=/d; /^WINDOW=/d')"
+  if [ "$mx" -lt "$X" ] || [ "$my" -lt "$Y" ] || [ "$mx" -ge $((X + WIDTH)) ] ||
+    [ "$my" -ge $((Y + HEIGHT)) ]; then
+    xdotool mousemove --window "$id" $((WIDTH / 2)) $((HEIGHT / 2))
+  fi
+}
+
+# Passes the start-up of the program started last (pid, id) as a user does: a key once the
+# welcome box shows, Escape once the main menu shows, then waits until the frame loop runs.
+# Each key is pressed only after the box has said it waits (boxes forget earlier keys).
+pass_startup() { # output-file
+  local out=$1
+  wait_startup_line "$out" "welcome box" || { cat "$out" >&2; fail "no welcome box"; }
+  pointer_into_window
+  xdotool key Return
+  wait_startup_line "$out" "main menu" ||
+    { cat "$out" >&2; fail "no main menu after the welcome box"; }
+  xdotool key Escape
+  wait_startup_line "$out" "ready" || { cat "$out" >&2; fail "the start-up did not end"; }
 }
 
 # Starts the program in a window of W x H in a fresh program folder; sets app, pid and id.

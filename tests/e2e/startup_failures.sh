@@ -38,7 +38,9 @@ expect_failure "$app" 250 "Can't initialize screen buffer."
 app="$WORK/junk-ini"; make_program_folder "$app"
 head -c 3000 /dev/urandom >"$app/Mirabo.ini"
 printf "\n${ini}" >>"$app/Mirabo.ini"
-(cd "$app" && exec ./mirabo) >"$WORK/out" 2>&1 &
+# Without the intro the close reaches the welcome box; with no nickname yet, the program then
+# ends in order.
+(cd "$app" && exec env MIRABO_INTRO=skip ./mirabo) >"$WORK/out" 2>&1 &
 pid=$!
 id=$(wait_for_window) || { cat "$WORK/out"; fail "junk settings file stopped the start"; }
 "$HELPERS/mirabo-test-xclose" "$id"

@@ -23,5 +23,6 @@ kill -0 $pid 2>/dev/null || fail "the first copy ended when the second started"
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
 wait_exit $pid; code=$EXIT_CODE
 [ "$code" = "0" ] || { cat "$WORK/out1"; fail "program ended with $code after close, expected 0"; }
-grep -q 'RUN_COUNT=1' "$app/Mirabo.ini" || fail "the run was not counted"
+# launch_program's folder starts at RUN_COUNT=10: this run is the eleventh.
+grep -q '^RUN_COUNT=11$' "$app/Mirabo.ini" || fail "the run was not counted"
 echo "window lifecycle: ok"

@@ -1,0 +1,104 @@
+// The intro animation's frame rate with real drawing (SDL's offscreen driver, Mesa), at 80 x 50
+// and 320 x 256 cells, and what it means for the length of the M1 sweep.
+//
+// Each iteration plays 60 frames of the animation over an intro fractal, unpaced. Counters:
+// frames/s; sweep_frames and sweep_s, the M1 sweep's frames and seconds at that rate; and
+// sweep_s_at_60, its seconds when paced at MAX_FPS 60 as the program runs by default.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/frame_rate.h"
+#include "core/program_state.h"
+#include "core/qsdl.h"
+#include "engine/fractal.h"
+#include "output/fractal_file.h"
+#include "tui/console.h"
+#include "tui/intro.h"
+#include "tui/modal_step.h"
+
+namespace {
+
+int framesDrawn = 0;
+constexpr int kFramesPerRun = 60;
+
+void DrawAndCount() {
+  qConsole_Render(255);
+  qSDL_PaceAndSwap();
+  if (++framesDrawn % kFramesPerRun == 0) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&key);
+  }
+}
+
+// Frames the sweep takes at a steady fps: the first at s = 1, then s = 60 / fps, at most 20.
+double SweepFrames(double fps) {
+  const double s = std::min(20.0, 60.0 / fps);
+  return std::floor(2079.0 / s) + 2.0;
+}
+
+void BM_IntroAnimation(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  programFolder = MIRABO_PROGRAM_FOLDER;
+  if (!qSDL_Init("Mirabo intro bench", "", 1024, 768, 0, 0, 1000, 0)) {
+    state.SkipWithError("no offscreen OpenGL context");
+    return;
+  }
+  SetFrameRate(&frameRateManager, 1000);
+  if (qConsole_Init("Data/ASCII.fon", 3, columns, rows, 0, 15, 0) != 1 ||
+      !qConsole_LoadPalette("EGA.dat")) {
+    state.SkipWithError("console");
+    qSDL_Shutdown();
+    return;
+  }
+  qConsole_StopPointerAndTimers();
+  Fractal f;
+  f.renderThreads = 2;
+  LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
+  f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
+  SetModalDisplayStep(&DrawAndCount);
+  framesDrawn = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) PlayIntroAnimation(f, 1, {});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  SetModalDisplayStep(nullptr);
+  const double fps = seconds > 0 ? framesDrawn / seconds : 0.0;
+  const double paced = std::min(fps, 60.0);
+  state.counters["frames/s"] = fps;
+  if (fps > 0) {
+    state.counters["sweep_frames"] = SweepFrames(fps);
+    state.counters["sweep_s"] = SweepFrames(fps) / fps;
+    state.counters["sweep_s_at_60"] = SweepFrames(paced) / paced;
+  }
+  qConsole_Shutdown();
+  qSDL_Shutdown();
+}
+BENCHMARK(BM_IntroAnimation)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MinTime(3.0);
+
+// The picture alone: the intro fractal computed into the console, nothing drawn.
+void BM_IntroView(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  qConsole_AllocateCells(columns, rows, 0, 15, 0);
+  programFolder = MIRABO_PROGRAM_FOLDER;
+  Fractal f;
+  f.renderThreads = 2;
+  LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
+  f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
+  for (auto _ : state) f.RenderExploreView();
+}
+BENCHMARK(BM_IntroView)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
