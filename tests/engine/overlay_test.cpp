@@ -12,9 +12,12 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/fractal.h"
@@ -317,5 +320,86 @@ TEST(OverlayEdges, OnePixelBlackImageAndAbsurdParameters) {
     InjectOverlay(f, x, y);
     EXPECT_EQ(x, c.ex) << c.method << " " << c.zoom;
     EXPECT_EQ(y, c.ey) << c.method << " " << c.zoom;
+  }
+}
+
+namespace {
+// Pictures with a shipped image injected, pinned by a checksum of their colour indices (taken
+// from the first, plain injection step) so that a faster step must draw exactly the same
+// pixels. Each method on formula 1
+// (whose loop carries its own squares), a few other formulas with their own call sites, a
+// view with huge and NaN orbits, an injection from the first iteration, a zoom below one
+// pixel per unit and a strength that makes e large.
+struct OverlayGolden {
+  int formula;
+  const char* image;
+  int method;
+  double zoom, strength;
+  int injection;
+  int iterations;
+  double bailout;
+  double view[4];  // x1, x2, y1, y2
+  double modifiers[4];
+  std::uint64_t checksum;
+};
+
+// clang-format off
+constexpr OverlayGolden kOverlayGolden[] = {
+    {1, "Rings.png", 0, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0xe6f775c730da0ac0},
+    {1, "Rings.png", 1, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x5e93f463b6b14358},
+    {1, "Rings.png", 2, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x8a508bdf66d2e307},
+    {1, "Rings.png", 3, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x06ce6a1aa8c80b81},
+    {1, "Rings.png", 4, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x6e6648212a22c489},
+    {1, "Rings.png", 5, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x4a403f28c1ef640d},
+    {1, "Colour_Channels.png", 0, 3.7, 0.9, 0, 256, 1e6, {-1.9, 0.6, -1.1, 1.2}, {1.0, 2.0, 0.1, -0.2}, 0xfb245cabb1d0159c},
+    {1, "Maze.png", 1, 0.9, 0.6, 1, 256, 1e10, {-2.5, 1.5, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x8d702b8e461ac961},
+    {1, "Noise.png", 2, 0.003, 40.0, 3, 128, 4.0, {-2.0, 1.0, -1.2, 1.2}, {1.0, 2.0, 0.0, 0.0}, 0xc72d884e15d93c1d},
+    {1, "Patterns/Fine_Checkers.png", 3, 25.0, 80.0, 2, 256, 100.0, {-3.0, 3.0, -3.0, 3.0}, {1.0, 2.0, 0.0, 0.0}, 0x90f46590f3cb9194},
+    {1, "Tiny_Checkers.bmp", 4, 0.5, 3.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x1e3492e93f925af3},
+    {1, "Waves.bmp", 5, 1.3, 4.0, 1, 256, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0xc6549a1ddb555203},
+    {2, "Rings.png", 0, 0.14, 1.0, 2, 128, 4.0, {-1.4575, 1.4575, -1.0931, 1.0931}, {0.3422, 2.1968, 0.0, 0.0}, 0xae1dbfdb4f88cfe8},
+    {2, "Soft_Noise.jpg", 5, 0.6, 0.3, 1, 128, 4.0, {-1.4575, 1.4575, -1.0931, 1.0931}, {0.3422, 2.1968, 0.0, 0.0}, 0x5d1064a79782eade},
+    {5, "Stripes.tga", 3, 0.14, 1.0, 2, 64, 4.0, {-1.7962, 1.8337, -1.3613, 1.3613}, {0.1359, 1.8298, 1.8849, 0.1617}, 0x1b7a721852a86c0a},
+    {400, "Checkers.gif", 1, 0.2, 2.0, 2, 128, 100.0, {-2.0, 2.0, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0xa2e3a31f0f8cb393},
+};
+// clang-format on
+
+std::uint64_t IndexChecksum(const std::vector<int>& indices) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (int v : indices) {
+    h ^= static_cast<std::uint64_t>(v & 0xFF);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+}  // namespace
+
+TEST(OverlayPicture, PinnedPicturesWithShippedImages) {
+  const std::string folder = std::string(MIRABO_SOURCE_DIR) + "/data/Overlay_Images/";
+  for (const OverlayGolden& g : kOverlayGolden) {
+    SCOPED_TRACE("formula " + std::to_string(g.formula) + ", " + g.image + ", method " +
+                 std::to_string(g.method));
+    Fractal f;
+    f.renderWidth = 64;
+    f.renderHeight = 48;
+    ASSERT_EQ(f.AllocateIterationBuffer(), 1);
+    f.renderThreads = 2;
+    f.SetMode(kRenderMode);
+    ASSERT_TRUE(LoadOverlayImage(f, folder + g.image));
+    f.record.hasImage = 1;
+    f.record.imageCalcMethod = g.method;
+    f.SetFractal(g.formula, g.iterations, g.bailout, 0.0, 0, g.view[0], g.view[1], g.view[2],
+                 g.view[3], g.modifiers[0], g.modifiers[1], g.modifiers[2], g.modifiers[3], 0,
+                 g.zoom, g.strength, g.injection);
+    ASSERT_EQ(RenderPicture(f, 0), 1);
+    std::vector<int> indices(f.iterationBuffer.begin(),
+                             f.iterationBuffer.begin() + f.renderWidth * f.renderHeight);
+    // Not a flat picture: the pin must see the image.
+    const auto [low, high] = std::minmax_element(indices.begin(), indices.end());
+    EXPECT_LT(*low, *high);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%016llx",
+                  static_cast<unsigned long long>(IndexChecksum(indices)));
+    EXPECT_EQ(IndexChecksum(indices), g.checksum) << hex;
   }
 }
