@@ -23,6 +23,7 @@
 #include "engine/fractal.h"
 #include "engine/navigation.h"
 #include "engine/overlay.h"
+#include "engine/overlay_step.h"
 #include "engine/picture_render.h"
 #include "test_support.h"
 
@@ -401,5 +402,78 @@ TEST(OverlayPicture, PinnedPicturesWithShippedImages) {
     std::snprintf(hex, sizeof hex, "0x%016llx",
                   static_cast<unsigned long long>(IndexChecksum(indices)));
     EXPECT_EQ(IndexChecksum(indices), g.checksum) << hex;
+    // The same picture point by point through the formula itself, on one thread.
+    std::vector<int> plain;
+    for (int r = 0; r < f.renderHeight; ++r)
+      for (int c = 0; c < f.renderWidth; ++c) plain.push_back(f.EvalPixel(0, c, r));
+    EXPECT_EQ(IndexChecksum(plain), g.checksum);
+  }
+}
+
+namespace {
+// The definitions the fast step must agree with, written the plain way.
+uint32_t PlainWrap(double v, uint32_t size) {
+  const long long n = (v > -2147483649.0 && v < 2147483648.0) ? static_cast<long long>(v)
+                                                               : static_cast<long long>(INT_MIN);
+  return static_cast<uint32_t>(std::llabs(n % static_cast<long long>(size)));
+}
+
+bool SameDouble(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Values around every boundary of the conversion and the remainders, and random ones.
+std::vector<double> HardValues() {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.5, 399.0, 400.0, -400.0,
+                                2147483647.0, 2147483647.9, 2147483648.0, -2147483648.0,
+                                -2147483648.9, -2147483649.0, 4294967296.0, 1e300, -1e300,
+                                5e-324, -5e-324, kInf, -kInf, kNaN, -kNaN};
+  std::srand(20);
+  for (int i = 0; i < 20000; ++i) {
+    const double unit = std::rand() / static_cast<double>(RAND_MAX) - 0.5;
+    const int exponent = std::rand() % 80 - 20;
+    values.push_back(std::ldexp(unit, exponent));
+  }
+  return values;
+}
+}  // namespace
+
+TEST(OverlayStep, FastRemaindersAgreeWithThePlainDefinitions) {
+  const std::vector<double> values = HardValues();
+  for (uint32_t size : {1u, 2u, 3u, 7u, 64u, 200u, 400u, 1023u, 1024u, 4097u, 65536u,
+                        16777216u}) {
+    const uint64_t magic = OverlayRemainderMagic(size);
+    for (double v : values)
+      ASSERT_EQ(overlay_detail::Wrap(v, size, magic), PlainWrap(v, size)) << v << " mod " << size;
+  }
+  // A wrong constant still reads inside the table.
+  for (double v : values) ASSERT_LT(overlay_detail::Wrap(v, 400, 0), 400u) << v;
+
+  const double divisors[] = {0.0, -0.0, 1e-300, 0.3, -0.3, 1.0, 5.0 / 3.0, 12.75, 1e300,
+                             kInf, -kInf, kNaN};
+  for (double d : divisors)
+    for (double x : values)
+      ASSERT_TRUE(SameDouble(overlay_detail::Remainder(x, d), std::fmod(x, d)))
+          << "fmod(" << x << ", " << d << ")";
+}
+
+TEST(OverlayStep, MethodsAgreeWithTheLibraryForEveryBrightness) {
+  const std::vector<double> values = HardValues();
+  namespace od = overlay_detail;
+  for (int sum = 0; sum < 766; sum += 5) {
+    const double e = sum == 0 ? 0.0 : od::kThirds.value[sum] / 7;
+    for (size_t k = 0; k < values.size(); k += 13) {
+      const double v = values[k];
+      double x = v, y = -v;
+      od::Sampler::Apply<od::kPower>(e, x, y);
+      ASSERT_TRUE(SameDouble(x, std::pow(std::fabs(v), e))) << v << "^" << e;
+      ASSERT_TRUE(SameDouble(y, std::pow(std::fabs(-v), e))) << v << "^" << e;
+      x = v;
+      y = -v;
+      od::Sampler::Apply<od::kRemainder>(e, x, y);
+      ASSERT_TRUE(SameDouble(x, std::fmod(v, 5 * e))) << v << " rem " << e;
+      ASSERT_TRUE(SameDouble(y, std::fmod(-v, 5 * e))) << v << " rem " << e;
+    }
   }
 }
