@@ -78,8 +78,12 @@ template <Test K, class Step, class Value>
 inline int Iterate(const Fractal& f, Complex z, Step&& step, Value&& value) {
   const double b = f.bailout;
   const int n = f.iterations;
+  // The image's fields are read once per point, not in every injection.
+  const bool injecting = overlay_detail::Active(f);
+  const int first = f.overlayInjection, method = f.record.imageCalcMethod;
+  const overlay_detail::Sampler overlay(f);
   for (int i = 0; i < n; ++i) {
-    Inject(f, i, z);
+    if (injecting && i >= first) overlay.Inject(method, z.re, z.im);
     const Complex next = step(z, i);
     if (Escapes<K>(value(next, i), b)) return EscapeIndex(f, i);
     z = next;

@@ -50,12 +50,12 @@ inline constexpr ThirdsTable kThirds{};
 }
 
 // |trunc32(v) mod size|, the column or row of v, with magic = OverlayRemainderMagic(size).
-// |n mod size| equals |n| mod size for the C remainder; for 32-bit |n| and size the
-// remainder is exactly the high half of ((magic · |n|) mod 2^64) · size. The result is below
-// size whatever magic holds, so no read leaves the table.
+// |n mod size| equals |n| mod size for the C remainder, and |trunc32(v)| is trunc32(|v|) read
+// as unsigned: INT_MIN, from |v| >= 2^31 or NaN, reads as 2^31 = |INT_MIN|. For 32-bit |n|
+// and size the remainder is exactly the high half of ((magic · |n|) mod 2^64) · size. The
+// result is below size whatever magic holds, so no read leaves the table.
 [[gnu::always_inline]] inline uint32_t Wrap(double v, uint32_t size, uint64_t magic) {
-  const int32_t n = Trunc32(v);
-  const uint32_t a = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  const uint32_t a = static_cast<uint32_t>(Trunc32(std::fabs(v)));
   const uint64_t low = magic * a;
   return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * size) >> 64);
 }
@@ -103,6 +103,19 @@ struct Sampler {
   [[gnu::always_inline]] void Inject(double& x, double& y) const {
     if constexpr (Method == kNone) return;
     else Apply<Method>(At(x, y), x, y);
+  }
+
+  // The same with the method known only at run time; any other method leaves the orbit alone.
+  [[gnu::always_inline]] void Inject(int method, double& x, double& y) const {
+    switch (method) {
+      case kMultiply: Inject<kMultiply>(x, y); break;
+      case kDivide: Inject<kDivide>(x, y); break;
+      case kAdd: Inject<kAdd>(x, y); break;
+      case kPower: Inject<kPower>(x, y); break;
+      case kHypotenuse: Inject<kHypotenuse>(x, y); break;
+      case kRemainder: Inject<kRemainder>(x, y); break;
+      default: break;
+    }
   }
 
   template <int Method>
@@ -153,16 +166,5 @@ inline decltype(auto) WithOverlayMethod(const Fractal& f, Body&& body) {
 
 // The step for formulas that test the method on every call.
 [[gnu::always_inline]] inline void InjectOverlay(const Fractal& f, double& x, double& y) {
-  namespace od = overlay_detail;
-  if (!od::Active(f)) return;
-  const od::Sampler s(f);
-  switch (f.record.imageCalcMethod) {
-    case od::kMultiply: s.Inject<od::kMultiply>(x, y); break;
-    case od::kDivide: s.Inject<od::kDivide>(x, y); break;
-    case od::kAdd: s.Inject<od::kAdd>(x, y); break;
-    case od::kPower: s.Inject<od::kPower>(x, y); break;
-    case od::kHypotenuse: s.Inject<od::kHypotenuse>(x, y); break;
-    case od::kRemainder: s.Inject<od::kRemainder>(x, y); break;
-    default: break;  // any other method leaves the orbit alone
-  }
+  if (overlay_detail::Active(f)) overlay_detail::Sampler(f).Inject(f.record.imageCalcMethod, x, y);
 }

@@ -477,3 +477,31 @@ TEST(OverlayStep, MethodsAgreeWithTheLibraryForEveryBrightness) {
     }
   }
 }
+
+// An image that is loaded but switched off, or a calc method outside 0 to 5, leaves formula 1
+// drawing the plain picture (through the vector loops where the processor has them).
+TEST(OverlayPicture, SwitchedOffOrUnknownMethodDrawsThePlainPicture) {
+  const std::string rings = std::string(MIRABO_SOURCE_DIR) + "/data/Overlay_Images/Rings.png";
+  auto render = [&](bool image, int hasImage, int method) {
+    Fractal f;
+    f.renderWidth = 64;
+    f.renderHeight = 48;
+    EXPECT_EQ(f.AllocateIterationBuffer(), 1);
+    f.renderThreads = 2;
+    f.SetMode(kRenderMode);
+    if (image) {
+      EXPECT_TRUE(LoadOverlayImage(f, rings));
+    }
+    f.record.hasImage = hasImage;
+    f.record.imageCalcMethod = method;
+    f.SetFractal(1, 128, 100.0, 0.0, 0, -2.2, 0.8, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 0, 0.14, 1.0, 2);
+    EXPECT_EQ(RenderPicture(f, 0), 1);
+    return std::vector<int>(f.iterationBuffer.begin(),
+                            f.iterationBuffer.begin() + f.renderWidth * f.renderHeight);
+  };
+  const std::vector<int> plain = render(false, 0, 0);
+  EXPECT_EQ(render(true, 0, 0), plain);
+  EXPECT_EQ(render(true, 1, 6), plain);
+  EXPECT_EQ(render(true, 1, -1), plain);
+  EXPECT_NE(render(true, 1, 0), plain);
+}
