@@ -4,6 +4,7 @@
 // the methods' pictures run different numbers of iterations.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/fractal.h"
@@ -28,8 +29,11 @@ void BM_Overlay(benchmark::State& state) {
     f.formula = ScalarFormula1;
     state.SetLabel("no image, scalar");
   } else {
-    if (!LoadOverlayImage(f, std::string(MIRABO_PROGRAM_FOLDER) + "Overlay_Images/Rings.png")) {
-      state.SkipWithError("no Overlay_Images/Rings.png in the program folder");
+    // OVERLAY_BENCH_IMAGE names another image of Overlay_Images/.
+    const char* other = std::getenv("OVERLAY_BENCH_IMAGE");
+    const std::string image = other ? other : "Rings.png";
+    if (!LoadOverlayImage(f, std::string(MIRABO_PROGRAM_FOLDER) + "Overlay_Images/" + image)) {
+      state.SkipWithError("no such image in Overlay_Images/ of the program folder");
       return;
     }
     f.record.hasImage = 1;

@@ -1124,10 +1124,14 @@ const FormulaRow* FindRow(int number) {
 
 }  // namespace
 
+// Not for the remainder: point by point its usual case, |x| below 5e, is a well predicted
+// branch after which the orbit goes on without waiting for the image read, and the
+// interleaved orbits measured slower.
 bool Formula1OverlayBatchApplies(const Fractal& f) {
-  return f.formula == FormulaByNumber(1) &&
-         WithOverlayMethod(
-             f, [](auto method) { return decltype(method)::value != overlay_detail::kNone; });
+  return f.formula == FormulaByNumber(1) && WithOverlayMethod(f, [](auto method) {
+           constexpr int kMethod = decltype(method)::value;
+           return kMethod != overlay_detail::kNone && kMethod != overlay_detail::kRemainder;
+         });
 }
 
 void Formula1OverlayBatch(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
