@@ -1,7 +1,10 @@
 // The cost of the overlay injection: a 1920 x 1080 picture of formula 1 with 256 iterations
-// on 2 threads, without an image on the scalar path and with an image for each calc method.
+// on 2 threads, without an image on the scalar path and with an image for each calc method,
+// through the row evaluator (interleaved orbits) and point by point. Compare iterations/s:
+// the methods' pictures run different numbers of iterations.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/fractal.h"
@@ -14,6 +17,7 @@ int ScalarFormula1(const Fractal& f, double x, double y) { return FormulaByNumbe
 
 void BM_Overlay(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
+  const bool perPoint = state.range(1) != 0;
   Fractal f;
   f.renderWidth = 1920;
   f.renderHeight = 1080;
@@ -25,13 +29,19 @@ void BM_Overlay(benchmark::State& state) {
     f.formula = ScalarFormula1;
     state.SetLabel("no image, scalar");
   } else {
-    if (!LoadOverlayImage(f, std::string(MIRABO_PROGRAM_FOLDER) + "Overlay_Images/Rings.png")) {
-      state.SkipWithError("no Overlay_Images/Rings.png in the program folder");
+    // OVERLAY_BENCH_IMAGE names another image of Overlay_Images/.
+    const char* other = std::getenv("OVERLAY_BENCH_IMAGE");
+    const std::string image = other ? other : "Rings.png";
+    if (!LoadOverlayImage(f, std::string(MIRABO_PROGRAM_FOLDER) + "Overlay_Images/" + image)) {
+      state.SkipWithError("no such image in Overlay_Images/ of the program folder");
       return;
     }
     f.record.hasImage = 1;
     f.record.imageCalcMethod = method;
-    state.SetLabel(kOverlayMethodNames[method]);
+    // Per point: the formula called for each pixel, as with supersampling; otherwise the
+    // row evaluator's interleaved orbits.
+    if (perPoint) f.formula = ScalarFormula1;
+    state.SetLabel(std::string(kOverlayMethodNames[method]) + (perPoint ? ", per point" : ""));
   }
   long long iterations = 0;
   for (auto _ : state) RenderPicture(f, 0);
@@ -41,7 +51,11 @@ void BM_Overlay(benchmark::State& state) {
   state.counters["iterations"] = static_cast<double>(iterations);
 }
 // Processor time of all threads: the figures hold on a machine busy with other work.
-BENCHMARK(BM_Overlay)->DenseRange(-1, 5)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Overlay)
+    ->ArgsProduct({benchmark::CreateDenseRange(-1, 5, 1), {0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 5, 1), {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 #include "engine/complex.h"
 #include "engine/formula_random.h"
 #include "engine/fractal.h"
+#include "engine/overlay_step.h"
 
 namespace {
 
@@ -77,8 +78,12 @@ template <Test K, class Step, class Value>
 inline int Iterate(const Fractal& f, Complex z, Step&& step, Value&& value) {
   const double b = f.bailout;
   const int n = f.iterations;
+  // The image's fields are read once per point, not in every injection.
+  const bool injecting = overlay_detail::Active(f);
+  const int first = f.overlayInjection, method = f.record.imageCalcMethod;
+  const overlay_detail::Sampler overlay(f);
   for (int i = 0; i < n; ++i) {
-    Inject(f, i, z);
+    if (injecting && i >= first) overlay.Inject(method, z.re, z.im);
     const Complex next = step(z, i);
     if (Escapes<K>(value(next, i), b)) return EscapeIndex(f, i);
     z = next;
@@ -154,14 +159,20 @@ inline Complex AbsParts(Complex z) { return {std::fabs(z.re), std::fabs(z.im)}; 
 //   Y  = ((M2*x) * y) + cy
 //   xx = X*X, yy = Y*Y, escape when !(xx + yy < bailout)
 // starting from (x, y) = (M3, M4); xx and yy are recomputed after an injection.
-int Formula1(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, b = f.bailout;
-  const int n = f.iterations;
-  double x = f.modifier3, y = f.modifier4;
-  double xx = x * x, yy = y * y;
-  for (int i = 0; i < n; ++i) {
-    if (Injecting(f, i)) {
-      InjectOverlay(f, x, y);
+// One orbit of formula 1, shared by the per-point loop and the interleaved loop of overlay
+// pictures. Method is the overlay calc method (overlay_detail::kNone: no injection), fixed
+// at compile time so that the injected step has no test of the method.
+struct Formula1Orbit {
+  double x = 0, y = 0, xx = 0, yy = 0;
+  Formula1Orbit() = default;
+  Formula1Orbit(double x0, double y0) : x(x0), y(y0), xx(x0 * x0), yy(y0 * y0) {}
+
+  // Iteration i; true when the point escapes.
+  template <int Method>
+  [[gnu::always_inline]] bool Step(double M1, double M2, double b, double cx, double cy, int i,
+                                   int first, const overlay_detail::Sampler& overlay) {
+    if (Method != overlay_detail::kNone && i >= first) {
+      overlay.Inject<Method>(x, y);
       xx = x * x;
       yy = y * y;
     }
@@ -169,11 +180,81 @@ int Formula1(const Fractal& f, double cx, double cy) {
     const double Y = M2 * x * y + cy;
     xx = X * X;
     yy = Y * Y;
-    if (!(xx + yy < b)) return EscapeIndex(f, i);
+    if (!(xx + yy < b)) return true;
     x = X;
     y = Y;
+    return false;
   }
+};
+
+template <int Method>
+int Formula1Loop(const Fractal& f, double cx, double cy) {
+  const double M1 = f.modifier1, M2 = f.modifier2, b = f.bailout;
+  const int n = f.iterations;
+  const int first = f.overlayInjection;
+  const overlay_detail::Sampler overlay(f);
+  Formula1Orbit orbit(f.modifier3, f.modifier4);
+  for (int i = 0; i < n; ++i)
+    if (orbit.Step<Method>(M1, M2, b, cx, cy, i, first, overlay)) return EscapeIndex(f, i);
   return f.colourCount - 1;
+}
+
+int Formula1(const Fractal& f, double cx, double cy) {
+  return WithOverlayMethod(
+      f, [&](auto method) { return Formula1Loop<decltype(method)::value>(f, cx, cy); });
+}
+
+// Formula 1 with an image injected for n points: a step of the injection waits on the
+// one before it (a product, a conversion, a remainder, two table reads), so a single orbit
+// leaves the processor idle. Several orbits advance side by side instead, each exactly as
+// Formula1Loop computes it; a lane whose point ends takes the next point.
+template <int Method>
+void Formula1Lanes(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
+  constexpr int kLanes = 8;
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  const double b = f.bailout;
+  const int iterations = f.iterations;
+  const int first = f.overlayInjection;
+  const int never = f.colourCount - 1;
+  const overlay_detail::Sampler overlay(f);
+  if (iterations <= 0) {
+    for (int k = 0; k < n; ++k) out[k] = never;
+    return;
+  }
+  Formula1Orbit orbit[kLanes];
+  double cx[kLanes], cy[kLanes];
+  int step[kLanes], point[kLanes];
+  int next = 0;
+  auto start = [&](int l) {
+    if (next < n) {
+      orbit[l] = Formula1Orbit(M3, M4);
+      cx[l] = xs[next];
+      cy[l] = ys[next];
+      step[l] = 0;
+      point[l] = next++;
+    } else {
+      point[l] = -1;
+    }
+  };
+  for (int l = 0; l < kLanes; ++l) start(l);
+  for (bool running = true; running;) {
+    running = false;
+#pragma GCC unroll 8
+    for (int l = 0; l < kLanes; ++l) {
+      if (point[l] < 0) continue;
+      running = true;
+      const int i = step[l];
+      if (orbit[l].Step<Method>(M1, M2, b, cx[l], cy[l], i, first, overlay)) {
+        out[point[l]] = EscapeIndex(f, i);
+        start(l);
+      } else if (i + 1 == iterations) {
+        out[point[l]] = never;
+        start(l);
+      } else {
+        step[l] = i + 1;
+      }
+    }
+  }
 }
 
 int Formula2(const Fractal& f, double x, double y) {
@@ -1042,6 +1123,23 @@ const FormulaRow* FindRow(int number) {
 }
 
 }  // namespace
+
+// Not for the remainder: point by point its usual case, |x| below 5e, is a well predicted
+// branch after which the orbit goes on without waiting for the image read, and the
+// interleaved orbits measured slower.
+bool Formula1OverlayBatchApplies(const Fractal& f) {
+  return f.formula == FormulaByNumber(1) && WithOverlayMethod(f, [](auto method) {
+           constexpr int kMethod = decltype(method)::value;
+           return kMethod != overlay_detail::kNone && kMethod != overlay_detail::kRemainder;
+         });
+}
+
+void Formula1OverlayBatch(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
+  WithOverlayMethod(f, [&](auto method) {
+    constexpr int kMethod = decltype(method)::value;
+    if constexpr (kMethod != overlay_detail::kNone) Formula1Lanes<kMethod>(f, xs, ys, n, out);
+  });
+}
 
 FormulaFn FormulaByNumber(int number) {
   const FormulaRow* row = FindRow(number);

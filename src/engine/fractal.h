@@ -121,7 +121,9 @@ class Fractal {
   const uint8_t* randomBits = nullptr;  // owned through randomBitStorage
   int randomBitCount = 0;
   std::vector<uint16_t> overlayStorage;
-  double overlayInverseWidth = 0, overlayInverseHeight = 0;  // 1 / size, for the remainders
+  // 2^64 / size rounded up (0 for size 1): the remainders by the image's width and height
+  // are two multiplications with these, never a division (engine/overlay_step.h).
+  uint64_t overlayWidthMagic = 0, overlayHeightMagic = 0;
   std::vector<uint8_t> randomBitStorage;
 
   // ---- Navigation steps -------------------------------------------------------------------
@@ -274,6 +276,5 @@ const std::vector<int>& FormulaNumbers();
 // True when the formula draws random numbers (its generator is seeded per call).
 bool IsRandomFormula(int number);
 
-// The overlay injection step, InjectOverlay(f, x, y): inline, as every formula calls it in
-// its iteration loop.
-#include "engine/overlay_step.h"
+// The overlay injection step, InjectOverlay(f, x, y), is inline in engine/overlay_step.h,
+// which the formulas include.

@@ -16,6 +16,7 @@
 
 #include "engine/fractal.h"
 #include "engine/location_history.h"
+#include "engine/overlay_step.h"
 #include "output/fractal_file.h"
 
 namespace {
@@ -84,7 +85,7 @@ void DropImage(Fractal& f) {
   f.overlayStorage.clear();
   f.overlayStorage.shrink_to_fit();
   f.overlayWidth = f.overlayHeight = 0;
-  f.overlayInverseWidth = f.overlayInverseHeight = 0;
+  f.overlayWidthMagic = f.overlayHeightMagic = 0;
 }
 
 bool ReadImage(Fractal& f, const std::string& path) {
@@ -121,8 +122,8 @@ bool ReadImage(Fractal& f, const std::string& path) {
     }
     f.overlayWidth = rgba->w;
     f.overlayHeight = rgba->h;
-    f.overlayInverseWidth = 1.0 / rgba->w;
-    f.overlayInverseHeight = 1.0 / rgba->h;
+    f.overlayWidthMagic = OverlayRemainderMagic(static_cast<uint32_t>(rgba->w));
+    f.overlayHeightMagic = OverlayRemainderMagic(static_cast<uint32_t>(rgba->h));
     f.overlayPixels = f.overlayStorage.data();
   }
   SDL_FreeSurface(rgba);

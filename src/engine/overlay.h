@@ -27,5 +27,11 @@ bool LoadOverlayImage(Fractal& f, const std::string& path);
 // bits. Never waits on a pipe or device. Invalidates the view either way.
 bool LoadRandomBits(Fractal& f, const std::string& path);
 
+// True when f draws formula 1 with an image injected (by a calc method other than the
+// remainder); Formula1OverlayBatch then gives the n points' indices exactly as the formula
+// does, several orbits at a time (formulas.cpp).
+bool Formula1OverlayBatchApplies(const Fractal& f);
+void Formula1OverlayBatch(const Fractal& f, const double* xs, const double* ys, int n, int* out);
+
 // Makes fractal loading and the location history use the two loaders above.
 void InstallOverlayLoaders();

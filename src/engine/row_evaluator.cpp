@@ -4,20 +4,28 @@
 #include <vector>
 
 #include "engine/formula1_batch.h"
+#include "engine/overlay.h"
 #include "engine/worker_pool.h"
 
 namespace {
 constexpr int kBatch = 64;
 
+// Formula 1 goes by chunks: with an image injected through the interleaved orbits, without
+// one (or with it switched off) through the vector loops.
 bool UsesBatchPath(const Fractal& f) {
-  return f.overlayPixels == nullptr && f.formula == FormulaByNumber(1) && Formula1BatchAvailable();
+  return Formula1OverlayBatchApplies(f) ||
+         (f.formula == FormulaByNumber(1) && Formula1BatchAvailable() &&
+          (f.overlayPixels == nullptr || f.record.hasImage == 0));
 }
 
 // One chunk of up to kBatch cells starting at the k-th owned column.
 void EvaluateChunk(const Fractal& f, int row, int first, int stride, int k, int n, int* out) {
   double xs[kBatch], ys[kBatch];
   for (int j = 0; j < n; ++j) f.CellToPlane(first + (k + j) * stride, row, xs[j], ys[j]);
-  Formula1Batch(f, xs, ys, n, out + k);
+  if (Formula1OverlayBatchApplies(f))
+    Formula1OverlayBatch(f, xs, ys, n, out + k);
+  else
+    Formula1Batch(f, xs, ys, n, out + k);
 }
 }  // namespace
 

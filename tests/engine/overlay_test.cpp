@@ -12,14 +12,18 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/fractal.h"
 #include "engine/navigation.h"
 #include "engine/overlay.h"
+#include "engine/overlay_step.h"
 #include "engine/picture_render.h"
 #include "test_support.h"
 
@@ -318,4 +322,186 @@ TEST(OverlayEdges, OnePixelBlackImageAndAbsurdParameters) {
     EXPECT_EQ(x, c.ex) << c.method << " " << c.zoom;
     EXPECT_EQ(y, c.ey) << c.method << " " << c.zoom;
   }
+}
+
+namespace {
+// Pictures with a shipped image injected, pinned by a checksum of their colour indices (taken
+// from the first, plain injection step) so that a faster step must draw exactly the same
+// pixels. Each method on formula 1
+// (whose loop carries its own squares), a few other formulas with their own call sites, a
+// view with huge and NaN orbits, an injection from the first iteration, a zoom below one
+// pixel per unit and a strength that makes e large.
+struct OverlayGolden {
+  int formula;
+  const char* image;
+  int method;
+  double zoom, strength;
+  int injection;
+  int iterations;
+  double bailout;
+  double view[4];  // x1, x2, y1, y2
+  double modifiers[4];
+  std::uint64_t checksum;
+};
+
+// clang-format off
+constexpr OverlayGolden kOverlayGolden[] = {
+    {1, "Rings.png", 0, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0xe6f775c730da0ac0},
+    {1, "Rings.png", 1, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x5e93f463b6b14358},
+    {1, "Rings.png", 2, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x8a508bdf66d2e307},
+    {1, "Rings.png", 3, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x06ce6a1aa8c80b81},
+    {1, "Rings.png", 4, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x6e6648212a22c489},
+    {1, "Rings.png", 5, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x4a403f28c1ef640d},
+    {1, "Colour_Channels.png", 0, 3.7, 0.9, 0, 256, 1e6, {-1.9, 0.6, -1.1, 1.2}, {1.0, 2.0, 0.1, -0.2}, 0xfb245cabb1d0159c},
+    {1, "Maze.png", 1, 0.9, 0.6, 1, 256, 1e10, {-2.5, 1.5, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x8d702b8e461ac961},
+    {1, "Noise.png", 2, 0.003, 40.0, 3, 128, 4.0, {-2.0, 1.0, -1.2, 1.2}, {1.0, 2.0, 0.0, 0.0}, 0xc72d884e15d93c1d},
+    {1, "Patterns/Fine_Checkers.png", 3, 25.0, 80.0, 2, 256, 100.0, {-3.0, 3.0, -3.0, 3.0}, {1.0, 2.0, 0.0, 0.0}, 0x90f46590f3cb9194},
+    {1, "Tiny_Checkers.bmp", 4, 0.5, 3.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x1e3492e93f925af3},
+    {1, "Waves.bmp", 5, 1.3, 4.0, 1, 256, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0xc6549a1ddb555203},
+    {2, "Rings.png", 0, 0.14, 1.0, 2, 128, 4.0, {-1.4575, 1.4575, -1.0931, 1.0931}, {0.3422, 2.1968, 0.0, 0.0}, 0xae1dbfdb4f88cfe8},
+    {2, "Soft_Noise.jpg", 5, 0.6, 0.3, 1, 128, 4.0, {-1.4575, 1.4575, -1.0931, 1.0931}, {0.3422, 2.1968, 0.0, 0.0}, 0x5d1064a79782eade},
+    {5, "Stripes.tga", 3, 0.14, 1.0, 2, 64, 4.0, {-1.7962, 1.8337, -1.3613, 1.3613}, {0.1359, 1.8298, 1.8849, 0.1617}, 0x1b7a721852a86c0a},
+    {400, "Checkers.gif", 1, 0.2, 2.0, 2, 128, 100.0, {-2.0, 2.0, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0xa2e3a31f0f8cb393},
+};
+// clang-format on
+
+std::uint64_t IndexChecksum(const std::vector<int>& indices) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (int v : indices) {
+    h ^= static_cast<std::uint64_t>(v & 0xFF);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+}  // namespace
+
+TEST(OverlayPicture, PinnedPicturesWithShippedImages) {
+  const std::string folder = std::string(MIRABO_SOURCE_DIR) + "/data/Overlay_Images/";
+  for (const OverlayGolden& g : kOverlayGolden) {
+    SCOPED_TRACE("formula " + std::to_string(g.formula) + ", " + g.image + ", method " +
+                 std::to_string(g.method));
+    Fractal f;
+    f.renderWidth = 64;
+    f.renderHeight = 48;
+    ASSERT_EQ(f.AllocateIterationBuffer(), 1);
+    f.renderThreads = 2;
+    f.SetMode(kRenderMode);
+    ASSERT_TRUE(LoadOverlayImage(f, folder + g.image));
+    f.record.hasImage = 1;
+    f.record.imageCalcMethod = g.method;
+    f.SetFractal(g.formula, g.iterations, g.bailout, 0.0, 0, g.view[0], g.view[1], g.view[2],
+                 g.view[3], g.modifiers[0], g.modifiers[1], g.modifiers[2], g.modifiers[3], 0,
+                 g.zoom, g.strength, g.injection);
+    ASSERT_EQ(RenderPicture(f, 0), 1);
+    std::vector<int> indices(f.iterationBuffer.begin(),
+                             f.iterationBuffer.begin() + f.renderWidth * f.renderHeight);
+    // Not a flat picture: the pin must see the image.
+    const auto [low, high] = std::minmax_element(indices.begin(), indices.end());
+    EXPECT_LT(*low, *high);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%016llx",
+                  static_cast<unsigned long long>(IndexChecksum(indices)));
+    EXPECT_EQ(IndexChecksum(indices), g.checksum) << hex;
+    // The same picture point by point through the formula itself, on one thread.
+    std::vector<int> plain;
+    for (int r = 0; r < f.renderHeight; ++r)
+      for (int c = 0; c < f.renderWidth; ++c) plain.push_back(f.EvalPixel(0, c, r));
+    EXPECT_EQ(IndexChecksum(plain), g.checksum);
+  }
+}
+
+namespace {
+// The definitions the fast step must agree with, written the plain way.
+uint32_t PlainWrap(double v, uint32_t size) {
+  const long long n = (v > -2147483649.0 && v < 2147483648.0) ? static_cast<long long>(v)
+                                                               : static_cast<long long>(INT_MIN);
+  return static_cast<uint32_t>(std::llabs(n % static_cast<long long>(size)));
+}
+
+bool SameDouble(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Values around every boundary of the conversion and the remainders, and random ones.
+std::vector<double> HardValues() {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.5, 399.0, 400.0, -400.0,
+                                2147483647.0, 2147483647.9, 2147483648.0, -2147483648.0,
+                                -2147483648.9, -2147483649.0, 4294967296.0, 1e300, -1e300,
+                                5e-324, -5e-324, kInf, -kInf, kNaN, -kNaN};
+  std::srand(20);
+  for (int i = 0; i < 20000; ++i) {
+    const double unit = std::rand() / static_cast<double>(RAND_MAX) - 0.5;
+    const int exponent = std::rand() % 80 - 20;
+    values.push_back(std::ldexp(unit, exponent));
+  }
+  return values;
+}
+}  // namespace
+
+TEST(OverlayStep, FastRemaindersAgreeWithThePlainDefinitions) {
+  const std::vector<double> values = HardValues();
+  for (uint32_t size : {1u, 2u, 3u, 7u, 64u, 200u, 400u, 1023u, 1024u, 4097u, 65536u,
+                        16777216u}) {
+    const uint64_t magic = OverlayRemainderMagic(size);
+    for (double v : values)
+      ASSERT_EQ(overlay_detail::Wrap(v, size, magic), PlainWrap(v, size)) << v << " mod " << size;
+  }
+  // A wrong constant still reads inside the table.
+  for (double v : values) ASSERT_LT(overlay_detail::Wrap(v, 400, 0), 400u) << v;
+
+  const double divisors[] = {0.0, -0.0, 1e-300, 0.3, -0.3, 1.0, 5.0 / 3.0, 12.75, 1e300,
+                             kInf, -kInf, kNaN};
+  for (double d : divisors)
+    for (double x : values)
+      ASSERT_TRUE(SameDouble(overlay_detail::Remainder(x, d), std::fmod(x, d)))
+          << "fmod(" << x << ", " << d << ")";
+}
+
+TEST(OverlayStep, MethodsAgreeWithTheLibraryForEveryBrightness) {
+  const std::vector<double> values = HardValues();
+  namespace od = overlay_detail;
+  for (int sum = 0; sum < 766; sum += 5) {
+    const double e = sum == 0 ? 0.0 : od::kThirds.value[sum] / 7;
+    for (size_t k = 0; k < values.size(); k += 13) {
+      const double v = values[k];
+      double x = v, y = -v;
+      od::Sampler::Apply<od::kPower>(e, x, y);
+      ASSERT_TRUE(SameDouble(x, std::pow(std::fabs(v), e))) << v << "^" << e;
+      ASSERT_TRUE(SameDouble(y, std::pow(std::fabs(-v), e))) << v << "^" << e;
+      x = v;
+      y = -v;
+      od::Sampler::Apply<od::kRemainder>(e, x, y);
+      ASSERT_TRUE(SameDouble(x, std::fmod(v, 5 * e))) << v << " rem " << e;
+      ASSERT_TRUE(SameDouble(y, std::fmod(-v, 5 * e))) << v << " rem " << e;
+    }
+  }
+}
+
+// An image that is loaded but switched off, or a calc method outside 0 to 5, leaves formula 1
+// drawing the plain picture (through the vector loops where the processor has them).
+TEST(OverlayPicture, SwitchedOffOrUnknownMethodDrawsThePlainPicture) {
+  const std::string rings = std::string(MIRABO_SOURCE_DIR) + "/data/Overlay_Images/Rings.png";
+  auto render = [&](bool image, int hasImage, int method) {
+    Fractal f;
+    f.renderWidth = 64;
+    f.renderHeight = 48;
+    EXPECT_EQ(f.AllocateIterationBuffer(), 1);
+    f.renderThreads = 2;
+    f.SetMode(kRenderMode);
+    if (image) {
+      EXPECT_TRUE(LoadOverlayImage(f, rings));
+    }
+    f.record.hasImage = hasImage;
+    f.record.imageCalcMethod = method;
+    f.SetFractal(1, 128, 100.0, 0.0, 0, -2.2, 0.8, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 0, 0.14, 1.0, 2);
+    EXPECT_EQ(RenderPicture(f, 0), 1);
+    return std::vector<int>(f.iterationBuffer.begin(),
+                            f.iterationBuffer.begin() + f.renderWidth * f.renderHeight);
+  };
+  const std::vector<int> plain = render(false, 0, 0);
+  EXPECT_EQ(render(true, 0, 0), plain);
+  EXPECT_EQ(render(true, 1, 6), plain);
+  EXPECT_EQ(render(true, 1, -1), plain);
+  EXPECT_NE(render(true, 1, 0), plain);
 }

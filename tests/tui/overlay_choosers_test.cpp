@@ -7,13 +7,18 @@
 #include <SDL2/SDL_image.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/overlay.h"
 #include "output/fractal_file.h"
 #include "test_support.h"
+#include "tui/commands.h"
 #include "tui/overlay_choosers.h"
 #include "widget_harness.h"
 
@@ -174,4 +179,54 @@ TEST_F(Choosers, InteractiveLoadAsksForBothFiles) {
   EXPECT_EQ(f.overlayPixels, nullptr);
   EXPECT_EQ(f.randomBitCount, 20);  // not loaded: the previous bits are untouched
   EXPECT_EQ(f.statusMessage, "Fractal  loaded");
+}
+
+// Space in Explore Mode after a fractal file named a shipped bit file: the seeds come from
+// the length of the file read from disk. A named file that is missing loads no bits, and
+// Space then draws from the whole fifteen-bit range.
+TEST_F(Choosers, SpaceDrawsSeedsBoundedByTheLoadedBitFile) {
+  InstallOverlayLoaders();
+  f.randomBitsFolder = std::string(MIRABO_SOURCE_DIR) + "/data/Random_Bits/";
+  struct Case {
+    const char* file;
+    int bytes;    // randomBitCount after loading
+    int highest;  // the largest seed Space may draw
+  } cases[] = {
+      {"Bits_16.bin", 16, 15},
+      {"Bits_4096.bin", 4096, 4095},
+      {"Large\\Bits_100000.bin", 100000, 32767},
+      {"Missing.bin", 0, 32767},
+  };
+  theFractal = &f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    dir.write("random.ini", std::string("[FRACTAL]\nFUNCTION_NO=100\nITERATIONS=50\n") +
+                                "RANDOM_FILE=" + c.file + "\nRANDOM_SEED=77777\n");
+    ASSERT_TRUE(LoadFractalFile(f, dir.file("random.ini"), true, false, true));
+    ASSERT_EQ(f.record.isRandom, 1);
+    EXPECT_EQ(f.record.randomFile, c.file);
+    EXPECT_EQ(f.randomBitCount, c.bytes);
+    EXPECT_EQ(f.randomSeed, 77777);
+    f.SetMode(kExploreMode);
+    std::srand(7);
+    int low = INT_MAX, high = INT_MIN;
+    std::vector<bool> seen(static_cast<size_t>(c.highest) + 1);
+    for (int i = 0; i < 4000; ++i) {
+      f.exploreDirty = 0;
+      ExploreCommand(SDLK_SPACE);
+      ASSERT_EQ(f.exploreDirty, 1);
+      low = std::min(low, f.randomSeed);
+      high = std::max(high, f.randomSeed);
+      if (f.randomSeed >= 0 && f.randomSeed <= c.highest)
+        seen[static_cast<size_t>(f.randomSeed)] = true;
+    }
+    EXPECT_EQ(f.statusMessage, "Fractal randomized, new Seed: " + std::to_string(f.randomSeed));
+    EXPECT_GE(low, 0);
+    EXPECT_LE(high, c.highest);
+    EXPECT_GT(high, c.highest * 9 / 10);  // the whole range is reached
+    if (c.highest < 100) {  // a short file: every seed it allows comes up
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), true), c.highest + 1);
+    }
+  }
+  theFractal = nullptr;
 }
