@@ -340,12 +340,14 @@ void RenderTerrainScene(TerrainView& v, const Terrain& t, bool countFrame) {
     const GLboolean fog = glIsEnabled(GL_FOG);
     glDisable(GL_FOG);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);  // the flipped overlay coordinates turn the glyphs' faces round
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
     const std::vector<std::string> lines = OverlayLines(v);
     for (size_t i = 0; i < lines.size(); ++i) OverlayText(lines[i], 15 + 15 * static_cast<int>(i));
     const std::vector<std::string>& help = HelpLines();
     for (size_t i = 0; i < help.size(); ++i) OverlayText(help[i], 150 + 15 * static_cast<int>(i));
     glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     glDisable(GL_TEXTURE_2D);
     if (fog) glEnable(GL_FOG);
   }
