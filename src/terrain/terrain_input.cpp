@@ -10,8 +10,8 @@
 #include "tui/widgets.h"
 
 namespace {
-bool Held(const Uint8* keys, SDL_Scancode s) { return keys && s != SDL_SCANCODE_UNKNOWN && keys[s]; }
-bool HeldKey(const Uint8* keys, SDL_Keycode k) { return Held(keys, SDL_GetScancodeFromKey(k)); }
+// Held keys go by their place on the keyboard (scancodes), as W A S D should.
+bool Held(const Uint8* keys, SDL_Scancode s) { return keys && keys[s]; }
 
 // A level moved down by the first key (while above 0) or up by the second (while below 1).
 void StepLevel(float& level, bool down, bool up, float step) {
@@ -110,28 +110,28 @@ void ApplyHeldKeys(TerrainView& v, const Uint8* keys, int mod) {
   const float k = (mod & KMOD_CTRL) ? 3.0f : (mod & KMOD_SHIFT) ? 0.3f : 1.0f;
   v.stepFactor = k;
   const float f = v.scaleFactor;
-  if (HeldKey(keys, SDLK_w))
+  if (Held(keys, SDL_SCANCODE_W))
     MoveCamera(v, 6 * k * f);
-  else if (HeldKey(keys, SDLK_s))
+  else if (Held(keys, SDL_SCANCODE_S))
     MoveCamera(v, -6 * k * f);
-  if (Held(keys, SDL_SCANCODE_RIGHT) || HeldKey(keys, SDLK_d))
+  if (Held(keys, SDL_SCANCODE_RIGHT) || Held(keys, SDL_SCANCODE_D))
     StrafeCamera(v, 4 * k * f);
-  else if (Held(keys, SDL_SCANCODE_LEFT) || HeldKey(keys, SDLK_a))
+  else if (Held(keys, SDL_SCANCODE_LEFT) || Held(keys, SDL_SCANCODE_A))
     StrafeCamera(v, -4 * k * f);
   if (Held(keys, SDL_SCANCODE_UP))
     FlyCamera(v, -8 * k * f);
   else if (Held(keys, SDL_SCANCODE_DOWN))
     FlyCamera(v, 8 * k * f);
-  if (HeldKey(keys, SDLK_q))
+  if (Held(keys, SDL_SCANCODE_Q))
     TurnCamera(v, static_cast<int>(-2 * k), 0);
-  else if (HeldKey(keys, SDLK_e))
+  else if (Held(keys, SDL_SCANCODE_E))
     TurnCamera(v, static_cast<int>(2 * k), 0);
-  StepLevel(v.ambientLevel, HeldKey(keys, SDLK_1), HeldKey(keys, SDLK_2), 0.01f * k);
-  StepLevel(v.diffuseLevel, HeldKey(keys, SDLK_3), HeldKey(keys, SDLK_4), 0.01f * k);
-  StepLevel(v.specularLevel, HeldKey(keys, SDLK_5), HeldKey(keys, SDLK_6), 0.01f * k);
-  if (HeldKey(keys, SDLK_7) && v.shininess <= 253.0f)
+  StepLevel(v.ambientLevel, Held(keys, SDL_SCANCODE_1), Held(keys, SDL_SCANCODE_2), 0.01f * k);
+  StepLevel(v.diffuseLevel, Held(keys, SDL_SCANCODE_3), Held(keys, SDL_SCANCODE_4), 0.01f * k);
+  StepLevel(v.specularLevel, Held(keys, SDL_SCANCODE_5), Held(keys, SDL_SCANCODE_6), 0.01f * k);
+  if (Held(keys, SDL_SCANCODE_7) && v.shininess <= 253.0f)
     v.shininess += k;
-  else if (HeldKey(keys, SDLK_8) && v.shininess > 0.0f)
+  else if (Held(keys, SDL_SCANCODE_8) && v.shininess > 0.0f)
     v.shininess -= k;
   float* light = v.lightPosition;
   if (Held(keys, SDL_SCANCODE_KP_6))
