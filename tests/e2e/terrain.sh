@@ -70,6 +70,20 @@ xdotool mousemove --window "$id" 350 240
 sleep 1
 shot turned
 [ "$(differ "$moved" "$last" 640x300+0+140)" -gt 1000 ] || fail "the mouse did not turn the view"
+turned=$last
+# Print Screen: the frame as shown, then the message.
+xdotool key Print
+sleep 4
+shot screenshot_message
+[ -s "$app/Screenshots/Mirabo_001.jpg" ] || { cat "$WORK/out"; fail "no screenshot"; }
+[ "$(identify -format '%w %h' "$app/Screenshots/Mirabo_001.jpg")" = "640 480" ] || fail "screenshot size"
+rmse=$(compare -metric RMSE "$turned" "$app/Screenshots/Mirabo_001.jpg" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+python3 -c "import sys; sys.exit(0 if float('$rmse') < 0.08 else 1)" ||
+  fail "the screenshot is not the frame shown (RMSE $rmse)"
+xdotool key Return
+sleep 1
+alive "after the screenshot"
+
 # Closer, with Ctrl for the larger steps.
 xdotool keydown ctrl keydown w
 sleep 2

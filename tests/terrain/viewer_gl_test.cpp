@@ -8,6 +8,7 @@
 #include <SDL2/SDL_opengl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "engine/fractal.h"
+#include "engine/picture_render.h"
 #include "output/image_files.h"
 #include "output/render_to_file.h"
 #include "output/screenshot.h"
@@ -288,4 +290,80 @@ TEST_F(TerrainGl, RenderedPictureAndHeightmapRoundTrip) {
       EXPECT_FLOAT_EQ(t.colours[i + 1], (255 - v) / 255.0f) << c << "," << r;
     }
   EXPECT_GT(distinct, 100) << "a picture with some relief";
+}
+
+namespace {
+class ShotFrame : public GlFrame {
+ public:
+  void Save(const std::string& path) const {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, screenWidth, screenHeight, 32,
+                                                    SDL_PIXELFORMAT_ABGR8888);
+    for (int y = 0; y < screenHeight; ++y)
+      std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch,
+                  &pixels_[static_cast<size_t>(screenHeight - 1 - y) * screenWidth * 4],
+                  static_cast<size_t>(screenWidth) * 4);
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+  }
+};
+}  // namespace
+
+// Not a check: with MIRABO_TERRAIN_SHOTS=DIR, pictures of a fractal's terrain in each drawing
+// mode, for looking at.
+TEST_F(TerrainGl, Screenshots) {
+  const char* dir = std::getenv("MIRABO_TERRAIN_SHOTS");
+  if (!dir) GTEST_SKIP() << "set MIRABO_TERRAIN_SHOTS to a folder";
+  Fractal f;
+  f.renderWidth = 320;
+  f.renderHeight = 240;
+  f.AllocateIterationBuffer();
+  f.renderThreads = 2;
+  f.SetMode(kRenderMode);
+  f.SetFractal(1, 128, 100.0, 0.0, 1234, -2.2, 0.8, -1.2, 1.2, 1.0, 2.0, 0.0, 0.0, 1, 0.14, 1.0,
+               2);
+  for (int i = 0; i < 256; ++i)
+    f.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i * 5), static_cast<uint8_t>(i * 2),
+                                         static_cast<uint8_t>(255 - i), 0};
+  RenderPicture(f, 0);
+  ASSERT_TRUE(TerrainFromFractal(f));
+  NormaliseTerrain(theTerrain, 0, terrainHeight, 2);
+  terrainView = TerrainView{};
+  TerrainView& v = terrainView;
+  v.eye[0] = 0;
+  v.eye[1] = 160;
+  v.eye[2] = 260;
+  v.yaw = 0;
+  v.pitch = 0.55f;
+  v.showHelp = 0;
+  TurnCamera(v, 0, 0);
+  const std::string out = std::string(dir) + "/";
+  auto shot = [&](const char* name) {
+    SetUp3DView(v, theTerrain);
+    RenderTerrainScene(v, theTerrain);
+    RenderTerrainScene(v, theTerrain);
+    ShotFrame().Save(out + name);
+  };
+  shot("terrain.png");
+  v.fogOn = 1;
+  shot("terrain_fog.png");
+  v.fogOn = 0;
+  v.wireframe = 1;
+  shot("terrain_wireframe.png");
+  v.wireframe = 0;
+  v.meshMode = 2;
+  DeleteTerrainLists(v);
+  shot("terrain_quads.png");
+  v.meshMode = 1;
+  DeleteTerrainLists(v);
+  v.smoothShading = kGlFlat;
+  shot("terrain_flat.png");
+  v.smoothShading = kGlSmooth;
+  v.coloursOn = 0;
+  shot("terrain_grey.png");
+  v.coloursOn = 1;
+  for (int i = 0; i < 3; ++i) SmoothTerrain(theTerrain, 2);
+  DeleteTerrainLists(v);
+  shot("terrain_smoothed.png");
+  v.showHelp = 1;
+  shot("terrain_help.png");
 }
