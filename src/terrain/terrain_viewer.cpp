@@ -10,6 +10,7 @@
 
 #include "core/program_state.h"
 #include "core/qsdl.h"
+#include "core/settings.h"
 #include "tui/console.h"
 
 TerrainView terrainView;
@@ -189,6 +190,8 @@ void Leave3DView(TerrainView& v) {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glShadeModel(GL_SMOOTH);
   InitOpenGLState();
+  // The 2D state's clear colour is the console's background, not the black of a fresh state.
+  if (!settingsPath.empty()) qConsole_SetClearColor(SettingInt(Setting::BackgroundColor, settingsPath));
 }
 
 // ---- one frame ----
