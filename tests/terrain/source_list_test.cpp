@@ -2,10 +2,17 @@
 // them and the console's cells read back.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
 #include <string>
+#include <vector>
 
 #include "core/program_state.h"
 #include "engine/fractal.h"
+#include "output/image_files.h"
+#include "terrain/height_field.h"
+#include "terrain/terrain_viewer.h"
 #include "terrain/terrain_command.h"
 #include "test_support.h"
 #include "widget_harness.h"
@@ -109,4 +116,64 @@ TEST_F(SourceList, NothingToChooseAndAWindowClose) {
   h.PushQuit();
   EXPECT_FALSE(Choose());
   EXPECT_EQ(console.consoleQuit, 1);
+}
+
+namespace {
+void WritePng(const std::string& path, int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 200, 100, 50));
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+}
+}  // namespace
+
+// Files that cannot become a terrain: the message, nothing built, and back to the caller.
+TEST(TerrainBuildFailures, MessagesAndNothingBuilt) {
+  const struct {
+    const char* what;
+    int imageWidth, imageHeight;     // 0: a zero-byte file; -1: text
+    int heightmapWidth, heightmapHeight;  // 0: none; -1: a header of no size
+    const char* message;
+  } cases[] = {
+      {"zero-byte image", 0, 0, 0, 0, "Error while creating terrain"},
+      {"not an image", -1, -1, 0, 0, "Error while creating terrain"},
+      {"one pixel wide", 1, 5, 0, 0, "Error while creating terrain"},
+      {"one pixel high", 5, 1, 0, 0, "Error while creating terrain"},
+      {"heightmap of another size", 4, 3, 3, 3, "Error while creating terrain"},
+      {"broken heightmap", 4, 3, -1, -1, "Error while loading Heightmap"},
+  };
+  const std::string saved = programFolder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    programFolder = dir.path();
+    theFractal = nullptr;
+    ResetTerrainChoices();
+    const std::string image = dir.file("Render_To_File/x.png");
+    if (c.imageWidth > 0)
+      dir.write("Render_To_File/.keep", ""), WritePng(image, c.imageWidth, c.imageHeight);
+    else
+      dir.write("Render_To_File/x.png", c.imageWidth == 0 ? "" : "just some text");
+    if (c.heightmapWidth > 0) {
+      std::vector<uint8_t> grey(static_cast<size_t>(c.heightmapWidth) * c.heightmapHeight, 9);
+      ASSERT_EQ(WriteTgaFile(dir.file("Render_To_File/x_Heightmap.tga"), c.heightmapWidth,
+                             c.heightmapHeight, 8, grey.data()),
+                0);
+    } else if (c.heightmapWidth < 0) {
+      dir.write("Render_To_File/x_Heightmap.tga", std::string(18, '\0').replace(2, 1, "\3"));
+    }
+    WidgetHarness h;
+    bool sawMessage = false;
+    h.OnFrame([&](int) { sawMessage |= h.Screen().find(c.message) != std::string::npos; });
+    h.Script().Key(SDLK_RETURN);
+    if (c.heightmapWidth != 0) h.Script().Key(SDLK_RETURN);  // "USE HEIGHTMAP"
+    h.Script().Wait(3).Key(SDLK_RETURN);
+    EXPECT_FALSE(CreateTerrain());
+    EXPECT_FALSE(h.ranAway());
+    EXPECT_TRUE(sawMessage);
+    EXPECT_TRUE(theTerrain.Empty());
+    EXPECT_EQ(quitRequested, 0);
+  }
+  programFolder = saved;
+  ResetTerrainChoices();
 }
