@@ -16,7 +16,7 @@ cmake --build "$build" -j "$jobs" --target fuzz_targets
 
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{ini_fuzz,palette_file_fuzz,char_block_fuzz,text_palette_fuzz,text_gradient_fuzz,fractal_file_fuzz}
+mkdir -p "$seeds"/{ini_fuzz,palette_file_fuzz,char_block_fuzz,text_palette_fuzz,text_gradient_fuzz,fractal_file_fuzz,heightmap_fuzz}
 cp data/Data/Standard.INI data/Intros/*.INI "$seeds/ini_fuzz/"
 cp data/Fractal_Types/Classic_Set.ini data/Fractal_Types/Text_Driven_Set.ini "$seeds/ini_fuzz/"
 for f in data/Graphics_Mode_Palettes/*/*.MAP; do cp "$f" "$seeds/palette_file_fuzz/$(basename "$(dirname "$f")")_$(basename "$f")"; done
@@ -29,6 +29,11 @@ cell() { printf "\\x$(printf %02x "$1")\\0\\0\\0\\x$(printf %02x "$2")\\0\\0\\0\
 { printf '0000020000010016'; cell 65 15 1 0; cell 178 4 0 1; } > "$seeds/char_block_fuzz/two.blk"
 { printf '0000030000020016'; for c in 32 176 177 219 220 223; do cell "$c" $((c % 16)) $((c % 7)) 0; done; } \
   > "$seeds/char_block_fuzz/six.blk"
+# Heightmaps as render to file writes them: 8-bit grey, and 24-bit colour stored top row first.
+{ printf '\0\0\3\0\0\0\0\0\0\0\0\0\3\0\2\0\10\0'; printf '\1\2\3\4\5\6'; } \
+  > "$seeds/heightmap_fuzz/grey.tga"
+{ printf '\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\30\40'; printf '\12\310\144\0\0\0'; } \
+  > "$seeds/heightmap_fuzz/colour.tga"
 
 # The targets hand their inputs to the readers as files: keep those in memory when we can.
 tmp=/tmp
@@ -39,7 +44,7 @@ trap 'rm -rf "$TMPDIR"' EXIT
 fail=0
 mkdir -p "$build/findings"
 for target in ini_fuzz palette_file_fuzz char_block_fuzz text_palette_fuzz text_gradient_fuzz \
-  fractal_file_fuzz; do
+  fractal_file_fuzz heightmap_fuzz; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
   echo "== $target, $seconds s"

@@ -86,6 +86,8 @@ struct WorkerBlock {
   std::atomic<int> abortFlag{0};
   uint8_t* outputPixels = nullptr;
   uint8_t* outputHeightmap = nullptr;
+  // The job of a computation that is not a picture of the engine (terrain normals).
+  void* context = nullptr;
 };
 
 constexpr int kMaxRenderThreads = 16;

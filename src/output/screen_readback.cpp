@@ -14,13 +14,15 @@
 #include "output/screenshot.h"
 #include "tui/console.h"
 
-bool ReadScreenToBmp(const std::string& path) {
+bool ReadScreenToBmp(const std::string& path, void (*redraw)()) {
   SDL_Window* window = qSDL_Window();
   if (!window || !SDL_GL_GetCurrentContext()) return false;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window, &w, &h);
   if (w <= 0 || h <= 0) return false;
-  if (theFractal && theFractal->mode == kRenderMode)
+  if (redraw)
+    redraw();
+  else if (theFractal && theFractal->mode == kRenderMode)
     DrawRenderMode(*theFractal);
   else
     qConsole_Render(255);

@@ -42,9 +42,7 @@ bool BrowseFractals(const std::string& folder, const std::string& title, int loa
   return OpenFractalLibrary(programFolder + folder, title, loadMode == 0);
 }
 
-// The terrain viewer comes with the terrain code; until then the menu simply returns.
-void ExploreTerrain() {}
-
+// ExploreTerrain: terrain/terrain_command.cpp.
 // ShowOptions: tui/options_dialog.cpp.
 
 void MainMenu() {

@@ -169,6 +169,7 @@ TEST_F(Menu, ItemsWithoutAFinishedFeatureComeBackToTheMenu) {
     Down(item);
     h.Script().Key(SDLK_RETURN).Wait(3);
     if (item == 4) h.Script().Key(SDLK_ESCAPE).Wait(3);  // closes the options' page list
+    if (item == 2) h.Script().Key(SDLK_ESCAPE).Wait(3);  // closes "No image files found!"
     h.Script().Key(SDLK_ESCAPE);
     TrackSelection();
     MainMenu();

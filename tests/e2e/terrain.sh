@@ -1,0 +1,190 @@
+# Terrain Mode as a user meets it: Render Mode, F10, "<CURRENT FRACTAL>": the landscape and
+# its overlay; W held and the mouse moved change the view; F greys the sky; F1 hides the
+# overlay; Escape returns with SHOW_HELP=0 written. An image with its heightmap in
+# Render_To_File builds a terrain with "USE HEIGHTMAP"; a broken heightmap gives its message,
+# also from inside the viewer, which then ends cleanly; closing the window in the viewer ends
+# the program with 0. Set MIRABO_SHOTS to a folder to keep the screenshots.
+source "$(dirname "$0")/lib.bash"
+in_xvfb "$0" "$@"
+
+start_windowed 640 480
+eval "$(xdotool getwindowgeometry --shell "$id")"
+xdotool mousemove --window "$id" 320 240
+sleep 1.5
+
+n=0
+shot() { # name
+  n=$((n + 1))
+  last="$WORK/$(printf %02d $n)_$1.png"
+  import -window root -crop "640x480+$X+$Y" +repage "$last" || fail "screenshot $1 failed"
+  if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$last" "$MIRABO_SHOTS/"; fi
+}
+alive() { kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended $1"; }; }
+# Pixels that differ between two screenshots (in a region, default all).
+differ() { # a b [geometry]
+  local g=${3:-640x480+0+0}
+  convert "$1" -crop "$g" +repage "$WORK/a.png"
+  convert "$2" -crop "$g" +repage "$WORK/b.png"
+  compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | cut -d' ' -f1
+}
+pixel() { # file x y -> "r,g,b"
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# The image and heightmap a render to file leaves: a left-to-right ramp, and its heightmap
+# rising from top to bottom. A broken heightmap beside a second image.
+rtf="$app/Render_To_File"
+mkdir -p "$rtf"
+convert -size 480x640 gradient:red-blue -rotate 90 "$rtf/hill.png"
+convert -size 640x480 gradient:white-black -type TrueColor -compress None "$rtf/hill_Heightmap.tga"
+convert -size 32x24 xc:green "$rtf/broken.png"
+printf 'not a targa' >"$rtf/broken_Heightmap.tga"
+
+# 1. Render Mode, the picture finished, F10 and the current fractal.
+xdotool key Return
+sleep 5
+shot render_mode
+render_shot=$last
+xdotool key F10
+sleep 1
+shot source_list
+xdotool key Return
+sleep 3
+alive "after building the terrain"
+shot terrain
+terrain=$last
+[ "$(differ "$render_shot" "$terrain")" -gt 10000 ] || fail "no terrain on the screen"
+# The overlay's white text on the left.
+overlay_box=300x120+10+0
+[ "$(differ "$render_shot" "$terrain" $overlay_box)" -gt 100 ] || fail "no overlay"
+
+# 2. W held moves the camera, the mouse turns it.
+xdotool keydown w
+sleep 1
+xdotool keyup w
+sleep 0.5
+shot moved
+[ "$(differ "$terrain" "$last" 640x300+0+140)" -gt 1000 ] || fail "holding W did not move the view"
+moved=$last
+xdotool mousemove --window "$id" 350 240
+sleep 1
+shot turned
+[ "$(differ "$moved" "$last" 640x300+0+140)" -gt 1000 ] || fail "the mouse did not turn the view"
+turned=$last
+# Print Screen: the frame as shown, then the message.
+xdotool key Print
+sleep 4
+shot screenshot_message
+[ -s "$app/Screenshots/Mirabo_001.jpg" ] || { cat "$WORK/out"; fail "no screenshot"; }
+[ "$(identify -format '%w %h' "$app/Screenshots/Mirabo_001.jpg")" = "640 480" ] || fail "screenshot size"
+rmse=$(compare -metric RMSE "$turned" "$app/Screenshots/Mirabo_001.jpg" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+python3 -c "import sys; sys.exit(0 if float('$rmse') < 0.08 else 1)" ||
+  fail "the screenshot is not the frame shown (RMSE $rmse)"
+xdotool key Return
+sleep 1
+alive "after the screenshot"
+
+# Closer, with Ctrl for the larger steps.
+xdotool keydown ctrl keydown w
+sleep 2
+xdotool keyup w keyup ctrl
+sleep 0.5
+shot close
+close=$last
+
+# 3. F greys the sky (and everything beyond the fog), F1 hides the overlay.
+case "$(pixel "$close" 630 5)" in 0,0,0) ;; *) fail "the sky is $(pixel "$close" 630 5) without fog" ;; esac
+xdotool key f
+sleep 1
+shot fog
+fog=$last
+case "$(pixel "$fog" 630 5)" in 12[4-9],12[4-9],12[4-9] | 13[0-2],13[0-2],13[0-2]) ;; *)
+  fail "the sky is $(pixel "$fog" 630 5) with fog, not grey" ;;
+esac
+xdotool key F1
+sleep 1
+shot no_overlay
+[ "$(differ "$fog" "$last" $overlay_box)" -gt 100 ] || fail "F1 left the overlay"
+xdotool key f
+xdotool key r
+sleep 0.5
+shot wireframe
+xdotool key r p h
+sleep 1
+shot quads_flat
+xdotool key p h m
+sleep 2
+shot smoothed
+# 4. Escape: back in Render Mode, the help switch written.
+xdotool key Escape
+sleep 1
+alive "after leaving the viewer"
+shot back
+back=$last
+[ "$(differ "$render_shot" "$last" 640x440+0+20)" -lt 20000 ] || fail "Render Mode did not come back"
+grep -q '^SHOW_HELP=0' "$app/Mirabo.ini" || { cat "$app/Mirabo.ini"; fail "SHOW_HELP=0 not written"; }
+grep -q '^\[TERRAIN_MODE\]' "$app/Mirabo.ini" || fail "no TERRAIN_MODE section"
+
+# 5. The image by its heightmap: Down to hill.png (the list: <CANCEL>, <CURRENT FRACTAL>,
+# broken.png, hill.png), then the second list with "USE HEIGHTMAP" preselected.
+xdotool key F10
+sleep 1
+xdotool key Down Down
+sleep 0.5
+shot source_list_image
+xdotool key Return
+sleep 1
+shot mode_list
+xdotool key Return
+sleep 3
+alive "after the heightmap terrain"
+shot heightmap_terrain
+[ "$(differ "$back" "$last" 640x440+0+20)" -gt 10000 ] || fail "no heightmap terrain"
+xdotool key Escape
+sleep 1
+
+# 6. A broken heightmap: the message, then Render Mode as before.
+xdotool key F10
+sleep 1
+xdotool key Up
+sleep 0.3
+xdotool key Return
+sleep 1
+xdotool key Return
+sleep 2
+alive "after a broken heightmap"
+shot broken_heightmap
+xdotool key Return
+sleep 1
+alive "after the heightmap message"
+
+# 7. The same from inside the viewer: the message, then the viewer ends cleanly.
+xdotool key F10
+sleep 1
+xdotool key Up Return
+sleep 3
+shot viewer_again
+xdotool key F10
+sleep 1
+xdotool key Down Return
+sleep 1
+xdotool key Return
+sleep 2
+alive "after a broken heightmap inside the viewer"
+shot broken_in_viewer
+xdotool key Return
+sleep 1.5
+alive "after the message inside the viewer"
+shot after_broken_in_viewer
+[ "$(differ "$render_shot" "$last" 640x440+0+20)" -lt 20000 ] || fail "the viewer did not end"
+
+# 8. Closing the window in the viewer ends the program with 0.
+xdotool key F10
+sleep 1
+xdotool key Up Return
+sleep 3
+alive "before the close"
+"$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
+wait_exit $pid
+[ "$EXIT_CODE" = "0" ] || { cat "$WORK/out"; fail "the program ended with $EXIT_CODE after a close in the viewer"; }
+echo "terrain: ok"
