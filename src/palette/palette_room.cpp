@@ -428,6 +428,9 @@ RoomExit EnterPaletteRoom(Fractal& f) {
     f.SetStatusMessage(kNoPalettesMessage, 1);
     return RoomExit::NoPalettes;
   }
+  // The room is drawn with OpenGL; with no context (programs and tests without a display)
+  // there is nothing to show it on.
+  if (!SDL_GL_GetCurrentContext()) return RoomExit::NoDisplay;
 
   Room room(f);
   room.W = screenWidth;

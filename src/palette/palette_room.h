@@ -39,7 +39,7 @@ inline constexpr const char* kStripTextureError =
     "application directory and split the folders.";
 
 // How a visit ended.
-enum class RoomExit { NoPalettes, Confirmed, Cancelled, Closed, TextureFailed };
+enum class RoomExit { NoPalettes, NoDisplay, Confirmed, Cancelled, Closed, TextureFailed };
 
 // Runs the room on f until Return, Escape, a window close or a strip texture failure. On an
 // empty catalogue it only leaves the status message of the other palette moves.
