@@ -543,7 +543,9 @@ RoomExit EnterPaletteRoom(Fractal& f) {
       if (paletteMoved) {
         // Keys that piled up while the palettes loaded would overshoot; a quit stays queued.
         qSDL_DiscardPendingEvents();
-        keys = ModalKeys{};
+        keys.wheelNotches = 0;
+        // A key's release may have gone with the queue: only a key still down repeats.
+        if (keys.held && !input.KeyHeld(keys.key.sym)) keys.held = false;
       }
       if (next != Next::Stay) break;
 

@@ -522,6 +522,23 @@ TEST_F(PaletteRoom, ACategoryThatNoLongerFitsLeavesOnTheWayThroughTheRoom) {
   EXPECT_EQ(f->palette[9].green, entry[9].green);
 }
 
+TEST_F(PaletteRoom, WallFilesThatAreNoUsablePictureLeaveThePlainWall) {
+  // Wider than the largest texture (llvmpipe's is 16384).
+  WriteImage(dir.file("Walls/Wide.png"), 16385, 1, [](int, int) { return Rgb{200, 200, 200}; });
+  dir.write("Walls/Broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\x01'));
+  for (const char* name : {"Empty.png", "notes.txt", "Wide.png", "Broken.png", "Missing.png", ""}) {
+    const std::string path = *name ? dir.file(std::string("Walls/") + name) : "";
+    ASSERT_TRUE(LoadWallTexture(dir.file("Walls/Halves.png")));
+    EXPECT_FALSE(LoadWallTexture(path)) << name;
+    EXPECT_EQ(wallCatalogue.texture, 0u) << name;
+  }
+  ASSERT_TRUE(LoadWallTexture(dir.file("Walls/Halves.png")));
+  EXPECT_EQ(wallCatalogue.imageWidth, 24);
+  EXPECT_EQ(wallCatalogue.imageHeight, 12);
+  EXPECT_EQ(wallCatalogue.textureWidth, 32);
+  EXPECT_EQ(wallCatalogue.textureHeight, 16);
+}
+
 TEST_F(PaletteRoom, EmptyCatalogueOnlySaysSo) {
   paletteCatalogue.rows.clear();
   paletteCatalogue.current = -1;
