@@ -13,6 +13,8 @@
 #include "engine/fractal.h"
 #include "engine/overlay.h"
 #include "palette/palette_catalogue.h"
+#include "palette/palette_room.h"
+#include "palette/wall_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
@@ -127,10 +129,12 @@ int InitApplication() {
 
   RecreateFractal();
   BuildPaletteCatalogue();
+  BuildWallCatalogue();
   return 1;
 }
 
 void ShutdownApplication() {
+  ReleaseWallTexture();
   delete theFractal;
   theFractal = nullptr;
   console.consoleQuit = 1;

@@ -30,6 +30,7 @@ class SdlInputState final : public InputState {
     column = cell.x;
     row = cell.y;
   }
+  void MousePixel(int& x, int& y) const override { SDL_GetMouseState(&x, &y); }
 };
 
 SdlInputState sdlInput;

@@ -15,6 +15,9 @@ class InputState {
   virtual bool ButtonHeld(int button) const = 0;
   // The console cell under the pointer.
   virtual void MouseCell(int& column, int& row) const = 0;
+  // The window pixel under the pointer, for screens drawn in pixels (the Palette Room);
+  // (-1, -1) from a source that does not tell.
+  virtual void MousePixel(int& x, int& y) const { x = y = -1; }
 };
 
 // SDL's mouse buttons in our numbering, translated here once for the frame loop and every

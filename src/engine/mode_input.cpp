@@ -8,6 +8,7 @@
 #include "engine/input_state.h"
 #include "engine/navigation.h"
 #include "palette/palette_catalogue.h"
+#include "palette/palette_room.h"
 #include "tui/console.h"
 #include "tui/parameter_dialogs.h"
 #include "tui/status_bars.h"
@@ -213,7 +214,7 @@ void HandleRenderKey(int key) {
     case SDLK_INSERT: PreviousPaletteCategory(f); break;
     case SDLK_BACKSPACE: PaletteBack(f); break;
     case SDLK_HOME: InvertPalette(f); break;
-    // End (the Palette Room) comes with the room itself.
+    case SDLK_END: EnterPaletteRoom(); break;
     default: break;
   }
 }
@@ -226,7 +227,7 @@ void HandleMouseButtonUp(int button) {
       case 2: f.SetMode(kExploreMode); break;
       case 4: PreviousPalette(f); break;
       case 5: NextPalette(f); break;
-      // Button 6 (the Palette Room) comes with the room itself.
+      case 6: EnterPaletteRoom(); break;
       case 7: NextPaletteCategory(f); break;
       default: break;
     }

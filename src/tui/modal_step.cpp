@@ -86,6 +86,13 @@ void ModalStep() {
 
 void SetModalDisplayStep(void (*step)()) { displayStep = step; }
 
+void ModalPaceAndSwap() {
+  if (displayStep)
+    displayStep();
+  else
+    qSDL_PaceAndSwap();
+}
+
 void ModalPresent() {
   if (presentStep) {
     presentStep();

@@ -18,6 +18,10 @@ void ModalStep();
 // Installs the step ModalStep runs; nullptr restores the default.
 void SetModalDisplayStep(void (*step)());
 
+// The end of every pass of a full-screen loop that draws the whole screen itself (the Palette
+// Room): pace and swap, no console. The installed step (tests) runs instead, as above.
+void ModalPaceAndSwap();
+
 // Draws the console and swaps at once, without pacing: for notices shown just before long
 // work (the information box with its present flag).
 void ModalPresent();

@@ -23,7 +23,7 @@ make_program_folder() { # dest
   local dest=$1
   mkdir -p "$dest"
   cp "$PROGRAM_FOLDER/mirabo" "$dest/"
-  for d in Data Text_Mode_Palettes Graphics_Mode_Palettes Fractal_Types Intros Overlay_Images \
+  for d in Data Text_Mode_Palettes Graphics_Mode_Palettes Fractal_Types Intros Overlay_Images Walls \
     Random_Bits; do
     [ -d "$PROGRAM_FOLDER/$d" ] && cp -r "$PROGRAM_FOLDER/$d" "$dest/"
   done

@@ -674,7 +674,8 @@ TEST_F(RenderPalettes, HelpLinesNameTheKeysThatDoWhatTheySay) {
       {"Delete / Mouse 7", "Next Palette Category",
        {[] { HandleRenderKey(SDLK_DELETE); }, [] { HandleMouseButtonUp(7); }}, 2},
       {"Insert", "Previous Palette Category", {[] { HandleRenderKey(SDLK_INSERT); }}, 2},
-      // The Palette Room's keys move no palette (the room comes with its own code).
+      // End and button 6 open the Palette Room (tests/palette/palette_room_test.cpp drives
+      // it); with no display here it does not open, and no palette moves.
       {"End / Mouse btn 6", "Enter Palette Room",
        {[] { HandleRenderKey(SDLK_END); }, [] { HandleMouseButtonUp(6); }}, 0},
   };
