@@ -23,16 +23,26 @@ cp "$prog/mirabo" "$app/"
 for d in Data Text_Mode_Palettes Graphics_Mode_Palettes Fractal_Types Intros Walls; do
   cp -r "$prog/$d" "$app/"
 done
-printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=%s\nRESOLUTION_Y=%s\nMAX_FPS=60\n' "$W" "$H" >"$app/Mirabo.ini"
+printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=%s\nRESOLUTION_Y=%s\nMAX_FPS=60\nUSER_NAME=Shots\nRUN_COUNT=10\n[EXPLORE_MODE]\nCLEAR_CACHE=0\n' \
+  "$W" "$H" >"$app/Mirabo.ini"
 
 n=$((RANDOM % 800 + 100))
 Xvfb ":$n" -screen 0 "${W}x${H}x24" -nolisten tcp 2>/dev/null &
 xvfb=$!
 export DISPLAY=":$n"
 sleep 2
-(cd "$app" && exec ./mirabo) >"$work/out" 2>&1 &
+(cd "$app" && MIRABO_INTRO=skip MIRABO_STARTUP_LOG=1 exec ./mirabo) >"$work/out" 2>&1 &
 pid=$!
 id=$(timeout 30 xdotool search --sync --name '^Mirabo $' | head -n 1)
+# The start-up as a user passes it: a key on the welcome box, Escape on the main menu.
+startup() { # step
+  for _ in $(seq 1 600); do grep -q "^startup: $1" "$work/out" && return 0; sleep 0.1; done
+  echo "no '$1' at start-up" >&2; exit 1
+}
+xdotool mousemove --window "$id" $((W / 2)) $((H / 2))
+startup "welcome box"; sleep 0.5; xdotool key Return
+startup "main menu"; sleep 0.5; xdotool key Escape
+startup "ready"
 
 shot() { sleep 0.8; import -window root "$out/${size}_$1.png"; }
 key() { for k in "$@"; do xdotool key "$k"; sleep 0.4; done; }
