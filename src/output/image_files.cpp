@@ -167,21 +167,6 @@ uint32_t PixelColour(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16;
 }
 
-// Palette indices of one row (the table already holds every colour of the picture).
-void IndexRow(ColourTable& table, const uint8_t* rgbx, int width, uint8_t* out) {
-  uint32_t last = PixelColour(rgbx);
-  uint8_t index = 0;
-  table.Index(last, index);
-  for (int x = 0; x < width; ++x) {
-    const uint32_t c = PixelColour(rgbx + 4 * static_cast<size_t>(x));
-    if (c != last) {
-      table.Index(c, index);
-      last = c;
-    }
-    out[x] = index;
-  }
-}
-
 // Filter "Sub" of one RGB row: each byte less the same byte of the pixel to its left.
 void SubFilterRow(const uint8_t* rgbx, int width, uint8_t* out) {
   uint8_t left[3] = {0, 0, 0};
@@ -193,6 +178,56 @@ void SubFilterRow(const uint8_t* rgbx, int width, uint8_t* out) {
     }
   }
 }
+
+// Deflates `height` rows of rowBytes bytes (filter byte included), each made by fill(y, row),
+// which returns false to give up; every full output buffer goes to sink(bytes, count), which
+// returns false on failure. True when the whole stream was made and handed on.
+template <typename Fill, typename Sink>
+bool DeflateRows(int height, size_t rowBytes, int strategy, Fill fill, Sink sink) {
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 9, strategy) != Z_OK) return false;
+  std::vector<uint8_t> row(rowBytes), compressed(256 * 1024);
+  z.next_out = compressed.data();
+  z.avail_out = static_cast<uInt>(compressed.size());
+  auto drain = [&](bool all) {
+    const size_t have = compressed.size() - z.avail_out;
+    if (have == 0 || (!all && z.avail_out != 0)) return true;
+    const bool handed = sink(compressed.data(), have);
+    z.next_out = compressed.data();
+    z.avail_out = static_cast<uInt>(compressed.size());
+    return handed;
+  };
+  bool ok = true;
+  for (int y = 0; y <= height && ok; ++y) {
+    const bool last = y == height;
+    if (!last) {
+      if (!fill(y, row.data())) {
+        ok = false;
+        break;
+      }
+      z.next_in = row.data();
+      z.avail_in = static_cast<uInt>(rowBytes);
+    }
+    for (;;) {
+      const int r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      if (r == Z_STREAM_ERROR || (r == Z_BUF_ERROR && z.avail_out != 0)) {
+        ok = false;
+        break;
+      }
+      if (last && r == Z_STREAM_END) {
+        ok = drain(true);
+        break;
+      }
+      if (!drain(false)) {
+        ok = false;
+        break;
+      }
+      if (!last && z.avail_in == 0 && z.avail_out != 0) break;
+    }
+  }
+  deflateEnd(&z);
+  return ok;
+}
 }  // namespace
 
 int WritePngFile(const std::string& path, int width, int height, const uint8_t* rgbx) {
@@ -200,23 +235,34 @@ int WritePngFile(const std::string& path, int width, int height, const uint8_t* 
   const size_t W = static_cast<size_t>(width);
   const size_t rowStride = W * 4;
 
-  // First pass: does the picture fit a palette?
+  // One pass finds the colours and deflates the palette indices into memory (a fractal
+  // picture packs to a small fraction of its size); a 257th colour ends it, and the picture
+  // is then written as red, green and blue.
   ColourTable table;
-  bool indexed = true;
-  for (size_t y = 0; y < static_cast<size_t>(height) && indexed; ++y) {
-    const uint8_t* row = rgbx + y * rowStride;
-    uint32_t last = PixelColour(row) ^ 1u;
-    uint8_t index;
-    for (size_t x = 0; x < W; ++x) {
-      const uint32_t c = PixelColour(row + 4 * x);
-      if (c == last) continue;
-      last = c;
-      if (!table.Index(c, index)) {
-        indexed = false;
-        break;
-      }
-    }
-  }
+  std::vector<uint8_t> indexedStream;
+  const bool indexed = DeflateRows(
+      height, 1 + W, Z_RLE,
+      [&](int y, uint8_t* row) {
+        const uint8_t* pixels = rgbx + static_cast<size_t>(y) * rowStride;
+        row[0] = 0;  // filter None
+        uint32_t last = PixelColour(pixels);
+        uint8_t index = 0;
+        if (!table.Index(last, index)) return false;
+        for (size_t x = 0; x < W; ++x) {
+          const uint32_t c = PixelColour(pixels + 4 * x);
+          if (c != last) {
+            if (!table.Index(c, index)) return false;
+            last = c;
+          }
+          row[1 + x] = index;
+        }
+        return true;
+      },
+      [&](const uint8_t* bytes, size_t count) {
+        indexedStream.insert(indexedStream.end(), bytes, bytes + count);
+        return true;
+      });
+  if (!indexed) indexedStream = std::vector<uint8_t>();
 
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return -3;
@@ -252,54 +298,24 @@ int WritePngFile(const std::string& path, int width, int height, const uint8_t* 
   density[8] = 1;
   ok = ok && WriteChunk(out, "pHYs", density, sizeof density);
 
-  // Rows are filtered one at a time and deflated as they come; every full output buffer
-  // becomes one IDAT chunk.
-  z_stream z{};
-  const bool streamOpen =
-      ok && deflateInit2(&z, 1, Z_DEFLATED, 15, 9, indexed ? Z_RLE : Z_DEFAULT_STRATEGY) == Z_OK;
-  ok = streamOpen;
-  std::vector<uint8_t> filtered(1 + W * (indexed ? 1 : 3));
-  std::vector<uint8_t> compressed(256 * 1024);
-  z.next_out = compressed.data();
-  z.avail_out = static_cast<uInt>(compressed.size());
-  auto drain = [&](bool all) {
-    const size_t have = compressed.size() - z.avail_out;
-    if (have == 0 || (!all && z.avail_out != 0)) return true;
-    const bool written = WriteChunk(out, "IDAT", compressed.data(), have);
-    z.next_out = compressed.data();
-    z.avail_out = static_cast<uInt>(compressed.size());
-    return written;
+  auto idat = [&](const uint8_t* bytes, size_t count) {
+    return WriteChunk(out, "IDAT", bytes, count);
   };
-  for (size_t y = 0; y <= static_cast<size_t>(height) && ok; ++y) {
-    const bool last = y == static_cast<size_t>(height);
-    if (!last) {
-      const uint8_t* row = rgbx + y * rowStride;
-      filtered[0] = indexed ? 0 : 1;  // None for indices, Sub for colours
-      if (indexed)
-        IndexRow(table, row, width, filtered.data() + 1);
-      else
-        SubFilterRow(row, width, filtered.data() + 1);
-      z.next_in = filtered.data();
-      z.avail_in = static_cast<uInt>(filtered.size());
-    }
-    for (;;) {
-      const int r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      if (r == Z_STREAM_ERROR || (r == Z_BUF_ERROR && z.avail_out != 0)) {
-        ok = false;
-        break;
-      }
-      if (last && r == Z_STREAM_END) {
-        ok = drain(true);
-        break;
-      }
-      if (!drain(false)) {
-        ok = false;
-        break;
-      }
-      if (!last && z.avail_in == 0 && z.avail_out != 0) break;
-    }
+  if (indexed) {
+    constexpr size_t kChunk = 1 << 20;
+    for (size_t at = 0; ok && at < indexedStream.size(); at += kChunk)
+      ok = idat(indexedStream.data() + at, std::min(kChunk, indexedStream.size() - at));
+  } else if (ok) {
+    // Colours are filtered ("Sub") and deflated a row at a time, straight into the file.
+    ok = DeflateRows(
+        height, 1 + 3 * W, Z_DEFAULT_STRATEGY,
+        [&](int y, uint8_t* row) {
+          row[0] = 1;
+          SubFilterRow(rgbx + static_cast<size_t>(y) * rowStride, width, row + 1);
+          return true;
+        },
+        idat);
   }
-  if (streamOpen) deflateEnd(&z);
   ok = ok && WriteChunk(out, "IEND", nullptr, 0);
   if (std::fflush(out) != 0) ok = false;
   return Finish(out, ok, path) ? 0 : -3;
