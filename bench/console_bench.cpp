@@ -1,9 +1,11 @@
 // What one frame of the console costs, beside the plainest OpenGL draw of the same quads.
 //
 // Runs in SDL's offscreen driver at 1024 x 768. BM_ConsoleRender is qConsole_Render of a grid
-// filled with varied glyphs and colours; BM_PlainQuads draws the same number of coloured
-// quads and textured glyph quads from arrays built once, with the same atlas bound. Both end
-// in glFinish so the figure includes the drawing, not only the queueing.
+// filled with varied glyphs and colours, drawn afresh every frame (as a frame whose cells
+// changed is); BM_ConsoleIdleFrame is the same grid when nothing changed between frames (the
+// kept frame copied); BM_PlainQuads draws the same number of coloured quads and textured
+// glyph quads from arrays built once, with the same atlas bound. All end in glFinish so the
+// figure includes the drawing, not only the queueing.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -46,15 +48,37 @@ void BM_ConsoleRender(benchmark::State& state) {
     state.SkipWithError("qConsole_Init failed");
     return;
   }
+  qConsole_StopPointerAndTimers();
   console.blinkPhase = 0;
+  qConsole_Render(255);
+  glFinish();
+  for (auto _ : state) {
+    qConsole_InvalidateFrameCache();
+    qConsole_Render(255);
+    glFinish();
+  }
+  state.counters["cells"] = columns * rows;
+  state.counters["glyphs"] = VisibleGlyphs();
+}
+
+void BM_ConsoleIdleFrame(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  if (!InitGrid(columns, rows)) {
+    state.SkipWithError("qConsole_Init failed");
+    return;
+  }
+  qConsole_StopPointerAndTimers();
+  console.blinkPhase = 0;
+  qConsole_Render(255);
   qConsole_Render(255);
   glFinish();
   for (auto _ : state) {
     qConsole_Render(255);
     glFinish();
   }
+  if (qConsole_LastFrameKind() != ConsoleFrameKind::kCopied)
+    state.SkipWithError("the idle frame was not a copy");
   state.counters["cells"] = columns * rows;
-  state.counters["glyphs"] = VisibleGlyphs();
 }
 
 void BM_PlainQuads(benchmark::State& state) {
@@ -117,6 +141,7 @@ void BM_PlainQuads(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConsoleRender)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleIdleFrame)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainQuads)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -43,5 +43,8 @@ if [ -x "$build/bench/intro_bench" ]; then
 fi
 
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  echo "== the program idling in Explore Mode, 1024x768 =="
+  bash "$here/idle_fps.sh" "$build/Mirabo" 80 50 || true
+  bash "$here/idle_fps.sh" "$build/Mirabo" 320 256 || true
   bash "$here/options_rebuild.sh" "$build" || true
 fi

@@ -16,7 +16,10 @@ SDL_GLContext glContext = nullptr;
 SDL_Surface* windowIcon = nullptr;
 std::string caption;
 bool quitRegistered = false;
+unsigned swapCount = 0;
 }  // namespace
+
+unsigned qSDL_SwapCount() { return swapCount; }
 
 SDL_Window* qSDL_Window() { return window; }
 
@@ -133,6 +136,7 @@ void CentreWindowAboveTaskbar() {
 }
 
 void qSDL_SwapBuffers() {
+  ++swapCount;
   if (window) SDL_GL_SwapWindow(window);
 }
 

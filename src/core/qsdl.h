@@ -13,6 +13,9 @@ int qSDL_Init(const std::string& caption, const std::string& iconPath, int width
 void qSDL_Shutdown();
 SDL_Window* qSDL_Window();
 void qSDL_SwapBuffers();
+// How many frames qSDL_SwapBuffers has ended so far: lets a drawing routine tell whether a
+// frame it did not draw came in between two of its own.
+unsigned qSDL_SwapCount();
 void SetWindowIconAndCaption(const std::string& caption, const std::string& iconPath);
 int InitOpenGLState();
 void CentreWindowAboveTaskbar();

@@ -504,7 +504,7 @@ int main(int argc, char** argv) {
   } else if (o.palette.empty()) {
     // Without a palette of its own a picture is shown in the program's standard palette;
     // the grey ramp stays when the collection is missing.
-    LoadStandardPalette(f, programFolder, programFolder + "Mirabo.ini");
+    LoadStandardPaletteAlone(f, programFolder, programFolder + "Mirabo.ini");
   } else {
     if (!FileExists(ResolveCaseInsensitive(o.palette)))
       Fail("cannot read palette '" + o.palette + "'");

@@ -28,6 +28,17 @@ int WriteTgaFile(const std::string& path, int width, int height, int bits, const
 // partial file is removed).
 int WriteBitmapFile(const std::string& path, int width, int height, const uint8_t* rgbx);
 
+// ---- PNG -----------------------------------------------------------------------------------------------
+
+// A PNG from rows of red, green, blue, x bytes (top row first), written as it is encoded (no
+// full-size copy). A picture of at most 256 colours (every picture drawn through one palette)
+// is written with a palette of its colours, any other as 8-bit RGB; either decodes to exactly
+// the given red, green and blue. Deflate runs at its fastest settings: fractal pictures are
+// long runs of few colours, which run-length matching already packs well. The gamma,
+// chromaticity and density chunks say what the converter's files said: sRGB at 72 dots an
+// inch. 0 on success, -3 on any failure (a partial file is removed).
+int WritePngFile(const std::string& path, int width, int height, const uint8_t* rgbx);
+
 // ---- heightmap ---------------------------------------------------------------------------------------
 
 // Averages every 2 x 2 block of a (2w) x (2h) byte picture into one byte (the sum times 0.25,

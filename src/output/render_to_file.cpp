@@ -195,24 +195,40 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
   Notice(hooks, "Writing bitmap file...");
   const std::string bitmap = paths.workingFolder + paths.bitmap;
   const std::string partial = paths.workingFolder + paths.partial;
-  int result = WriteBitmapFile(bitmap, W, H, pixels.get()) == 0 ? 1 : -3;
-  pixels.reset();
-  if (result == 1) {
-    std::string shown = request.format;
-    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    Notice(hooks, (request.antialias ? "Antialiasing and converting to " : "Converting to ") +
-                      shown + "...");
+  std::string shown = request.format;
+  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string converting =
+      (request.antialias ? "Antialiasing and converting to " : "Converting to ") + shown + "...";
+  // PNG and BMP at the rendered size are written here, not by the converter: the same
+  // pixels for a fraction of the time (starting the converter alone costs more than the
+  // whole write). Halving (anti-aliasing) and the other formats stay the converter's work.
+  const bool ownWriter = !request.antialias && !request.wallpaperLine &&
+                         (request.format == "png" || request.format == "bmp");
+  int result;
+  if (ownWriter) {
+    Notice(hooks, converting);
     RemovePartialFile(partial);
-    const ToolLaunch launch =
-        request.wallpaperLine
-            ? JpegConversion(programFolder, request.antialias, paths.bitmap, paths.partial)
-            : RenderToFileConversion(programFolder, paths.workingFolder, request.format,
-                                     request.antialias, paths.bitmap, paths.partial);
-    if (!RunToolAndWait(launch, paths.partial, kConversionSeconds, hooks.service) ||
-        !MoveIntoPlace(partial, paths.target))
-      result = -3;
+    const int written = request.format == "png" ? WritePngFile(partial, W, H, pixels.get())
+                                                : WriteBitmapFile(partial, W, H, pixels.get());
+    pixels.reset();
+    result = written == 0 && MoveIntoPlace(partial, paths.target) ? 1 : -3;
+  } else {
+    result = WriteBitmapFile(bitmap, W, H, pixels.get()) == 0 ? 1 : -3;
+    pixels.reset();
+    if (result == 1) {
+      Notice(hooks, converting);
+      RemovePartialFile(partial);
+      const ToolLaunch launch =
+          request.wallpaperLine
+              ? JpegConversion(programFolder, request.antialias, paths.bitmap, paths.partial)
+              : RenderToFileConversion(programFolder, paths.workingFolder, request.format,
+                                       request.antialias, paths.bitmap, paths.partial);
+      if (!RunToolAndWait(launch, paths.partial, kConversionSeconds, hooks.service) ||
+          !MoveIntoPlace(partial, paths.target))
+        result = -3;
+    }
+    RemovePartialFile(bitmap);
   }
-  RemovePartialFile(bitmap);
   RemovePartialFile(partial);
   if (result == 1) {
     // The picture is in place: now the heightmap beside it is replaced (or, when none was

@@ -129,6 +129,40 @@ bool LoadStandardPalette(Fractal& f, const std::string& folder, const std::strin
   return BuildPaletteCatalogue(f, folder, settings);
 }
 
+bool LoadStandardPaletteAlone(Fractal& f, const std::string& folder,
+                              const std::string& settings) {
+  // A setting that names exactly one palette of the collection is loaded without scanning
+  // the whole collection (a headless render needs only that file); anything else takes the
+  // catalogue's own choice.
+  const std::string standard = NativeToStored(SettingString(Setting::StandardPalette, settings));
+  const size_t slash = standard.find('\\');
+  if (slash != std::string::npos && standard.find('\\', slash + 1) == std::string::npos) {
+    const std::string category = standard.substr(0, slash), file = standard.substr(slash + 1);
+    auto only = [](const std::vector<std::string>& names, const std::string& name) {
+      std::string found;
+      int count = 0;
+      for (const std::string& n : names)
+        if (UpperCase(n) == UpperCase(name)) found = n, ++count;
+      return count == 1 ? found : std::string();
+    };
+    if (!category.empty() && !file.empty() && EndsWithNoCase(file, ".MAP")) {
+      std::string base = folder;
+      if (!base.empty() && base.back() != '/') base += '/';
+      const std::string root = ResolveCaseInsensitive(base + "Graphics_Mode_Palettes");
+      const std::string categoryName = only(ListFolder(root, true), category);
+      const std::string fileName =
+          categoryName.empty() ? "" : only(ListFolder(root + "/" + categoryName, false), file);
+      if (!fileName.empty()) {
+        Attach(f);
+        const bool loaded = LoadPaletteFile(f, root + "/" + categoryName + "/" + fileName);
+        f.cycleTimer = 0;
+        return loaded;
+      }
+    }
+  }
+  return BuildPaletteCatalogue(f, folder, settings);
+}
+
 bool SelectPaletteRow(Fractal& f, int row) {
   Attach(f);
   if (!HasRow(row)) {

@@ -49,6 +49,10 @@ void BuildPaletteCatalogue();
 // For programs without the interactive shell: the catalogue's standard palette into f.
 bool LoadStandardPalette(Fractal& f, const std::string& folder,
                          const std::string& settings);
+// The same palette, but when STANDARD_PALETTE names exactly one file of the collection only
+// that file is read and the catalogue is left as it was (for a one-picture render).
+bool LoadStandardPaletteAlone(Fractal& f, const std::string& folder,
+                              const std::string& settings);
 
 // Makes the row current and loads its file; false (and nothing changed) for a row that does
 // not exist, else the load result. Pushes nothing on the history.

@@ -135,6 +135,18 @@ int qConsole_OriginX();
 int qConsole_OriginY();
 void qConsole_SetClearColor(int index);
 void qConsole_Render(int alpha);
+// How qConsole_Render made its last frame: both passes (kDrawn), both passes and then kept
+// off-screen because the frame before looked the same (kKept), or one copy of the kept
+// frame (kCopied).
+enum class ConsoleFrameKind { kDrawn, kKept, kCopied };
+ConsoleFrameKind qConsole_LastFrameKind();
+// Drawing code that changes what a console frame depends on in a way the console cannot see
+// (for example a texture's contents) calls this so the next frame is drawn afresh. Frames
+// presented by other code between two console frames need no call: they are noticed.
+void qConsole_InvalidateFrameCache();
+// Frees the kept frame's buffer (while its OpenGL context is current); done by
+// qConsole_Shutdown.
+void qConsole_ReleaseFrameCache();
 void qConsole_DrawText(const std::string& text, int x, int y, int glyphWidth, int glyphHeight,
                        int red, int green, int blue, int alpha, int smooth);
 void qConsole_DrawCaption(const std::string& text, int red, int green, int blue, int present);

@@ -245,6 +245,7 @@ void qConsole_Shutdown() {
   console.cells.shrink_to_fit();
   console.columns = console.rows = 0;
   console.frameChars = FrameCharSet{};
+  qConsole_ReleaseFrameCache();
   if (console.atlasNearest) glDeleteTextures(1, &console.atlasNearest);
   if (console.atlasSmooth) glDeleteTextures(1, &console.atlasSmooth);
   console.atlasNearest = console.atlasSmooth = 0;

@@ -55,6 +55,21 @@ grep -Eq '^[0-9]+\.[0-9]+$' "$WORK/time" || fail "--time printed '$(cat "$WORK/t
 "$render" --size 120x80 -o "$WORK/p.bmp" || fail "BMP render failed"
 [ "$(identify -format '%w %h' "$WORK/p.png")" = "120 80" ] || fail "PNG size"
 [ "$(identify -format '%w %h' "$WORK/p.bmp")" = "120 80" ] || fail "BMP size"
+# PNG and BMP are written by the renderer itself. The PNG decodes to the very pixels the image
+# converter makes of the renderer's bitmap (which is how every PNG was made before), over
+# formulas, sizes and options that give few or many colours.
+for args in "--size 120x80" "--size 333x201 --formula 100 --seed 9 --modifiers 0.1 0.1 0.1 0" \
+  "--size 64x300 --formula 402 --modifiers 8 1.5 1 1" "--size 250x140 --supersample 3 --logo"; do
+  # shellcheck disable=SC2086
+  "$render" $args -o "$WORK/own.png" && "$render" $args -o "$WORK/own.bmp" || fail "render $args"
+  convert -quality 100 -format png -define png:exclude-chunks=date,time "$WORK/own.bmp" \
+    "$WORK/converted.png" || fail "converter on $args"
+  convert "$WORK/own.png" rgb:"$WORK/own.rgb" && convert "$WORK/converted.png" rgb:"$WORK/converted.rgb" ||
+    fail "decoding $args"
+  cmp -s "$WORK/own.rgb" "$WORK/converted.rgb" || fail "$args: the PNG's pixels differ from the converter's"
+  [ "$(identify -format '%w %h' "$WORK/own.png")" = "$(identify -format '%w %h' "$WORK/own.bmp")" ] ||
+    fail "$args: PNG and BMP sizes differ"
+done
 # A fractal file gives the starting values; options given beside it replace them.
 printf '[FRACTAL]\nFUNCTION_NO=1\nITERATIONS=100\nMAGNITUDE=4.0\nMODIFIER_1=1.0\nMODIFIER_2=2.0\nX1=-1.5\nY1=-1.0\nX2=0.5\nY2=1.0\nFIXED_ASPECT_RATIO=1\n' >"$WORK/f.ini"
 "$render" "$WORK/f.ini" --size 80x60 --indices "$WORK/file.pgm" || fail "render of a fractal file"

@@ -1,8 +1,9 @@
 // The files and picture operations of the output features: Targa heightmaps, bitmaps for the
-// converter, the 2 x 2 averaging, the logo's place and blend, numbered names.
+// converter, PNG pictures, the 2 x 2 averaging, the logo's place and blend, numbered names.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <unistd.h>
 
@@ -94,6 +95,86 @@ TEST(WriteBitmapFile, AFullDiskFailsAndLeavesNoFile) {
   EXPECT_EQ(WriteBitmapFile(dir.file("Temp.bmp"), 64, 64, rgbx.data()), -3);
   EXPECT_FALSE(dir.exists("Temp.bmp"));
   EXPECT_EQ(WriteBitmapFile(dir.file("none/Temp.bmp"), 64, 64, rgbx.data()), -3);
+}
+
+namespace {
+// Decodes a PNG with the image library and compares red, green and blue of every pixel.
+void ExpectPngHolds(const std::string& path, int w, int h, const std::vector<uint8_t>& rgbx,
+                    const std::string& what) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  ASSERT_NE(loaded, nullptr) << what << ": " << SDL_GetError();
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, w) << what;
+  EXPECT_EQ(s->h, h) << what;
+  int wrong = 0;
+  for (int y = 0; y < h && y < s->h; ++y)
+    for (int x = 0; x < w && x < s->w; ++x)
+      for (int c = 0; c < 3; ++c)
+        wrong += static_cast<const uint8_t*>(s->pixels)[y * s->pitch + 4 * x + c] !=
+                 rgbx[static_cast<size_t>((y * w + x) * 4 + c)];
+  EXPECT_EQ(wrong, 0) << what << ": samples that differ";
+  SDL_FreeSurface(s);
+}
+
+// A picture of `colours` different colours in runs (as fractal pictures are), the fourth
+// byte of each pixel varying (it is not part of the picture).
+std::vector<uint8_t> Picture(int w, int h, int colours, unsigned seed) {
+  std::vector<uint8_t> rgbx(static_cast<size_t>(w) * h * 4);
+  int colour = 0;
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    if ((seed >> 16) % 5 == 0) colour = static_cast<int>((seed >> 8) % static_cast<unsigned>(colours));
+    rgbx[4 * i] = static_cast<uint8_t>(colour * 37);
+    rgbx[4 * i + 1] = static_cast<uint8_t>(colour / 7);
+    rgbx[4 * i + 2] = static_cast<uint8_t>(255 - colour % 200);
+    rgbx[4 * i + 3] = static_cast<uint8_t>(seed >> 24);
+  }
+  // Every colour at least once, so the count is exact.
+  for (int c = 0; c < colours && c < w * h; ++c) {
+    rgbx[4 * static_cast<size_t>(c)] = static_cast<uint8_t>(c * 37);
+    rgbx[4 * static_cast<size_t>(c) + 1] = static_cast<uint8_t>(c / 7);
+    rgbx[4 * static_cast<size_t>(c) + 2] = static_cast<uint8_t>(255 - c % 200);
+  }
+  return rgbx;
+}
+}  // namespace
+
+TEST(WritePngFile, DecodesToTheGivenPixelsWithAPaletteUpTo256Colours) {
+  struct Case {
+    int w, h, colours;
+    int colourType;  // 3 palette, 2 red-green-blue
+  } cases[] = {
+      {1, 1, 1, 3},     {1, 9, 3, 3},      {5, 3, 15, 3},     {97, 61, 37, 3},
+      {300, 200, 256, 3}, {300, 200, 257, 2}, {64, 64, 4096, 2},
+      // Noise of many colours compresses badly: several IDAT chunks.
+      {700, 500, 100000, 2},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + ", " +
+                             std::to_string(c.colours) + " colours";
+    const std::vector<uint8_t> rgbx = Picture(c.w, c.h, c.colours, 7u + static_cast<unsigned>(c.w));
+    const std::string path = dir.file("p.png");
+    ASSERT_EQ(WritePngFile(path, c.w, c.h, rgbx.data()), 0) << what;
+    const std::vector<uint8_t> file = Bytes(dir.read("p.png"));
+    ASSERT_GT(file.size(), 33u);
+    EXPECT_EQ(file[25], c.colourType) << what;
+    ExpectPngHolds(path, c.w, c.h, rgbx, what);
+  }
+}
+
+TEST(WritePngFile, FailuresAreReportedAndLeaveNoFile) {
+  TempDir dir;
+  const std::vector<uint8_t> rgbx = Picture(200, 200, 300, 1);
+  EXPECT_EQ(WritePngFile("/dev/full", 200, 200, rgbx.data()), -3);
+  EXPECT_EQ(access("/dev/full", F_OK), 0);
+  ASSERT_EQ(symlink("/dev/full", dir.file("out.png").c_str()), 0);
+  EXPECT_EQ(WritePngFile(dir.file("out.png"), 200, 200, rgbx.data()), -3);
+  EXPECT_FALSE(dir.exists("out.png"));
+  EXPECT_EQ(WritePngFile(dir.file("none/out.png"), 200, 200, rgbx.data()), -3);
+  EXPECT_EQ(WritePngFile(dir.file("empty.png"), 0, 5, rgbx.data()), -3);
 }
 
 TEST(AverageBlocks2x2, HalvesInPlaceWithTruncation) {

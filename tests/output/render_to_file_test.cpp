@@ -3,6 +3,9 @@
 // standing in for the real one where a failure must be shown.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,23 +76,23 @@ struct StubProgram {
   }
 };
 
-PicturePaths DialogPaths(const std::string& name) {
+PicturePaths DialogPaths(const std::string& name, const std::string& format = "png") {
   PicturePaths p;
   p.workingFolder = programFolder;
   p.bitmap = "Data/Temp.bmp";
-  p.partial = "Render_To_File/.mirabo-converting.png";
-  p.target = programFolder + "Render_To_File/" + name + ".png";
+  p.partial = "Render_To_File/.mirabo-converting." + format;
+  p.target = programFolder + "Render_To_File/" + name + "." + format;
   p.heightmap = HeightmapPathFor(p.target);
   p.logo = programFolder + "Data/Logo.gif";
   return p;
 }
 
-PictureRequest Request(int w, int h) {
+PictureRequest Request(int w, int h, const std::string& format = "png") {
   PictureRequest r;
   r.width = w;
   r.height = h;
   r.heightmap = true;
-  r.format = "png";
+  r.format = format;
   return r;
 }
 
@@ -211,38 +214,86 @@ TEST(RenderPictureFile, ReplacesTheResultAndHeightmapOnlyOnSuccess) {
       {"exits 0 without output", "exit 0", -3},
       {"succeeds", "/bin/cp \"$in\" \"$out\"", 1},
   };
+  // TGA goes through the converter (PNG and BMP do not: see the next test).
   for (const Case& c : cases) {
     StubProgram program(c.converter);
-    program.dir.write("Render_To_File/Old.png", "old picture");
+    program.dir.write("Render_To_File/Old.tga", "old picture");
     program.dir.write("Render_To_File/Old_Heightmap.tga", "old heightmap");
     Fractal f;
     Configure(f, 1, 40, 30, 2);
     int ms = 0;
     bool prepared = false;
     const auto start = std::chrono::steady_clock::now();
-    const int r = RenderPictureFile(f, Request(40, 30), DialogPaths("Old"), SizingHooks(f), ms,
-                                    prepared);
+    const int r = RenderPictureFile(f, Request(40, 30, "tga"), DialogPaths("Old", "tga"),
+                                    SizingHooks(f), ms, prepared);
     EXPECT_EQ(r, c.expected) << c.what;
     EXPECT_TRUE(prepared) << c.what;
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5)
         << c.what;
     // Nothing of ours is left behind.
     EXPECT_FALSE(program.dir.exists("Data/Temp.bmp")) << c.what;
-    EXPECT_FALSE(program.dir.exists("Render_To_File/.mirabo-converting.png")) << c.what;
+    EXPECT_FALSE(program.dir.exists("Render_To_File/.mirabo-converting.tga")) << c.what;
     EXPECT_FALSE(program.dir.exists("Render_To_File/Old_Heightmap.tga.partial")) << c.what;
     if (r == 1) {
       // The stub copied our bitmap: a 40 x 30 24-bit picture.
-      EXPECT_EQ(program.dir.read("Render_To_File/Old.png").size(), 54u + 120u * 30u);
+      EXPECT_EQ(program.dir.read("Render_To_File/Old.tga").size(), 54u + 120u * 30u);
       const std::string tga = program.dir.read("Render_To_File/Old_Heightmap.tga");
       EXPECT_EQ(tga.size(), 18u + 40u * 30u);
       EXPECT_EQ(program.dir.read("args.txt"),
-                "-limit\nmemory\n756mb\n-quality\n100\n-format\npng\n-define\n"
-                "png:exclude-chunks=date,time\nData/Temp.bmp\n"
-                "Render_To_File/.mirabo-converting.png\n");
+                "-limit\nmemory\n756mb\n-quality\n100\n-format\ntga\nData/Temp.bmp\n"
+                "Render_To_File/.mirabo-converting.tga\n");
     } else {
-      EXPECT_EQ(program.dir.read("Render_To_File/Old.png"), "old picture") << c.what;
+      EXPECT_EQ(program.dir.read("Render_To_File/Old.tga"), "old picture") << c.what;
       EXPECT_EQ(program.dir.read("Render_To_File/Old_Heightmap.tga"), "old heightmap") << c.what;
     }
+  }
+}
+
+TEST(RenderPictureFile, PngAndBmpAreWrittenWithoutTheConverter) {
+  for (const std::string format : {"png", "bmp"}) {
+    SCOPED_TRACE(format);
+    StubProgram program("");  // no converter anywhere
+    program.dir.write("Render_To_File/Old." + format, "old picture");
+    program.dir.write("Render_To_File/Old_Heightmap.tga", "old heightmap");
+    Fractal f;
+    Configure(f, 1, 40, 30, 2);
+    int ms = 0;
+    bool prepared = false;
+    std::vector<std::string> notices;
+    PictureHooks hooks = SizingHooks(f);
+    hooks.notice = [&](const std::string& text) { notices.push_back(text); };
+    ASSERT_EQ(RenderPictureFile(f, Request(40, 30, format), DialogPaths("Old", format), hooks, ms,
+                                prepared),
+              1);
+    // The user sees the same steps as with the converter.
+    const std::string shown = format == "png" ? "PNG" : "BMP";
+    EXPECT_EQ(notices, (std::vector<std::string>{"Allocating memory...", "Saving heightmap...",
+                                                 "Writing bitmap file...",
+                                                 "Converting to " + shown + "..."}));
+    EXPECT_FALSE(program.dir.exists("Data/Temp.bmp"));
+    EXPECT_FALSE(program.dir.exists("Render_To_File/.mirabo-converting." + format));
+    EXPECT_FALSE(program.dir.exists("Render_To_File/Old_Heightmap.tga.partial"));
+    EXPECT_EQ(program.dir.read("Render_To_File/Old_Heightmap.tga").size(), 18u + 40u * 30u);
+    // The picture holds what the render gave: the palette colour of every pixel's index.
+    SDL_Surface* loaded = IMG_Load(program.dir.file("Render_To_File/Old." + format).c_str());
+    ASSERT_NE(loaded, nullptr) << SDL_GetError();
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->w, 40);
+    ASSERT_EQ(s->h, 30);
+    const std::string heights = program.dir.read("Render_To_File/Old_Heightmap.tga");
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        // The heightmap's rows run bottom up.
+        const int index = static_cast<uint8_t>(heights[18 + static_cast<size_t>(29 - y) * 40 + x]);
+        const PaletteEntry& e = f.palette[static_cast<size_t>(index)];
+        const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + 4 * x;
+        wrong += p[0] != e.red || p[1] != e.green || p[2] != e.blue;
+      }
+    EXPECT_EQ(wrong, 0);
+    SDL_FreeSurface(s);
   }
 }
 
@@ -317,12 +368,13 @@ TEST(RenderPictureFile, TheLogoSitsInTheCornerAndABrokenOneIsLeftOut) {
     if (k == 2) program.dir.write("Data/Logo.gif", "GIF89a broken");
     Fractal f;
     Configure(f, 1, 320, 200, 2);
-    PictureRequest request = Request(320, 200);
+    PictureRequest request = Request(320, 200, "bmp");
     request.logo = k > 0;
     int ms = 0;
     bool prepared = false;
-    ASSERT_EQ(RenderPictureFile(f, request, DialogPaths("Logo"), SizingHooks(f), ms, prepared), 1);
-    bitmaps[k] = program.dir.read("Render_To_File/Logo.png");
+    ASSERT_EQ(RenderPictureFile(f, request, DialogPaths("Logo", "bmp"), SizingHooks(f), ms, prepared),
+              1);
+    bitmaps[k] = program.dir.read("Render_To_File/Logo.bmp");
     ASSERT_EQ(bitmaps[k].size(), 54u + 960u * 200u);
   }
   EXPECT_EQ(bitmaps[2], bitmaps[0]) << "a damaged logo changed the picture";

@@ -62,6 +62,29 @@ class Catalogue : public ::testing::Test {
   bool built = false;
 };
 
+TEST_F(Catalogue, TheStandardPaletteAloneLoadsWhatTheCatalogueChooses) {
+  // Settings the catalogue resolves itself, without case, to its first row, or to the one
+  // row of a name two files share without case.
+  for (const char* standard : {"B\\b2.MAP", "b\\B2.map", "C/c1.MAP", "B\\none.MAP", "B",
+                               "B\\notes.txt", "Z\\b2.MAP", "B\\Deeper\\deep.MAP",
+                               ".hidden\\h.MAP", "E\\e.MAP", "e\\E.MAP"}) {
+    SCOPED_TRACE(standard);
+    TempDir own;
+    for (const auto& [path, level] : std::vector<std::pair<std::string, int>>{
+             {"A/one.MAP", 10}, {"B/b1.map", 20}, {"B/b2.MAP", 21}, {"C/c1.MAP", 30},
+             {"B/notes.txt", 91}, {"B/Deeper/deep.MAP", 92}, {".hidden/h.MAP", 93},
+             {"E/e.MAP", 40}, {"E/E.map", 41}})
+      own.write("Graphics_Mode_Palettes/" + path, Flat(level));
+    own.write("Mirabo.ini", std::string("[GENERAL]\r\nSTANDARD_PALETTE=") + standard + "\r\n");
+    Fractal alone;
+    const bool loadedAlone = LoadStandardPaletteAlone(alone, own.path(), own.file("Mirabo.ini"));
+    Fractal scanned;
+    const bool loadedScanned = BuildPaletteCatalogue(scanned, own.path(), own.file("Mirabo.ini"));
+    EXPECT_EQ(loadedAlone, loadedScanned);
+    EXPECT_EQ(alone.palette[100].red, scanned.palette[100].red);
+  }
+}
+
 TEST_F(Catalogue, ScansOneFolderLevelAndSortsByCategoryAndTitle) {
   BuildABC();
   EXPECT_TRUE(built);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class Frame : public GlFrame {
                 qConsole_OriginY() + cy * console.cellHeight + y, c);
     return n;
   }
+  const std::vector<Uint8>& Pixels() const { return pixels_; }
   // The rows top-down, for writing an image file.
   SDL_Surface* ToSurface() const {
     SDL_Surface* s =
@@ -393,6 +395,127 @@ TEST_F(ConsoleRenderTest, Screenshots) {
                              std::to_string(s.columns) + "x" + std::to_string(s.rows) + ".png";
     EXPECT_EQ(IMG_SavePNG(image, name.c_str()), 0) << name;
     SDL_FreeSurface(image);
+    qConsole_Shutdown();
+  }
+}
+
+// ---- idle frames ---------------------------------------------------------------------------
+
+// A grid of every code and colour pair, some cells blinking, the cursor shown and the mouse
+// on a cell: everything an idle frame must reproduce.
+void FillForIdleFrames() {
+  unsigned seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int y = 0; y < console.rows; ++y)
+    for (int x = 0; x < console.columns; ++x)
+      qConsole_PutChar(static_cast<int>(next() % 256), x, y, static_cast<int>(next() % 16),
+                       static_cast<int>(next() % 16), next() % 6 == 0 ? 1 : 0);
+  qConsole_PutChar(219, 4, 4, 14, 1, 1);  // a blinking full block, for the blink case
+  qConsole_SetCursorGlyph(219);
+  qConsole_SetCursorPos(7, 3);
+  qConsole_ShowCursor(1);
+  qConsole_SetClearColor(5);
+  qConsole_WarpMouse(9, 6);
+  SDL_PumpEvents();
+}
+
+// One frame of the frame loop: draw, read back what the window would show, swap.
+std::vector<Uint8> PresentFrame(ConsoleFrameKind* kind = nullptr) {
+  qConsole_Render(255);
+  if (kind) *kind = qConsole_LastFrameKind();
+  std::vector<Uint8> pixels = Frame().Pixels();
+  qSDL_SwapBuffers();
+  return pixels;
+}
+
+// The same grid with nothing kept: both passes, as every frame was drawn before.
+std::vector<Uint8> FullRedraw() {
+  qConsole_InvalidateFrameCache();
+  qConsole_Render(255);
+  EXPECT_EQ(qConsole_LastFrameKind(), ConsoleFrameKind::kDrawn);
+  return Frame().Pixels();
+}
+
+TEST_F(ConsoleRenderTest, IdleFrameIsACopyOfTheFullRedraw) {
+  for (const auto [columns, rows] : {std::pair{80, 50}, std::pair{320, 256}, std::pair{33, 17}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    ASSERT_EQ(InitConsole(3, columns, rows), 1);
+    FillForIdleFrames();
+    ConsoleFrameKind kind{};
+    const std::vector<Uint8> first = PresentFrame(&kind);
+    EXPECT_EQ(kind, ConsoleFrameKind::kDrawn);
+    const std::vector<Uint8> second = PresentFrame(&kind);
+    EXPECT_EQ(kind, ConsoleFrameKind::kKept);
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<Uint8> idle = PresentFrame(&kind);
+      ASSERT_EQ(kind, ConsoleFrameKind::kCopied) << "frame " << i + 3;
+      ASSERT_TRUE(idle == first) << "an idle frame differs from the drawn one";
+    }
+    EXPECT_TRUE(second == first);
+    EXPECT_TRUE(FullRedraw() == first);
+    qConsole_Shutdown();
+  }
+}
+
+TEST_F(ConsoleRenderTest, EveryChangeShowsInTheNextFrame) {
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"one cell's character", [] { qConsole_SetChar(65, 20, 10); }},
+      {"one cell's colours", [] { qConsole_SetColors(0, 0, 3, 12); }},
+      {"the blink phase", [] { console.blinkPhase = 1 - console.blinkPhase; }},
+      {"the cursor phase", [] { console.cursorPhase = 1 - console.cursorPhase; }},
+      {"the cursor's cell", [] { qConsole_SetCursorPos(30, 20); }},
+      {"the cursor glyph", [] { qConsole_SetCursorGlyph('#'); }},
+      {"the mouse cell",
+       [] {
+         qConsole_WarpMouse(40, 25);
+         SDL_PumpEvents();
+       }},
+      {"the mouse highlight switched off", [] { qConsole_SetMouseHighlight(0); }},
+      {"a text palette colour", [] { console.palette[3] = SDL_Color{1, 2, 3, 255}; }},
+      {"the clear colour", [] { qConsole_SetClearColor(2); }},
+      {"another frame presented in between",
+       [] {
+         glClear(GL_COLOR_BUFFER_BIT);
+         qSDL_SwapBuffers();
+       }},
+      {"the view moved by other drawing code",
+       [] {
+         glMatrixMode(GL_MODELVIEW);
+         glTranslatef(3.0f, 2.0f, 0.0f);
+       }},
+      {"an explicit invalidation", [] { qConsole_InvalidateFrameCache(); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ASSERT_EQ(InitConsole(3, 80, 50), 1);
+    FillForIdleFrames();
+    console.cursorPhase = 1;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    PresentFrame();
+    PresentFrame();
+    ConsoleFrameKind kind{};
+    const std::vector<Uint8> before = PresentFrame(&kind);
+    ASSERT_EQ(kind, ConsoleFrameKind::kCopied);
+
+    change.apply();
+    const std::vector<Uint8> after = PresentFrame(&kind);
+    EXPECT_EQ(kind, ConsoleFrameKind::kDrawn);
+    const bool invisible = std::string(change.what) == "an explicit invalidation" ||
+                           std::string(change.what) == "another frame presented in between";
+    if (!invisible) EXPECT_FALSE(after == before) << "the change is not on screen";
+    EXPECT_TRUE(after == FullRedraw()) << "the next frame differs from a full redraw";
+    // And the new look is kept and copied in turn.
+    PresentFrame();
+    const std::vector<Uint8> idle = PresentFrame(&kind);
+    EXPECT_EQ(kind, ConsoleFrameKind::kCopied);
+    EXPECT_TRUE(idle == after);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
     qConsole_Shutdown();
   }
 }
