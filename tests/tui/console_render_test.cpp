@@ -437,7 +437,7 @@ std::vector<Uint8> FullRedraw() {
 }
 
 TEST_F(ConsoleRenderTest, IdleFrameIsACopyOfTheFullRedraw) {
-  for (const auto [columns, rows] : {std::pair{80, 50}, std::pair{320, 256}, std::pair{33, 17}}) {
+  for (const auto& [columns, rows] : {std::pair{80, 50}, std::pair{320, 256}, std::pair{33, 17}}) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     ASSERT_EQ(InitConsole(3, columns, rows), 1);
     FillForIdleFrames();
@@ -507,7 +507,9 @@ TEST_F(ConsoleRenderTest, EveryChangeShowsInTheNextFrame) {
     EXPECT_EQ(kind, ConsoleFrameKind::kDrawn);
     const bool invisible = std::string(change.what) == "an explicit invalidation" ||
                            std::string(change.what) == "another frame presented in between";
-    if (!invisible) EXPECT_FALSE(after == before) << "the change is not on screen";
+    if (!invisible) {
+      EXPECT_FALSE(after == before) << "the change is not on screen";
+    }
     EXPECT_TRUE(after == FullRedraw()) << "the next frame differs from a full redraw";
     // And the new look is kept and copied in turn.
     PresentFrame();
