@@ -107,7 +107,13 @@ echo "step: YES"
 # YES keeps it: the keys are written and the thumbnail caches go.
 graphics Left
 window
-xdotool key Left Return
+# Left moves from NO to YES and stays there when pressed again, so a second press covers a
+# first one the new window did not receive yet.
+xdotool key Left
+sleep 0.7
+xdotool key Left
+sleep 0.7
+xdotool key Return
 sleep 1
 xdotool key Escape
 SETTLE=2 shot kept
