@@ -315,6 +315,13 @@ TYPES = [
      1, (1, 2, 0, 0), 64, 4, (-2.2, -1.2, 1.0, 1.2)),
     ("Seahorse_Spiral", "Seahorse Spiral", "A spiral on the rim of the valley between the two "
      "largest bulbs.", 1, (1, 2, 0, 0), 256, 4, (-0.7486, 0.1281, -0.7386, 0.1356)),
+    # A view at the edge of double's precision (a pixel of a 1024 x 768 picture is 2.3e-15
+    # plane units) round the Misiurewicz point -0.10109636384562216 + 0.95628651080914150 i,
+    # whose spiral repeats at every depth: Page Up goes on from here in arbitrary precision.
+    ("Classic_Deep_Spiral", "Classic Deep Spiral", "A spiral at the edge of double's "
+     "precision: keep zooming in.", 1, (1, 2, 0, 0), 512, 4,
+     ("-0.1010963638468222", "0.9562865108082415", "-0.1010963638444222",
+      "0.9562865108100415")),
     ("Skewed_Set", "Skewed Set", "The classic set stretched and started off centre.",
      1, (1.1205, 2.4517, 0.2394, -0.5031), 64, 4, (-1.9842, -1.0788, 1.0592, 1.2038)),
     ("Spiral_Islands", "Spiral Islands", "Spirals round the fixed point.",
@@ -504,7 +511,8 @@ INTROS = [
 
 
 def real(v):
-    return "%.16f" % float(v)
+    # Texts are written as they are (views given to the last decimal).
+    return v if isinstance(v, str) else "%.16f" % float(v)
 
 
 def fractal_text(name, desc, n, mods, iterations, bailout, view, custom="", rotation=0.0):

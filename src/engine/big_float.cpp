@@ -73,6 +73,15 @@ std::string BigFloat::ToScientific(int significant) const {
   return s;
 }
 
+std::string BigFloat::ToFixed(int decimals) const {
+  if (decimals < 0) decimals = 0;
+  char* text = nullptr;
+  if (mpfr_asprintf(&text, "%.*Rf", decimals, value_) < 0 || text == nullptr) return "nan";
+  std::string s = text;
+  mpfr_free_str(text);
+  return s;
+}
+
 bool BigFloat::Parse(const std::string& text, long precisionBits, BigFloat& out) {
   // Plain decimal only: an optional sign, digits with at most one point (at least one digit),
   // an optional exponent. strtofr alone would also take "inf", "nan" and hexadecimal.

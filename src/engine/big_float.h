@@ -42,6 +42,8 @@ class BigFloat {
 
   // Scientific decimal text with `significant` digits: "-7.436438870371587e-01".
   std::string ToScientific(int significant) const;
+  // Fixed-point decimal text with `decimals` digits after the point: "-0.7436438870".
+  std::string ToFixed(int decimals) const;
   // Reads a decimal number ("-0.75", "1.5e-250", "+.5") into a number of the given precision.
   // Anything else (empty, junk after the number, "inf", "nan", hexadecimal) gives false and
   // leaves out unchanged.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/deep_formula.h"
 #include "engine/reference_orbit.h"
@@ -78,6 +79,33 @@ bool DeepZoomAvailable(const Fractal& f) { return f.deepZoom != 0 && DeepFormula
 bool DeepPathApplies(const Fractal& f) {
   return DeepZoomAvailable(f) && f.ViewInSync() && BelowDoublePrecision(f) &&
          DeepViewUsable(f.view);
+}
+
+bool ViewBelowDoublePrecision(const Fractal& f) {
+  return f.ViewInSync() && !f.view.ExactDoubles() && BelowDoublePrecision(f);
+}
+
+std::string MagnificationText(const Fractal& f) {
+  const double log10Height = f.view.Log2Height() * 0.30102999566398120;
+  double l = std::log10(3.0) - log10Height;
+  if (!std::isfinite(l)) return "-";
+  long exponent = static_cast<long>(std::floor(l));
+  double mantissa = std::pow(10.0, l - static_cast<double>(exponent));
+  // Rounded to one decimal, 9.96 reads 10.0: carry into the exponent.
+  if (std::round(mantissa * 10) >= 100) {
+    mantissa /= 10;
+    ++exponent;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1fE%+05ld", mantissa, exponent);
+  return text;
+}
+
+int CentreDecimals(const Fractal& f) {
+  const double rows = f.renderHeight > 0 ? f.renderHeight : 1;
+  const double pixelLog10 = (f.view.Log2Height() - std::log2(rows)) * 0.30102999566398120;
+  if (!std::isfinite(pixelLog10)) return 16;
+  return std::max(16, static_cast<int>(std::ceil(-pixelLog10)) + 1);
 }
 
 double DeepestPixelLog2(const Fractal& f) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "engine/fractal.h"
 
@@ -17,6 +18,18 @@ bool DeepZoomAvailable(const Fractal& f);
 // True when the fractal's pictures are computed by the deep path now: it is available and the
 // view is below double's precision (the Render Mode pixel at most 1e-16 plane units).
 bool DeepPathApplies(const Fractal& f);
+
+// True when the view was made in arbitrary precision (not of four double edges) and its
+// Render Mode pixel is at most 1e-16 plane units: where double edges no longer describe it.
+bool ViewBelowDoublePrecision(const Fractal& f);
+
+// The view's depth as people read it at any depth: the magnification against the default
+// view's height of 3, "1.5E+0250" (mantissa with one decimal, signed four-digit exponent).
+std::string MagnificationText(const Fractal& f);
+
+// The decimals the view's centre needs so that its last digit is below a tenth of a Render
+// Mode pixel (at least 16).
+int CentreDecimals(const Fractal& f);
 
 // log2 of the smallest Render Mode pixel the fractal can be computed at: the deep path's own
 // limit when it is available, else double's.

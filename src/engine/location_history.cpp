@@ -23,6 +23,7 @@ void PushLocation(Fractal& f) {
   e.x2 = f.x2;
   e.y1 = f.y1;
   e.y2 = f.y2;
+  e.view = f.ViewInSync() ? f.view : PlaneView::FromEdges(f.x1, f.y1, f.x2, f.y2);
   e.m1 = f.modifier1;
   e.m2 = f.modifier2;
   e.m3 = f.modifier3;
@@ -52,7 +53,10 @@ bool StepBackInHistory(Fractal& f) {
   // The last entry is normally the view on screen: the one to go back to is before it.
   if (history.size() > 1) history.pop_back();
   const LocationEntry e = history.back();
-  f.SetView(e.x1, e.y1, e.x2, e.y2);
+  if (e.view.ExactDoubles())
+    f.SetView(e.x1, e.y1, e.x2, e.y2);
+  else
+    f.SetPlaneView(e.view);
   f.SetIterations(e.iterations);
   f.SetBailout(e.bailout);
   f.SetRotation(e.rotation);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/plane_view.h"
+
 class Fractal;
 
 // Everything that makes up a view, so jumping back shows exactly what was seen.
@@ -16,6 +18,8 @@ struct LocationEntry {
   std::string imageFile;
   int imageCalcMethod = 0;
   double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  // The view at any depth; an entry whose view is exactly its edges is restored from x1 ... y2.
+  PlaneView view = PlaneView::FromEdges(0, 0, 0, 0);
   double m1 = 0, m2 = 0, m3 = 0, m4 = 0;
   double overlayZoom = 0, overlayStrength = 0;
   int overlayInjection = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/deep_render.h"
 #include "engine/fractal.h"
 
 namespace {
@@ -18,22 +19,57 @@ std::string Formatted(const char* format, double value) {
 }
 }  // namespace
 
+bool NavigatesDeep(const Fractal& f) {
+  // Edges assigned directly are the view that was meant, in doubles.
+  if (!f.ViewInSync()) return false;
+  if (!f.view.ExactDoubles()) return true;
+  return DeepZoomAvailable(f) && f.BeyondPrecision(f.extentX, f.extentY);
+}
+
+bool DeepZoomRefused(const Fractal& f, const PlaneView& next) {
+  // A view folded over itself (or with no size) is as unusable as one too small.
+  if (!next.IsRegular() || next.Width().Sign() <= 0 || next.Height().Sign() <= 0) return true;
+  const double lw = next.Log2Width(), lh = next.Log2Height();
+  if (lw <= PlaneView::kDeepestLog2 || lh <= PlaneView::kDeepestLog2) return true;
+  if (f.renderWidth <= 0 || f.renderHeight <= 0) return false;
+  const double limit = DeepestPixelLog2(f);
+  return lw - std::log2(f.renderWidth) <= limit || lh - std::log2(f.renderHeight) <= limit;
+}
+
 void Zoom(Fractal& f, double a, double b) {
   const double s = f.speedFactor * f.zoomStep;
-  const double dx = s * a * f.extentX;
-  const double dy = s * b * f.extentY;
-  const double nx1 = f.x1 + dx, nx2 = f.x2 - dx;
-  const double ny1 = f.y1 + dy, ny2 = f.y2 - dy;
-  if (a > 0 || b > 0) {
-    // A view that would fold over itself is as unusable as one below pixel precision, and
-    // without a render size the pixel test alone would let it through.
-    const double w = nx2 - nx1, h = ny2 - ny1;
-    if (f.BeyondPrecision(w, h) || !(w > 0) || !(h > 0)) {
+  bool deep = NavigatesDeep(f);
+  if (!deep) {
+    const double dx = s * a * f.extentX;
+    const double dy = s * b * f.extentY;
+    const double nx1 = f.x1 + dx, nx2 = f.x2 - dx;
+    const double ny1 = f.y1 + dy, ny2 = f.y2 - dy;
+    bool refused = false;
+    if (a > 0 || b > 0) {
+      // A view that would fold over itself is as unusable as one below pixel precision, and
+      // without a render size the pixel test alone would let it through.
+      const double w = nx2 - nx1, h = ny2 - ny1;
+      refused = f.BeyondPrecision(w, h) || !(w > 0) || !(h > 0);
+    }
+    if (!refused) {
+      f.SetView(nx1, ny1, nx2, ny2);
+    } else if (DeepZoomAvailable(f) && f.ViewInSync()) {
+      // Past double's precision the view goes on in arbitrary precision.
+      deep = true;
+    } else {
       f.SetStatusMessage("End of precision", 1);
       return;
     }
   }
-  f.SetView(nx1, ny1, nx2, ny2);
+  if (deep) {
+    PlaneView next = f.view;
+    next.MoveEdgesInwards(s * a, s * b);
+    if ((a > 0 || b > 0) && DeepZoomRefused(f, next)) {
+      f.SetStatusMessage("End of precision", 1);
+      return;
+    }
+    f.SetPlaneView(next);
+  }
   f.Invalidate();
   if (a != b)
     f.SetStatusMessage("Stretching / shrinking fractal");
@@ -43,21 +79,41 @@ void Zoom(Fractal& f, double a, double b) {
     f.SetStatusMessage("Zooming out");
 }
 
+namespace {
+// The deep view's centre moves by (fx |width|, fy |height|).
+void ShiftCentre(Fractal& f, double fx, double fy) {
+  PlaneView next = f.view;
+  next.ShiftCentre(fx, fy);
+  f.SetPlaneView(next);
+}
+}  // namespace
+
 void Move(Fractal& f, double a, double b) {
   // Whole multiples of the step only, so a move never lands between two cells; at least
   // one, or a held key would stop moving at high frame rates (factor below 0.5).
   const double k = std::max(1.0, std::trunc(f.speedFactor + 0.5));
-  const double dx = (a * f.rotationCos + b * f.rotationSin) * f.extentX * f.moveStepX * k;
-  const double dy = (a * f.rotationSin - b * f.rotationCos) * f.extentY * f.moveStepY * k;
-  f.SetView(f.x1 + dx, f.y1 + dy, f.x2 + dx, f.y2 + dy);
+  const double fx = (a * f.rotationCos + b * f.rotationSin) * f.moveStepX * k;
+  const double fy = (a * f.rotationSin - b * f.rotationCos) * f.moveStepY * k;
+  if (NavigatesDeep(f)) {
+    ShiftCentre(f, fx, fy);
+  } else {
+    const double dx = (a * f.rotationCos + b * f.rotationSin) * f.extentX * f.moveStepX * k;
+    const double dy = (a * f.rotationSin - b * f.rotationCos) * f.extentY * f.moveStepY * k;
+    f.SetView(f.x1 + dx, f.y1 + dy, f.x2 + dx, f.y2 + dy);
+  }
   f.Invalidate();
   f.SetStatusMessage("Moving");
 }
 
 void Pan(Fractal& f, double a, double b) {
-  const double dx = (a * f.rotationCos + b * f.rotationSin) * f.extentX * f.speedFactor;
-  const double dy = (a * f.rotationSin - b * f.rotationCos) * f.extentY * f.speedFactor;
-  f.SetView(f.x1 + dx, f.y1 + dy, f.x2 + dx, f.y2 + dy);
+  if (NavigatesDeep(f)) {
+    ShiftCentre(f, (a * f.rotationCos + b * f.rotationSin) * f.speedFactor,
+                (a * f.rotationSin - b * f.rotationCos) * f.speedFactor);
+  } else {
+    const double dx = (a * f.rotationCos + b * f.rotationSin) * f.extentX * f.speedFactor;
+    const double dy = (a * f.rotationSin - b * f.rotationCos) * f.extentY * f.speedFactor;
+    f.SetView(f.x1 + dx, f.y1 + dy, f.x2 + dx, f.y2 + dy);
+  }
   f.Invalidate();
 }
 

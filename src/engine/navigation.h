@@ -8,8 +8,19 @@
 
 class Fractal;
 
-// a, b: +1 in, -1 out, 0 leaves that axis alone. Zooming in is refused below the precision
-// of a Render Mode pixel.
+// Views of double edges above double's precision move in doubles exactly as they always
+// have. Below it (and on for a view made there) the steps work on the view in arbitrary
+// precision (Fractal::view), when the formula has a deep path and DEEP_ZOOM allows it.
+// True when the next step works on the arbitrary-precision view.
+bool NavigatesDeep(const Fractal& f);
+
+class PlaneView;
+// True when `next` cannot be shown: folded, of no size, or a Render Mode pixel at or below
+// the deepest the fractal's formula computes (double's 1e-16 without a deep path).
+bool DeepZoomRefused(const Fractal& f, const PlaneView& next);
+
+// a, b: +1 in, -1 out, 0 leaves that axis alone. Zooming in is refused ("End of precision")
+// below the precision of a Render Mode pixel: double's, or the deep path's where it applies.
 void Zoom(Fractal& f, double a, double b);
 // a = +1 right, b = -1 up, in screen directions whatever the rotation.
 void Move(Fractal& f, double a, double b);

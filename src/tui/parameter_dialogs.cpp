@@ -16,6 +16,7 @@
 
 #include "core/program_state.h"
 #include "core/settings.h"
+#include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
@@ -97,6 +98,70 @@ int RunForm(std::vector<FormField>& rows, int count, int spacing, const std::str
 void Order(double& low, double& high) {
   if (low > high) std::swap(low, high);
 }
+
+// A decimal text that reads back as exactly this double.
+std::string ExactText(double x) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", x);
+  return text;
+}
+
+// Bits that keep every digit of a typed decimal text, and at least `least`.
+long BitsForText(const std::string& text, long least) {
+  return std::max(least, static_cast<long>(text.size()) * 10 / 3 + 64);
+}
+
+// The number a field of the view stands for, in arbitrary precision: the current value when
+// the text is still the one shown, else the typed text (emptied: 0). False for a text that is
+// no number.
+bool BigOf(const std::string& text, const std::string& shown, const BigFloat& current,
+           long least, BigFloat& out) {
+  if (text == shown) {
+    out = current;
+    return true;
+  }
+  if (text.empty()) {
+    out = BigFloat(least);
+    return true;
+  }
+  return BigFloat::Parse(text, BitsForText(text, least), out);
+}
+
+// A view of typed edges that double's precision cannot show, made in arbitrary precision from
+// the texts themselves; false when it is still too small for the fractal (or folded).
+bool DeepViewFromEdges(const Fractal& f, const std::string* texts, PlaneView& out) {
+  long bits = 64;
+  for (int i = 0; i < 4; ++i) bits = std::max(bits, BitsForText(texts[i], 64));
+  BigFloat e[4];
+  for (int i = 0; i < 4; ++i)
+    if (!BigFloat::Parse(texts[i].empty() ? "0" : texts[i], bits, e[i])) return false;
+  // x1, x2, y1, y2, each pair lower edge first.
+  for (int pair : {0, 2})
+    if (mpfr_cmp(e[pair].get(), e[pair + 1].get()) > 0) std::swap(e[pair], e[pair + 1]);
+  BigFloat cx(bits + 2), cy(bits + 2), w(bits + 2), h(bits + 2);
+  mpfr_add(cx.get(), e[0].get(), e[1].get(), MPFR_RNDN);
+  mpfr_div_2ui(cx.get(), cx.get(), 1, MPFR_RNDN);
+  mpfr_add(cy.get(), e[2].get(), e[3].get(), MPFR_RNDN);
+  mpfr_div_2ui(cy.get(), cy.get(), 1, MPFR_RNDN);
+  mpfr_sub(w.get(), e[1].get(), e[0].get(), MPFR_RNDN);
+  mpfr_sub(h.get(), e[3].get(), e[2].get(), MPFR_RNDN);
+  out = PlaneView::FromCentre(cx, cy, w, h);
+  return !DeepZoomRefused(f, out);
+}
+
+// The view rows of the parameters form below double's precision: the centre with the digits
+// the depth needs, and the extents with their exponents (text fields, so "1.5e-250" can be
+// typed).
+struct DeepViewRows {
+  std::string centreX, centreY, width, height;
+  explicit DeepViewRows(const Fractal& f) {
+    const int decimals = CentreDecimals(f);
+    centreX = f.view.CentreX().ToFixed(decimals);
+    centreY = f.view.CentreY().ToFixed(decimals);
+    width = f.view.Width().ToScientific(17);
+    height = f.view.Height().ToScientific(17);
+  }
+};
 
 }  // namespace
 
@@ -201,11 +266,23 @@ void ParametersDialog(Fractal& f) {
   const double degrees = f.GetRotationDegrees();
   const double edges[4] = {f.x1, f.x2, f.y1, f.y2};
   static const char* const kEdgeLabels[4] = {"X 1", "X 2", "Y 1", "Y 2"};
+  // Below double's precision the rows of the view show its centre and extents instead.
+  const bool deepRows = ViewBelowDoublePrecision(f);
 
   std::vector<FormField> rows(kParameterRows);
-  for (int i = 0; i < 4; ++i)
-    rows[static_cast<size_t>(kRowX1 + i)] =
-        Field(kFieldDecimal, 25, kEdgeLabels[i], FormatReal(edges[i], false));
+  if (deepRows) {
+    const DeepViewRows v(f);
+    const int centreWidth =
+        static_cast<int>(std::max(v.centreX.size(), v.centreY.size())) + 16;
+    rows[kRowX1] = Field(kFieldDecimal, centreWidth, "Centre X", v.centreX);
+    rows[kRowX2] = Field(kFieldDecimal, centreWidth, "Centre Y", v.centreY);
+    rows[kRowY1] = Field(kFieldText, 25, "Width", v.width);
+    rows[kRowY2] = Field(kFieldText, 25, "Height", v.height);
+  } else {
+    for (int i = 0; i < 4; ++i)
+      rows[static_cast<size_t>(kRowX1 + i)] =
+          Field(kFieldDecimal, 25, kEdgeLabels[i], FormatReal(edges[i], false));
+  }
   rows[kRowViewEnd] = Separator();
   rows[kRowIterations] = Field(kFieldInteger, 6, "Iterations", IntText(f.iterations));
   rows[kRowBailout] = Field(kFieldDecimal, 25, "Bailout", FormatReal(f.bailout, false));
@@ -228,6 +305,8 @@ void ParametersDialog(Fractal& f) {
     return RealOf(rows[static_cast<size_t>(row)].value, shown[static_cast<size_t>(row)].value,
                   current);
   };
+  auto text = [&](int row) -> const std::string& { return rows[static_cast<size_t>(row)].value; };
+  const bool viewTyped = typed(kRowX1) || typed(kRowX2) || typed(kRowY1) || typed(kRowY2);
 
   PushLocation(f);
   f.SetIterations(std::atoi(rows[kRowIterations].value.c_str()));
@@ -239,20 +318,66 @@ void ParametersDialog(Fractal& f) {
   for (int k = 1; k <= 4; ++k)
     StoreModifier(f, k, real(kRowModifier1 + k - 1, Modifier(f, k)));
 
-  double x1 = real(kRowX1, f.x1), x2 = real(kRowX2, f.x2);
-  double y1 = real(kRowY1, f.y1), y2 = real(kRowY2, f.y2);
-  bool tooSmall = false;
-  if (typed(kRowX1) || typed(kRowX2)) Order(x1, x2);
-  if (typed(kRowY1) || typed(kRowY2)) Order(y1, y2);
-  if (typed(kRowX1) || typed(kRowX2) || typed(kRowY1) || typed(kRowY2)) {
-    // Emptied fields read as 0, and zoom steps never leave a view this small: refuse it.
-    const double w = x2 - x1, h = y2 - y1;
-    tooSmall = f.BeyondPrecision(w, h) || !(w > 0) || !(h > 0);
+  // What the typed view rows give: the view, or the message that refuses them.
+  std::string refusal;
+  if (deepRows) {
+    if (viewTyped) {
+      const long bits = f.view.CentrePrecision();
+      BigFloat cx, cy, w, h;
+      const bool numbers =
+          BigOf(text(kRowX1), shown[kRowX1].value, f.view.CentreX(), bits, cx) &&
+          BigOf(text(kRowX2), shown[kRowX2].value, f.view.CentreY(), bits, cy) &&
+          BigOf(text(kRowY1), shown[kRowY1].value, f.view.Width(), 64, w) &&
+          BigOf(text(kRowY2), shown[kRowY2].value, f.view.Height(), 64, h);
+      if (numbers && typed(kRowY2) && !typed(kRowY1) && !h.IsZero()) {
+        // A typed height alone keeps the view's shape: the width follows.
+        BigFloat ratio(64);
+        mpfr_div(ratio.get(), f.view.Width().get(), f.view.Height().get(), MPFR_RNDN);
+        w = BigFloat(64);
+        mpfr_mul(w.get(), h.get(), ratio.get(), MPFR_RNDN);
+      }
+      if (!numbers) {
+        refusal = "Invalid number";
+      } else {
+        const PlaneView next = PlaneView::FromCentre(cx, cy, w, h);
+        if (DeepZoomRefused(f, next))
+          refusal = "End of precision";
+        else
+          f.SetPlaneView(next);
+      }
+    }
+  } else {
+    double x1 = real(kRowX1, f.x1), x2 = real(kRowX2, f.x2);
+    double y1 = real(kRowY1, f.y1), y2 = real(kRowY2, f.y2);
+    if (typed(kRowX1) || typed(kRowX2)) Order(x1, x2);
+    if (typed(kRowY1) || typed(kRowY2)) Order(y1, y2);
+    bool tooSmall = false;
+    if (viewTyped) {
+      // Emptied fields read as 0, and zoom steps never leave a view this small: refuse it.
+      const double w = x2 - x1, h = y2 - y1;
+      tooSmall = f.BeyondPrecision(w, h) || !(w > 0) || !(h > 0);
+    }
+    if (tooSmall && DeepZoomAvailable(f)) {
+      // Below double's precision the typed texts themselves make the view.
+      const std::string texts[4] = {
+          typed(kRowX1) ? text(kRowX1) : ExactText(f.x1),
+          typed(kRowX2) ? text(kRowX2) : ExactText(f.x2),
+          typed(kRowY1) ? text(kRowY1) : ExactText(f.y1),
+          typed(kRowY2) ? text(kRowY2) : ExactText(f.y2)};
+      PlaneView next;
+      if (DeepViewFromEdges(f, texts, next)) {
+        f.SetPlaneView(next);
+        tooSmall = false;
+      }
+    } else if (!tooSmall && (viewTyped || f.view.ExactDoubles() || !f.ViewInSync())) {
+      // Untouched rows of a view made in arbitrary precision keep it as it is.
+      f.SetView(x1, y1, x2, y2);
+    }
+    if (tooSmall) refusal = "End of precision";
   }
-  if (!tooSmall) f.SetView(x1, y1, x2, y2);
   f.Invalidate();
-  if (tooSmall)
-    f.SetStatusMessage("End of precision", 1);
+  if (!refusal.empty())
+    f.SetStatusMessage(refusal, 1);
   else
     f.SetStatusMessage("Fractal Parameters Changed", 0);
   ShowRenderNotice();

@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "tui/widgets.h"
 
@@ -43,6 +45,8 @@ std::string BuildBottomStatusText(const Fractal& f) {
   for (int k = 0; k < 4; ++k)
     if (f.record.modifierUsed[k]) text += Format(" FM%i %.3f @", k + 1, m[k]);
   if (f.record.isRandom) text += " R @";
+  // Below double's precision the depth itself: the edges no longer tell it.
+  if (ViewBelowDoublePrecision(f)) text += " MAG " + MagnificationText(f) + " @";
   return WithBars(text);
 }
 
@@ -150,6 +154,17 @@ MagnifierLayout MagnifierLayoutFor(const Fractal& f, CellPos mouse) {
     m.cellHeight = m.areaHeight / m.height;
   }
   m.beyondPrecision = !(m.cellWidth > kSmallestCell && m.cellHeight > kSmallestCell);
+  if (m.beyondPrecision && DeepZoomAvailable(f) && f.ViewInSync()) {
+    // The formula's deep path resolves the cells down to its own limit.
+    const double limit = DeepestPixelLog2(f);
+    m.beyondPrecision = !(m.cellWidth > 0 && m.cellHeight > 0 &&
+                          std::log2(m.cellWidth) > limit && std::log2(m.cellHeight) > limit);
+    m.deep = !m.beyondPrecision;
+    const double dx = mouse.x * f.pixelStepX - f.extentX / 2;
+    const double dy = f.extentY / 2 - mouse.y * f.pixelStepY;
+    m.offsetX = dx * f.rotationCos - dy * f.rotationSin;
+    m.offsetY = dy * f.rotationCos + dx * f.rotationSin;
+  }
   return m;
 }
 
@@ -170,6 +185,22 @@ void DrawMagnifier(Fractal& f, CellPos mouse) {
   }
   if (!f.formula) return;
   const int lastEntry = std::clamp(f.gradientLength, 1, 256) - 1;
+  std::vector<int> deepIndices;
+  if (m.deep) {
+    // One batch of offsets from the view's centre, in the order the cells are drawn.
+    const size_t n = static_cast<size_t>(m.width) * static_cast<size_t>(m.height);
+    std::vector<double> ox(n), oy(n);
+    size_t at = 0;
+    for (int j = 0; j < m.height; ++j)
+      for (int i = 0; i < m.width; ++i, ++at) {
+        const double dx = i * m.cellWidth - m.areaWidth / 2;
+        const double dy = m.areaHeight / 2 - j * m.cellHeight;
+        ox[at] = m.offsetX + dx * f.rotationCos - dy * f.rotationSin;
+        oy[at] = m.offsetY + dy * f.rotationCos + dx * f.rotationSin;
+      }
+    deepIndices.resize(n);
+    EvaluateDeepOffsets(f, ox.data(), oy.data(), static_cast<int>(n), deepIndices.data());
+  }
   for (int j = 0; j < m.height; ++j) {
     for (int i = 0; i < m.width; ++i) {
       // Offsets from the area's centre, rows running down the screen as in the view.
@@ -177,7 +208,7 @@ void DrawMagnifier(Fractal& f, CellPos mouse) {
       const double dy = m.areaHeight / 2 - j * m.cellHeight;
       const double x = m.centreX + dx * f.rotationCos - dy * f.rotationSin;
       const double y = m.centreY + dy * f.rotationCos + dx * f.rotationSin;
-      int k = f.formula(f, x, y);
+      int k = m.deep ? deepIndices[static_cast<size_t>(j * m.width + i)] : f.formula(f, x, y);
       if (f.invertGradient) k = f.colourCount - 1 - k;
       // A formula's index lies in the gradient; the clamp keeps a damaged one in the table.
       k = std::clamp(k, 0, lastEntry);
@@ -191,8 +222,18 @@ void DrawMagnifier(Fractal& f) { DrawMagnifier(f, qConsole_MouseCell()); }
 
 // ---- verbose information -------------------------------------------------------------------
 
+namespace {
+// A centre coordinate with the decimals the depth needs, cut to what the screen shows.
+std::string CentreLine(const char* label, const BigFloat& c, int decimals) {
+  std::string text = std::string(label) + "  " + c.ToFixed(decimals);
+  const size_t room = static_cast<size_t>(std::max(20, console.columns - 6));
+  if (text.size() > room) text.resize(room);
+  return text;
+}
+}  // namespace
+
 std::array<std::string, 18> VerboseInfoLines(const Fractal& f) {
-  return {
+  std::array<std::string, 18> lines = {
       Format("M_1  %.16f", f.modifier1),
       Format("M_2  %.16f", f.modifier2),
       Format("M_3  %.16f", f.modifier3),
@@ -212,6 +253,18 @@ std::array<std::string, 18> VerboseInfoLines(const Fractal& f) {
       Format("ROT  %.16f", f.rotation),
       Format("SPD  %.16f", f.speedFactor),
   };
+  if (ViewBelowDoublePrecision(f)) {
+    // Sixteen decimals show no difference between the edges any more: the centre with the
+    // digits the depth needs, the magnification, and the extents with their exponents.
+    const int decimals = CentreDecimals(f);
+    lines[8] = CentreLine("C_X", f.view.CentreX(), decimals);
+    lines[9] = CentreLine("C_Y", f.view.CentreY(), decimals);
+    lines[10] = "MAG  " + MagnificationText(f);
+    lines[11] = "";
+    lines[13] = "R_W  " + f.view.Width().ToScientific(17);
+    lines[14] = "R_H  " + f.view.Height().ToScientific(17);
+  }
+  return lines;
 }
 
 void DrawVerboseInfo(Fractal& f) {

@@ -68,6 +68,10 @@ struct MagnifierLayout {
   double areaWidth = 0, areaHeight = 0;
   double cellWidth = 0, cellHeight = 0;
   bool beyondPrecision = false;
+  // Below double's precision, sampled by the formula's deep path as offsets from the view's
+  // centre: the mouse cell's offset (turned with the view).
+  bool deep = false;
+  double offsetX = 0, offsetY = 0;
 };
 MagnifierLayout MagnifierLayoutFor(const Fractal& f, CellPos mouse);
 // "X %i" with b + 1 for b >= 0, "/ %i" with 1 - b below.

@@ -68,6 +68,9 @@ TEST_F(Nav, ZoomStepsEachAxisByItsShareOfTheView) {
 }
 
 TEST_F(Nav, ZoomInStopsAtThePrecisionOfAPixel) {
+  // The limit of double's precision, as every formula without a deep path (and every one with
+  // DEEP_ZOOM=0) has it; formula 1 goes deeper (deep_navigation_test.cpp).
+  f.deepZoom = 0;
   // Just wider than 1e-16 per pixel on both axes: a step in is still allowed ...
   f.SetView(0.25, 0.5, 0.25 + 8.3e-14, 0.5 + 6.3e-14);
   Zoom(f, 1, 1);

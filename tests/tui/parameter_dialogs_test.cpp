@@ -373,6 +373,8 @@ TEST_F(ParametersForm, TypedViewsAreOrderedAndTooSmallOnesRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    // Double's limit, as without a deep path (typed views below it: deep_view_texts_test.cpp).
+    f.deepZoom = 0;
     f.SetIterations(250);
     const Values before = Now();
     Press(SDLK_p, c.keys);

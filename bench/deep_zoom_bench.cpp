@@ -1,0 +1,159 @@
+// Formula 1 below double's precision: an Explore Mode frame at 1e-100 with the reference
+// orbit kept and computed anew, Render Mode pictures of 1920 x 1080 at 1e-30 and 1e-290
+// against today's double loop at the default view (iterations per second), and the 640 x 360
+// picture at 1e-30 that bench/deep_peer.sh times beside a peer. 2 threads; the iteration count
+// of each view is just above its largest escape count, found by a first picture.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/deep_render.h"
+#include "engine/fractal.h"
+#include "engine/picture_render.h"
+#include "tui/console.h"
+
+namespace {
+// Near a minibrot (to 180 digits, for views down to 1e-150) and on a spiral of the rim (to
+// the digits of a 1e-290 view), the places of the deep tests' reference pictures.
+const char* const kMinibrotRe =
+    "-2.28155493653961819214572014099126006737398351174508032379597981084415663036013066757421"
+    "04271197043726893958538681646990536062176833892949423854539382146982870267383398714877e-01";
+const char* const kMinibrotIm =
+    "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
+    "72006874765228872100322451033324674089490817457188452599841372267718766684323174507559e+00";
+const char* const kSpiralRe =
+    "-1.0109636384562216102578544573862256546380544282625348387693117766078084074047058427482"
+    "1219810516779033404531908556741193971546144260911882355703907680301615758418143435454482"
+    "3068106664029419378267411891607819526448995396995334466823393126699009817557150425206538"
+    "866991861344333961600610562775385144259609560703568222e-01";
+const char* const kSpiralIm =
+    "9.56286510809141500771096057729977435809833336510529170034314321500524659065716732526978"
+    "4107873398072043444724926469284366752406567465722656200815719741551313831228054884443810"
+    "5716778702037383950554772793095483119531903851700248779176701131056494620545534858599306"
+    "15004427397447762045980085973915977603864276670744042e-01";
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+BigFloat Big(const char* text, long bits) {
+  BigFloat v(bits);
+  BigFloat::Parse(text, bits, v);
+  return v;
+}
+
+// The view of this centre and height with the picture's aspect ratio; colour index = escape
+// iteration, so the indices count the iterations done.
+void Show(Fractal& f, const char* re, const char* im, const char* height, int iterations) {
+  f.SetIterations(iterations);
+  f.SetBailout(4);
+  f.modifier1 = 1;
+  f.modifier2 = 2;
+  f.modifier3 = f.modifier4 = 0;
+  const BigFloat h = Big(height, 64);
+  BigFloat w(64);
+  mpfr_mul_d(w.get(), h.get(), static_cast<double>(f.renderWidth) / f.renderHeight, MPFR_RNDN);
+  f.SetPlaneView(PlaneView::FromCentre(Big(re, 1400), Big(im, 1400), w, h));
+  f.colourCount = iterations;
+  f.colourCountReal = iterations;
+  f.colourScale = 1.0;
+}
+
+Fractal* Picture(int width, int height) {
+  auto* f = new Fractal;
+  f->formula = FormulaByNumber(1);
+  f->deepZoom = 1;
+  f->renderWidth = width;
+  f->renderHeight = height;
+  f->renderThreads = 2;
+  f->AllocateIterationBuffer();
+  f->SetMode(kRenderMode);
+  return f;
+}
+
+// The largest escape count of the view's picture (never escaping left out), from a first
+// picture with a generous count; the count to use is a little above it.
+int CountFor(const char* re, const char* im, const char* height, int generous) {
+  Fractal* f = Picture(160, 90);
+  Show(*f, re, im, height, generous);
+  RenderPicture(*f, 0);
+  int most = 0;
+  for (int v : f->iterationBuffer)
+    if (v < generous - 1) most = std::max(most, v);
+  delete f;
+  return most + most / 50 + 8;
+}
+
+long long IterationsDone(const Fractal& f) {
+  long long n = 0;
+  for (int v : f.iterationBuffer) n += v + 1;
+  return n;
+}
+
+void RenderFigure(const char* name, int width, int height, const char* re, const char* im,
+                  const char* h, int iterations) {
+  Fractal* f = Picture(width, height);
+  Show(*f, re, im, h, iterations);
+  const auto t0 = Clock::now();
+  RenderPicture(*f, 0);
+  const auto t1 = Clock::now();
+  const double s = Seconds(t0, t1);
+  std::printf("%-34s %5d iterations  %7.3f s  %8.1f M iterations/s  (deep path: %s)\n", name,
+              iterations, s, IterationsDone(*f) / s / 1e6, DeepPathApplies(*f) ? "yes" : "no");
+  delete f;
+}
+
+void ExploreFigure(int columns, int rows, const char* h, int iterations, int frames) {
+  qConsole_AllocateCells(columns, rows, 0, 15, 0);
+  Fractal f;
+  f.formula = FormulaByNumber(1);
+  f.deepZoom = 1;
+  f.renderThreads = 2;
+  f.renderWidth = 1920;
+  f.renderHeight = 1080;
+  f.SetMode(kExploreMode);
+  f.SetGrid(columns, rows, 0, 0);
+  Show(f, kMinibrotRe, kMinibrotIm, h, iterations);
+  f.RenderExploreView();  // the reference orbit once
+  double kept = 1e9, fresh = 1e9;
+  for (int k = 0; k < frames; ++k) {
+    auto t0 = Clock::now();
+    f.RenderExploreView();
+    kept = std::min(kept, Seconds(t0, Clock::now()));
+    f.referenceCache.Clear();
+    t0 = Clock::now();
+    f.RenderExploreView();
+    fresh = std::min(fresh, Seconds(t0, Clock::now()));
+  }
+  std::printf("Explore %3dx%-3d at %s, %d iterations: %7.2f ms reference kept, %7.2f ms computed "
+              "anew (best of %d)\n",
+              columns, rows, h, iterations, kept * 1e3, fresh * 1e3, frames);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool peerOnly = argc > 1 && std::string(argv[1]) == "--peer-view";
+  const int it30 = CountFor(kMinibrotRe, kMinibrotIm, "1e-30", 20000);
+  if (peerOnly) {
+    // The view bench/deep_peer.sh gives the peer: centre, height, iteration count.
+    std::printf("%s %s 1e-30 %d\n", kMinibrotRe, kMinibrotIm, it30);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "--peer-picture") {
+    RenderFigure("Render 640x360 at 1e-30", 640, 360, kMinibrotRe, kMinibrotIm, "1e-30", it30);
+    return 0;
+  }
+  const int it100 = CountFor(kMinibrotRe, kMinibrotIm, "1e-100", 40000);
+  const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
+  std::printf("== formula 1 below double's precision, 2 threads ==\n");
+  ExploreFigure(80, 50, "1e-100", it100, 20);
+  ExploreFigure(320, 256, "1e-100", it100, 5);
+  RenderFigure("Render 1920x1080 default view", 1920, 1080, "-0.7", "0", "3", 256);
+  RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, kMinibrotRe, kMinibrotIm, "1e-30", it30);
+  RenderFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290);
+  RenderFigure("Render 640x360 at 1e-30", 640, 360, kMinibrotRe, kMinibrotIm, "1e-30", it30);
+  return 0;
+}
