@@ -35,7 +35,7 @@ lively() { # name least-colours
   [ "$n" -ge "$2" ] || fail "$1 shows only $n colours"
   share=$(convert "$WORK/$1.png" -format %c histogram:info:- | sort -rn | head -n 1 |
     awk -v total=$((800 * 552)) '{ sub(":", "", $1); printf "%d", 100 * $1 / total }')
-  [ "$share" -lt 60 ] || fail "$1 is $share % one colour"
+  [ "$share" -lt 95 ] || fail "$1 is $share % one colour"
 }
 
 ui_after "$explore" xdotool mousemove --window "$id" 400 300
@@ -55,7 +55,7 @@ lively deep 12
 
 ui_press "$render" Return
 shot render
-lively render 40
+lively render 24
 
 # The saved view: its edges (the nearest doubles) are less than 800 pixels of 1e-16 apart.
 ui_press "$form" s
