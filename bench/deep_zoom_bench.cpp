@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,22 @@
 #include "tui/console.h"
 
 namespace {
-// Near a minibrot (to 180 digits, for views down to 1e-150) and on a spiral of the rim (to
-// the digits of a 1e-290 view), the places of the deep tests' reference pictures.
-const char* const kMinibrotRe =
-    "-2.28155493653961819214572014099126006737398351174508032379597981084415663036013066757421"
-    "04271197043726893958538681646990536062176833892949423854539382146982870267383398714877e-01";
-const char* const kMinibrotIm =
-    "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
-    "72006874765228872100322451033324674089490817457188452599841372267718766684323174507559e+00";
+// The places of the deep tests' reference pictures: near the minibrots of the 1e-60 and
+// 1e-150 pictures (for the views at 1e-30 and 1e-100), and on the spiral of the 1e-290 one.
+const char* const k60Re =
+    "-2.2815549365396181921457201409922223787002487700851637009250525949433001749099049246555"
+    "e-01";
+const char* const k60Im =
+    "1.1151425080399373597457646363146006478802928863865159166875575862794286934052908863500e"
+    "+00";
+const char* const k150Re =
+    "-2.2815549365396181921457201409912600673739835117450803237959798108441566303628780209295"
+    "8007144510171295342942182840403475415586590726543934561195160612755423543690901685426869"
+    "00e-01";
+const char* const k150Im =
+    "1.11514250803993735974576463631501406818877809046795460362746803348104090929436564332955"
+    "6296577046787645719025076949725400176623446268874707462541813673378292124006235524102502"
+    "6e+00";
 const char* const kSpiralRe =
     "-1.0109636384562216102578544573862256546380544282625348387693117766078084074047058427482"
     "1219810516779033404531908556741193971546144260911882355703907680301615758418143435454482"
@@ -80,9 +89,11 @@ int CountFor(const char* re, const char* im, const char* height, int generous) {
   Fractal* f = Picture(160, 90);
   Show(*f, re, im, height, generous);
   RenderPicture(*f, 0);
-  int most = 0;
+  int most = 0, never = 0;
   for (int v : f->iterationBuffer)
-    if (v < generous - 1) most = std::max(most, v);
+    if (v < generous - 1) most = std::max(most, v); else ++never;
+  if (std::getenv("DEEP_BENCH_VERBOSE"))
+    std::fprintf(stderr, "%s: escapes up to %d, %d never\n", height, most, never);
   delete f;
   return most + most / 50 + 8;
 }
@@ -116,7 +127,7 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
   f.renderHeight = 1080;
   f.SetMode(kExploreMode);
   f.SetGrid(columns, rows, 0, 0);
-  Show(f, kMinibrotRe, kMinibrotIm, h, iterations);
+  Show(f, k150Re, k150Im, h, iterations);
   f.RenderExploreView();  // the reference orbit once
   double kept = 1e9, fresh = 1e9;
   for (int k = 0; k < frames; ++k) {
@@ -136,24 +147,24 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
 
 int main(int argc, char** argv) {
   const bool peerOnly = argc > 1 && std::string(argv[1]) == "--peer-view";
-  const int it30 = CountFor(kMinibrotRe, kMinibrotIm, "1e-30", 20000);
+  const int it30 = CountFor(k60Re, k60Im, "1e-30", 20000);
   if (peerOnly) {
     // The view bench/deep_peer.sh gives the peer: centre, height, iteration count.
-    std::printf("%s %s 1e-30 %d\n", kMinibrotRe, kMinibrotIm, it30);
+    std::printf("%s %s 1e-30 %d\n", k60Re, k60Im, it30);
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "--peer-picture") {
-    RenderFigure("Render 640x360 at 1e-30", 640, 360, kMinibrotRe, kMinibrotIm, "1e-30", it30);
+    RenderFigure("Render 640x360 at 1e-30", 640, 360, k60Re, k60Im, "1e-30", it30);
     return 0;
   }
-  const int it100 = CountFor(kMinibrotRe, kMinibrotIm, "1e-100", 40000);
+  const int it100 = CountFor(k150Re, k150Im, "1e-100", 40000);
   const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
   std::printf("== formula 1 below double's precision, 2 threads ==\n");
   ExploreFigure(80, 50, "1e-100", it100, 20);
   ExploreFigure(320, 256, "1e-100", it100, 5);
   RenderFigure("Render 1920x1080 default view", 1920, 1080, "-0.7", "0", "3", 256);
-  RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, kMinibrotRe, kMinibrotIm, "1e-30", it30);
+  RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30);
   RenderFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290);
-  RenderFigure("Render 640x360 at 1e-30", 640, 360, kMinibrotRe, kMinibrotIm, "1e-30", it30);
+  RenderFigure("Render 640x360 at 1e-30", 640, 360, k60Re, k60Im, "1e-30", it30);
   return 0;
 }
