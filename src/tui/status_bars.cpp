@@ -45,9 +45,12 @@ std::string BuildBottomStatusText(const Fractal& f) {
   for (int k = 0; k < 4; ++k)
     if (f.record.modifierUsed[k]) text += Format(" FM%i %.3f @", k + 1, m[k]);
   if (f.record.isRandom) text += " R @";
-  // Below double's precision the depth itself: the edges no longer tell it.
-  if (ViewBelowDoublePrecision(f)) text += " MAG " + MagnificationText(f) + " @";
   return WithBars(text);
+}
+
+std::string BuildDepthText(const Fractal& f) {
+  if (!ViewBelowDoublePrecision(f)) return {};
+  return "MAG " + MagnificationText(f) + " ";
 }
 
 std::string BuildWaypointPosition(const Fractal& f) {
@@ -113,6 +116,11 @@ void DrawStatusBars(Fractal& f, CellPos mouse) {
   const std::string position = BuildWaypointPosition(f);
   if (!position.empty())
     qConsole_Print(position, console.columns - TextLength(position), 0, fg, bg, 0);
+  // Below double's precision the depth, left of the waypoint position.
+  const std::string depth = BuildDepthText(f);
+  if (!depth.empty())
+    qConsole_Print(depth, console.columns - TextLength(position) - TextLength(depth), 0, fg, bg,
+                   0);
 
   qConsole_FillRow(0, console.columns, 0, bottom, fg, bg, 0);
   const std::string rate = Format("%i/%i", f.framesPerSecond, f.maxFps);

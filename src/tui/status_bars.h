@@ -26,6 +26,9 @@ void DrawStatusBars(Fractal& f);
 std::string BuildBottomStatusText(const Fractal& f);
 // The right end of the top bar, "│ 2 / 3 │ 5.00"; empty without waypoints.
 std::string BuildWaypointPosition(const Fractal& f);
+// Below double's precision (and only there) the top bar's depth, "MAG 1.5E+0250 ", printed
+// right-aligned left of the waypoint position; empty above it.
+std::string BuildDepthText(const Fractal& f);
 
 // ---- fields of the bottom bar ---------------------------------------------------------
 

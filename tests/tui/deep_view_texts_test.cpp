@@ -218,8 +218,12 @@ TEST_F(DeepTexts, TheDepthReadsAsAMagnification) {
     EXPECT_EQ(MagnificationText(f), c.text);
   }
   Show("2e-250");
-  EXPECT_NE(BuildBottomStatusText(f).find(" MAG 1.5E+0250 \xB3"), std::string::npos)
-      << BuildBottomStatusText(f);
+  EXPECT_EQ(BuildDepthText(f), "MAG 1.5E+0250 ");
+  // On the top bar's right, left of the waypoint position; the bottom bar's fields stay.
+  f.showStatusBars = 1;
+  DrawStatusBars(f, CellPos{0, 0});
+  EXPECT_EQ(h.RowText(0).substr(80 - 14), "MAG 1.5E+0250 ");
+  EXPECT_EQ(BuildBottomStatusText(f).find("MAG"), std::string::npos);
   const auto lines = VerboseInfoLines(f);
   EXPECT_EQ(lines[8].substr(0, 40), std::string("C_X  ") + std::string(kCentreX).substr(0, 35));
   EXPECT_EQ(lines[9].substr(0, 40), std::string("C_Y  ") + std::string(kCentreY).substr(0, 35));
@@ -228,7 +232,7 @@ TEST_F(DeepTexts, TheDepthReadsAsAMagnification) {
   EXPECT_NE(lines[14].find("e-250"), std::string::npos);
   // Above the limit the texts are those of double edges, as always.
   f.SetView(-2.2, -1.5, 0.8, 1.5);
-  EXPECT_EQ(BuildBottomStatusText(f).find("MAG"), std::string::npos);
+  EXPECT_EQ(BuildDepthText(f), "");
   EXPECT_EQ(VerboseInfoLines(f)[8], "X_1  -2.2000000000000002");
 }
 
