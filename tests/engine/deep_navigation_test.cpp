@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_state.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
@@ -267,4 +268,41 @@ TEST_F(DeepNav, AspectRatioAtDepthKeepsTheCentre) {
   EXPECT_TRUE(mpfr_equal_p(f.view.CentreY().get(), before.CentreY().get()));
   EXPECT_DOUBLE_EQ(f.view.Log2Width(), -701);
   EXPECT_DOUBLE_EQ(f.view.Log2Height(), -700);
+}
+
+// DEEP_ZOOM in section GENERAL of Mirabo.ini is read with the engine: missing or 1 lets
+// formula 1 past double's limit, 0 keeps that limit.
+TEST(DeepZoomSetting, ZeroKeepsDoublesLimitForFormulaOne) {
+  TempDir dir;
+  const std::string savedFolder = programFolder, savedSettings = settingsPath;
+  programFolder = MIRABO_PROGRAM_FOLDER;
+  settingsPath = dir.file("Mirabo.ini");
+  const struct {
+    const char* ini;
+    int deepZoom;
+  } cases[] = {
+      {"", 1},
+      {"[GENERAL]\nDEEP_ZOOM=1\n", 1},
+      {"[GENERAL]\nDEEP_ZOOM=0\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    dir.write("Mirabo.ini", c.ini);
+    RecreateFractal();
+    ASSERT_NE(theFractal, nullptr);
+    Fractal& f = *theFractal;
+    EXPECT_EQ(f.deepZoom, c.deepZoom);
+    f.formula = FormulaByNumber(1);
+    f.renderWidth = 800;
+    f.renderHeight = 600;
+    // One step from the old limit.
+    f.SetView(0.25, 0.5, 0.25 + 8.1e-14, 0.5 + 6.1e-14);
+    Zoom(f, 1, 1);
+    EXPECT_EQ(f.statusMessage, c.deepZoom ? "Zooming in" : "End of precision");
+    EXPECT_EQ(f.view.ExactDoubles(), c.deepZoom == 0);
+  }
+  delete theFractal;
+  theFractal = nullptr;
+  programFolder = savedFolder;
+  settingsPath = savedSettings;
 }
