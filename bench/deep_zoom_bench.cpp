@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/deep_render.h"
@@ -117,6 +118,18 @@ void RenderFigure(const char* name, int width, int height, const char* re, const
   delete f;
 }
 
+// The Explore Mode grid computed on two threads (rows taken in turn), nothing drawn.
+void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
+  cells.resize(static_cast<size_t>(f.gridCols) * f.gridRows);
+  auto work = [&](int first) {
+    for (int r = first; r < f.gridRows; r += 2)
+      EvaluateDeepRow(f, r, 0, 1, f.gridCols, cells.data() + static_cast<size_t>(r) * f.gridCols);
+  };
+  std::thread other(work, 1);
+  work(0);
+  other.join();
+}
+
 void ExploreFigure(int columns, int rows, const char* h, int iterations, int frames) {
   qConsole_AllocateCells(columns, rows, 0, 15, 0);
   Fractal f;
@@ -128,20 +141,27 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
   f.SetMode(kExploreMode);
   f.SetGrid(columns, rows, 0, 0);
   Show(f, k150Re, k150Im, h, iterations);
-  f.RenderExploreView();  // the reference orbit once
-  double kept = 1e9, fresh = 1e9;
+  std::vector<int> cells;
+  ComputeGrid(f, cells);  // the reference orbit once
+  double kept = 1e9, fresh = 1e9, drawn = 1e9;
   for (int k = 0; k < frames; ++k) {
     auto t0 = Clock::now();
-    f.RenderExploreView();
+    ComputeGrid(f, cells);
     kept = std::min(kept, Seconds(t0, Clock::now()));
     f.referenceCache.Clear();
     t0 = Clock::now();
-    f.RenderExploreView();
+    ComputeGrid(f, cells);
     fresh = std::min(fresh, Seconds(t0, Clock::now()));
+    t0 = Clock::now();
+    f.RenderExploreView();
+    drawn = std::min(drawn, Seconds(t0, Clock::now()));
   }
-  std::printf("Explore %3dx%-3d at %s, %d iterations: %7.2f ms reference kept, %7.2f ms computed "
-              "anew (best of %d)\n",
-              columns, rows, h, iterations, kept * 1e3, fresh * 1e3, frames);
+  long long done = 0;
+  for (int v : cells) done += v + 1;
+  std::printf("Explore %3dx%-3d at %s, %d iterations, compute only: %7.2f ms reference kept, "
+              "%7.2f ms computed anew (%.1f M iterations/s); whole frame %7.2f ms (best of %d)\n",
+              columns, rows, h, iterations, kept * 1e3, fresh * 1e3, done / kept / 1e6,
+              drawn * 1e3, frames);
 }
 }  // namespace
 
@@ -158,10 +178,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int it100 = CountFor(k150Re, k150Im, "1e-100", 40000);
-  const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
   std::printf("== formula 1 below double's precision, 2 threads ==\n");
   ExploreFigure(80, 50, "1e-100", it100, 20);
   ExploreFigure(320, 256, "1e-100", it100, 5);
+  if (argc > 1 && std::string(argv[1]) == "--explore") return 0;
+  const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
   RenderFigure("Render 1920x1080 default view", 1920, 1080, "-0.7", "0", "3", 256);
   RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30);
   RenderFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290);
