@@ -42,10 +42,10 @@ ui_after "$explore" xdotool mousemove --window "$id" 400 300
 shot start
 lively start 12
 
-# Held for five seconds: at 2.5 % a frame and 60 frames a second the view shrinks by about
-# 2000, from 3e-15 to about 1.5e-18 a pixel.
+# Held for seven seconds: at 2.5 % a frame and 60 frames a second the view shrinks by about
+# 40000, from 3e-15 to below 1e-19 a pixel; the old limit is 30 times below the start.
 xdotool keydown Prior
-sleep 5
+sleep 7
 xdotool keyup Prior
 ui_press "$explore" Tab Tab  # a key pressed and handled: the frames after the hold are done
 shot deep
@@ -57,7 +57,8 @@ ui_press "$render" Return
 shot render
 lively render 24
 
-# The saved view: its edges (the nearest doubles) are less than 800 pixels of 1e-16 apart.
+# The saved view: its edges (the nearest doubles, with 16 decimals) are less than 800 pixels
+# of 1e-16 apart, or the same text.
 ui_press "$form" s
 xdotool type --delay 60 "Deep"
 xdotool key Down
@@ -67,7 +68,7 @@ ui_press "$render" Return
 [ -f "$app/My_Fractals/deep.ini" ] || fail "no deep.ini in My_Fractals"
 key() { grep -i "^$1=" "$app/My_Fractals/deep.ini" | head -n 1 | cut -d= -f2- | tr -d '\r'; }
 width=$(awk -v a="$(key X1)" -v b="$(key X2)" 'BEGIN { printf "%.3g", b - a }')
-awk -v w="$width" 'BEGIN { exit !(w > 0 && w < 800e-16) }' ||
+awk -v w="$width" 'BEGIN { exit !(w >= 0 && w < 800e-16) }' ||
   fail "the view is $width wide: it did not go past the old limit"
 
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
