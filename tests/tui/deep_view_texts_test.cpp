@@ -252,6 +252,12 @@ TEST_F(DeepTexts, MagnifierSamplesTheRightPointAtDepth) {
   const int expected = f.gradient[static_cast<size_t>(EvalDeepPixel(f, 0, 40, 25))].character;
   // Interior from (52, 31) on an 80 x 50 console, 26 x 16 cells: the middle is (13, 8).
   EXPECT_EQ(console.cells[static_cast<size_t>(52 + 13 + (31 + 8) * 80)].character, expected);
+  // Its own zoom finds the deep path's limit too (cells 2^-40 of a 1e-290 view's).
+  Show("3e-290");
+  f.magnifyFactor = 40;
+  EXPECT_TRUE(MagnifierLayoutFor(f, CellPos{40, 25}).beyondPrecision);
+  f.magnifyFactor = 0;
+  EXPECT_FALSE(MagnifierLayoutFor(f, CellPos{40, 25}).beyondPrecision);
   // With deep zoom off the old notice stands.
   f.deepZoom = 0;
   EXPECT_TRUE(MagnifierLayoutFor(f, CellPos{40, 25}).beyondPrecision);
