@@ -76,6 +76,14 @@ void Fractal::MakeViewSquare() {
 void Fractal::CorrectAspectRatio(int width, int height) {
   // Without a picture size there is no ratio to give the view; keep it as it is.
   if (width <= 0 || height <= 0) return;
+  if (!view.ExactDoubles() && ViewInSync()) {
+    // A view held as centre and extents (below double's precision, say) keeps its centre;
+    // doubles would move it to their nearest values.
+    SetPlaneView(AspectCorrectedView(view, width, height));
+    Invalidate();
+    SetStatusMessage("Aspect ratio corrected");
+    return;
+  }
   MakeViewSquare();
   if (width >= height) {
     const double half = (static_cast<double>(width) / height) * extentX * 0.5;
