@@ -24,8 +24,8 @@ make_one() {
 }
 
 make_one Deep_Spiral.ini "Deep Spiral" \
-  "The classic set magnified 3e+100 times on a spiral point of its rim; zoom on, it stays alike at every depth." \
+  "The classic set magnified 3e+100 times on a spiral point of its rim: a dendrite that looks alike at every depth." \
   spiral -100
 make_one Deep_Minibrot.ini "Deep Minibrot" \
-  "A small copy of the classic set, 1e-200 wide, deep in a spiral of its rim." \
+  "A small copy of the classic set, magnified 3e+200 times: a minibrot deep in the antenna above the three-bulb." \
   minibrot -200

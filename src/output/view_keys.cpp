@@ -65,11 +65,7 @@ std::string Scientific(const std::string& signedDigits, long exponent) {
   return out;
 }
 
-std::string CentreText(const BigFloat& x) {
-  if (x.IsZero()) return "0";
-  long e = 0;
-  const long n = DigitsFor(x.Precision());
-  const std::string signedDigits = Digits(x, n, e);
+std::string Positional(const std::string& signedDigits, long e) {
   const bool negative = !signedDigits.empty() && signedDigits[0] == '-';
   const std::string d = negative ? signedDigits.substr(1) : signedDigits;
   // Positional only where no placeholder zero would stand after the digits (it would read
@@ -86,13 +82,6 @@ std::string CentreText(const BigFloat& x) {
   return out;
 }
 
-std::string ExtentText(const BigFloat& x) {
-  if (x.IsZero()) return "0";
-  long e = 0;
-  const std::string d = Digits(x, DigitsFor(x.Precision()), e);
-  return Scientific(d, e);
-}
-
 // Reads text at the precision its digits give back, at least `least` bits, at most `cap`.
 bool ReadNumber(const std::string& text, long least, long cap, BigFloat& out) {
   // More digits than any view of the type could need (or a text far longer than such
@@ -103,6 +92,48 @@ bool ReadNumber(const std::string& text, long least, long cap, BigFloat& out) {
   if (digits > most) return false;
   const long bits = std::max(least, BitsFor(digits, cap));
   return BigFloat::Parse(text, std::min(bits, cap), out);
+}
+
+// The precision a load reads a centre with, as ViewFromTexts does: what its digits give,
+// at least 64 bits, and at least what the view needs.
+bool ReadsBackAs(const std::string& text, long cap, long needed, const BigFloat& x) {
+  BigFloat y;
+  if (!ReadNumber(text, 64, cap, y)) return false;
+  if (y.Precision() < needed && !BigFloat::Parse(text, needed, y)) return false;
+  return mpfr_equal_p(y.get(), x.get()) != 0;
+}
+
+// The shortest text of x that a load reads back as x: found among 1 ... DigitsFor(needed)
+// digits (a search that depends only on x's value and the view's size, so a text read and
+// written again is the same text), else the digits that give back any number of x's precision.
+std::string ShortestText(const BigFloat& x, long cap, long needed, bool positional) {
+  if (x.IsZero()) return "0";
+  auto text = [&](long n) {
+    long e = 0;
+    const std::string d = Digits(x, n, e);
+    return positional ? Positional(d, e) : Scientific(d, e);
+  };
+  long lo = 1, hi = DigitsFor(needed);
+  if (ReadsBackAs(text(hi), cap, needed, x)) {
+    while (lo < hi) {
+      const long mid = lo + (hi - lo) / 2;
+      if (ReadsBackAs(text(mid), cap, needed, x))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return text(hi);
+  }
+  return text(DigitsFor(x.Precision()));
+}
+
+// The precision a view of these extents needs for this centre (PlaneView keeps at least it).
+long NeededBits(const BigFloat& cx, const BigFloat& cy, const BigFloat& w, const BigFloat& h) {
+  long high = 1;
+  if (!cx.IsZero()) high = std::max(high, cx.Exponent());
+  if (!cy.IsZero()) high = std::max(high, cy.Exponent());
+  const long low = std::min(w.Exponent(), h.Exponent());
+  return PrecisionSpanning(high, low, PlaneView::kCentreMarginBits);
 }
 
 }  // namespace
@@ -122,10 +153,11 @@ bool ViewNeedsTexts(const PlaneView& v) {
 
 ViewTexts TextsOfView(const PlaneView& v) {
   ViewTexts t;
-  t.centreX = CentreText(v.CentreX());
-  t.centreY = CentreText(v.CentreY());
-  t.width = ExtentText(v.Width());
-  t.height = ExtentText(v.Height());
+  const long needed = NeededBits(v.CentreX(), v.CentreY(), v.Width(), v.Height());
+  t.centreX = ShortestText(v.CentreX(), kMaxTextCentreBits, needed, true);
+  t.centreY = ShortestText(v.CentreY(), kMaxTextCentreBits, needed, true);
+  t.width = ShortestText(v.Width(), kMaxTextExtentBits, 64, false);
+  t.height = ShortestText(v.Height(), kMaxTextExtentBits, 64, false);
   return t;
 }
 
@@ -146,11 +178,7 @@ bool ViewFromTexts(const ViewTexts& t, PlaneView& out) {
     return false;
   // The precision the view needs at this size; a centre read with fewer bits (a short text
   // typed by hand) is read again with them, so it is the decimal number as written.
-  long high = 1;
-  if (!cx.IsZero()) high = std::max(high, cx.Exponent());
-  if (!cy.IsZero()) high = std::max(high, cy.Exponent());
-  const long low = std::min(w.Exponent(), h.Exponent());
-  const long needed = PrecisionSpanning(high, low, PlaneView::kCentreMarginBits);
+  const long needed = NeededBits(cx, cy, w, h);
   if (needed > kMaxTextCentreBits) return false;
   if (cx.Precision() < needed && !BigFloat::Parse(t.centreX, needed, cx)) return false;
   if (cy.Precision() < needed && !BigFloat::Parse(t.centreY, needed, cy)) return false;
