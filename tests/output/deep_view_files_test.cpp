@@ -434,3 +434,30 @@ TEST(DeepFlight, VideoAspectCorrectionKeepsTheDeepCentre) {
     EXPECT_NEAR(v.Log2Width() - v.Log2Height(), std::log2(1920.0 / 1080.0), 1e-12);
   }
 }
+
+TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
+  const struct {
+    const char* file;
+    double height;
+  } cases[] = {{"Deep_Spiral.ini", 1e-100}, {"Deep_Minibrot.ini", 1e-200}};
+  for (const auto& c : cases) {
+    const std::string path = std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/" + c.file;
+    Fractal g;
+    g.renderWidth = 1920;
+    g.renderHeight = 1080;
+    ASSERT_TRUE(LoadFractalFile(g, path, true, false, true)) << c.file;
+    EXPECT_TRUE(g.record.hasDeepView) << c.file;
+    EXPECT_EQ(g.record.functionNo, 1) << c.file;
+    EXPECT_NEAR(g.view.Log2Height(), std::log2(c.height), 1e-9) << c.file;
+    // Fitted to a wide picture about the same centre.
+    EXPECT_NEAR(g.view.Log2Width() - g.view.Log2Height(), std::log2(1920.0 / 1080), 1e-12);
+    EXPECT_TRUE(Same(g.view.CentreX(), g.record.deepView.CentreX())) << c.file;
+    // Saved again, the view texts are the shipped ones.
+    const IniDocument shipped = IniDocument::Open(path);
+    g.SetPlaneView(g.record.deepView);
+    const ViewTexts t = TextsOfView(g.view);
+    EXPECT_EQ(t.centreX, shipped.ReadString("FRACTAL", "CENTRE_X", "")) << c.file;
+    EXPECT_EQ(t.centreY, shipped.ReadString("FRACTAL", "CENTRE_Y", "")) << c.file;
+    EXPECT_EQ(t.height, shipped.ReadString("FRACTAL", "HEIGHT", "")) << c.file;
+  }
+}
