@@ -444,8 +444,9 @@ void WaypointSegment::StepDeepView(int j) {
     mpfr_exp2(s.get(), power.get(), MPFR_RNDN);
     mpfr_mul(s.get(), s.get(), sd.get(), MPFR_RNDN);
     // The centre is linear in the size: c = ce + g (cd - ce) with g = (s - se) / (sd - se),
-    // which keeps the point both views show at the same place where it is. g is computed
-    // from the exponents, so that 1 - g stays exact when s is far below sd.
+    // which keeps the point both views show at the same place where it is. g comes from the
+    // powers of two themselves, not from s, so it keeps its relative precision however far
+    // s lies below sd (the centre then stays exact to a fraction of the frame's pixel).
     BigFloat g(192);
     if (std::fabs(log2Ratio) < 0x1p-40) {
       mpfr_set_d(g.get(), 1.0 - static_cast<double>(j + 1) / frames_, MPFR_RNDN);

@@ -170,6 +170,8 @@ TEST_F(DeepFiles, SaveAndLoadKeepAViewAt1e200) {
   // X1 ... Y2 are still the nearest doubles.
   EXPECT_EQ(ini.ReadString("FRACTAL", "X1", ""), Real(f.x1));
   EXPECT_EQ(ini.ReadString("FRACTAL", "Y2", ""), Real(f.y2));
+  // The text a rendered picture carries holds the deep view too.
+  EXPECT_NE(FractalFileText(f, 1).find("\nCENTRE_X=" + t.centreX + "\n"), std::string::npos);
 
   Fractal g;
   ASSERT_TRUE(Load(g, "Deep.ini"));
@@ -460,4 +462,31 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     EXPECT_EQ(t.centreY, shipped.ReadString("FRACTAL", "CENTRE_Y", "")) << c.file;
     EXPECT_EQ(t.height, shipped.ReadString("FRACTAL", "HEIGHT", "")) << c.file;
   }
+}
+
+TEST(DeepFlight, TheVideoFramesAreTheDeepPathThereAndBack) {
+  Fractal f;
+  f.renderWidth = 320;
+  f.renderHeight = 240;
+  const WaypointRow top = MakeWaypointRow(f, "3");
+  f.SetPlaneView(DeepView(kMiniRe, kMiniIm, "1e-100"));
+  const PlaneView deep = f.view;
+  const WaypointRow bottom = MakeWaypointRow(f, "2");
+  f.SetView(-2.2, -1.5, 0.8, 1.5);
+  VideoFrameSequencer video(f, {top, bottom, top}, 10, 0);
+  ASSERT_EQ(video.total(), 50);
+  double deepest = 0;
+  long long framesAtTheBottom = 0;
+  while (video.Next()) {
+    ASSERT_TRUE(f.ViewInSync());
+    deepest = std::min(deepest, f.view.Log2Height());
+    if (SameView(f.view, deep)) framesAtTheBottom = video.frame();
+  }
+  EXPECT_EQ(video.frame(), 50);
+  EXPECT_EQ(framesAtTheBottom, 20);  // the down flight ends on the deep waypoint
+  EXPECT_NEAR(deepest, std::log2(1e-100), 1e-9);
+  // And back up: the last frame is the first waypoint's view of doubles, exactly.
+  EXPECT_TRUE(f.view.ExactDoubles());
+  EXPECT_EQ(f.x1, -2.2);
+  EXPECT_EQ(f.y2, 1.5);
 }
