@@ -5,6 +5,9 @@
 //   make_deep_fixtures OUTDIR [NAME...]     writes OUTDIR/NAME.txt for every (or each named)
 //                                           picture; the same bytes on every run
 //   make_deep_fixtures --list               the names
+//   make_deep_fixtures --locate PLACE EXP   the centre of PLACE ("spiral" or "minibrot") for
+//                                           a view of height 10^EXP and its iteration count,
+//                                           one per line (for the shipped deep fractals)
 //
 // The places: two Misiurewicz points (orbits of 0 that land on a cycle after a few steps),
 // each made exact by Newton's method on z_(k+p)(c) = z_k(c). One view is centred on its point;
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -283,8 +287,21 @@ int main(int argc, char** argv) {
       for (const Place& pl : kPlaces) std::printf("%s_%s\n", pl.name, d.name);
     return 0;
   }
+  if (argc == 4 && std::strcmp(argv[1], "--locate") == 0) {
+    const int exponent = std::atoi(argv[3]);
+    for (const Place& pl : kPlaces) {
+      if (std::strcmp(pl.name, argv[2]) != 0 || exponent > -1 || exponent < -1000) continue;
+      const Depth depth{"", exponent};
+      DeepPicture p = Locate(pl, depth);
+      p.iterations = ChooseIterations(p, std::max(1u, std::thread::hardware_concurrency()));
+      std::printf("%s\n%s\n%d\n", p.centreRe.c_str(), p.centreIm.c_str(), p.iterations);
+      return 0;
+    }
+    std::fprintf(stderr, "make_deep_fixtures: no place %s at 1e%s\n", argv[2], argv[3]);
+    return 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_deep_fixtures OUTDIR [NAME...] | --list\n");
+    std::fprintf(stderr, "usage: make_deep_fixtures OUTDIR [NAME...] | --list | --locate PLACE EXP\n");
     return 2;
   }
   const std::string dir = argv[1];

@@ -74,6 +74,10 @@ struct FractalRecord {
   double bailout = 100.0;
   double modifier1 = 1.0, modifier2 = 2.0, modifier3 = 0.0, modifier4 = 0.0;
   double x1 = -2.2, y1 = -1.5, x2 = 0.8, y2 = 1.5;
+  // The file's view when it holds one that x1 ... y2 cannot (keys CENTRE_X, CENTRE_Y, WIDTH,
+  // HEIGHT; output/view_keys.h); x1 ... y2 are then its nearest doubles.
+  bool hasDeepView = false;
+  PlaneView deepView;
   double rotation = 0.0;
   double overlayZoom = 0.0;
   double overlayStrength = 0.0;
@@ -116,7 +120,9 @@ class Fractal {
   int randomSeed = 0;
   double modifier1 = 1.0, modifier2 = 2.0, modifier3 = 0.0, modifier4 = 0.0;
   FractalRecord record;
-  std::vector<std::array<std::string, 16>> waypointTable;
+  // Rows of sixteen cells and the four texts of a view below double's precision
+  // (output/waypoints.h).
+  std::vector<std::array<std::string, 20>> waypointTable;
   int currentWaypoint = -1;
 
   // ---- Overlay injection and true random bits ------------------------------------------

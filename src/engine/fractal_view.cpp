@@ -76,23 +76,10 @@ void Fractal::MakeViewSquare() {
 void Fractal::CorrectAspectRatio(int width, int height) {
   // Without a picture size there is no ratio to give the view; keep it as it is.
   if (width <= 0 || height <= 0) return;
-  if (ViewInSync() && !view.ExactDoubles()) {
-    // A view made in arbitrary precision keeps its centre; the shorter side sets the scale.
-    BigFloat w(64), h(64), side(64);
-    mpfr_abs(w.get(), view.Width().get(), MPFR_RNDN);
-    mpfr_abs(h.get(), view.Height().get(), MPFR_RNDN);
-    mpfr_min(side.get(), w.get(), h.get(), MPFR_RNDN);
-    BigFloat longer(64);
-    mpfr_mul_d(longer.get(), side.get(),
-               width >= height ? static_cast<double>(width) / height
-                               : static_cast<double>(height) / width,
-               MPFR_RNDN);
-    PlaneView next = view;
-    if (width >= height)
-      next.SetExtents(longer, side);
-    else
-      next.SetExtents(side, longer);
-    SetPlaneView(next);
+  if (!view.ExactDoubles() && ViewInSync()) {
+    // A view held as centre and extents (below double's precision, say) keeps its centre;
+    // doubles would move it to their nearest values.
+    SetPlaneView(AspectCorrectedView(view, width, height));
     Invalidate();
     SetStatusMessage("Aspect ratio corrected");
     return;

@@ -139,3 +139,23 @@ void PlaneView::KeepPrecision() {
     centreY_.SetPrecision(bits);
   }
 }
+
+PlaneView AspectCorrectedView(const PlaneView& v, int width, int height) {
+  if (!v.IsRegular() || width <= 0 || height <= 0) return v;
+  BigFloat side(64);
+  if (mpfr_cmpabs(v.Width().get(), v.Height().get()) <= 0)
+    mpfr_abs(side.get(), v.Width().get(), MPFR_RNDN);
+  else
+    mpfr_abs(side.get(), v.Height().get(), MPFR_RNDN);
+  BigFloat w = side, h = side;
+  if (width >= height) {
+    mpfr_mul_ui(w.get(), w.get(), static_cast<unsigned long>(width), MPFR_RNDN);
+    mpfr_div_ui(w.get(), w.get(), static_cast<unsigned long>(height), MPFR_RNDN);
+  } else {
+    mpfr_mul_ui(h.get(), h.get(), static_cast<unsigned long>(height), MPFR_RNDN);
+    mpfr_div_ui(h.get(), h.get(), static_cast<unsigned long>(width), MPFR_RNDN);
+  }
+  PlaneView out = v;
+  out.SetExtents(w, h);
+  return out;
+}

@@ -68,3 +68,8 @@ class PlaneView {
   bool exact_ = true;
   double edges_[4] = {-2.2, -1.5, 0.8, 1.5};
 };
+
+// The view with the picture's aspect ratio (width x height pixels), about the same centre:
+// its smaller extent stays, the other becomes that extent times the ratio (both positive).
+// Views that are not regular come back unchanged.
+PlaneView AspectCorrectedView(const PlaneView& v, int width, int height);

@@ -459,7 +459,7 @@ int main(int argc, char** argv) {
   double bailout = 100.0, rotation = 0.0;
   double view[4] = {-2.2, -1.5, 0.8, 1.5};
   double m[4] = {1.0, 2.0, 0.0, 0.0};
-  std::vector<std::array<std::string, 16>> waypoints;
+  decltype(f.waypointTable) waypoints;
   if (!o.fractalFile.empty()) {
     if (!LoadFractalFileHeadless(f, o.fractalFile))
       Fail("cannot read fractal file '" + o.fractalFile + "'");

@@ -325,6 +325,7 @@ std::shared_ptr<Fractal> MakePreviewFractal() {
   pf->overlayFolder = programFolder + "Overlay_Images/";
   pf->randomBitsFolder = programFolder + "Random_Bits/";
   pf->renderThreads = theFractal ? theFractal->renderThreads : renderThreadCount;
+  if (theFractal) pf->deepZoom = theFractal->deepZoom;  // files' deep views as the program shows them
   return pf;
 }
 

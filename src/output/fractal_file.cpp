@@ -14,6 +14,8 @@
 #include "core/ini_file.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
+#include "output/view_keys.h"
+#include "output/waypoints.h"
 #include "palette/palette_catalogue.h"
 #include "platform/paths.h"
 #include "tui/widgets.h"
@@ -49,11 +51,27 @@ std::string WaypointSection(int row) {
   return buf;
 }
 
-const char* const kWaypointKeys[16] = {
+// The sixteen keys every waypoint section has, then the four of a deep view (written only
+// when the row holds its texts, or to empty an older file's).
+const char* const kWaypointKeys[kWaypointCells] = {
     "ITERATIONS", "MAGNITUDE",  "X1",         "X2",          "Y1",
     "Y2",         "ROTATION",   "MODIFIER_1", "MODIFIER_2",  "MODIFIER_3",
     "MODIFIER_4", "RANDOM_SEED", "TRANSITION_TIME", "OVERLAY_IMAGE_ZOOM",
-    "OVERLAY_IMAGE_STRENGTH", "OVERLAY_IMAGE_INJECTION"};
+    "OVERLAY_IMAGE_STRENGTH", "OVERLAY_IMAGE_INJECTION",
+    kCentreXKey,  kCentreYKey,  kWidthKey,    kHeightKey};
+constexpr int kPlainWaypointKeys = 16;
+
+// Writes the deep view's keys of a section when there are texts. Without texts, keys an
+// earlier save left are emptied when `emptyOld`, else kept: they no longer match the edges,
+// so a load ignores them, and a fractal loaded where deep views are off and saved unmoved
+// keeps its deep view for later.
+void PutViewTexts(IniDocument& ini, const std::string& section, const ViewTexts& t,
+                  bool emptyOld) {
+  const std::pair<const char*, const std::string*> keys[4] = {
+      {kCentreXKey, &t.centreX}, {kCentreYKey, &t.centreY}, {kWidthKey, &t.width}, {kHeightKey, &t.height}};
+  for (const auto& [key, value] : keys)
+    if (!t.Empty() || (emptyOld && ini.HasKey(section, key))) ini.WriteString(section, key, *value);
+}
 
 // A seed for RANDOM_SEED=0: the C generator seeded from the clock. Nanoseconds and a count,
 // so two loads within one second still get different seeds.
@@ -152,13 +170,23 @@ void PutFractal(IniDocument& ini, const Fractal& f, const FractalRecord& r,
   put("Y1", Real(f.y1));
   put("X2", Real(f.x2));
   put("Y2", Real(f.y2));
+  // A view that X1 ... Y2 cannot hold also goes as texts. Edges assigned directly (not
+  // through the view) are the view that is meant: then the texts would contradict them.
+  ViewTexts texts;
+  if (f.ViewInSync() && ViewNeedsTexts(f.view)) texts = TextsOfView(f.view);
+  PutViewTexts(ini, kSection, texts, false);
   put("ROTATION", Real(f.rotation));
   put("TIME_TO_RENDER", "");
 
   const int rows = static_cast<int>(f.waypointTable.size());
   for (int i = 0; i < rows; ++i) {
     const std::string section = WaypointSection(i);
-    for (int c = 0; c < 16; ++c) ini.WriteString(section, kWaypointKeys[c], OneLine(f.waypointTable[i][c]));
+    const auto& row = f.waypointTable[i];
+    for (int c = 0; c < kPlainWaypointKeys; ++c) ini.WriteString(section, kWaypointKeys[c], OneLine(row[c]));
+    PutViewTexts(ini, section,
+                 ViewTexts{OneLine(row[kWpCentreX]), OneLine(row[kWpCentreY]),
+                           OneLine(row[kWpWidth]), OneLine(row[kWpHeight])},
+                 true);
   }
   // Ends the chain, so sections left from a longer path of an earlier save are never read.
   ini.WriteString(WaypointSection(rows), "ITERATIONS", "");
@@ -271,6 +299,18 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
   r.x2 = real("X2", "0.8");
   r.y2 = real("Y2", "1.5");
   r.rotation = real("ROTATION", "0.0");
+  // The deep view counts only while X1 ... Y2 are still the edges it was written with, and
+  // only where deep views are allowed (DEEP_ZOOM): else the file means its edges, as always.
+  r.hasDeepView = false;
+  r.deepView = PlaneView();
+  if (f.deepZoom != 0) {
+    const ViewTexts t{text(kCentreXKey), text(kCentreYKey), text(kWidthKey), text(kHeightKey)};
+    PlaneView v;
+    if (!t.Empty() && ViewFromTexts(t, v) && EdgesAsWritten(v, r.x1, r.y1, r.x2, r.y2)) {
+      r.hasDeepView = true;
+      r.deepView = std::move(v);
+    }
+  }
 
   if (interactive) {
     if (!r.customString1.empty()) {
@@ -303,17 +343,23 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
 
   f.SetFractal(r.functionNo, r.iterations, r.bailout, r.rotation, r.randomSeed, r.x1, r.x2,
                r.y1, r.y2, r.modifier1, r.modifier2, r.modifier3, r.modifier4,
-               r.fixedAspectRatio, r.overlayZoom, r.overlayStrength, r.overlayInjection);
+               r.hasDeepView ? 1 : r.fixedAspectRatio, r.overlayZoom, r.overlayStrength,
+               r.overlayInjection);
+  if (r.hasDeepView) {
+    f.SetPlaneView(r.deepView);
+    if (r.fixedAspectRatio == 0) f.CorrectAspectRatio(f.renderWidth, f.renderHeight);
+  }
 
   for (int row = 0; row < kMaxWaypointRows; ++row) {
     const std::string section = WaypointSection(row);
     if (ini.ReadString(section, "ITERATIONS", "").empty()) break;
-    std::array<std::string, 16> cells;
-    for (int c = 0; c < 16; ++c) {
+    WaypointRow cells;
+    for (int c = 0; c < kWaypointCells; ++c) {
       cells[c] = ini.ReadString(section, kWaypointKeys[c], "");
       // Likewise for a waypoint (cell 0, ITERATIONS, is whole): a number that is not finite
-      // is an absent, empty cell.
-      if (c != 0 && !std::isfinite(std::atof(cells[c].c_str()))) cells[c].clear();
+      // is an absent, empty cell. The deep texts are judged as a whole when they are used.
+      if (c != 0 && c < kPlainWaypointKeys && !std::isfinite(std::atof(cells[c].c_str())))
+        cells[c].clear();
     }
     f.waypointTable.push_back(std::move(cells));
     f.currentWaypoint = 0;

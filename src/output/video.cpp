@@ -146,6 +146,12 @@ long long VideoFrameTotal(const std::vector<WaypointRow>& rows, int fps) {
 void CorrectWaypointAspect(std::vector<WaypointRow>& rows, int frameWidth, int frameHeight) {
   if (frameWidth <= 0 || frameHeight <= 0) return;
   for (WaypointRow& row : rows) {
+    PlaneView deep;
+    if (WaypointDeepView(row, deep)) {
+      // A view below double's precision keeps its centre; its edges follow it.
+      SetWaypointView(row, AspectCorrectedView(deep, frameWidth, frameHeight));
+      continue;
+    }
     const WaypointValues v = ReadWaypointRow(row);
     const double cx = (v.x1 + v.x2) / 2, cy = (v.y1 + v.y2) / 2;
     const double side = std::min(std::fabs(v.x2 - v.x1), std::fabs(v.y2 - v.y1));

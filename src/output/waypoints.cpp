@@ -14,6 +14,7 @@
 #include "engine/fractal.h"
 #include "engine/input_state.h"
 #include "engine/location_history.h"
+#include "output/view_keys.h"
 #include "tui/char_block.h"
 #include "tui/console.h"
 #include "tui/modal_step.h"
@@ -115,7 +116,36 @@ WaypointRow MakeWaypointRow(const Fractal& f, const std::string& transitionSecon
   row[kWpOverlayZoom] = Format("%.16f", f.overlayZoom);
   row[kWpOverlayStrength] = Format("%.16f", f.overlayStrength);
   row[kWpOverlayInjection] = FormatInt(f.overlayInjection);
+  // x1 ... y2 are the view's own nearest doubles only while it set them.
+  if (f.ViewInSync()) SetWaypointView(row, f.view);
   return row;
+}
+
+bool WaypointDeepView(const WaypointRow& row, PlaneView& out) {
+  const ViewTexts t{row[kWpCentreX], row[kWpCentreY], row[kWpWidth], row[kWpHeight]};
+  if (t.Empty()) return false;
+  PlaneView v;
+  if (!ViewFromTexts(t, v)) return false;
+  if (!EdgesAsWritten(v, RealOf(row[kWpX1]), RealOf(row[kWpY1]), RealOf(row[kWpX2]),
+                      RealOf(row[kWpY2])))
+    return false;
+  out = std::move(v);
+  return true;
+}
+
+void SetWaypointView(WaypointRow& row, const PlaneView& v) {
+  double x1, y1, x2, y2;
+  v.Edges(x1, y1, x2, y2);
+  row[kWpX1] = Format("%.16f", x1);
+  row[kWpX2] = Format("%.16f", x2);
+  row[kWpY1] = Format("%.16f", y1);
+  row[kWpY2] = Format("%.16f", y2);
+  ViewTexts t;
+  if (ViewNeedsTexts(v)) t = TextsOfView(v);
+  row[kWpCentreX] = t.centreX;
+  row[kWpCentreY] = t.centreY;
+  row[kWpWidth] = t.width;
+  row[kWpHeight] = t.height;
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -134,7 +164,11 @@ void BeamToWaypoint(Fractal& f, int i) {
   f.overlayZoom = RealOf(row[kWpOverlayZoom]);
   f.overlayStrength = RealOf(row[kWpOverlayStrength]);
   f.overlayInjection = IntOf(row[kWpOverlayInjection]);
-  f.SetView(RealOf(row[kWpX1]), RealOf(row[kWpY1]), RealOf(row[kWpX2]), RealOf(row[kWpY2]));
+  PlaneView deep;
+  if (f.deepZoom != 0 && WaypointDeepView(row, deep))
+    f.SetPlaneView(deep);
+  else
+    f.SetView(RealOf(row[kWpX1]), RealOf(row[kWpY1]), RealOf(row[kWpX2]), RealOf(row[kWpY2]));
   ShowRenderNotice();
   f.currentWaypoint = i;
   f.waypointStatusText = "";
@@ -272,6 +306,7 @@ WaypointValues ReadWaypointRow(const WaypointRow& row) {
   v.overlayZoom = RealOf(row[kWpOverlayZoom]);
   v.overlayStrength = RealOf(row[kWpOverlayStrength]);
   v.overlayInjection = IntOf(row[kWpOverlayInjection]);
+  v.deep = WaypointDeepView(row, v.view);
   return v;
 }
 
@@ -329,6 +364,21 @@ WaypointSegment::WaypointSegment(const WaypointRow& from, const WaypointRow& to,
   delta_.y1 = (to_.y1 - from_.y1) / n;
   delta_.y2 = (to_.y2 - from_.y2) / n;
 
+  if (from_.deep || to_.deep) {
+    viewFrom_ = from_.deep ? from_.view : PlaneView::FromEdges(from_.x1, from_.y1, from_.x2, from_.y2);
+    viewTo_ = to_.deep ? to_.view : PlaneView::FromEdges(to_.x1, to_.y1, to_.x2, to_.y2);
+    auto positive = [](const PlaneView& v) {
+      return v.IsRegular() && v.Width().Sign() > 0 && v.Height().Sign() > 0;
+    };
+    // An end with edges given the wrong way round moves linearly, as any segment of doubles.
+    if (positive(viewFrom_) && positive(viewTo_)) {
+      deepFlight_ = true;
+      log2RatioX_ = viewTo_.Log2Width() - viewFrom_.Log2Width();
+      log2RatioY_ = viewTo_.Log2Height() - viewFrom_.Log2Height();
+      return;
+    }
+  }
+
   const double cxd = from_.x1 + std::fabs(from_.x1 - from_.x2) / 2;
   const double cyd = from_.y1 + std::fabs(from_.y1 - from_.y2) / 2;
   const double cxe = to_.x1 + std::fabs(to_.x1 - to_.x2) / 2;
@@ -364,7 +414,7 @@ void WaypointSegment::Step() {
     now_.overlayZoom += delta_.overlayZoom;
     now_.overlayStrength += delta_.overlayStrength;
     now_.overlayInjection += delta_.overlayInjection;
-    if (!pureZoom_) {
+    if (!pureZoom_ && !deepFlight_) {
       now_.x1 += delta_.x1;
       now_.x2 += delta_.x2;
       now_.y1 += delta_.y1;
@@ -379,10 +429,53 @@ void WaypointSegment::Step() {
     now_.y1 = from_.y1 + (heightFrom_ - h) / 2;
     now_.y2 = now_.y1 + h;
   }
+  if (deepFlight_ && done_ < frames_) StepDeepView(j);
+}
+
+void WaypointSegment::StepDeepView(int j) {
+  const long bits = std::max(viewFrom_.CentrePrecision(), viewTo_.CentrePrecision());
+  // Frame j shows the size after j + 1 of the N equal factors, as the linear quantities
+  // hold j + 1 steps; the last frame is row e itself.
+  auto axis = [&](const BigFloat& cd, const BigFloat& ce, const BigFloat& sd, double log2Ratio,
+                  BigFloat& c, BigFloat& s) {
+    const double exponent = log2Ratio * (j + 1) / frames_;
+    const BigFloat power(exponent, 64);
+    s = BigFloat(64);
+    mpfr_exp2(s.get(), power.get(), MPFR_RNDN);
+    mpfr_mul(s.get(), s.get(), sd.get(), MPFR_RNDN);
+    // The centre is linear in the size: c = ce + g (cd - ce) with g = (s - se) / (sd - se),
+    // which keeps the point both views show at the same place where it is. g comes from the
+    // powers of two themselves, not from s, so it keeps its relative precision however far
+    // s lies below sd (the centre then stays exact to a fraction of the frame's pixel).
+    BigFloat g(192);
+    if (std::fabs(log2Ratio) < 0x1p-40) {
+      mpfr_set_d(g.get(), 1.0 - static_cast<double>(j + 1) / frames_, MPFR_RNDN);
+    } else {
+      BigFloat whole(log2Ratio, 192), part(exponent, 192), den(192);
+      mpfr_exp2(whole.get(), whole.get(), MPFR_RNDN);
+      mpfr_exp2(part.get(), part.get(), MPFR_RNDN);
+      mpfr_sub(g.get(), whole.get(), part.get(), MPFR_RNDN);
+      mpfr_sub_ui(den.get(), whole.get(), 1, MPFR_RNDN);
+      mpfr_div(g.get(), g.get(), den.get(), MPFR_RNDN);
+    }
+    c = BigFloat(bits);
+    mpfr_sub(c.get(), cd.get(), ce.get(), MPFR_RNDN);
+    mpfr_mul(c.get(), c.get(), g.get(), MPFR_RNDN);
+    mpfr_add(c.get(), c.get(), ce.get(), MPFR_RNDN);
+  };
+  BigFloat cx, cy, w, h;
+  axis(viewFrom_.CentreX(), viewTo_.CentreX(), viewFrom_.Width(), log2RatioX_, cx, w);
+  axis(viewFrom_.CentreY(), viewTo_.CentreY(), viewFrom_.Height(), log2RatioY_, cy, h);
+  now_.view = PlaneView::FromCentre(cx, cy, w, h);
+  now_.deep = true;
+  now_.view.Edges(now_.x1, now_.y1, now_.x2, now_.y2);
 }
 
 void ApplyWaypointValues(Fractal& f, const WaypointValues& v) {
-  f.SetView(v.x1, v.y1, v.x2, v.y2);
+  if (v.deep && f.deepZoom != 0)
+    f.SetPlaneView(v.view);
+  else
+    f.SetView(v.x1, v.y1, v.x2, v.y2);
   // Below one iteration the colour scale would divide by zero.
   f.iterations = std::max(1, Truncate(v.iterations));
   f.colourScale = f.colourCountReal / f.iterations;

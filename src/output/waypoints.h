@@ -9,15 +9,24 @@
 //   PreviewMovie
 //
 // A row is sixteen text cells, kept as text so that a saved file gives back exactly what was
-// recorded; numbers are read from the cells' leading text when they are used.
+// recorded; numbers are read from the cells' leading text when they are used. Four more cells
+// hold the view's texts when its double edges cannot hold it (output/view_keys.h); they are
+// empty otherwise, and used only while cells 2 to 5 are the edges they give.
+//
+// A segment with such a view at either end flies in arbitrary precision: the size shrinks or
+// grows by a constant factor per frame, and the centre moves with the size so that the one
+// point both views show at the same place stays there (a zoom about that point).
 #pragma once
 
 #include <array>
 #include <string>
 
+#include "engine/plane_view.h"
+
 class Fractal;
 
-using WaypointRow = std::array<std::string, 16>;
+inline constexpr int kWaypointCells = 20;
+using WaypointRow = std::array<std::string, kWaypointCells>;
 
 enum WaypointColumn {
   kWpIterations = 0,
@@ -33,6 +42,10 @@ enum WaypointColumn {
   kWpOverlayZoom = 13,
   kWpOverlayStrength = 14,
   kWpOverlayInjection = 15,
+  kWpCentreX = 16,  // the texts of a deep view: CENTRE_X, CENTRE_Y, WIDTH, HEIGHT
+  kWpCentreY = 17,
+  kWpWidth = 18,
+  kWpHeight = 19,
 };
 
 // The table's column headers, in column order.
@@ -73,8 +86,19 @@ struct WaypointValues {
   double transitionTime = 0;
   double overlayZoom = 0, overlayStrength = 0;
   double overlayInjection = 0;
+  // The view of the deep cells when they are used; x1 ... y2 are then its nearest doubles.
+  bool deep = false;
+  PlaneView view;
 };
 WaypointValues ReadWaypointRow(const WaypointRow& row);
+
+// The view of a row's deep cells, when they are there, readable and given back by its edge
+// cells; false otherwise (the edge cells are the row's view).
+bool WaypointDeepView(const WaypointRow& row, PlaneView& out);
+
+// Stores the view in the row: its nearest doubles in the edge cells and, when they cannot
+// hold it, its texts in the deep cells (else those are emptied).
+void SetWaypointView(WaypointRow& row, const PlaneView& v);
 
 // Frames of a transition of that many seconds at that rate: ceil(seconds * rate), 0 for a
 // time that is not positive (or not a number), capped at INT_MAX.
@@ -97,6 +121,8 @@ class WaypointSegment {
   int stepsDone() const { return done_; }
   bool finished() const { return done_ >= frames_; }
   bool pureZoom() const { return pureZoom_; }
+  // Either end holds a deep view: the flight of the header comment.
+  bool deepFlight() const { return deepFlight_; }
   double zoomExponentX() const { return kx_; }
   double zoomExponentY() const { return ky_; }
   // The seed for the whole segment: that of row d.
@@ -116,6 +142,10 @@ class WaypointSegment {
   bool pureZoom_ = false;
   double kx_ = 0, ky_ = 0;
   double widthFrom_ = 0, heightFrom_ = 0;
+  bool deepFlight_ = false;
+  PlaneView viewFrom_, viewTo_;
+  double log2RatioX_ = 0, log2RatioY_ = 0;  // log2 of the extents' ratios, e over d
+  void StepDeepView(int j);
 };
 
 // Puts a step's values into f directly (no setters, no status messages) and marks the

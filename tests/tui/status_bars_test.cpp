@@ -173,7 +173,7 @@ TEST_F(Overlays, TheFieldUnderTheMouseIsInvertedAndReportedAlone) {
 
 TEST_F(Overlays, WaypointPositionStandsAtTheRightOfTheTopBar) {
   auto row = [](const char* time) {
-    std::array<std::string, 16> r;
+    decltype(Fractal::waypointTable)::value_type r;
     r[12] = time;
     return r;
   };

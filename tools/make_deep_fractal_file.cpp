@@ -1,0 +1,48 @@
+// Writes a fractal file of a view below double's precision through the program's own save,
+// from a fractal file that gives every other key (the shipped Classic_Set.ini, say).
+//
+//   make_deep_fractal_file FROM.ini TO.ini NAME DESCRIPTION RE IM WIDTH HEIGHT ITERATIONS TIME
+//
+// RE, IM, WIDTH and HEIGHT are decimal texts (tools/make_deep_fixtures --locate finds places);
+// TIME is the creation time the file keeps, so that the file is the same on every run.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/ini_file.h"
+#include "engine/fractal.h"
+#include "output/fractal_file.h"
+#include "output/view_keys.h"
+
+int main(int argc, char** argv) {
+  if (argc != 11) {
+    std::fprintf(stderr,
+                 "usage: make_deep_fractal_file FROM.ini TO.ini NAME DESCRIPTION RE IM WIDTH "
+                 "HEIGHT ITERATIONS TIME\n");
+    return 2;
+  }
+  Fractal f;
+  f.renderWidth = 800;
+  f.renderHeight = 600;
+  if (!LoadFractalFileHeadless(f, argv[1])) {
+    std::fprintf(stderr, "make_deep_fractal_file: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  PlaneView view;
+  if (!ViewFromTexts(ViewTexts{argv[5], argv[6], argv[7], argv[8]}, view)) {
+    std::fprintf(stderr, "make_deep_fractal_file: no view of those texts\n");
+    return 1;
+  }
+  f.SetPlaneView(view);
+  f.SetIterations(std::atoi(argv[9]));
+  const std::string to = argv[2];
+  std::remove(to.c_str());
+  if (!SaveFractalFile(f, to, argv[3], argv[4], f.record.savedBy, f.record.knownAuthor, 0, 0,
+                       0)) {
+    std::fprintf(stderr, "make_deep_fractal_file: cannot write %s\n", to.c_str());
+    return 1;
+  }
+  IniDocument ini = IniDocument::Open(to);
+  ini.WriteString("FRACTAL", "TIME_CREATED", argv[10]);
+  return ini.Save(to) ? 0 : 1;
+}
