@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <csignal>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +16,12 @@
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
+#include "cli/job_files.h"
+#include "cli/progress_line.h"
 #include "output/render_to_file.h"
+#include "output/streamed_picture.h"
+#include "platform/output_file.h"
+#include "platform/paths.h"
 
 namespace {
 bool WritePgm(const Fractal& f, const std::string& path) {
@@ -43,10 +51,62 @@ bool WritePgmFromBottomUp(const uint8_t* indices, int width, int height, const s
   return std::fclose(out) == 0 && ok;
 }
 
+// PNG, BMP, heightmap, indices and parts: written band by band as they are computed.
+int RunStreamed(Fractal& f, const RenderOptions& o, const std::vector<PngText>& texts) {
+  StreamRequest request;
+  request.width = o.width;
+  request.height = o.height;
+  request.antialias = o.antialias;
+  request.supersample = o.supersample;
+  if (o.hasRows) {
+    request.firstRow = o.firstRow;
+    request.endRow = o.lastRow + 1;
+    if (o.lastRow >= o.height)
+      Fail("rows " + std::to_string(o.firstRow) + ".." + std::to_string(o.lastRow) +
+           " are not rows of a picture " + std::to_string(o.height) + " rows high (0.." +
+           std::to_string(o.height - 1) + ")");
+  }
+  request.picture = o.output;
+  request.part = o.part;
+  request.heightmap = o.heightmap;
+  request.indices = o.indices;
+  if (o.logo) request.logo = programFolder + "Data/Logo.gif";
+  if (!o.part.empty() || HasSuffix(o.output, ".png")) request.texts = texts;
+  for (const std::string* path : {&o.output, &o.part, &o.heightmap, &o.indices})
+    FailIfFolderMissing(*path);
+  std::string error;
+  StreamPlan plan;
+  if (!PlanStream(request, f.renderThreads, plan, error)) Fail(error);
+
+  RemoveScratchFilesOnSignals();
+  ProgressLine progress(o.progress || ProgressLine::ShownByDefault());
+  StreamHooks hooks;
+  hooks.progress = [&](const StreamProgress& p) { progress.Update(p.rowsDone, p.rows); };
+  const auto start = std::chrono::steady_clock::now();
+  const int r = StreamPicture(f, request, hooks, error);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  progress.Finish();
+  if (r != 1) Fail(error.empty() ? "the render was stopped" : error);
+  if (o.time) {
+    std::fprintf(stderr, "mirabo-render: render and write %.3f s\n", seconds);
+    std::printf("%.6f\n", seconds);
+  }
+  return 0;
+}
 }  // namespace
 
-int RunPicture(Fractal& f, const RenderOptions& o) {
+int RunPicture(Fractal& f, const RenderOptions& o, const std::vector<PngText>& texts) {
   const std::string format = OutputFormat(o.output);
+  if (o.output.empty() || format == "png" || format == "bmp") return RunStreamed(f, o, texts);
+  // The converter's formats: the whole picture in memory, as the F dialog makes it.
+  std::string shown = format;
+  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (o.width > kWholePictureLimit || o.height > kWholePictureLimit)
+    Fail("a " + shown + " picture is at most " + std::to_string(kWholePictureLimit) + "x" +
+         std::to_string(kWholePictureLimit) + " (made whole by the image converter); PNG and "
+         "BMP are written band by band up to their own limits");
+  for (const std::string* path : {&o.output, &o.heightmap, &o.indices}) FailIfFolderMissing(*path);
   PictureRequest request;
   request.width = o.width;
   request.height = o.height;
@@ -55,6 +115,7 @@ int RunPicture(Fractal& f, const RenderOptions& o) {
   request.logo = o.logo;
   request.heightmap = !o.heightmap.empty();
   request.format = format;
+  request.texts = texts;
   PicturePaths paths;
   // The converter works in the output's folder on names of ours; the result is renamed.
   const size_t slash = o.output.rfind('/');
@@ -108,6 +169,11 @@ int RunPicture(Fractal& f, const RenderOptions& o) {
 }
 
 int RunPlainRender(Fractal& f, const RenderOptions& o) {
+  if (o.width > kWholePictureLimit || o.height > kWholePictureLimit)
+    Fail("without a picture file (-o, --heightmap, --indices) the picture is kept in memory: "
+         "at most " + std::to_string(kWholePictureLimit) + "x" +
+         std::to_string(kWholePictureLimit));
+  if (!f.AllocateIterationBuffer()) Fail("not enough memory for a picture of that size");
   const auto start = std::chrono::steady_clock::now();
   RenderPicture(f, o.supersample);
   const double seconds =

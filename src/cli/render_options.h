@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct RenderOptions {
   // What the line asks for besides a render.
@@ -27,10 +28,28 @@ struct RenderOptions {
   int fps = 25, quality = 1, colorCycle = 0;
   long long firstFrame = 1, lastFrame = 0;
   bool countFrames = false;
+  // The view by its centre and height (decimal texts of any precision): checked here, set
+  // by the setup of the fractal.
+  std::string centre[2], viewHeight;
+  // Posters: the rows of a part (first .. last, from 0), the part file, the join of parts,
+  // the number of equal jobs to print row ranges for, progress on standard error.
+  int firstRow = 0, lastRow = 0;
+  bool hasRows = false;
+  std::string part, join;
+  std::vector<std::string> joinParts;
+  int split = 0;
+  bool progress = false;
   // Which values the command line gave: they override a fractal file's.
   bool hasFormula = false, hasIterations = false, hasSeed = false, hasBailout = false;
   bool hasRotation = false, hasView = false, hasModifiers = false;
 };
+
+// The largest side of a picture kept whole in memory (converter formats, the plain render);
+// PNG and BMP are written band by band up to their own limits.
+inline constexpr int kWholePictureLimit = 16383;
+// The longest decimal text --centre and --height take: more digits than the deepest view
+// (about 1e-4214) can use.
+inline constexpr size_t kLongestDecimal = 5000;
 
 // Every option the parser accepts has its line here (a test compares the two).
 extern const char* const kRenderUsage;

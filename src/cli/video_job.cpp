@@ -98,8 +98,9 @@ int RunVideo(Fractal& f, const RenderOptions& o) {
     Fail("frame " + std::to_string(o.firstFrame) + " is past the last frame, " +
          std::to_string(total));
   const long long last = o.lastFrame == 0 ? total : std::min(o.lastFrame, total);
-  if (!o.framesDir.empty() && !FolderExists(o.framesDir))
-    Fail("frames folder '" + o.framesDir + "' does not exist");
+  // A new folder named for the frames is made, as any output's.
+  if (!o.framesDir.empty() && !MakeFolder(o.framesDir))
+    Fail("cannot create the frames folder '" + o.framesDir + "'");
 
   // A folder of this run's own beside the video: slices may share the output folder.
   const size_t slash = o.video.rfind('/');
