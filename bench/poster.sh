@@ -6,6 +6,7 @@
 # the machine may be shared.
 #
 # Usage: bench/poster.sh [program folder] [size] [bands]    (bands 0: no band run)
+# When the build's bench/png_rows is there, the PNG is also decoded completely, row by row.
 # Defaults: build/Mirabo, 16383, 4. A program folder whose mirabo-render has no --part
 # (an older build) measures the single run only.
 set -u
@@ -36,6 +37,12 @@ echo "== $size x $size, 64 iterations, PNG, 2 threads ($render) =="
 load
 measure "one run" "$render" "${common[@]}" -o "$tmp/whole.png" || exit 1
 echo "file: $(stat -c %s "$tmp/whole.png") bytes"
+# The file decodes completely, row by row (bench/checks/png_rows, built beside the program).
+rows_check="$folder/../bench/png_rows"
+if [ -x "$rows_check" ]; then
+  measure "decoded row by row" "$rows_check" "$tmp/whole.png" || exit 1
+  "$rows_check" "$tmp/whole.png" 2>&1 | tail -1
+fi
 
 if [ "$bands" -gt 0 ] && "$render" --help | grep -q -- '--part'; then
   mapfile -t ranges < <("$render" "${common[@]}" --split "$bands")
