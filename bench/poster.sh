@@ -23,7 +23,7 @@ load() { echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"; }
 measure() { # label command...
   local label=$1
   shift
-  /usr/bin/time -v -o "$tmp/time.txt" "$@" >/dev/null 2>"$tmp/err.txt" ||
+  /usr/bin/time -v -o "$tmp/time.txt" "$@" >"$tmp/out.txt" 2>"$tmp/err.txt" ||
     { echo "$label: failed: $(tail -1 "$tmp/err.txt")"; return 1; }
   awk -v label="$label" '
     /Elapsed \(wall clock\)/ { n = split($NF, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
@@ -41,7 +41,7 @@ echo "file: $(stat -c %s "$tmp/whole.png") bytes"
 rows_check="$folder/../bench/png_rows"
 if [ -x "$rows_check" ]; then
   measure "decoded row by row" "$rows_check" "$tmp/whole.png" || exit 1
-  "$rows_check" "$tmp/whole.png" 2>&1 | tail -1
+  tail -1 "$tmp/out.txt"
 fi
 
 if [ "$bands" -gt 0 ] && "$render" --help | grep -q -- '--part'; then
