@@ -5,6 +5,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -158,6 +159,25 @@ std::string HeightmapPathFor(const std::string& target) {
 
 // ---- the picture job -----------------------------------------------------------------------------------
 
+namespace {
+// The RGBX pixels of a 2w x 2h picture averaged 2 x 2 in place into the first w x h pixels
+// (each of red, green and blue rounded to the nearest, x 255). Every pixel is written at or
+// before the first byte of its block, so nothing is overwritten before it is read.
+void HalvePixels(uint8_t* pixels, int w, int h) {
+  const size_t W = 2 * static_cast<size_t>(w);
+  for (size_t y = 0; y < static_cast<size_t>(h); ++y)
+    for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
+      const uint8_t* top = pixels + 4 * (2 * y * W + 2 * x);
+      const uint8_t* bottom = top + 4 * W;
+      uint8_t out[4];
+      for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<uint8_t>((top[c] + top[4 + c] + bottom[c] + bottom[4 + c] + 2) / 4);
+      out[3] = 255;
+      std::memcpy(pixels + 4 * (y * static_cast<size_t>(w) + x), out, 4);
+    }
+}
+}  // namespace
+
 int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePaths& paths,
                       const PictureHooks& hooks, int& renderMs, bool& prepared) {
   prepared = false;
@@ -223,10 +243,11 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
   for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string converting =
       (request.antialias ? "Antialiasing and converting to " : "Converting to ") + shown + "...";
-  // PNG and BMP at the rendered size are written here, not by the converter: the same
-  // pixels for a fraction of the time (starting the converter alone costs more than the
-  // whole write). Halving (anti-aliasing) and the other formats stay the converter's work.
-  const bool ownWriter = !request.antialias && !request.wallpaperLine &&
+  // PNG and BMP are written here, not by the converter: the same pixels for a fraction of
+  // the time (starting the converter alone costs more than the whole write), anti-aliased
+  // by averaging every 2 x 2 pixels as a picture streamed in bands averages them. The other
+  // formats stay the converter's work.
+  const bool ownWriter = !request.wallpaperLine &&
                          (request.format == "png" || request.format == "bmp");
   int result;
   if (ownWriter) {
@@ -235,13 +256,15 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
     // Pixels drawn through the palette are written as its indices (a blended logo makes
     // colours of its own), compressed on the render threads.
     const std::array<uint8_t, 768> palette = PaletteBytes(f);
+    if (request.antialias) HalvePixels(pixels.get(), request.width, request.height);
+    const int w = request.width, h = request.height;
     PngPictureOptions png;
     png.palette = palette.data();
-    png.colour = logo.surface != nullptr;
+    png.colour = logo.surface != nullptr || request.antialias;
     png.texts = request.texts;
     png.threads = f.renderThreads;
-    const int written = request.format == "png" ? WritePngFile(partial, W, H, pixels.get(), png)
-                                                : WriteBitmapFile(partial, W, H, pixels.get());
+    const int written = request.format == "png" ? WritePngFile(partial, w, h, pixels.get(), png)
+                                                : WriteBitmapFile(partial, w, h, pixels.get());
     pixels.reset();
     result = written == 0 && MoveIntoPlace(partial, paths.target) ? 1 : -3;
   } else {

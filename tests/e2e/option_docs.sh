@@ -7,7 +7,7 @@ render="$PROGRAM_FOLDER/mirabo-render"
 
 # The options the parser knows: every string literal of the source that is an option name
 # alone ("--size", "-o"), whether compared one by one or held in a table.
-grep -oE '"--?[a-z][-a-z]*"' "$src/src/engine/render_main.cpp" | tr -d '"' | sort -u >"$WORK/parser"
+grep -oE '"--?[a-z][-a-z]*"' "$src/src/cli/render_options.cpp" | tr -d '"' | sort -u >"$WORK/parser"
 [ "$(wc -l <"$WORK/parser")" -ge 15 ] || fail "found only $(wc -l <"$WORK/parser") options in the parser"
 
 "$render" --help >"$WORK/help.txt" || fail "--help did not exit with 0"

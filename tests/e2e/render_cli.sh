@@ -80,3 +80,125 @@ cmp -s "$WORK/file.pgm" "$WORK/opts.pgm" || fail "the file's values differ from 
 cmp -s "$WORK/file20.pgm" "$WORK/opts20.pgm" || fail "--iterations did not replace the file's value"
 cmp -s "$WORK/file.pgm" "$WORK/file20.pgm" && fail "--iterations had no effect"
 echo "render command: ok"
+
+# ---- posters ---------------------------------------------------------------------------
+# Every refusal comes before any work: one line, exit status 2, and nothing under the
+# output's name (nor a scratch file beside it).
+mkdir -p "$WORK/o"
+expect_refusal() { # description, text the message holds, args...
+  local what=$1 says=$2
+  shift 2
+  expect_error "$what" "$@"
+  grep -qF -- "$says" "$WORK/err" || fail "$what: the message does not say '$says'"
+  [ -z "$(ls -A "$WORK/o")" ] || fail "$what: left $(ls -A "$WORK/o")"
+}
+ln -s /dev/full "$WORK/full.png"
+printf 'not a part' >"$WORK/junk.part"
+while IFS='|' read -r what says args; do
+  # shellcheck disable=SC2086
+  expect_refusal "$what" "$says" $args
+done <<EOF
+rows outside the picture|are not rows of a picture 100 rows high|--size 100x100 --rows 50..100 --part $WORK/o/p.part
+rows reversed|is reversed|--size 100x100 --rows 9..3 --part $WORK/o/p.part
+rows malformed|malformed row range|--size 100x100 --rows 3-9 --part $WORK/o/p.part
+rows without a part|--rows needs --part|--size 100x100 --rows 0..9
+size 0|outside 10..2147483647|--size 0x100 -o $WORK/o/x.png
+size negative|outside 10..2147483647|--size 100x-100 -o $WORK/o/x.png
+size beyond PNG's limit|outside 10..2147483647|--size 2147483648x100 -o $WORK/o/x.png
+anti-aliased beyond PNG's limit|at most 1073741823 pixels a side|--size 1073741824x10 --antialias -o $WORK/o/x.png
+BMP beyond 4 GiB|BMP file holds at most 4 GiB|--size 40000x40000 -o $WORK/o/x.bmp
+heightmap beyond Targa's limit|at most 65535 pixels a side|--size 70000x10 --heightmap $WORK/o/x.tga
+converter format beyond its limit|JPG picture is at most 16383x16383|--size 16384x100 -o $WORK/o/x.jpg
+no file beyond memory's limit|kept in memory|--size 16384x100
+a file larger than the disk|not enough room on the disk|--size 100000x2000000000 -o $WORK/o/x.png
+a full disk|No space left on device|--size 100x100 -o $WORK/full.png
+a full disk for the indices|No space left on device|--size 100x100 --indices /dev/full
+a missing folder (PNG)|the folder '$WORK/o/none' does not exist|--size 20x20 -o $WORK/o/none/x.png
+a missing folder (JPG)|the folder '$WORK/o/none' does not exist|--size 20x20 -o $WORK/o/none/x.jpg
+an unknown formula|there is no formula 9999|--size 20x20 --formula 9999
+no iterations|--iterations must be 1 or more|--size 20x20 --iterations 0
+negative iterations|--iterations must be 1 or more|--size 20x20 --iterations -5
+a centre of junk|malformed number for --centre|--centre junk 0 --height 1 -o $WORK/o/x.png
+an infinite centre|malformed number for --centre|--centre inf 0 --height 1 -o $WORK/o/x.png
+a centre not a number|malformed number for --centre|--centre 0 nan --height 1 -o $WORK/o/x.png
+a height of 0|--height must be greater than 0|--centre 0 0 --height 0 -o $WORK/o/x.png
+a negative height|--height must be greater than 0|--centre 0 0 --height -2 -o $WORK/o/x.png
+a height beyond the deepest view|below 1e-4200|--centre 0 0 --height 1e-100000 -o $WORK/o/x.png
+a part that is no part|$WORK/junk.part|--join $WORK/o/j.png $WORK/junk.part
+EOF
+expect_refusal "a centre of 100,000 digits" "it takes at most 5000" \
+  --centre "0.$(printf '%0100000d' 7)" 0 --height 1 -o "$WORK/o/x.png"
+[ -c /dev/full ] || fail "/dev/full was replaced"
+
+# Parts of any number of jobs join into the very bytes of one whole run; the join refuses
+# parts that do not make one picture, leaving nothing.
+pic=(--size 203x157 --iterations 50 --logo --supersample 2 --threads 2)
+"$render" "${pic[@]}" -o "$WORK/whole.png" || fail "the whole run"
+for n in 1 2 3 7; do
+  mapfile -t ranges < <("$render" "${pic[@]}" --split $n)
+  [ "${#ranges[@]}" = $n ] || fail "--split $n printed ${ranges[*]}"
+  parts=()
+  for i in "${!ranges[@]}"; do
+    "$render" "${pic[@]}" --threads $((i % 3 + 1)) --rows "${ranges[$i]}" \
+      --part "$WORK/b$n-$i.part" || fail "band ${ranges[$i]} of $n"
+    parts+=("$WORK/b$n-$i.part")
+  done
+  # Given in any order.
+  mapfile -t reversed < <(printf '%s\n' "${parts[@]}" | sort -r)
+  "$render" --join "$WORK/joined$n.png" "${reversed[@]}" || fail "join of $n"
+  cmp -s "$WORK/whole.png" "$WORK/joined$n.png" || fail "$n bands joined differ from one run"
+done
+head -c 3000 "$WORK/b3-1.part" >"$WORK/cut.part"
+"$render" --size 203x157 --iterations 51 --rows 0..49 --part "$WORK/other.part" || fail "other part"
+"$render" "${pic[@]}" --rows 40..104 --part "$WORK/over.part" || fail "overlapping part"
+while IFS='|' read -r what says parts; do
+  # shellcheck disable=SC2086
+  expect_refusal "join: $what" "$says" --join "$WORK/o/j.png" $parts
+done <<EOF
+a missing part|rows|$WORK/b3-0.part $WORK/b3-2.part
+a repeated part|repeats|$WORK/b3-0.part $WORK/b3-0.part $WORK/b3-1.part $WORK/b3-2.part
+an overlapping part|$WORK/over.part|$WORK/b3-0.part $WORK/over.part $WORK/b3-2.part
+a part of another picture|$WORK/other.part|$WORK/other.part $WORK/b3-1.part $WORK/b3-2.part
+a truncated part|$WORK/cut.part|$WORK/b3-0.part $WORK/cut.part $WORK/b3-2.part
+EOF
+
+# A PNG of ours carries its fractal and palette: rendered again from the picture alone it is
+# the same file, and at another size the same picture as from the options.
+palette=$(find "$PROGRAM_FOLDER/Graphics_Mode_Palettes" -iname '*.map' | sort | head -1)
+look=(--formula 100 --seed 9 --modifiers 0.1 0.1 0.1 0 --iterations 80 --rotation 0.3
+  --view -1.9 -1.2 0.6 1.1 --palette "$palette")
+"$render" "${look[@]}" --size 150x90 -o "$WORK/look.png" || fail "render of the look"
+"$render" "$WORK/look.png" --size 150x90 -o "$WORK/again.png" || fail "render from the picture"
+cmp -s "$WORK/look.png" "$WORK/again.png" || fail "the picture rendered from its own text differs"
+"$render" "${look[@]}" --size 61x97 --indices "$WORK/look.pgm" -o "$WORK/look2.bmp" || fail "render at 61x97"
+"$render" "$WORK/look.png" --size 61x97 --indices "$WORK/again.pgm" -o "$WORK/again2.bmp" ||
+  fail "render from the picture at 61x97"
+cmp -s "$WORK/look.pgm" "$WORK/again.pgm" || fail "the picture's fractal differs at another size"
+cmp -s "$WORK/look2.bmp" "$WORK/again2.bmp" || fail "the picture's palette differs at another size"
+expect_refusal "a PNG without a fractal" "carries no fractal" "$WORK/converted.png" --size 20x20 \
+  -o "$WORK/o/x.png"
+
+# The view by its centre and height is the view of the same edges; far below double's
+# precision it still has a picture.
+"$render" --size 80x60 --centre -0.7 0 --height 3 --indices "$WORK/centre.pgm" || fail "--centre"
+"$render" --size 80x60 --view -2.7 -1.5 1.3 1.5 --indices "$WORK/edges.pgm" || fail "--view"
+cmp -s "$WORK/centre.pgm" "$WORK/edges.pgm" || fail "--centre -0.7 0 --height 3 differs from its edges"
+"$render" --size 48x36 --iterations 50000 --height 1e-20 --indices "$WORK/deep.pgm" --centre \
+  -0.743643887037158704752191506114774 0.131825904205311970493132056385139 || fail "deep --centre"
+[ "$(tail -c $((48 * 36)) "$WORK/deep.pgm" | od -An -tu1 -v | tr -s ' ' '\n' | sort -u | wc -l)" -gt 3 ] ||
+  fail "the view at 1e-20 is flat"
+
+# --frames-dir makes the folder it names.
+printf '[FRACTAL]\nFUNCTION_NO=1\n\n[WAYPOINT_001]\nITERATIONS=32\nTRANSITION_TIME=0\n\n[WAYPOINT_002]\nITERATIONS=32\nTRANSITION_TIME=1\n' >"$WORK/flight.ini"
+"$render" "$WORK/flight.ini" --video "$WORK/flight.gif" --fps 2 --size 16x16 --frames 1..1 \
+  --frames-dir "$WORK/new/frames" || fail "a video into a new frames folder"
+[ -s "$WORK/new/frames/Frame_00001.jpg" ] || fail "no frame in the new folder"
+
+# Progress, asked for off a terminal: lines on standard error, the last one complete; none
+# unasked.
+"$render" --size 64x300 --progress -o "$WORK/p.png" 2>"$WORK/progress" || fail "--progress"
+tail -1 "$WORK/progress" | grep -q '^mirabo-render: 300 of 300 rows (100.0 %), .* in all$' ||
+  fail "progress ended with '$(tail -1 "$WORK/progress")'"
+"$render" --size 64x300 -o "$WORK/p.png" 2>"$WORK/quiet" || fail "render without --progress"
+[ ! -s "$WORK/quiet" ] || fail "progress shown off a terminal: $(cat "$WORK/quiet")"
+echo "posters: ok"

@@ -54,7 +54,8 @@ std::string Describe(const Picture& p, int threads) {
 }
 
 // The whole-picture path: render to file's own writer, as the F dialog uses it.
-void RenderWhole(const Picture& p, const TempDir& dir, const std::string& name) {
+void RenderWhole(const Picture& p, const TempDir& dir, const std::string& name,
+                 bool antialias = false) {
   Fractal f;
   Configure(f, p.formula, p.w, p.h, 2);
   f.invertPalette = p.invert;
@@ -64,6 +65,7 @@ void RenderWhole(const Picture& p, const TempDir& dir, const std::string& name) 
   request.supersample = p.supersample;
   request.logo = p.logo;
   request.heightmap = true;
+  request.antialias = antialias;
   request.format = p.format;
   request.texts = {{"Mirabo test", "a text"}};
   PicturePaths paths;
@@ -144,6 +146,33 @@ TEST(StreamPicture, WritesTheBytesOfTheWholePicturePathForAnyThreadCount) {
       ASSERT_EQ(RenderStreamed(p, threads, request, error), 1) << what << ": " << error;
       EXPECT_TRUE(dir.read("streamed." + p.format) == picture) << what;
       EXPECT_TRUE(dir.read("streamed.tga") == heightmap) << what;
+    }
+  }
+}
+
+TEST(StreamPicture, AntiAliasedPicturesOfTheDialogAreTheStreamedBytes) {
+  // Render to file halves an anti-aliased PNG or BMP itself, as the streamed picture does:
+  // the F dialog's file and mirabo-render's are the same bytes.
+  const Picture cases[] = {
+      {1, 45, 33, 0, false, "png"},
+      {1, 80, 61, 2, true, "bmp"},
+      {100, 64, 70, 0, true, "png", true},
+  };
+  for (const Picture& p : cases) {
+    TempDir dir;
+    RenderWhole(p, dir, "whole", true);
+    const std::string picture = dir.read("whole." + p.format);
+    ASSERT_FALSE(picture.empty()) << Describe(p, 2);
+    for (int threads : {1, 3}) {
+      const std::string what = Describe(p, threads) + " anti-aliased";
+      StreamRequest request;
+      request.picture = dir.file("streamed." + p.format);
+      request.heightmap = dir.file("streamed.tga");
+      request.texts = {{"Mirabo test", "a text"}};
+      std::string error;
+      ASSERT_EQ(RenderStreamed(p, threads, request, error, true), 1) << what << ": " << error;
+      EXPECT_TRUE(dir.read("streamed." + p.format) == picture) << what;
+      EXPECT_TRUE(dir.read("streamed.tga") == dir.read("whole.tga")) << what;
     }
   }
 }

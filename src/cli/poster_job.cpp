@@ -1,0 +1,32 @@
+#include "cli/poster_job.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/job_files.h"
+#include "cli/render_options.h"
+#include "output/picture_parts.h"
+#include "output/streamed_picture.h"
+
+int RunSplit(const RenderOptions& o) {
+  std::vector<std::pair<int, int>> ranges;
+  std::string error;
+  if (!SplitPictureRows(o.width, o.height, o.split, ranges, error)) Fail(error);
+  for (const auto& [first, end] : ranges) std::printf("%d..%d\n", first, end - 1);
+  return 0;
+}
+
+int RunJoin(const RenderOptions& o) {
+  FailIfFolderMissing(o.join);
+  RemoveScratchFilesOnSignals();
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  if (JoinParts(o.join, o.joinParts, error) != 1) Fail(error);
+  if (o.time)
+    std::printf("%.6f\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return 0;
+}

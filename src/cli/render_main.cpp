@@ -1,0 +1,198 @@
+// mirabo-render: one picture of a fractal, computed without a window, for scripts, servers
+// and benchmarks. The command line is read in render_options.cpp; the fractal is set up here
+// from a fractal file and the options, and handed to its job.
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <algorithm>
+
+#include "cli/picture_job.h"
+#include "cli/poster_job.h"
+#include "cli/render_options.h"
+#include "cli/video_job.h"
+#include "core/program_state.h"
+#include "core/version.h"
+#include "engine/big_float.h"
+#include "engine/fractal.h"
+#include "engine/plane_view.h"
+#include "engine/overlay.h"
+#include "engine/palette_load.h"
+#include "engine/worker_pool.h"
+#include "output/fractal_file.h"
+#include "output/picture_texts.h"
+#include "palette/palette_catalogue.h"
+#include "platform/paths.h"
+#include "platform/processor_count.h"
+
+namespace {
+// The view of --centre RE IM --height H: its width from the picture's proportions.
+void SetViewByCentre(Fractal& f, const RenderOptions& o) {
+  // Every digit given counts (about 3.33 bits a digit); the view adds what its depth needs.
+  auto bits = [](const std::string& text) {
+    return std::max<long>(64, static_cast<long>(text.size()) * 10 / 3 + 16);
+  };
+  BigFloat re, im, height, width;
+  if (!BigFloat::Parse(o.centre[0], bits(o.centre[0]), re) ||
+      !BigFloat::Parse(o.centre[1], bits(o.centre[1]), im) ||
+      !BigFloat::Parse(o.viewHeight, bits(o.viewHeight), height))
+    Fail("malformed --centre or --height");  // checked with the command line already
+  width = BigFloat(height.Precision());
+  mpfr_mul_ui(width.get(), height.get(), static_cast<unsigned long>(o.width), MPFR_RNDN);
+  mpfr_div_ui(width.get(), width.get(), static_cast<unsigned long>(o.height), MPFR_RNDN);
+  f.SetPlaneView(PlaneView::FromCentre(re, im, width, height));
+}
+
+// The view widened to a width x height picture's proportions about its centre, as the
+// program widens it; a view below double's precision keeps its depth.
+void WidenToPicture(Fractal& f, int width, int height) {
+  if (f.view.ExactDoubles()) {
+    f.CorrectAspectRatio(width, height);
+    return;
+  }
+  const BigFloat& w = f.view.Width();
+  const BigFloat& h = f.view.Height();
+  BigFloat side(std::max(w.Precision(), h.Precision()));
+  mpfr_abs(side.get(), mpfr_cmpabs(w.get(), h.get()) <= 0 ? w.get() : h.get(), MPFR_RNDN);
+  BigFloat newWidth(side), newHeight(side);
+  if (width >= height) {
+    mpfr_mul_ui(newWidth.get(), side.get(), static_cast<unsigned long>(width), MPFR_RNDN);
+    mpfr_div_ui(newWidth.get(), newWidth.get(), static_cast<unsigned long>(height), MPFR_RNDN);
+  } else {
+    mpfr_mul_ui(newHeight.get(), side.get(), static_cast<unsigned long>(height), MPFR_RNDN);
+    mpfr_div_ui(newHeight.get(), newHeight.get(), static_cast<unsigned long>(width), MPFR_RNDN);
+  }
+  mpfr_setsign(newWidth.get(), newWidth.get(), mpfr_signbit(w.get()), MPFR_RNDN);
+  mpfr_setsign(newHeight.get(), newHeight.get(), mpfr_signbit(h.get()), MPFR_RNDN);
+  PlaneView v = f.view;
+  v.SetExtents(newWidth, newHeight);
+  f.SetPlaneView(v);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  RenderOptions o;
+  std::string error;
+  if (!ParseRenderOptions(argc, argv, o, error)) Fail(error);
+  switch (o.action) {
+    case RenderOptions::Action::kHelp:
+      std::fputs(kRenderUsage, stdout);
+      return 0;
+    case RenderOptions::Action::kVersion:
+      std::printf("mirabo-render (Mirabo) %s\n", kMiraboVersion);
+      return 0;
+    case RenderOptions::Action::kListFormulas:
+      for (int number : FormulaNumbers()) std::printf("%d\n", number);
+      return 0;
+    case RenderOptions::Action::kRender:
+      break;
+  }
+  if (o.split > 0) return RunSplit(o);
+  if (!o.join.empty()) return RunJoin(o);
+  const std::string format = OutputFormat(o.output);
+  if (!o.output.empty() && format.empty())
+    Fail("output '" + o.output + "' must end in .png, .bmp, .jpg, .tga, .jp2 or .gif");
+  // Pictures, heightmaps, indices and parts are written as files; without any, the picture
+  // is computed in memory alone (timings).
+  const bool pictureJob = !o.output.empty() || !o.heightmap.empty() || !o.indices.empty() ||
+                          !o.part.empty();
+  if (!o.fractalFile.empty() && !FileExists(o.fractalFile))
+    Fail("cannot read fractal file '" + o.fractalFile + "'");
+  const bool fromPicture = !o.fractalFile.empty() && IsPngFile(o.fractalFile);
+
+  programFolder = GetProgramFolder();
+  Fractal f;
+  // Overlay images and random bit files named by a fractal file load as in the program.
+  InstallOverlayLoaders();
+  f.overlayFolder = programFolder + "Overlay_Images/";
+  f.randomBitsFolder = programFolder + "Random_Bits/";
+  f.renderWidth = o.width;
+  f.renderHeight = o.height;
+  int threads = o.threads;
+  if (threads == 0) threads = DetectProcessorCount();
+  f.renderThreads = ClampThreadCount(threads);
+  f.SetMode(kRenderMode);
+
+  // The picture starts from the defaults or from the file; every value given on the
+  // command line replaces the one it started from.
+  int formula = 1, iterations = 64, seed = 0, fixedAspect = 0;
+  double bailout = 100.0, rotation = 0.0;
+  double view[4] = {-2.2, -1.5, 0.8, 1.5};
+  double m[4] = {1.0, 2.0, 0.0, 0.0};
+  decltype(f.waypointTable) waypoints;
+  PlaneView fileView;
+  bool pictureHasPalette = false;
+  if (fromPicture) {
+    std::string error;
+    if (!LoadFractalFromPicture(f, o.fractalFile, pictureHasPalette, error)) Fail(error);
+  } else if (!o.fractalFile.empty() && !LoadFractalFileHeadless(f, o.fractalFile)) {
+    Fail("cannot read fractal file '" + o.fractalFile + "'");
+  }
+  if (!o.fractalFile.empty()) {
+    fileView = f.view;
+    const FractalRecord& r = f.record;
+    formula = r.functionNo;
+    iterations = r.iterations;
+    seed = f.randomSeed;
+    bailout = r.bailout;
+    rotation = r.rotation;
+    view[0] = r.x1;
+    view[1] = r.y1;
+    view[2] = r.x2;
+    view[3] = r.y2;
+    m[0] = r.modifier1;
+    m[1] = r.modifier2;
+    m[2] = r.modifier3;
+    m[3] = r.modifier4;
+    fixedAspect = r.fixedAspectRatio;
+    waypoints = f.waypointTable;
+  }
+  if (o.hasFormula) formula = o.formula;
+  if (o.hasIterations) iterations = o.iterations;
+  if (o.hasSeed) seed = o.seed;
+  if (o.hasBailout) bailout = o.bailout;
+  if (o.hasRotation) rotation = o.rotation;
+  if (o.hasView) std::copy(o.view, o.view + 4, view);
+  if (o.hasModifiers) std::copy(o.modifiers, o.modifiers + 4, m);
+  if (o.fixedAspect) fixedAspect = 1;
+  // The view as given; widened to the picture's proportions below, after the picture's
+  // texts took it as given (a render from them widens it the same way).
+  f.SetFractal(formula, iterations, bailout, rotation, seed, view[0], view[2], view[1], view[3],
+               m[0], m[1], m[2], m[3], 1, f.overlayZoom, f.overlayStrength,
+               f.overlayInjection);
+  f.record.functionNo = formula;
+  f.waypointTable = waypoints;  // a new fractal starts without them
+  // A file's view keeps its depth (its centre beyond double's precision).
+  if (!o.fractalFile.empty() && !o.hasView && !fileView.ExactDoubles()) f.SetPlaneView(fileView);
+  const bool byCentre = !o.centre[0].empty();
+  if (byCentre) SetViewByCentre(f, o);
+
+  const std::string fixedPalette =
+      !fromPicture && o.fractalFile.size() > 4 && f.record.fixedPalette == 1
+          ? ResolveCaseInsensitive(o.fractalFile.substr(0, o.fractalFile.size() - 4) + ".MAP")
+          : std::string();
+  if (o.palette.empty() && pictureHasPalette) {
+    // A picture of ours carries the palette it was drawn with.
+  } else if (o.palette.empty() && !fixedPalette.empty() && FileExists(fixedPalette)) {
+    // A fractal saved with its own palette keeps it beside the file.
+    LoadPaletteFile(f, fixedPalette);
+  } else if (o.palette.empty()) {
+    // Without a palette of its own a picture is shown in the program's standard palette;
+    // the grey ramp stays when the collection is missing.
+    LoadStandardPaletteAlone(f, programFolder, programFolder + "Mirabo.ini");
+  } else {
+    if (!FileExists(ResolveCaseInsensitive(o.palette)))
+      Fail("cannot read palette '" + o.palette + "'");
+    if (!LoadPaletteFile(f, o.palette))
+      std::fprintf(stderr, "mirabo-render: palette '%s' has fewer than 256 entries\n",
+                   o.palette.c_str());
+  }
+
+  const std::vector<PngText> texts = PictureTexts(f, fixedAspect);
+  if (fixedAspect == 0 && !byCentre) WidenToPicture(f, o.width, o.height);
+
+  if (!o.video.empty() || o.countFrames) return RunVideo(f, o);
+  if (pictureJob) return RunPicture(f, o, texts);
+  return RunPlainRender(f, o);
+}
