@@ -24,6 +24,8 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$box" ] || { cat "$WORK/out"; fail "no message box appeared"; }
+# A program that did not wait for the box would have gone on and ended: a second gives it the
+# time to (the box answers nothing a test could wait for).
 sleep 1
 kill -0 $pid 2>/dev/null || fail "the program did not wait for the box"
 [ -n "${MIRABO_SHOTS:-}" ] && import -window root "$MIRABO_SHOTS/message_box.png"
