@@ -200,6 +200,21 @@ ui_mousemove() { # line x y
   ui_after "$line" xdotool mousemove --window "$id" "$2" "$3"
 }
 
+# Holds a key (Prior) or a mouse button (button1) down for the seconds given, then lets go
+# and waits for the line (a frame's wait). The sleep stays: a flight's length is the time it
+# is held (the program scales each step by the frame's time), and a test that zooms into the
+# picture's black centre for longer sees nothing more change.
+hold_for() { # line key|buttonN seconds
+  local line=$1 what=$2 down up
+  case $what in
+    button*) down="mousedown ${what#button}" up="mouseup ${what#button}" ;;
+    *) down="keydown $what" up="keyup $what" ;;
+  esac
+  xdotool $down
+  sleep "$3"
+  ui_after "$line" xdotool $up
+}
+
 # The start-up log line "startup: <what>" for the count-th time; false on time-out.
 wait_startup_line() { # output-file what [count]
   line_appears "$1" "startup: $2" "${3:-1}"

@@ -28,12 +28,11 @@ ui_press "$explore" space
 shot recorded
 same start recorded || fail "recording the start changed the picture"
 
-# Held keys and buttons fly for as long as they are held: 0.7 s each.
-xdotool keydown Prior; sleep 0.7; ui_after "$explore" xdotool keyup Prior
+hold_for "$explore" Prior 0.7
 shot zoomed
 same start zoomed && fail "holding Page Up did not change the picture"
 
-xdotool mousedown 1; sleep 0.7; ui_after "$explore" xdotool mouseup 1
+hold_for "$explore" button1 0.7
 shot clicked
 same zoomed clicked && fail "holding the mouse button did not change the picture"
 

@@ -62,8 +62,8 @@ time_answer() { # line-of-the-box seconds
   ui_type "$1" "$2"
   ui_press "$explore" Return
 }
-# Page Up held for half a second flies in (the time held is the distance flown).
-fly() { xdotool keydown Prior; sleep 0.5; ui_after "$explore" xdotool keyup Prior; }
+# Page Up held for half a second flies in.
+fly() { hold_for "$explore" Prior 0.5; }
 fly
 ui_press "$add" y
 time_answer "$add" 2

@@ -18,8 +18,8 @@ shot() { # name [geometry]
   import -window root -crop "${2:-$picture}" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
 }
 same() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0" ]; }
-# Page Up held for 0.6 s flies in (the time held is the distance flown).
-fly() { xdotool keydown Prior; sleep 0.6; ui_after "$explore" xdotool keyup Prior; }
+# Page Up held for 0.6 s flies in.
+fly() { hold_for "$explore" Prior 0.6; }
 # Every waypoint after the first asks for its transition time; Return takes the offer.
 add_waypoint() { ui_press "$add" y; ui_press "$explore" Return; }
 
