@@ -93,8 +93,9 @@ alive "after the first video"
 # The user's own pictures in Videos stay.
 echo mine >"$videos/holiday.jpg"
 
-# 2. An abort after k frames, YES: a video of the k frames.
-settings 2 1600 1000 5 0
+# 2. An abort after k frames, YES: a video of the k frames. The frames are large enough (some
+# seconds each) for the cancel to come while the third one renders.
+settings 2 800 500 5 0
 # The cancel comes while the third frame renders: its progress is the third since V.
 abort_after_two() {
   local frames
@@ -114,7 +115,7 @@ abort_after_two yes
 long_wait ui_press "$success" Left Return # YES, encode what exists
 [ -s "$videos/Mirabo_002.mp4" ] || fail "no Mirabo_002.mp4 after an abort and YES"
 [ "$k" = 2 ] || fail "$k frames were made before the cancel, 2 expected"
-[ "$(probe "$videos/Mirabo_002.mp4")" = "mpeg4,1600,1000,yuv420p,2/1,$k" ] || fail "the aborted video probed $(probe "$videos/Mirabo_002.mp4"), $k frames expected"
+[ "$(probe "$videos/Mirabo_002.mp4")" = "mpeg4,800,500,yuv420p,2/1,$k" ] || fail "the aborted video probed $(probe "$videos/Mirabo_002.mp4"), $k frames expected"
 ui_press "$watch_question" Return
 ui_press "$explore" Right Return
 alive "after the aborted video"
