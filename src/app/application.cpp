@@ -11,6 +11,7 @@
 #include "core/qsdl.h"
 #include "core/settings.h"
 #include "core/ui_log.h"
+#include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/overlay.h"
 #include "palette/palette_catalogue.h"
@@ -154,7 +155,12 @@ int RunApplication() {
     PollInput();
     if (!theFractal) continue;
     const bool rendering = theFractal->mode == kRenderMode && theFractal->IsRendering();
-    busy = busy || theFractal->exploreDirty || rendering;
+    // A fading palette bar is work too: the wait comes once it has gone.
+    const bool fading = theFractal->mode == kRenderMode &&
+                        PaletteBarAlpha(theFractal->cycleTimer, SDL_GetTicks()) >= 0;
+    // (A stale Explore Mode picture is redrawn only in Explore Mode.)
+    const bool exploring = theFractal->mode == kExploreMode && theFractal->exploreDirty;
+    busy = busy || exploring || rendering || fading;
     theFractal->UpdateAndDraw();
     UiLogFrame(busy, theFractal->mode == kExploreMode ? "Explore Mode" : "Render Mode");
   }

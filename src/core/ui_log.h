@@ -6,13 +6,15 @@
 //   ui: open <kind>: <title>  a modal screen is drawn
 //   ui: wait <kind>: <title>  it is on the screen with no input left to handle: a key sent
 //                             from now on reaches it. Logged when it opens and again after
-//                             every input it handled (a key press, a click, a wheel turn),
-//                             once it is done with it and nothing more is queued
+//                             every input it handled (a key press, a mouse button's press or
+//                             release, a wheel turn), once it is done with it and nothing more
+//                             is queued. After a button's press the screen has seen it held
 //   ui: close <kind>: <title> it has gone (the screen under it is back)
 //   ui: done <what>: <detail> a render, a file write (or a fractal file's deletion) or an
 //                             external tool has ended
 //   ui: wait frame: <mode>    the same for the frame loop (Explore Mode, Render Mode): a frame
-//                             is shown with no input queued and nothing left to draw
+//                             is shown with no input queued and nothing left to draw (no
+//                             render running, no palette bar fading out)
 //
 // Kinds: message, info (opens only: it does not wait), question, input, list, select, form,
 // browser, room, terrain, preview, progress; edit and buttons (an editor or a button row used

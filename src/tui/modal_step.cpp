@@ -207,6 +207,7 @@ ModalInput ReadOneInput(ModalKeys& keys) {
 
     default:
       keys.held = false;
+      if (event.type == SDL_MOUSEBUTTONDOWN) UiLogInputTaken();  // held from now on
       return input;
   }
 }

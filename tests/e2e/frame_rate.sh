@@ -7,6 +7,7 @@ measure() { # max_fps -> prints the last reported frames per second
   make_program_folder "$app"
   printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=640\nRESOLUTION_Y=480\nWAIT_FOR_RETRACE=0\nMAX_FPS=%s\n' "$1" >"$app/Mirabo.ini"
   launch_program "$app" "$WORK/fps$1" MIRABO_FRAME_LOG=1
+  # The frame log reports the rate once a second: four seconds of running are measured.
   sleep 4
   "$HELPERS/mirabo-test-xclose" "$id"
   local code

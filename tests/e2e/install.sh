@@ -68,11 +68,11 @@ MIRABO_INTRO=skip "$prefix/bin/mirabo" >"$WORK/app.out" 2>&1 &
 pid=$!
 id=$(wait_for_window $pid) || { cat "$WORK/app.out"; fail "no window from the installed mirabo"; }
 # The icon is set just after the window appears.
-for _ in $(seq 1 100); do
+has_icon() {
   icon=$(xprop -id "$id" -notype -f _NET_WM_ICON 32c _NET_WM_ICON)
-  [[ $icon == *=* ]] && break
-  sleep 0.1
-done
+  [[ $icon == *=* ]]
+}
+UI_OUT=$WORK/app.out wait_until "window icon" has_icon
 # Width, height, then ARGB pixels: the corner is transparent, the centre opaque.
 read -r w h corner <<<"$(echo "$icon" | sed 's/^[^=]*= //; s/,//g' | awk '{ print $1, $2, $3 }')"
 centre=$(echo "$icon" | sed 's/^[^=]*= //; s/,//g' | awk -v n=$((2 + 32 * 64 + 32 + 1)) '{ print $n }')

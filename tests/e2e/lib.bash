@@ -173,6 +173,48 @@ ui_after() { # line command...
   ui_wait "$line" $((before + 1))
 }
 
+# Presses the keys one at a time, each once the line has come once more than before it: for a
+# screen that logs the same wait after every key (a form's fields), so that no key is sent
+# before the one ahead of it has been handled.
+ui_keys() { # line key...
+  local line=$1 k
+  shift
+  for k in "$@"; do ui_press "$line" "$k"; done
+}
+# Types the text one character at a time, each once the screen says it waits again.
+ui_type() { # line text
+  local line=$1 text=$2 i before
+  for ((i = 0; i < ${#text}; i++)); do
+    before=$(ui_count "$line")
+    xdotool type -- "${text:i:1}"
+    ui_wait "$line" $((before + 1))
+  done
+}
+# Moves the pointer to x y of the window (id) and, when that moved it, waits for the line (a
+# frame's wait): a pointer already there sends no motion and draws nothing.
+ui_mousemove() { # line x y
+  local line=$1 X Y WIDTH HEIGHT SCREEN WINDOW mx my
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  eval "$(xdotool getmouselocation --shell | sed 's/^X=/mx=/; s/^Y=/my=/; /^SCREEN=/d; /^WINDOW=/d')"
+  [ "$mx" = $((X + $2)) ] && [ "$my" = $((Y + $3)) ] && return 0
+  ui_after "$line" xdotool mousemove --window "$id" "$2" "$3"
+}
+
+# Holds a key (Prior) or a mouse button (button1) down for the seconds given, then lets go
+# and waits for the line (a frame's wait). The sleep stays: a flight's length is the time it
+# is held (the program scales each step by the frame's time), and a test that zooms into the
+# picture's black centre for longer sees nothing more change.
+hold_for() { # line key|buttonN seconds
+  local line=$1 what=$2 down up
+  case $what in
+    button*) down="mousedown ${what#button}" up="mouseup ${what#button}" ;;
+    *) down="keydown $what" up="keyup $what" ;;
+  esac
+  xdotool $down
+  sleep "$3"
+  ui_after "$line" xdotool $up
+}
+
 # The start-up log line "startup: <what>" for the count-th time; false on time-out.
 wait_startup_line() { # output-file what [count]
   line_appears "$1" "startup: $2" "${3:-1}"
@@ -203,6 +245,9 @@ pass_startup() { # output-file
     { cat "$out" >&2; fail "no main menu after the welcome box"; }
   xdotool key Escape
   wait_startup_line "$out" "ready" || { cat "$out" >&2; fail "the start-up did not end"; }
+  # The first frame is drawn and nothing is left to do: keys from now on reach the frame loop.
+  local UI_OUT=$out
+  wait_until "first frame" kind_more frame 0
 }
 
 # Starts the program in a window of W x H in a fresh program folder; sets app, pid and id.

@@ -11,8 +11,13 @@ crop="800x600+$((X))+$((Y))"
 
 step=0
 previous=""
-shot() { # name: waits for the screen to settle, then keeps it as the next step
-  sleep 1.2
+explore="ui: wait frame: Explore Mode"
+menu="ui: wait list: Main Menu"
+help="ui: wait message: Help"
+credits="ui: wait message: Credits"
+any_key="ui: wait key: "
+# Shots are taken after a wait line: the screen is drawn and nothing is left to draw.
+shot() { # name: keeps the screen as the next step
   kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended before '$1'"; }
   step=$((step + 1))
   local file
@@ -32,68 +37,70 @@ changed() { # what
 }
 
 # Keyboard focus follows the pointer without a window manager.
-xdotool mousemove --window "$id" 400 300
+ui_mousemove "$explore" 400 300
 shot explore; changed "starting"
 
-xdotool key Escape
+ui_press "$menu" Escape
 shot main_menu; changed "Escape"
 
 # "Show Help" is the fourth item; the Explore Mode help fills two pages.
-xdotool key Down Down Down Return
+ui_keys "$menu" Down Down Down
+ui_press "$help" Return
 shot help_page1; changed "choosing Show Help"
-xdotool key space
+ui_press "$help" space
 shot help_page2; changed "paging the help"
-xdotool key space
+ui_press "$menu" space
 shot help_closed; changed "closing the help"
 
 # Back on the menu; Escape leaves it for the picture.
-xdotool key Escape
+ui_press "$explore" Escape
 shot menu_left; changed "leaving the menu"
 
-xdotool key Tab
+ui_press "$explore" Tab
 shot bars_off; changed "Tab"
-xdotool key Tab
+ui_press "$explore" Tab
 shot bars_on; changed "Tab again"
 # Cells are 10 x 12 pixels: the pointer on the bottom row over the bailout field lights it.
-xdotool mousemove --window "$id" 125 594
+ui_mousemove "$explore" 125 594
 shot hover_bailout; changed "pointing at the bailout"
-xdotool mousemove --window "$id" 400 300
-xdotool key F2
+ui_mousemove "$explore" 400 300
+ui_press "$explore" F2
 shot verbose_on; changed "F2"
 # The magnifier shows the plane around the pointer: the edge of the upper bulb.
-xdotool mousemove --window "$id" 515 128
-xdotool key KP_Multiply
+ui_mousemove "$explore" 515 128
+ui_press "$explore" KP_Multiply
 shot magnifier_on; changed "Keypad *"
-xdotool key KP_Add KP_Add
+ui_keys "$explore" KP_Add KP_Add
 shot magnifier_x8; changed "Keypad + twice"
-xdotool mousemove --window "$id" 400 300
-xdotool key KP_Multiply F2
+ui_mousemove "$explore" 400 300
+ui_keys "$explore" KP_Multiply F2
 shot overlays_off; changed "Keypad * and F2 again"
 
-# Each page of a message box forgets keys pressed before it showed: one key per page.
-xdotool key F3
+# Each page of a message box forgets keys pressed before it showed: one key per page, each
+# once the page says it waits.
+ui_press "$credits" F3
 shot credits; changed "F3"
-xdotool key space
+ui_press "$credits" space
 shot credits_page2; changed "paging the credits"
-xdotool key space
+ui_press "$explore" space
 shot credits_closed; changed "closing the credits"
-xdotool key F4
+ui_press "$any_key" F4
 shot code_table; changed "F4"
-xdotool key space
+ui_press "$any_key" space
 shot test_screen; changed "the second test page"
-xdotool key space
+ui_press "$explore" space
 shot test_closed; changed "closing the test screen"
 
-xdotool key Return
-sleep 2
+ui_press "ui: wait frame: Render Mode" Return
 shot render_mode; changed "Return"
-xdotool key Return
+ui_press "$explore" Return
 shot explore_again; changed "Return in Render Mode"
 
 # "Quit" is the last item: one step up from the first.
-xdotool key Escape
+ui_press "$menu" Escape
 shot quit_menu; changed "Escape"
-xdotool key Up Return
+ui_press "$menu" Up
+xdotool key Return
 wait_exit $pid; code=$EXIT_CODE
 [ "$code" = "0" ] || { cat "$WORK/out"; fail "Quit from the menu ended with $code, expected 0"; }
 echo "menu walkthrough: ok"

@@ -16,14 +16,10 @@ box_window() {
 
 (cd "$app" && exec env -u MIRABO_NO_MESSAGE_BOX ./mirabo) >"$WORK/out" 2>&1 </dev/null &
 pid=$!
-box=""
-for _ in $(seq 1 300); do
-  box=$(box_window)
-  [ -n "$box" ] && break
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$box" ] || { cat "$WORK/out"; fail "no message box appeared"; }
+box_shown() { box=$(box_window); [ -n "$box" ]; }
+UI_OUT=$WORK/out wait_until "message box" box_shown
+# A program that did not wait for the box would have gone on and ended: a second gives it the
+# time to (the box answers nothing a test could wait for).
 sleep 1
 kill -0 $pid 2>/dev/null || fail "the program did not wait for the box"
 [ -n "${MIRABO_SHOTS:-}" ] && import -window root "$MIRABO_SHOTS/message_box.png"

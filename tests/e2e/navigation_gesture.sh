@@ -9,8 +9,9 @@ start_windowed 800 600
 # they carry status texts that rightly differ between otherwise equal views.
 eval "$(xdotool getwindowgeometry --shell "$id")"
 crop="800x552+$((X))+$((Y + 24))"
+explore="ui: wait frame: Explore Mode"
+# Shots are taken after a frame's wait line: the frame is drawn and nothing is left to draw.
 shot() { # name
-  sleep 1.5
   import -window root -crop "$crop" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
 }
 same() { # a b
@@ -19,28 +20,27 @@ same() { # a b
 
 # Keyboard focus follows the pointer without a window manager; the pointer then stays on the
 # centre cell, where the mouse zoom does not drift and the cell highlight does not move.
-xdotool mousemove --window "$id" 400 300
-sleep 1
+ui_mousemove "$explore" 400 300
 shot start
 
 # Space on a fractal that is not random changes nothing but records where we start.
-xdotool key space
+ui_press "$explore" space
 shot recorded
 same start recorded || fail "recording the start changed the picture"
 
-xdotool keydown Prior; sleep 0.7; xdotool keyup Prior
+hold_for "$explore" Prior 0.7
 shot zoomed
 same start zoomed && fail "holding Page Up did not change the picture"
 
-xdotool mousedown 1; sleep 0.7; xdotool mouseup 1
+hold_for "$explore" button1 0.7
 shot clicked
 same zoomed clicked && fail "holding the mouse button did not change the picture"
 
-xdotool key BackSpace
+ui_press "$explore" BackSpace
 shot back1
 same back1 zoomed || fail "the first Backspace did not return to the view after Page Up"
 
-xdotool key BackSpace
+ui_press "$explore" BackSpace
 shot back2
 same back2 start || fail "the second Backspace did not return to the starting view"
 

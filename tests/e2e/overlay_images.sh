@@ -33,21 +33,28 @@ start_windowed 800 600
 eval "$(xdotool getwindowgeometry --shell "$id")"
 # The picture without the top and bottom two console rows, which carry the status texts.
 crop="800x552+$((X))+$((Y + 24))"
+explore="ui: wait frame: Explore Mode"
+images="ui: wait list: Select Overlay Image for Injection"
+methods="ui: wait list: Select Image Calc Method"
+# Shots are taken after a frame's wait line: the frame is drawn and nothing is left to draw.
 shot() { # name
-  sleep 1.5
   import -window root -crop "$crop" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
   [ -z "${MIRABO_SHOTS:-}" ] || import -window root "$MIRABO_SHOTS/overlay_$1.png"
 }
 same() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0" ]; }
-press() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
+# Keys in Explore Mode, each once the frame loop has drawn what the one before did.
+press() { ui_keys "$explore" "$@"; }
 
-xdotool mousemove --window "$id" 400 300
-sleep 1
+ui_mousemove "$explore" 400 300
 shot start
 
 # The list: <none>, Checkers.gif, Colour_Channels.png, Diagonal_Gradient.jpg,
 # Logo_Letters.png, Maze.png, Noise.png, Patterns\Big_Rings.gif, Patterns\Colour_Bands.tga.
-press F9 Down Down Down Down Down Down Down Down Return Down Down Return
+ui_press "$images" F9
+ui_keys "$images" Down Down Down Down Down Down Down Down
+ui_press "$methods" Return
+ui_keys "$methods" Down Down
+ui_press "$explore" Return
 shot image
 same start image && fail "an image with Add did not change the picture"
 
@@ -65,7 +72,9 @@ shot back5
 same back5 start || fail "Backspace did not return to the picture without an image"
 
 # F9 opens on the image chosen last; Home and Return take "<none>".
-press F9 Home Return
+ui_press "$images" F9
+ui_press "$images" Home
+ui_press "$explore" Return
 shot none
 same none start || fail "<none> left the picture changed"
 

@@ -15,36 +15,33 @@ same() { # a b
   [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0" ]
 }
 alive() { kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended $1"; }; }
-key() { # keys, one at a time with room for a frame or two between them
-  local k
-  for k in "$@"; do
-    xdotool key "$k"
-    sleep 0.4
-  done
-}
+explore="ui: wait frame: Explore Mode"
+render_mode="ui: wait frame: Render Mode"
+room="ui: wait room: Palette Room"
+# Keys one at a time, each once the room has handled the one before: a key that changes the
+# palette drops the keys queued behind it.
+key() { ui_keys "$room" "$@"; }
 value() { # key: its value in the PALETTE_ROOM section
   sed -n '/^\[PALETTE_ROOM\]/,/^\[/p' "$ini" | tr -d '\r' | sed -n "s/^$1=//p"
 }
 
 # The pointer rests on the wall in the room's lower left corner.
-xdotool mousemove --window "$id" 2 760
-key Return # Render Mode
-sleep 4 # rendered, and the palette bar gone
+ui_mousemove "$explore" 2 760
+ui_press "$render_mode" Return # rendered, and the palette bar gone
 shot render
 alive "entering Render Mode"
 
 # 1. End, Down twice, Delete, keypad *, keypad + held, Return.
-key End
+ui_press "$room" End
 shot room
 same render room && fail "End showed no room"
 key Down Down Delete KP_Multiply
-xdotool keydown KP_Add
+# Keypad + widens the frame for as long as it is held: a second of holding.
+ui_after "$room" xdotool keydown KP_Add
 sleep 1
 xdotool keyup KP_Add
-sleep 0.3
 shot room_changed
-key Return
-sleep 3.5
+ui_press "$render_mode" Return
 shot chosen
 alive "after Return in the room"
 same render chosen && fail "the palette chosen in the room is not shown"
@@ -75,26 +72,25 @@ entry=$(foreign render "$app/Graphics_Mode_Palettes/$category/$first")
 [ "$entry" != "0" ] || fail "the picture of entry already showed only colours of $category/$first"
 
 # 2. End, Down, Escape: exactly the picture of entry.
-key End Down Escape
-sleep 3.5
+ui_press "$room" End
+key Down
+ui_press "$render_mode" Escape
 shot cancelled
 same chosen cancelled || fail "Escape did not bring back the picture of entry"
 
 # 3. A click on the picker (right of the picture) tints the wall.
-key End
+ui_press "$room" End
 xdotool mousemove --window "$id" 800 150
-sleep 0.3
-xdotool mousedown 1
-sleep 0.3
-xdotool mouseup 1
-sleep 0.3
+# The wait after the press comes once the room has taken the button as held over the picker.
+ui_after "$room" xdotool mousedown 1
+ui_after "$room" xdotool mouseup 1
 xdotool mousemove --window "$id" 2 760
-key Escape
+ui_press "$render_mode" Escape
 [ "$(value BG_COLOR_R),$(value BG_COLOR_G),$(value BG_COLOR_B)" != "32,32,32" ] ||
   fail "a click on the picker left BG_COLOR at 32,32,32"
 
 # 4. Closing the window in the room ends the program with 0.
-key End
+ui_press "$room" End
 alive "before the close"
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
 wait_exit $pid

@@ -8,8 +8,16 @@ in_xvfb "$0" "$@"
 
 # Cells are 10 x 12 pixels at 800 x 600: the bottom bar is the pixel rows 588..599.
 BAR_Y=588
-shot() { # name: the whole window, after the screen has settled
-  sleep "${SETTLE:-1.2}"
+explore="ui: wait frame: Explore Mode"
+render_mode="ui: wait frame: Render Mode"
+iterations="ui: wait input: Set Iterations"
+bailout="ui: wait input: Set Bailout"
+parameters="ui: wait form: Set Fractal Parameters"
+modifiers="ui: wait form: Set Fractal Modifier"
+aspect_list="ui: wait list: Correct Aspect Ratio"
+aspect_form="ui: wait form: Correct Aspect Ratio"
+# Shots are taken after a wait line: the screen is drawn and nothing is left to draw.
+shot() { # name: the whole window
   kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended before '$1'"; }
   import -window root -crop "800x600+$X+$Y" +repage "$WORK/$1.png" || fail "screenshot $1"
   if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$WORK/$1.png" "$MIRABO_SHOTS/"; fi
@@ -40,7 +48,7 @@ sed -i 's/^ITERATIONS=.*/ITERATIONS=500/; s/^MAGNITUDE=.*/MAGNITUDE=2.0/' "$ref/
 printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\n' >"$ref/Mirabo.ini"
 launch_program "$ref" "$WORK/ref.out"
 eval "$(xdotool getwindowgeometry --shell "$id")"
-xdotool mousemove --window "$id" 400 300
+ui_mousemove "$explore" 400 300
 shot reference
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not close the reference window"
 wait_exit $pid
@@ -50,91 +58,96 @@ start_windowed 800 600
 eval "$(xdotool getwindowgeometry --shell "$id")"
 # Keyboard focus follows the pointer without a window manager; on the centre cell the cell
 # highlight stays put.
-xdotool mousemove --window "$id" 400 300
+ui_mousemove "$explore" 400 300
 shot start
 part start picture
 
 # I: the box shows 128; 500 and Return.
-xdotool key i
+ui_press "$iterations" i
 shot iterations_box
 [ "$(blue_pixels iterations_box)" -gt 1000 ] || fail "I showed no box"
-xdotool type --delay 80 "500"
-xdotool key Return
+ui_type "$iterations" "500"
+ui_press "$explore" Return
 shot iterations_500
 part iterations_500 bar 9
 part reference bar 9
 same iterations_500_bar reference_bar || fail "after I and 500 the bar does not read ITR 500"
 
 # The middle button on the bailout segment (cell 12 of the last row) opens its box.
-xdotool mousemove --window "$id" 125 594
-sleep 0.5
-xdotool click 2
+ui_mousemove "$explore" 125 594
+ui_after "$bailout" xdotool click 2
 shot bailout_box
 [ "$(blue_pixels bailout_box)" -gt 1000 ] || fail "the middle click on BAI showed no box"
-xdotool type --delay 80 "2"
-xdotool key Return
-xdotool mousemove --window "$id" 400 300
+ui_type "$bailout" "2"
+ui_press "$explore" Return
+ui_mousemove "$explore" 400 300
 shot bailout_2
 part bailout_2 bar 20
 part reference bar 20
 same bailout_2_bar reference_bar || fail "after the middle click and 2 the bar does not read BAI 2.00"
 
 # P: new X and Y edges, then Escape in the iterations field and OK.
-xdotool key p
+ui_press "$parameters" p
 shot parameters_form
-xdotool type --delay 60 -- "-1"; xdotool key Return
-xdotool type --delay 60 -- "0"; xdotool key Return
-xdotool type --delay 60 -- "-0.5"; xdotool key Return
-xdotool type --delay 60 -- "0.5"; xdotool key Return
-xdotool key Escape Return
+for edge in -1 0 -0.5 0.5; do
+  ui_type "$parameters" "$edge"
+  ui_press "$parameters" Return
+done
+ui_press "$parameters" Escape
+ui_press "$explore" Return
 shot parameters_applied
 part parameters_applied picture
 part bailout_2 picture
 same parameters_applied_picture bailout_2_picture && fail "new view edges did not move the picture"
 
 # M: modifier 1 becomes 1.5; Escape in the next field reaches the buttons, Return is OK.
-xdotool key m
+ui_press "$modifiers" m
 shot modifiers_form
-xdotool type --delay 80 "1.5"
-xdotool key Return Escape Return
+ui_type "$modifiers" "1.5"
+ui_keys "$modifiers" Return Escape
+ui_press "$explore" Return
 shot modifiers_applied
 part modifiers_applied picture
 same modifiers_applied_picture parameters_applied_picture && fail "M and 1.5 changed nothing"
 
 # Keypad 5: the custom resolution, 1920 x 1080.
-xdotool key KP_5
+ui_press "$aspect_list" KP_5
 shot aspect_list
-xdotool key Down Return
+ui_press "$aspect_list" Down
+ui_press "$aspect_form" Return
 shot aspect_form
-xdotool type --delay 80 "1920"; xdotool key Return
-xdotool type --delay 80 "1080"; xdotool key Return Return
+ui_type "$aspect_form" "1920"
+ui_press "$aspect_form" Return
+ui_type "$aspect_form" "1080"
+ui_press "$aspect_form" Return
+ui_press "$explore" Return
 shot aspect_applied
 part aspect_applied picture
 same aspect_applied_picture modifiers_applied_picture && fail "Keypad 5 with 1920 x 1080 changed nothing"
 
 # Backspace: each step removes the entry of the view on screen and the one it returns to
 # (the history's rule), so from here it shows the view after P, then the start.
-xdotool key BackSpace
+ui_press "$explore" BackSpace
 shot back1
 part back1 picture
 same back1_picture parameters_applied_picture || fail "the first Backspace did not return to the view after P"
-xdotool key BackSpace
+ui_press "$explore" BackSpace
 shot back2
 part back2 picture
 same back2_picture start_picture || fail "the second Backspace did not return to the start"
 
 # Render Mode: a count far too large to finish soon shows the "Rendering" notice at once;
 # Return aborts the render.
-xdotool key Return
-SETTLE=3 shot render_mode
-xdotool key i
+ui_press "$render_mode" Return
+shot render_mode
+ui_press "$iterations" i
 shot render_iterations_box
-xdotool type --delay 80 "999999"
-xdotool key Return
-SETTLE=1.5 shot rendering
+ui_type "$iterations" "999999"
+ui_press "ui: wait progress: Rendering" Return
+shot rendering
 [ "$(blue_pixels rendering)" -gt 1000 ] || fail "no Rendering notice after a new count in Render Mode"
-xdotool key Return
-sleep 2
+# Return stops the render and goes back to Explore Mode.
+ui_press "$explore" Return
 
 kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended during the dialogs"; }
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"

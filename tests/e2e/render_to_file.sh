@@ -2,7 +2,8 @@
 # makes of the same fractal; the success box offers to open it (a stub xdg-open records the
 # path); an existing name asks before it is overwritten; Return during a long render and YES
 # cancels it with the picture as it was, in both modes; with "Shutdown when done" the program
-# ends by itself (a stub stands in for the power-off).
+# ends by itself (a stub stands in for the power-off). The converter's formats (JPG, TGA) made
+# by the dialog decode to the same pixels as mirabo-render's.
 # Set MIRABO_SHOTS to a folder to keep the screenshots.
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
@@ -27,8 +28,15 @@ launch_program "$app" "$WORK/out" "PATH=$WORK/bin:$PATH" \
   "MIRABO_SHUTDOWN_COMMAND=$WORK/bin/poweroff-stub now please"
 eval "$(xdotool getwindowgeometry --shell "$id")"
 picture="640x432+$((X))+$((Y + 24))"
-xdotool mousemove --window "$id" 320 240
-sleep 1.5
+explore="ui: wait frame: Explore Mode"
+render_mode="ui: wait frame: Render Mode"
+form="ui: wait form: Render Fractal to file"
+success="ui: wait message: Fractal successfully rendered to file:"
+open_question="ui: wait question: Do you want to open the image now?"
+name_question="ui: wait question: The file name"
+progress="ui: wait progress: Rendering to file"
+cancel_question="ui: wait question: Do you really want to cancel the rendering?"
+ui_mousemove "$explore" 320 240
 
 n=0
 shot() { # name [geometry]
@@ -39,15 +47,17 @@ shot() { # name [geometry]
   last=$file
 }
 alive() { kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended $1"; }; }
-# F and the ten fields passed with Return, then OK.
-render_with_form() {
-  xdotool key f
-  sleep 1
-  xdotool key --delay 120 Return Return Return Return Return Return Return Return Return Return Return
+# F and the ten fields passed with Return, then OK; waits for the line that follows OK (the
+# success box unless told).
+render_with_form() { # [line]
+  ui_press "$form" f
+  ui_keys "$form" Return Return Return Return Return Return Return Return Return Return
+  ui_press "${1:-$success}" Return
 }
-wait_file() { # path seconds
-  for _ in $(seq 1 $(($2 * 10))); do [ -s "$1" ] && return 0; sleep 0.1; done
-  return 1
+# After the success box: NO to opening the picture, back in Explore Mode.
+dismiss_success() {
+  ui_press "$open_question" Return
+  ui_press "$explore" Right Return
 }
 out="$app/Render_To_File"
 # A PNG's chunks without its iTXt texts (where every picture carries its fractal, which the
@@ -72,13 +82,9 @@ same_but_texts() { # a.png b.png
 
 # 1. The dialog's picture equals mirabo-render's, its heightmap equals the indices.
 render_with_form
-wait_file "$out/Mirabo_001.png" 30 || { cat "$WORK/out"; fail "no Mirabo_001.png"; }
-sleep 1
+[ -s "$out/Mirabo_001.png" ] || fail "no Mirabo_001.png"
 shot success_box
-xdotool key Return
-sleep 1
-xdotool key Right Return # do not open it
-sleep 1
+dismiss_success
 alive "after the first render"
 [ "$(identify -format '%w %h' "$out/Mirabo_001.png")" = "160 120" ] || fail "picture size"
 [ "$(identify -format '%w %h %[colorspace]' "$out/Mirabo_001_Heightmap.tga")" = "160 120 Gray" ] ||
@@ -100,13 +106,12 @@ echo "dialog and mirabo-render agree"
 # 2. With anti-aliasing and the logo; YES opens the picture.
 settings 200 150 1 1 1 3
 render_with_form
-wait_file "$out/Mirabo_002.png" 30 || { cat "$WORK/out"; fail "no Mirabo_002.png"; }
-sleep 1
-xdotool key Return
-sleep 1
+[ -s "$out/Mirabo_002.png" ] || fail "no Mirabo_002.png"
+ui_press "$open_question" Return
 shot open_question
-xdotool key Return
-wait_file "$WORK/opened.txt" 10 || fail "xdg-open was not started"
+ui_press "$explore" Return
+# The viewer is started and left to itself: its stub's record comes when it has run.
+wait_until "record of the stub xdg-open" test -s "$WORK/opened.txt"
 [ "$(cat "$WORK/opened.txt")" = "$out/Mirabo_002.png" ] || fail "xdg-open got '$(cat "$WORK/opened.txt")'"
 [ "$(identify -format '%w %h' "$out/Mirabo_002.png")" = "200 150" ] || fail "AA picture size"
 [ "$(identify -format '%w %h' "$out/Mirabo_002_Heightmap.tga")" = "200 150" ] || fail "AA heightmap size"
@@ -116,45 +121,55 @@ same_but_texts "$WORK/cli_aa.png" "$out/Mirabo_002.png" || fail "AA and logo: th
 cmp -s "$WORK/cli_aa.tga" "$out/Mirabo_002_Heightmap.tga" || fail "AA: the heightmaps differ"
 alive "after opening"
 
+# 2b. The converter's formats: the dialog's JPG and TGA decode to the same pixels as
+# mirabo-render's, which runs the same converter line on the same bitmap.
+for format in 0:jpg 1:tga; do
+  ext=${format#*:}
+  settings 160 120 0 2 0 "${format%%:*}"
+  render_with_form
+  made="$out/Mirabo_003.$ext"
+  [ -s "$made" ] || fail "no Mirabo_003.$ext"
+  dismiss_success
+  "$render" "$app/Data/Standard.INI" --size 160x120 --supersample 3 --threads 2 \
+    -o "$WORK/cli.$ext" || fail "mirabo-render to $ext"
+  [ "$(identify -format '%m %w %h' "$made")" = "$(identify -format '%m %w %h' "$WORK/cli.$ext")" ] ||
+    fail "$ext: the dialog made $(identify "$made"), mirabo-render $(identify "$WORK/cli.$ext")"
+  diff=$(compare -metric AE "$made" "$WORK/cli.$ext" null: 2>&1)
+  [ "$diff" = 0 ] || fail "$ext: the dialog's picture differs from mirabo-render's in $diff pixels"
+  rm -f "$made" "$out/Mirabo_003_Heightmap.tga"
+done
+echo "JPG and TGA: dialog and mirabo-render agree"
+settings 200 150 1 1 1 3
+
 # 3. An existing name: NO goes back to the form, YES overwrites.
 before=$(md5sum <"$out/Mirabo_001.png")
-xdotool key f
-sleep 1
-xdotool key --delay 120 Return Return Return Return Return Return Return
-xdotool key --delay 60 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
-xdotool type --delay 80 "Mirabo_001"
-xdotool key --delay 120 Return Return Return Return
-sleep 1
+ui_press "$form" f
+ui_keys "$form" Return Return Return Return Return Return Return
+ui_keys "$form" BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+ui_type "$form" "Mirabo_001"
+ui_keys "$form" Return Return Return
+ui_press "$name_question" Return
 shot overwrite_question
-xdotool key Right Return # NO: the form again
-sleep 1
+ui_press "$form" Right Return # NO: the form again
 [ "$(md5sum <"$out/Mirabo_001.png")" = "$before" ] || fail "NO overwrote the file"
-xdotool key --delay 120 Return Return Return Return Return Return Return Return Return Return Return
-sleep 1
-xdotool key Return # YES
-for _ in $(seq 1 100); do [ "$(md5sum <"$out/Mirabo_001.png")" != "$before" ] && break; sleep 0.2; done
+ui_keys "$form" Return Return Return Return Return Return Return Return Return Return
+ui_press "$name_question" Return
+ui_press "$success" Return # YES
 [ "$(md5sum <"$out/Mirabo_001.png")" != "$before" ] || fail "YES did not overwrite the file"
-sleep 1
-xdotool key Return
-sleep 1
-xdotool key Right Return
-sleep 1
+dismiss_success
 alive "after overwriting"
 
 # 4. Cancelling a long render, in Explore Mode and in Render Mode: nothing written, and the
 # picture as it was (view, palette, size and mode restored).
 settings 6000 6000 0 5 0 3
-cancel_render() { # name
+cancel_render() { # name line-of-the-mode
   shot "before_$1" "$picture"
   local before_shot=$last
-  render_with_form
-  sleep 3
+  render_with_form "$progress"
   shot "rendering_$1"
-  xdotool key Return
-  sleep 2
+  ui_press "$cancel_question" Return
   shot "cancel_question_$1"
-  xdotool key Left Return
-  sleep 4
+  ui_press "$2" Left Return
   alive "after cancelling in $1"
   ls "$out"/Mirabo_003* >/dev/null 2>&1 && fail "a cancelled render left a file"
   [ -e "$app/Data/Temp.bmp" ] && fail "a cancelled render left Data/Temp.bmp"
@@ -162,18 +177,16 @@ cancel_render() { # name
   [ "$(compare -metric AE "$before_shot" "$last" null: 2>&1)" = "0" ] ||
     fail "the picture after cancelling in $1 differs from before"
 }
-cancel_render explore
-xdotool key Return # Render Mode
-sleep 4
-cancel_render render_mode
-xdotool key Return # back to Explore Mode
-sleep 2
+cancel_render explore "$explore"
+ui_press "$render_mode" Return
+cancel_render render_mode "$render_mode"
+ui_press "$explore" Return
 
 # 5. Shutdown when done: the program ends by itself, with no box to wait for.
 settings 64 48 0 0 0 0
-xdotool key f
-sleep 1
-xdotool key --delay 120 Return Return Return Return Return Return Right Return Return Return Return Return
+ui_press "$form" f
+ui_keys "$form" Return Return Return Return Return Return Right Return Return Return Return
+xdotool key Return
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || { cat "$WORK/out"; fail "the program did not end by itself after the render ($EXIT_CODE)"; }
 [ "$(cat "$WORK/poweroff.txt" 2>/dev/null)" = "$(printf 'now\nplease')" ] || fail "the power-off stub got '$(cat "$WORK/poweroff.txt" 2>/dev/null)'"
@@ -185,15 +198,12 @@ wait_exit $pid
 if [ -z "${MIRABO_SANITIZED:-}" ]; then
   settings 16383 16383 1 0 0 3
   launch_program "$app" "$WORK/out2" "PATH=$WORK/bin:$PATH"
-  xdotool mousemove --window "$id" 320 240
-  sleep 1.5
+  ui_mousemove "$explore" 320 240
   prlimit --pid $pid --as=$((4 * 1024 * 1024 * 1024)):unlimited || fail "could not limit the program's address space"
-  render_with_form
-  sleep 2
+  render_with_form "ui: wait message: Out of Memory"
   shot out_of_memory
   alive "after the out-of-memory refusal"
-  xdotool key Return
-  sleep 1
+  ui_press "$explore" Return
   ls "$out"/Mirabo_004* >/dev/null 2>&1 && fail "a refused render left a file"
   prlimit --pid $pid --as=unlimited:unlimited || fail "could not lift the limit again"
 else
@@ -203,8 +213,7 @@ fi
 
 # 7. Closing the window during a render is a confirmed abort, and the program ends.
 settings 6000 6000 0 5 0 3
-render_with_form
-sleep 3
+render_with_form "$progress"
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || { cat "$WORK/out2"; fail "closing the window during a render ended with $EXIT_CODE"; }

@@ -20,8 +20,9 @@ shot() { # name: the window's picture as $WORK/name.png
   if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$WORK/$1.png" "$MIRABO_SHOTS/"; fi
 }
 differ() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" != "0" ]; }
-# The box has drawn once it said it waits; a short pause lets the frame reach the screen.
-settle() { sleep 0.5; }
+# The screen of a kind (message, input, list) is drawn and takes keys once it has said it
+# waits: the first such wait of this start.
+settle() { UI_OUT=$WORK/out wait_until "a $1 waiting" kind_more "$1" 0; }
 step() { # what: waits for the start-up log line, or fails with the program's output
   wait_startup_line "$WORK/out" "$1" || { cat "$WORK/out" >&2; fail "no '$1'"; }
 }
@@ -30,22 +31,21 @@ step() { # what: waits for the start-up log line, or fails with the program's ou
 STARTUP_AS_IS=1 launch_program "$app" "$WORK/out" MIRABO_INTRO=fast
 pointer_into_window
 step "intro animation"
-step "welcome box"; settle; shot 1_welcome
+step "welcome box"; settle message; shot 1_welcome
 xdotool key Return
-step "nickname"; settle; shot 2_nickname
+step "nickname"; settle input; shot 2_nickname
 xdotool type --delay 50 "Neo"
 xdotool key Return
-step "main menu"; settle; shot 3_main_menu
+step "main menu"; settle list; shot 3_main_menu
 xdotool key Escape
 step "ready"
-# The greeting of a first start blinks: two pictures of the same screen differ within 2 s.
-sleep 0.5; shot 4_explore
-blinked=""
-for i in $(seq 1 10); do
-  sleep 0.2; shot "4_explore_$i"
-  differ 4_explore "4_explore_$i" && { blinked=1; break; }
-done
-[ -n "$blinked" ] || fail "the greeting does not blink"
+settle frame
+# The greeting of a first start blinks: a later picture of the same screen differs (it is
+# watched for up to the wait's time-out).
+shot 4_explore
+i=0
+blinked() { i=$((i + 1)); shot "4_explore_$i" && differ 4_explore "4_explore_$i"; }
+UI_OUT=$WORK/out wait_until "blink of the greeting" blinked
 grep -q '^RUN_COUNT=1$' "$app/Mirabo.ini" || fail "RUN_COUNT is not 1: $(cat "$app/Mirabo.ini")"
 grep -q '^CLEAR_CACHE=0$' "$app/Mirabo.ini" || fail "CLEAR_CACHE is not 0"
 grep -q '^USER_NAME=Neo$' "$app/Mirabo.ini" || fail "the nickname was not written"
@@ -57,9 +57,9 @@ differ 3_main_menu 4_explore || fail "Escape did not leave the main menu"
 # --- Second start: counted, no nickname, nothing to clear.
 STARTUP_AS_IS=1 launch_program "$app" "$WORK/out" MIRABO_INTRO=skip
 pointer_into_window
-step "welcome box"
+step "welcome box"; settle message
 xdotool key Return
-step "main menu"
+step "main menu"; settle list
 grep -q 'startup: nickname' "$WORK/out" && fail "the second start asked for a nickname"
 grep -q '^RUN_COUNT=2$' "$app/Mirabo.ini" || fail "RUN_COUNT is not 2"
 xdotool key Escape
@@ -71,14 +71,15 @@ step "ready"
 STARTUP_AS_IS=1 launch_program "$app" "$WORK/out"
 pointer_into_window
 step "intro animation"
-sleep 1; shot 5_intro_a
-sleep 1; shot 5_intro_b
-differ 5_intro_a 5_intro_b || fail "the intro picture does not move"
+# The intro turns by the clock: its picture is watched until it has moved.
+shot 5_intro_a
+moved() { shot 5_intro_b && differ 5_intro_a 5_intro_b; }
+UI_OUT=$WORK/out wait_until "the intro picture moving" moved
 xdotool key space
 step "logo slide"
-step "welcome box"; settle; shot 6_after_slide
+step "welcome box"; settle message; shot 6_after_slide
 xdotool key Return
-step "main menu"
+step "main menu"; settle list
 xdotool key Escape
 step "ready"
 "$HELPERS/mirabo-test-xclose" "$id"; wait_exit $pid
@@ -93,10 +94,10 @@ STARTUP_AS_IS=1 launch_program "$fresh" "$WORK/out"
 pointer_into_window
 step "intro animation"
 "$HELPERS/mirabo-test-xclose" "$id"
-step "welcome box"
+step "welcome box"; settle message
 kill -0 $pid 2>/dev/null || fail "a close during the intro ended the program"
 xdotool key Return
-step "nickname"; settle
+step "nickname"; settle input
 "$HELPERS/mirabo-test-xclose" "$id"
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || fail "a close at the nickname prompt ended with $EXIT_CODE"

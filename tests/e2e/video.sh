@@ -28,8 +28,18 @@ settings 2 64 48 0 1
 launch_program "$app" "$WORK/out" "PATH=$WORK/bin:$PATH" \
   "MIRABO_SHUTDOWN_COMMAND=$WORK/bin/poweroff-stub now please"
 eval "$(xdotool getwindowgeometry --shell "$id")"
-xdotool mousemove --window "$id" 320 240
-sleep 1.5
+explore="ui: wait frame: Explore Mode"
+add="ui: wait input: Add Waypoint"
+change="ui: wait input: Change Transition Time"
+form="ui: wait form: Render Fractal Video"
+progress="ui: wait progress: Rendering video frame"
+cancel_question="ui: wait question: Do you really want to cancel the rendering?"
+encode_question="ui: wait question: Do you wish to encode the video even if its uncomplete?"
+success="ui: wait message: Fractal Video successfully created:"
+watch_question="ui: wait question: Do you want to watch the video now?"
+# A video takes longer than a screen to come: three times the usual time-out.
+long_wait() { UI_TIMEOUT=$(($(ui_timeout) * 3)) "$@"; }
+ui_mousemove "$explore" 320 240
 n=0
 shot() { # name
   n=$((n + 1))
@@ -38,38 +48,44 @@ shot() { # name
   if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$file" "$MIRABO_SHOTS/"; fi
 }
 alive() { kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended $1"; }; }
-wait_file() { # path seconds
-  for _ in $(seq 1 $(($2 * 10))); do [ -s "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
 videos="$app/Videos"
 
 # V with one waypoint explains what is missing.
-xdotool key y; sleep 0.8
-xdotool key v; sleep 1; shot too_few_waypoints; xdotool key Return; sleep 0.5
+ui_press "$explore" y
+ui_press "ui: wait message: Create Fractal Video" v
+shot too_few_waypoints
+ui_press "$explore" Return
 # Two more waypoints, zooming in, with transition times 2 and 3 seconds: every waypoint after
 # the first asks for its time; T changes the last one's.
-erase() { xdotool key --delay 40 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; }
-xdotool keydown Prior; sleep 0.5; xdotool keyup Prior
-xdotool key y; sleep 0.8; erase; xdotool type --delay 80 2; xdotool key Return; sleep 0.5
-xdotool keydown Prior; sleep 0.5; xdotool keyup Prior
-xdotool key y; sleep 0.8; erase; xdotool type --delay 80 7; xdotool key Return; sleep 0.5
-xdotool key t; sleep 0.8; erase; xdotool type --delay 80 3; xdotool key Return; sleep 0.5
+time_answer() { # line-of-the-box seconds
+  ui_keys "$1" End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+  ui_type "$1" "$2"
+  ui_press "$explore" Return
+}
+# Page Up held for half a second flies in.
+fly() { hold_for "$explore" Prior 0.5; }
+fly
+ui_press "$add" y
+time_answer "$add" 2
+fly
+ui_press "$add" y
+time_answer "$add" 7
+ui_press "$change" t
+time_answer "$change" 3
 alive "after the waypoints"
 
 # 1. A whole video: 2 s + 3 s at 2 frames a second are 10 frames.
-xdotool key v
-sleep 1
+ui_press "$form" v
 shot form
-xdotool key --delay 100 Return Return Return Return Return Return Return Return Return Return Return Return Return
-wait_file "$videos/Mirabo_001.mp4" 60 || { cat "$WORK/out"; fail "no Mirabo_001.mp4"; }
-sleep 1.5
+ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Return
+long_wait ui_press "$success" Return
+[ -s "$videos/Mirabo_001.mp4" ] || fail "no Mirabo_001.mp4"
 shot success_box
-xdotool key Return
-sleep 1
+ui_press "$watch_question" Return
 shot watch_question
-xdotool key Return # YES
-wait_file "$WORK/opened.txt" 10 || fail "xdg-open was not started"
+ui_press "$explore" Return # YES
+# The viewer is started and left to itself: its stub's record comes when it has run.
+wait_until "record of the stub xdg-open" test -s "$WORK/opened.txt"
 [ "$(cat "$WORK/opened.txt")" = "$videos/Mirabo_001.mp4" ] || fail "xdg-open got '$(cat "$WORK/opened.txt")'"
 [ "$(probe "$videos/Mirabo_001.mp4")" = "mpeg4,64,48,yuv420p,2/1,10" ] || fail "probed $(probe "$videos/Mirabo_001.mp4")"
 ls "$videos"/Frame_* >/dev/null 2>&1 && fail "the frames were not deleted"
@@ -77,44 +93,49 @@ alive "after the first video"
 # The user's own pictures in Videos stay.
 echo mine >"$videos/holiday.jpg"
 
-# 2. An abort after k frames, YES: a video of the k frames.
-settings 2 1600 1000 5 0
+# 2. An abort after k frames, YES: a video of the k frames. The frames are large enough (some
+# seconds each) for the cancel to come while the third one renders.
+settings 2 800 500 5 0
+# The cancel comes while the third frame renders: its progress is the third since V.
 abort_after_two() {
-  xdotool key v
-  sleep 1
-  xdotool key --delay 100 Return Return Return Return Return Return Return Return Return Return Return Return Return
-  wait_file "$videos/Frame_2.jpg" 120 || { cat "$WORK/out"; fail "no second frame"; }
+  local frames
+  ui_press "$form" v
+  frames=$(ui_count "$progress")
+  ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Return
+  long_wait ui_press "$progress" Return
+  long_wait ui_wait "$progress" $((frames + 3))
   shot "progress_$1"
-  xdotool key Return
-  sleep 1.5
+  ui_press "$cancel_question" Return
   k=$(ls "$videos" | grep -c '^Frame_[0-9]*\.jpg$')
   shot "cancel_question_$1"
-  xdotool key Left Return # YES, cancel
-  sleep 2
+  ui_press "$encode_question" Left Return # YES, cancel
   shot "encode_question_$1"
 }
 abort_after_two yes
-xdotool key Left Return # YES, encode what exists
-wait_file "$videos/Mirabo_002.mp4" 60 || { cat "$WORK/out"; fail "no Mirabo_002.mp4 after an abort and YES"; }
-sleep 1.5
-[ "$(probe "$videos/Mirabo_002.mp4")" = "mpeg4,1600,1000,yuv420p,2/1,$k" ] || fail "the aborted video probed $(probe "$videos/Mirabo_002.mp4"), $k frames expected"
-xdotool key Return; sleep 1; xdotool key Right Return; sleep 1
+long_wait ui_press "$success" Left Return # YES, encode what exists
+[ -s "$videos/Mirabo_002.mp4" ] || fail "no Mirabo_002.mp4 after an abort and YES"
+[ "$k" = 2 ] || fail "$k frames were made before the cancel, 2 expected"
+[ "$(probe "$videos/Mirabo_002.mp4")" = "mpeg4,800,500,yuv420p,2/1,$k" ] || fail "the aborted video probed $(probe "$videos/Mirabo_002.mp4"), $k frames expected"
+ui_press "$watch_question" Return
+ui_press "$explore" Right Return
 alive "after the aborted video"
 
 # 3. The same with NO: nothing encoded.
+rm -f "$videos"/Frame_*.jpg
+encodes=$(grep -c '^ui: done tool: ffmpeg' "$WORK/out")
 abort_after_two no
-xdotool key Return # NO is preselected
-sleep 2
+ui_press "$explore" Return # NO is preselected
 shot canceled
+[ "$(grep -c '^ui: done tool: ffmpeg' "$WORK/out")" = "$encodes" ] || fail "NO still ran the encoder"
 ls "$videos"/Mirabo_003* >/dev/null 2>&1 && fail "NO still made a video"
 [ "$(cat "$videos/holiday.jpg")" = mine ] || fail "the user's own picture was deleted"
 alive "after NO"
 
 # 4. Shutdown when done: the program ends by itself.
 settings 2 32 24 0 1
-xdotool key v
-sleep 1
-xdotool key --delay 100 Return Return Return Return Return Return Return Return Return Return Return Right Return Return
+ui_press "$form" v
+ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Right Return
+xdotool key Return
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || { cat "$WORK/out"; fail "the program did not end by itself after the video ($EXIT_CODE)"; }
 [ "$(cat "$WORK/poweroff.txt" 2>/dev/null)" = "$(printf 'now\nplease')" ] || fail "the power-off stub got '$(cat "$WORK/poweroff.txt" 2>/dev/null)'"
@@ -171,7 +192,9 @@ err=$("$render" "$WORK/still.ini" --video "$WORK/share/bad.mp4" 2>&1) && fail "a
 # SIGTERM removes what a run had begun.
 "$render" "$fractal" --video "$WORK/share/c.mp4" --fps 25 --size 640x480 --supersample 6 --threads 1 &
 c=$!
-sleep 3
+# Once the run has made its working folder there, it has begun.
+begun() { [ -n "$(ls -A "$WORK/share" | grep -v '^[ab]\.mp4$')" ]; }
+pid=$c wait_until "working folder of mirabo-render" begun
 kill -TERM $c
 wait $c
 [ -z "$(ls -A "$WORK/share" | grep -v '^[ab]\.mp4$')" ] || fail "SIGTERM left $(ls -A "$WORK/share")"

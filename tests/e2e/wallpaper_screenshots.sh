@@ -19,8 +19,12 @@ settings() { # antialiasing supersampling-index
 settings 1 0
 launch_program "$app" "$WORK/out" "PATH=$WORK/bin:$PATH" "XDG_DATA_HOME=$data" "XDG_CURRENT_DESKTOP=GNOME"
 eval "$(xdotool getwindowgeometry --shell "$id")"
-xdotool mousemove --window "$id" 512 384
-sleep 1.5
+explore="ui: wait frame: Explore Mode"
+render_mode="ui: wait frame: Render Mode"
+form="ui: wait form: Set as Wallpaper"
+progress="ui: wait progress: Rendering to file"
+cancel_question="ui: wait question: Do you really want to cancel the rendering?"
+ui_mousemove "$explore" 512 384
 n=0
 shot() { # name
   n=$((n + 1))
@@ -29,15 +33,17 @@ shot() { # name
   if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$last" "$MIRABO_SHOTS/"; fi
 }
 alive() { kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended $1"; }; }
-wait_file() { for _ in $(seq 1 $(($2 * 10))); do [ -s "$1" ] && return 0; sleep 0.1; done; return 1; }
+# F12, the three fields passed with Return, then OK; waits for the line that follows OK.
+wallpaper_form() { # line
+  ui_press "$form" F12
+  ui_keys "$form" Return Return Return
+  ui_press "$1" Return
+}
 wallpaper="$data/Mirabo/Mirabo.jpg"
 
 # 1. F12, OK: the wallpaper, its copy, the desktop told.
-xdotool key F12
-sleep 1
-xdotool key --delay 120 Return Return Return Return
-wait_file "$app/Wallpapers/Mirabo_001.jpg" 60 || { cat "$WORK/out"; fail "no archive copy"; }
-sleep 1
+wallpaper_form "ui: wait message: Fractal set as Wallpaper"
+[ -s "$app/Wallpapers/Mirabo_001.jpg" ] || fail "no archive copy"
 shot wallpaper_set
 [ "$(identify -format '%w %h' "$wallpaper")" = "1024 768" ] || fail "wallpaper is $(identify "$wallpaper")"
 cmp -s "$wallpaper" "$app/Wallpapers/Mirabo_001.jpg" || fail "the archive copy differs"
@@ -47,24 +53,18 @@ grep -qxF "set|org.gnome.desktop.background|picture-uri|$uri|" "$WORK/gsettings.
 grep -qxF "set|org.gnome.desktop.background|picture-uri-dark|$uri|" "$WORK/gsettings.txt" ||
   fail "gsettings did not get picture-uri-dark"
 [ -e "$app/Data/Temp.bmp" ] && fail "Data/Temp.bmp was left behind"
-xdotool key Return
-sleep 1
+ui_press "$explore" Return
 alive "after the wallpaper"
 
 # 2. Return during a long wallpaper render, YES: nothing changes, the picture is as before.
 settings 1 5
-cancel_wallpaper() { # name
+cancel_wallpaper() { # name line-of-the-mode
   : >"$WORK/gsettings.txt"
   shot "before_cancel_$1"
   local before=$last
-  xdotool key F12
-  sleep 1
-  xdotool key --delay 120 Return Return Return Return
-  sleep 3
-  xdotool key Return
-  sleep 2
-  xdotool key Left Return
-  sleep 5
+  wallpaper_form "$progress"
+  ui_press "$cancel_question" Return
+  ui_press "$2" Left Return
   alive "after cancelling in $1"
   shot "after_cancel_$1"
   # The status texts (top and bottom rows) change; the picture between them must not.
@@ -75,15 +75,14 @@ cancel_wallpaper() { # name
   [ -s "$WORK/gsettings.txt" ] && fail "a cancelled wallpaper was handed to the desktop"
   [ -e "$app/Wallpapers/Mirabo_002.jpg" ] && fail "a cancelled wallpaper was archived"
 }
-cancel_wallpaper explore
+cancel_wallpaper explore "$explore"
 
 # 3. Print Screen in both modes: numbered JPEGs of what the window shows.
-check_screenshot() { # number
+check_screenshot() { # number screen line-of-the-mode
   local file="$app/Screenshots/Mirabo_00$1.jpg"
-  wait_file "$file" 20 || { cat "$WORK/out"; fail "no $file"; }
-  sleep 1
-  xdotool key Return # the "Screenshot saved" box
-  sleep 1
+  ui_press "ui: wait message: Screenshot saved:" Print
+  [ -s "$file" ] || fail "no $file"
+  ui_press "$3" Return # the "Screenshot saved" box
   [ "$(identify -format '%w %h' "$file")" = "1024 768" ] || fail "screenshot $1 is $(identify "$file")"
   # Against what the screen showed, within JPEG tolerance: no mirror, no offset.
   local rmse
@@ -91,15 +90,12 @@ check_screenshot() { # number
   awk -v e="$rmse" 'BEGIN { exit !(e < 0.05) }' || fail "screenshot $1 differs from the screen (RMSE $rmse)"
 }
 shot text_view
-xdotool key Print
-check_screenshot 1 "$last"
-xdotool key Return # Render Mode
-sleep 5
+check_screenshot 1 "$last" "$explore"
+ui_press "$render_mode" Return
 shot render_mode
-xdotool key Print
-check_screenshot 2 "$last"
+check_screenshot 2 "$last" "$render_mode"
 alive "after the screenshots"
-cancel_wallpaper render_mode
+cancel_wallpaper render_mode "$render_mode"
 
 "$HELPERS/mirabo-test-xclose" "$id"
 wait_exit $pid

@@ -8,7 +8,6 @@ make_program_folder "$app"
 printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\n' >"$app/Mirabo.ini"
 
 launch_program "$app" "$WORK/out1"
-sleep 1
 geometry=$(xdotool getwindowgeometry "$id")
 echo "$geometry"
 echo "$geometry" | grep -q 'Geometry: 800x600' || fail "window is not 800x600"

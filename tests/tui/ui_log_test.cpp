@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ui_log.h"
+#include "tui/modal_step.h"
 #include "tui/widgets.h"
 #include "widget_harness.h"
 
@@ -139,6 +140,35 @@ TEST(UiLog, ScreensNestAndTheOlderSwitchStillWorks) {
   EXPECT_EQ(log, (Lines{"ui: open browser: My Fractals", "ui: wait browser: My Fractals",
                         "ui: open question: Delete?", "ui: wait question: Delete?",
                         "ui: close question: Delete?", "ui: close browser: My Fractals"}));
+}
+
+TEST(UiLog, AMouseButtonPressIsAnsweredByAWaitLikeItsRelease) {
+  // A screen that acts while a button is held (the Palette Room's picker) has taken the press
+  // once it waits again; the release is an input of its own.
+  WidgetHarness h;
+  const Lines log = LogOf([] {
+    const UiScreen room("room", "Palette Room");
+    UiLogWaiting();
+    ModalKeys keys;
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.button.button = SDL_BUTTON_LEFT;
+      SDL_PushEvent(&event);
+      UiLogWaiting();  // queued, not yet taken: the last wait stands
+      ReadModalInput(keys);
+      UiLogWaiting();
+    }
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    SDL_PushEvent(&motion);
+    ReadModalInput(keys);
+    UiLogWaiting();  // a move is no input the screen answers
+  });
+  EXPECT_EQ(log, (Lines{"ui: open room: Palette Room", "ui: wait room: Palette Room",
+                        "ui: wait room: Palette Room", "ui: wait room: Palette Room",
+                        "ui: close room: Palette Room"}));
+  EXPECT_FALSE(h.ranAway());
 }
 
 TEST(UiLog, SilentWhenOffOrSwitchedOffByZero) {
