@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Frames per second of the real program flying: Page Up held in Explore Mode, zooming into a
+# detailed part of the Classic Set (near -0.7436 + 0.1318i), in a 1024 x 768 window of a
+# virtual X server, MAX_FPS=60, read from MIRABO_FRAME_LOG.
+# Usage: bench/flying_fps.sh [program folder] [columns] [rows] [seconds] [executable]
+#   The executable (default: the folder's mirabo) lets an older build be measured with the
+#   same data. Extra environment (MIRABO_CONSOLE=quads ...) is passed on to the program.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+folder=$(cd "${1:-build/Mirabo}" && pwd)
+columns=${2:-320} rows=${3:-256} seconds=${4:-8} executable=${5:-}
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool" >&2; exit 1; }
+source "$here/../tests/e2e/lib.bash" "$folder" "$folder/../tests"
+in_xvfb
+app="$WORK/app"
+make_program_folder "$app"
+[ -n "$executable" ] && cp "$executable" "$app/mirabo"
+printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=1024\nRESOLUTION_Y=768\nWAIT_FOR_RETRACE=0\nMAX_FPS=60\n[EXPLORE_MODE]\nCHARS_HORZ=%s\nCHARS_VERT=%s\n' \
+  "$columns" "$rows" >"$app/Mirabo.ini"
+# The start location: a window of 0.1 x 0.075 around a point of the rim rich in detail.
+sed -i 's/^X1=.*/X1=-0.7936438870/; s/^X2=.*/X2=-0.6936438870/; s/^Y1=.*/Y1=0.0943259040/; s/^Y2=.*/Y2=0.1693259040/' \
+  "$app/Data/Standard.INI"
+launch_program "$app" "$WORK/out" MIRABO_FRAME_LOG=1
+before=$(grep -c 'frames per second' "$WORK/out")
+xdotool keydown Prior
+sleep "$seconds"
+xdotool keyup Prior
+# The first second of the flight is partly at rest; the median of the rest.
+grep 'frames per second' "$WORK/out" | tail -n +$((before + 2)) | awk '{print $4}' | sort -n |
+  awk -v c="$columns" -v r="$rows" '{ v[NR] = $1 } END { if (NR == 0) { print "no figures"; exit 1 }
+    printf "flying %sx%s: median %s frames per second over %d seconds (min %s, max %s)\n",
+      c, r, v[int((NR + 1) / 2)], NR, v[1], v[NR] }'
