@@ -12,6 +12,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,21 @@ int VisibleGlyphs() {
   return n;
 }
 
+// Processor time of the whole process (every thread: Mesa's rasteriser threads too), which
+// the other processes of a busy machine do not inflate as they do the wall-clock time.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void CountCpu(benchmark::State& state, double start) {
+  if (state.iterations() > 0)
+    state.counters["cpu_ms/frame"] =
+        (CpuSeconds() - start) * 1000.0 / static_cast<double>(state.iterations());
+}
+
 // The third argument: 1 draws with the quad batches.
 void ChoosePath(const benchmark::State& state) {
   if (state.range(2) != 0) setenv("MIRABO_CONSOLE", "quads", 1);
@@ -69,11 +85,13 @@ void BM_ConsoleRender(benchmark::State& state) {
   console.blinkPhase = 0;
   qConsole_Render(255);
   glFinish();
+  const double cpu = CpuSeconds();
   for (auto _ : state) {
     qConsole_InvalidateFrameCache();
     qConsole_Render(255);
     glFinish();
   }
+  CountCpu(state, cpu);
   DrewBy(state);
   unsetenv("MIRABO_CONSOLE");
   state.counters["cells"] = columns * rows;
@@ -96,11 +114,13 @@ void BM_ConsoleFlying(benchmark::State& state) {
   for (ConsoleCell& c : other) c.character = (c.character + 1) & 255;
   qConsole_Render(255);
   glFinish();
+  const double cpu = CpuSeconds();
   for (auto _ : state) {
     console.cells.swap(other);
     qConsole_Render(255);
     glFinish();
   }
+  CountCpu(state, cpu);
   DrewBy(state);
   unsetenv("MIRABO_CONSOLE");
   state.counters["cells"] = columns * rows;

@@ -1,7 +1,8 @@
 // The console grid in one pass: one quad over the grid and a fragment shader that, for each
 // pixel, finds its cell, reads the cell (character, colours, blink) from a small texture, the
 // colours from a 16-texel palette texture and the glyph's texel from the atlas, and colours
-// the pixel as the two quad batches would have.
+// the pixel as the two quad batches would have. The text cursor, one cell, is then drawn as the
+// batches draw it: one glyph quad blended over its cell.
 //
 // Identical pixels: the quad batches draw each cell's background opaque, then blend the glyph
 // quad (atlas texel times the foreground colour) over it with source alpha. The shader does the
@@ -44,7 +45,7 @@ void main() {
 
 const char* const kFragmentSource = R"(#version 120
 // One pixel of the console grid: the cell's background, then its glyph (or the mouse cell's
-// diamond), then the text cursor, each glyph blended over what is beneath in 8-bit steps.
+// diamond) blended over it in 8-bit steps.
 uniform sampler2D cells;    // a texel a cell: character, foreground, background, blink
 uniform sampler2D palette;  // 16 x 1 texels: the text palette
 uniform sampler2D atlas;    // the glyph slots, 16 a row, each one cell in size
@@ -52,8 +53,7 @@ uniform vec2 gridSize;      // columns, rows
 uniform vec2 cellSize;      // pixels
 uniform vec2 atlasSize;     // texels
 uniform vec2 highlight;     // the mouse cell, or -1
-uniform vec2 cursor;        // the cell the cursor shows on this frame, or -1
-uniform float cursorGlyph;  // 0 to 255
+uniform vec4 highlightInk;  // colour 12 of the palette, the mouse cell's diamond
 uniform float blinkPhase;   // 1 hides the glyphs of blinking cells
 uniform float blending;     // 1 when glyphs blend over the background, 0 when they replace it
 varying vec2 gridPixel;
@@ -92,12 +92,11 @@ void main() {
   if (cell == highlight) {
     ground = ink;
     code = 4.0;
-    ink = Colour(12.0);
+    ink = highlightInk;
   }
   vec4 colour = vec4(floor(ground.rgb * 255.0 + 0.5), 255.0);
   if (code != 0.0 && code != 32.0 && (blinkPhase == 0.0 || data.a < 0.5))
     colour = Glyph(colour, code, within, ink);
-  if (cell == cursor) colour = Glyph(colour, cursorGlyph, within, ink);
   gl_FragColor = colour / 255.0;
 }
 )";
@@ -120,12 +119,13 @@ struct Gl2 {
   PFNGLUNIFORM1IPROC uniform1i = nullptr;
   PFNGLUNIFORM1FPROC uniform1f = nullptr;
   PFNGLUNIFORM2FPROC uniform2f = nullptr;
+  PFNGLUNIFORM4FPROC uniform4f = nullptr;
   PFNGLACTIVETEXTUREPROC activeTexture = nullptr;
 };
 
 struct Locations {
-  GLint origin = -1, gridSize = -1, cellSize = -1, atlasSize = -1, highlight = -1, cursor = -1,
-        cursorGlyph = -1, blinkPhase = -1, blending = -1;
+  GLint origin = -1, gridSize = -1, cellSize = -1, atlasSize = -1, highlight = -1,
+        highlightInk = -1, blinkPhase = -1, blending = -1;
 };
 
 struct ShaderState {
@@ -175,6 +175,7 @@ bool LoadFunctions(Gl2& gl) {
   ok &= Load(gl.uniform1i, "glUniform1i");
   ok &= Load(gl.uniform1f, "glUniform1f");
   ok &= Load(gl.uniform2f, "glUniform2f");
+  ok &= Load(gl.uniform4f, "glUniform4f");
   ok &= Load(gl.activeTexture, "glActiveTexture");
   return ok;
 }
@@ -238,8 +239,7 @@ bool BuildProgram() {
   at.cellSize = gl.getUniformLocation(program, "cellSize");
   at.atlasSize = gl.getUniformLocation(program, "atlasSize");
   at.highlight = gl.getUniformLocation(program, "highlight");
-  at.cursor = gl.getUniformLocation(program, "cursor");
-  at.cursorGlyph = gl.getUniformLocation(program, "cursorGlyph");
+  at.highlightInk = gl.getUniformLocation(program, "highlightInk");
   at.blinkPhase = gl.getUniformLocation(program, "blinkPhase");
   at.blending = gl.getUniformLocation(program, "blending");
   gl.useProgram(program);
@@ -395,6 +395,40 @@ void UpdatePalette() {
   state.paletteKnown = true;
 }
 
+// The text cursor: one glyph quad over its cell, drawn and blended as the quad batches draw
+// it (the shader pass has left the cell as they leave it before the cursor).
+void DrawCursor(int cursorCell, int highlighted) {
+  const int columns = console.columns;
+  const int cellX = cursorCell % columns, cellY = cursorCell / columns;
+  const int code = console.cursorGlyph & 255;
+  const int inkIndex =
+      cursorCell == highlighted ? 12 : console.cells[static_cast<size_t>(cursorCell)].foreground & 15;
+  const SDL_Color& ink = console.palette[static_cast<size_t>(inkIndex)];
+  const auto left = static_cast<GLfloat>(qConsole_OriginX() + cellX * console.cellWidth);
+  const auto top = static_cast<GLfloat>(qConsole_OriginY() + cellY * console.cellHeight);
+  const auto right = left + static_cast<GLfloat>(console.cellWidth);
+  const auto bottom = top + static_cast<GLfloat>(console.cellHeight);
+  const double aw = console.atlasWidth, ah = console.atlasHeight;
+  const double sx = (code % 16) * console.cellWidth, sy = (code / 16) * console.cellHeight;
+  const auto u0 = static_cast<GLfloat>(sx / aw), v0 = static_cast<GLfloat>(sy / ah);
+  const auto u1 = static_cast<GLfloat>((sx + console.cellWidth) / aw);
+  const auto v1 = static_cast<GLfloat>((sy + console.cellHeight) / ah);
+  const GLfloat corners[8] = {left, top, right, top, right, bottom, left, bottom};
+  const GLfloat tex[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+  const GLboolean textureWasOn = glIsEnabled(GL_TEXTURE_2D);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, console.atlasNearest);
+  glColor4ub(ink.r, ink.g, ink.b, 255);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, corners);
+  glTexCoordPointer(2, GL_FLOAT, 0, tex);
+  glDrawArrays(GL_QUADS, 0, 4);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  if (!textureWasOn) glDisable(GL_TEXTURE_2D);
+}
+
 }  // namespace
 
 bool ConsoleQuadsRequested() {
@@ -451,12 +485,8 @@ bool ConsoleShaderDraw(int alpha, int highlighted, int blinkPhase, int cursorCel
                  static_cast<float>(highlighted / columns));
   else
     gl.uniform2f(at.highlight, -1.0f, -1.0f);
-  if (cursorShows)
-    gl.uniform2f(at.cursor, static_cast<float>(cursorCell % columns),
-                 static_cast<float>(cursorCell / columns));
-  else
-    gl.uniform2f(at.cursor, -1.0f, -1.0f);
-  gl.uniform1f(at.cursorGlyph, static_cast<float>(console.cursorGlyph & 255));
+  const SDL_Color& twelve = console.palette[12];
+  gl.uniform4f(at.highlightInk, twelve.r / 255.0f, twelve.g / 255.0f, twelve.b / 255.0f, 1.0f);
   gl.uniform1f(at.blinkPhase, blinkPhase != 0 ? 1.0f : 0.0f);
   gl.uniform1f(at.blending, blending ? 1.0f : 0.0f);
 
@@ -469,10 +499,11 @@ bool ConsoleShaderDraw(int alpha, int highlighted, int blinkPhase, int cursorCel
   glVertex2f(ox, oy + height);
   glEnd();
   if (blending) glEnable(GL_BLEND);
+  gl.useProgram(0);
+  if (cursorShows) DrawCursor(cursorCell, highlighted);
 
   // Leave the state as the quad batches do: no program, nothing bound on unit 0 (the active
   // one), the other units as they were, the current colour white.
-  gl.useProgram(0);
   glBindTexture(GL_TEXTURE_2D, 0);
   gl.activeTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(unitOne));
