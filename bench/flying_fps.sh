@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Frames per second of the real program flying: Page Up held in Explore Mode, zooming into a
-# detailed part of the Classic Set (near -0.7436 + 0.1318i), in a 1024 x 768 window of a
+# detailed part of the Classic Set (the tip of a filament at i, where the detail goes on at
+# every depth and escapes stay quick), in a 1024 x 768 window of a
 # virtual X server, MAX_FPS=60, read from MIRABO_FRAME_LOG.
 # Usage: bench/flying_fps.sh [program folder] [columns] [rows] [seconds] [executable]
 #   The executable (default: the folder's mirabo) lets an older build be measured with the
-#   same data. Extra environment (MIRABO_CONSOLE=quads ...) is passed on to the program.
+#   same data. Extra environment (MIRABO_CONSOLE=quads ...) is passed on to the program;
+#   FLY_SHOT=<file.png> keeps a screenshot taken at the end of the flight.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 folder=$(cd "${1:-build/Mirabo}" && pwd)
@@ -17,13 +19,15 @@ make_program_folder "$app"
 [ -n "$executable" ] && cp "$executable" "$app/mirabo"
 printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=1024\nRESOLUTION_Y=768\nWAIT_FOR_RETRACE=0\nMAX_FPS=60\n[EXPLORE_MODE]\nCHARS_HORZ=%s\nCHARS_VERT=%s\n' \
   "$columns" "$rows" >"$app/Mirabo.ini"
-# The start location: a window of 0.1 x 0.075 around a point of the rim rich in detail.
-sed -i 's/^X1=.*/X1=-0.7936438870/; s/^X2=.*/X2=-0.6936438870/; s/^Y1=.*/Y1=0.0943259040/; s/^Y2=.*/Y2=0.1693259040/' \
+# The start location: a window of 0.1 x 0.075 around i (and -i: the set is symmetric).
+sed -i 's/^X1=.*/X1=-0.05/; s/^X2=.*/X2=0.05/; s/^Y1=.*/Y1=0.9625/; s/^Y2=.*/Y2=1.0375/' \
   "$app/Data/Standard.INI"
 launch_program "$app" "$WORK/out" MIRABO_FRAME_LOG=1
 before=$(grep -c 'frames per second' "$WORK/out")
 xdotool keydown Prior
 sleep "$seconds"
+# FLY_SHOT=<file.png> keeps a picture of where the flight got to.
+[ -n "${FLY_SHOT:-}" ] && import -window root "$FLY_SHOT"
 xdotool keyup Prior
 # The first second of the flight is partly at rest; the median of the rest.
 grep 'frames per second' "$WORK/out" | tail -n +$((before + 2)) | awk '{print $4}' | sort -n |
