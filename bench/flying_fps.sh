@@ -24,13 +24,22 @@ sed -i 's/^X1=.*/X1=-0.05/; s/^X2=.*/X2=0.05/; s/^Y1=.*/Y1=0.9625/; s/^Y2=.*/Y2=
   "$app/Data/Standard.INI"
 launch_program "$app" "$WORK/out" MIRABO_FRAME_LOG=1
 before=$(grep -c 'frames per second' "$WORK/out")
+# Processor time of the program (all its threads, Mesa's too), in clock ticks.
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+ticks0=$(ticks)
 xdotool keydown Prior
 sleep "$seconds"
+ticks1=$(ticks)
 # FLY_SHOT=<file.png> keeps a picture of where the flight got to.
 [ -n "${FLY_SHOT:-}" ] && import -window root "$FLY_SHOT"
 xdotool keyup Prior
+"$HELPERS/mirabo-test-xclose" "$id" && wait_exit "$pid"
 # The first second of the flight is partly at rest; the median of the rest.
 grep 'frames per second' "$WORK/out" | tail -n +$((before + 2)) | awk '{print $4}' | sort -n |
   awk -v c="$columns" -v r="$rows" '{ v[NR] = $1 } END { if (NR == 0) { print "no figures"; exit 1 }
-    printf "flying %sx%s: median %s frames per second over %d seconds (min %s, max %s)\n",
+    printf "flying %sx%s: median %s frames per second over %d seconds (min %s, max %s)",
       c, r, v[int((NR + 1) / 2)], NR, v[1], v[NR] }'
+# Processor time a frame: a figure that the other processes of a busy machine inflate less.
+frames=$(grep 'frames per second' "$WORK/out" | tail -n +$((before + 1)) | awk '{ n += $4 } END { print n + 0 }')
+awk -v t=$((ticks1 - ticks0)) -v f="$frames" -v hz="$(getconf CLK_TCK)" \
+  'BEGIN { if (f > 0) printf ", %.1f ms of processor time a frame\n", t * 1000 / hz / f; else print "" }'
