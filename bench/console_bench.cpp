@@ -4,10 +4,11 @@
 // filled with varied glyphs and colours, drawn afresh every frame (as a frame whose cells
 // changed is), by the shader pass (third argument 0) or the quad batches (1, as with
 // MIRABO_CONSOLE=quads); BM_ConsoleFlying the same with every cell changed between frames, as
-// when flying (the cell texture uploaded whole); BM_ConsoleIdleFrame is the same grid when nothing changed between frames (the
-// kept frame copied); BM_PlainQuads draws the same number of coloured quads and textured
-// glyph quads from arrays built once, with the same atlas bound. All end in glFinish so the
-// figure includes the drawing, not only the queueing.
+// when flying (the cell texture uploaded whole); BM_ConsoleIdleFrame is the same grid when
+// nothing changed between frames (the kept frame copied); BM_PlainQuads draws the same number
+// of coloured quads and textured glyph quads from arrays built once, with the same atlas bound.
+// All end in glFinish so the figure includes the drawing, not only the queueing. cpu_ms/frame
+// is the processor time of every thread (Mesa's rasteriser threads too) a frame.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -68,7 +69,8 @@ void ChoosePath(const benchmark::State& state) {
 }
 
 bool DrewBy(benchmark::State& state) {
-  const ConsoleDrawPath wanted = state.range(2) != 0 ? ConsoleDrawPath::kQuads : ConsoleDrawPath::kShader;
+  const ConsoleDrawPath wanted =
+      state.range(2) != 0 ? ConsoleDrawPath::kQuads : ConsoleDrawPath::kShader;
   if (qConsole_LastDrawPath() == wanted) return true;
   state.SkipWithError("the grid was not drawn the way asked for");
   return false;

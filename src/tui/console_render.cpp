@@ -3,9 +3,9 @@
 // Where the context has shaders the grid is one pass of console_shader.cpp; these two quad
 // batches draw it otherwise (and when MIRABO_CONSOLE=quads), with the same pixels.
 //
-// The quad batches are drawn from client vertex arrays that live as long as the grid does: the cell
-// corners are worked out once per grid, so a frame only writes colours (background pass)
-// and copies corners, texture corners and colours of the visible glyphs (glyph pass).
+// The quad batches are drawn from client vertex arrays that live as long as the grid does:
+// the cell corners are worked out once per grid, so a frame only writes colours (background
+// pass) and copies corners, texture corners and colours of the visible glyphs (glyph pass).
 //
 // Idle frames: most frames show exactly what the frame before showed (Explore Mode at rest,
 // a dialog waiting for a key). When everything a drawn grid depends on is as it was on the

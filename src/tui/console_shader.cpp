@@ -401,8 +401,9 @@ void DrawCursor(int cursorCell, int highlighted) {
   const int columns = console.columns;
   const int cellX = cursorCell % columns, cellY = cursorCell / columns;
   const int code = console.cursorGlyph & 255;
-  const int inkIndex =
-      cursorCell == highlighted ? 12 : console.cells[static_cast<size_t>(cursorCell)].foreground & 15;
+  const int inkIndex = cursorCell == highlighted
+                           ? 12
+                           : console.cells[static_cast<size_t>(cursorCell)].foreground & 15;
   const SDL_Color& ink = console.palette[static_cast<size_t>(inkIndex)];
   const auto left = static_cast<GLfloat>(qConsole_OriginX() + cellX * console.cellWidth);
   const auto top = static_cast<GLfloat>(qConsole_OriginY() + cellY * console.cellHeight);
@@ -449,7 +450,8 @@ const char* qConsole_ShaderBuildLog() { return state.log.c_str(); }
 
 bool ConsoleShaderDraw(int alpha, int highlighted, int blinkPhase, int cursorCell) {
   state.lastPath = ConsoleDrawPath::kQuads;
-  if (alpha != 255 || console.atlasNearest == 0 || ConsoleQuadsRequested() || !Ready()) return false;
+  if (alpha != 255 || console.atlasNearest == 0 || ConsoleQuadsRequested() || !Ready())
+    return false;
   if (console.columns > state.maxTextureSize || console.rows > state.maxTextureSize) return false;
   bool blending = false;
   if (!StateMatchesQuads(&blending)) return false;
