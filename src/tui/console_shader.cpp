@@ -286,6 +286,13 @@ bool Ready() {
     state.log = "OpenGL 2.0 functions missing";
     return false;
   }
+  // The pass reads three textures at once; OpenGL 2.0 promises only two.
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+  if (units < 3) {
+    state.log = "fewer than three texture units";
+    return false;
+  }
   if (!BuildProgram()) {
     std::fprintf(stderr, "Mirabo: the console is drawn as quads: its shader did not build (%s)\n",
                  state.log.c_str());
