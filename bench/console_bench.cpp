@@ -2,14 +2,18 @@
 //
 // Runs in SDL's offscreen driver at 1024 x 768. BM_ConsoleRender is qConsole_Render of a grid
 // filled with varied glyphs and colours, drawn afresh every frame (as a frame whose cells
-// changed is); BM_ConsoleIdleFrame is the same grid when nothing changed between frames (the
-// kept frame copied); BM_PlainQuads draws the same number of coloured quads and textured
-// glyph quads from arrays built once, with the same atlas bound. All end in glFinish so the
-// figure includes the drawing, not only the queueing.
+// changed is), by the shader pass (third argument 0) or the quad batches (1, as with
+// MIRABO_CONSOLE=quads); BM_ConsoleFlying the same with every cell changed between frames, as
+// when flying (the cell texture uploaded whole); BM_ConsoleIdleFrame is the same grid when
+// nothing changed between frames (the kept frame copied); BM_PlainQuads draws the same number
+// of coloured quads and textured glyph quads from arrays built once, with the same atlas bound.
+// All end in glFinish so the figure includes the drawing, not only the queueing. cpu_ms/frame
+// is the processor time of every thread (Mesa's rasteriser threads too) a frame.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "tui/console.h"
+#include "tui/console_shader.h"
 
 namespace {
 
@@ -42,23 +47,87 @@ int VisibleGlyphs() {
   return n;
 }
 
+// Processor time of the whole process (every thread: Mesa's rasteriser threads too), which
+// the other processes of a busy machine do not inflate as they do the wall-clock time.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void CountCpu(benchmark::State& state, double start) {
+  if (state.iterations() > 0)
+    state.counters["cpu_ms/frame"] =
+        (CpuSeconds() - start) * 1000.0 / static_cast<double>(state.iterations());
+}
+
+// The third argument: 1 draws with the quad batches.
+void ChoosePath(const benchmark::State& state) {
+  if (state.range(2) != 0) setenv("MIRABO_CONSOLE", "quads", 1);
+  else unsetenv("MIRABO_CONSOLE");
+}
+
+bool DrewBy(benchmark::State& state) {
+  const ConsoleDrawPath wanted =
+      state.range(2) != 0 ? ConsoleDrawPath::kQuads : ConsoleDrawPath::kShader;
+  if (qConsole_LastDrawPath() == wanted) return true;
+  state.SkipWithError("the grid was not drawn the way asked for");
+  return false;
+}
+
 void BM_ConsoleRender(benchmark::State& state) {
   const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
   if (!InitGrid(columns, rows)) {
     state.SkipWithError("qConsole_Init failed");
     return;
   }
+  ChoosePath(state);
   qConsole_StopPointerAndTimers();
   console.blinkPhase = 0;
   qConsole_Render(255);
   glFinish();
+  const double cpu = CpuSeconds();
   for (auto _ : state) {
     qConsole_InvalidateFrameCache();
     qConsole_Render(255);
     glFinish();
   }
+  CountCpu(state, cpu);
+  DrewBy(state);
+  unsetenv("MIRABO_CONSOLE");
   state.counters["cells"] = columns * rows;
   state.counters["glyphs"] = VisibleGlyphs();
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_ConsoleFlying(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  if (!InitGrid(columns, rows)) {
+    state.SkipWithError("qConsole_Init failed");
+    return;
+  }
+  ChoosePath(state);
+  qConsole_StopPointerAndTimers();
+  console.blinkPhase = 0;
+  // Two fillings, swapped every frame, so every row changes.
+  std::vector<ConsoleCell> other = console.cells;
+  for (ConsoleCell& c : other) c.character = (c.character + 1) & 255;
+  qConsole_Render(255);
+  glFinish();
+  const double cpu = CpuSeconds();
+  for (auto _ : state) {
+    console.cells.swap(other);
+    qConsole_Render(255);
+    glFinish();
+  }
+  CountCpu(state, cpu);
+  DrewBy(state);
+  unsetenv("MIRABO_CONSOLE");
+  state.counters["cells"] = columns * rows;
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
 }
 
 void BM_ConsoleIdleFrame(benchmark::State& state) {
@@ -140,7 +209,17 @@ void BM_PlainQuads(benchmark::State& state) {
   state.counters["glyphs"] = glyphVertices / 4;
 }
 
-BENCHMARK(BM_ConsoleRender)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMicrosecond);
+void Grids(benchmark::internal::Benchmark* b) {
+  for (const int quads : {0, 1})
+    for (const auto& [columns, rows] :
+         {std::pair{80, 25}, std::pair{80, 50}, std::pair{160, 100}, std::pair{320, 256},
+          std::pair{33, 17}})
+      b->Args({columns, rows, quads});
+  b->ArgNames({"columns", "rows", "quads"});
+}
+
+BENCHMARK(BM_ConsoleRender)->Apply(Grids)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ConsoleFlying)->Apply(Grids)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ConsoleIdleFrame)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainQuads)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMicrosecond);
 

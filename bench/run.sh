@@ -46,5 +46,10 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   echo "== the program idling in Explore Mode, 1024x768 =="
   bash "$here/idle_fps.sh" "$build/Mirabo" 80 50 || true
   bash "$here/idle_fps.sh" "$build/Mirabo" 320 256 || true
+  echo "== the program flying (Page Up held), 1024x768, MAX_FPS=60: console shader, then quads =="
+  for grid in "80 50" "160 100" "320 256"; do
+    bash "$here/flying_fps.sh" "$build/Mirabo" $grid 8 2>/dev/null | tail -n 1 || true
+    MIRABO_CONSOLE=quads bash "$here/flying_fps.sh" "$build/Mirabo" $grid 8 2>/dev/null | tail -n 1 || true
+  done
   bash "$here/options_rebuild.sh" "$build" || true
 fi

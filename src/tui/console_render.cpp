@@ -1,8 +1,11 @@
-// All OpenGL of the console: the two quad batches of the grid, free text and captions.
+// All OpenGL of the console: the grid, free text and captions.
 //
-// The grid is drawn from client vertex arrays that live as long as the grid does: the cell
-// corners are worked out once per grid, so a frame only writes colours (background pass)
-// and copies corners, texture corners and colours of the visible glyphs (glyph pass).
+// Where the context has shaders the grid is one pass of console_shader.cpp; these two quad
+// batches draw it otherwise (and when MIRABO_CONSOLE=quads), with the same pixels.
+//
+// The quad batches are drawn from client vertex arrays that live as long as the grid does:
+// the cell corners are worked out once per grid, so a frame only writes colours (background
+// pass) and copies corners, texture corners and colours of the visible glyphs (glyph pass).
 //
 // Idle frames: most frames show exactly what the frame before showed (Explore Mode at rest,
 // a dialog waiting for a key). When everything a drawn grid depends on is as it was on the
@@ -21,6 +24,7 @@
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "tui/console.h"
+#include "tui/console_shader.h"
 
 namespace {
 
@@ -141,8 +145,10 @@ int CursorCell() {
              : -1;
 }
 
-// The two passes over the whole grid (after the clear).
+// The whole grid (after the clear): one shader pass where the context allows it, else the two
+// quad batches.
 void DrawGrid(int alpha, int highlighted, int blinkPhase, int cursorCell) {
+  if (ConsoleShaderDraw(alpha, highlighted, blinkPhase, cursorCell)) return;
   PrepareBatches();
   GridBatches& b = batches;
 
@@ -225,6 +231,7 @@ struct FrameKey {
   int atlasWidth, atlasHeight;
   int highlighted, blinkPhase, cursorCell, cursorGlyph;
   unsigned generation;
+  int quadsRequested;
   Uint8 palette[16][3];
   GLfloat clearColour[4];
   GLint viewport[4];
@@ -380,6 +387,7 @@ bool MakeKey(FrameKey& k, int alpha, int highlighted, int blinkPhase, int cursor
   k.cursorCell = cursorCell;
   k.cursorGlyph = cursorCell >= 0 ? console.cursorGlyph : 0;
   k.generation = cache.generation;
+  k.quadsRequested = ConsoleQuadsRequested() ? 1 : 0;
   for (int i = 0; i < 16; ++i) {
     const SDL_Color& c = console.palette[static_cast<size_t>(i)];
     k.palette[i][0] = c.r;
@@ -471,6 +479,7 @@ void qConsole_InvalidateFrameCache() {
 
 void qConsole_ReleaseFrameCache() {
   ReleaseNames();
+  ConsoleShaderRelease();
   cache.haveLast = false;
   cache.lastCells.clear();
   cache.lastCells.shrink_to_fit();
