@@ -17,9 +17,9 @@
 #include <fstream>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "tui/console.h"
 
 namespace {
 

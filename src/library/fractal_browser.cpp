@@ -32,8 +32,8 @@
 #include "palette/palette_catalogue.h"
 #include "platform/file_times.h"
 #include "platform/paths.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
+#include "core/char_block.h"
+#include "core/console.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
-#include "tui/console.h"
 #include "tui/widgets.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "palette/palette_catalogue.h"
 #include "platform/file_times.h"
 #include "test_support.h"
-#include "tui/char_block.h"
+#include "core/char_block.h"
 #include "widget_harness.h"
 
 namespace {

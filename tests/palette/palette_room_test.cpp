@@ -19,13 +19,14 @@
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
+#include "engine/palette_load.h"
 #include "palette/palette_catalogue.h"
 #include "palette/palette_room.h"
 #include "palette/palette_room_layout.h"
 #include "palette/wall_catalogue.h"
 #include "gl_frame.h"
 #include "test_support.h"
-#include "tui/console.h"
+#include "core/console.h"
 #include "widget_harness.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/settings.h"
 #include "engine/fractal.h"
 #include "test_support.h"
-#include "tui/console.h"
 #include "tui/options_dialog.h"
 #include "widget_harness.h"
 

@@ -18,9 +18,9 @@
 #include <array>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "tui/console.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 //   patterns       - DrawLine, DrawCharset, DrawCodeTable, DrawColorTest (console_patterns.cpp)
 //   life cycle     - qConsole_Init, qConsole_Shutdown        (console_font.cpp)
 //   drawing        - Render, DrawText, DrawCaption, ModalStep (console_render.cpp)
-//   input          - WaitKey, MouseCell, WarpMouse, timers    (console_input.cpp)
+//   input          - MouseCell, WarpMouse, timers             (console_input.cpp)
+//
+// The modal wait for a key, qConsole_WaitKey, is the text-mode interface's (tui/modal_step.h).
 #pragma once
 
 #include <SDL2/SDL_pixels.h>
@@ -158,7 +160,6 @@ void qConsole_SetModalStepHook(std::function<void()> hook);
 
 // ---- input -------------------------------------------------------------------------------
 
-int qConsole_WaitKey(int mouseReleaseEnds);
 CellPos qConsole_MouseCell();
 // The cell under a window pixel (pixels outside the grid give the nearest edge cell).
 CellPos qConsole_CellAt(int pixelX, int pixelY);
