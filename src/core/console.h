@@ -151,6 +151,11 @@ void qConsole_InvalidateFrameCache();
 void qConsole_ReleaseFrameCache();
 void qConsole_DrawText(const std::string& text, int x, int y, int glyphWidth, int glyphHeight,
                        int red, int green, int blue, int alpha, int smooth);
+// Tests read what is drawn in graphics mode: the observer sees every qConsole_DrawText call,
+// with the text, its pixel position and alpha, whether or not there is an atlas to draw with.
+// An empty function removes it.
+void qConsole_SetDrawTextObserver(
+    std::function<void(const std::string& text, int x, int y, int alpha)> observer);
 void qConsole_DrawCaption(const std::string& text, int red, int green, int blue, int present);
 // The end of every pass of a modal loop: draw the console, pace, swap.
 void qConsole_ModalStep();

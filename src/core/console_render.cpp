@@ -38,6 +38,7 @@ struct GridBatches {
 GridBatches batches;
 
 std::function<void()> modalStepHook;
+std::function<void(const std::string&, int, int, int)> drawTextObserver;
 
 // A colour as the four bytes R, G, B, A in memory, for GL_UNSIGNED_BYTE colour arrays.
 Uint32 PackColour(const SDL_Color& c, int alpha) {
@@ -480,6 +481,7 @@ ConsoleFrameKind qConsole_LastFrameKind() { return cache.lastKind; }
 
 void qConsole_DrawText(const std::string& text, int x, int y, int glyphWidth, int glyphHeight,
                        int red, int green, int blue, int alpha, int smooth) {
+  if (drawTextObserver) drawTextObserver(text, x, y, alpha);
   const unsigned texture = smooth ? console.atlasSmooth : console.atlasNearest;
   if (texture == 0 || console.atlasWidth <= 0 || console.atlasHeight <= 0) return;
   const GLboolean textureWasOn = glIsEnabled(GL_TEXTURE_2D);
@@ -536,3 +538,8 @@ void qConsole_ModalStep() {
 }
 
 void qConsole_SetModalStepHook(std::function<void()> hook) { modalStepHook = std::move(hook); }
+
+void qConsole_SetDrawTextObserver(
+    std::function<void(const std::string& text, int x, int y, int alpha)> observer) {
+  drawTextObserver = std::move(observer);
+}
