@@ -21,10 +21,10 @@
 #include <fstream>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "tui/console.h"
-#include "tui/console_shader.h"
+#include "core/console_shader.h"
 
 namespace {
 

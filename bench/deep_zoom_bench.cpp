@@ -14,7 +14,7 @@
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "tui/console.h"
+#include "core/console.h"
 
 namespace {
 // The places of the deep tests' reference pictures: near the minibrots of the 1e-60 and

@@ -1,9 +1,9 @@
 // The Explore Mode view and the engine's raw throughput on the two benchmark views.
 #include <benchmark/benchmark.h>
 
+#include "core/console.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "tui/console.h"
 
 namespace {
 struct View {

@@ -13,12 +13,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/console.h"
 #include "core/frame_rate.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
-#include "tui/console.h"
 #include "tui/intro.h"
 #include "tui/modal_step.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/settings.h"
@@ -20,10 +21,10 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
-#include "tui/console.h"
 #include "tui/intro.h"
 #include "tui/modal_step.h"
 #include "tui/overlay_choosers.h"
+#include "tui/render_progress_box.h"
 
 DisplayValues trialDisplay;
 
@@ -89,6 +90,7 @@ int InitApplication() {
   settingsPath = programFolder + "Mirabo.ini";
   InstallOverlayLoaders();
   InstallOverlayChoosers();
+  InstallRenderProgressBoxes();
 
   maxFpsSetting = SettingInt(Setting::MaxFps, settingsPath);
   const int fullscreen = SettingInt(Setting::Fullscreen, settingsPath);

@@ -7,6 +7,7 @@
 
 #include "core/program_state.h"
 #include "app/application.h"
+#include "app/mode_events.h"
 #include "core/qsdl.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
@@ -14,7 +15,7 @@
 #include "engine/location_history.h"
 #include "engine/mode_input.h"
 #include "tui/commands.h"
-#include "tui/console.h"
+#include "core/console.h"
 #include "tui/status_bars.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
+#include "core/console.h"
+#include "core/texture_upload.h"
 #include "engine/fractal.h"
-#include "engine/texture_upload.h"
-#include "palette/palette_catalogue.h"
+#include "engine/palette_load.h"
 #include "platform/message_box.h"
-#include "tui/console.h"
 
 namespace {
 // The displayed colour of every index, in the surface's own pixel layout: the per-pixel loop
@@ -114,17 +114,6 @@ int PaletteBarAlpha(int cycleTimer, uint32_t now) {
   return k > 100 ? 255 : k * 255 / 100;
 }
 
-std::string PaletteBarLabel() {
-  const PaletteCatalogue& c = paletteCatalogue;
-  if (c.current < 0 || c.current >= static_cast<int>(c.rows.size())) return kNoPalettesMessage;
-  const PaletteRow& row = c.rows[static_cast<size_t>(c.current)];
-  const RowRange range = PaletteCategoryRange(row.category, c.current);
-  char text[512];
-  std::snprintf(text, sizeof text, "%s %i/%i - %s", row.category.c_str(),
-                c.current - range.first + 1, range.last - range.first + 1, row.title.c_str());
-  return text;
-}
-
 void DrawRenderMode(Fractal& f) { DrawRenderModeAt(f, SDL_GetTicks()); }
 
 void DrawRenderModeAt(Fractal& f, uint32_t now) {
@@ -161,7 +150,7 @@ void DrawRenderModeAt(Fractal& f, uint32_t now) {
     const int glyphHeight = h2 - 4;
     const int glyphWidth = static_cast<int>(h2 / 1.125);
     if (glyphHeight > 0 && glyphWidth > 0)
-      qConsole_DrawText(PaletteBarLabel(), 4, h1 + 2, glyphWidth, glyphHeight, 255, 255, 255,
+      qConsole_DrawText(PaletteName(), 4, h1 + 2, glyphWidth, glyphHeight, 255, 255, 255,
                         alpha, 1);
   }
   glBindTexture(GL_TEXTURE_2D, 0);

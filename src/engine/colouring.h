@@ -1,5 +1,5 @@
 // The Render Mode picture: colour indices through the palette into a texture, the palette
-// bar that names the palette in use, colour cycling, and the quad helpers of the drawing code.
+// bar that names the palette in use (engine/palette_load.h, PaletteName), colour cycling, and the quad helpers of the drawing code.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,6 @@ void PaletteChanged(Fractal& f);
 // The palette bar's opacity at that tick: 255 for the first 2 s, fading out over the third,
 // -1 once the bar is gone or when cycleTimer is 0 (no bar).
 int PaletteBarAlpha(int cycleTimer, uint32_t now);
-// The text under the bar: "<category> <n>/<count> - <title>" of the catalogue's current row.
-std::string PaletteBarLabel();
 
 // One quad of a GL_QUADS batch: screen rectangle (x, y, w, h) showing the texture's pixels
 // (sx, sy, sw, sh) of a texture tw x th pixels large.

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "core/char_block.h"
 #include "engine/plane_view.h"
 #include "engine/reference_orbit.h"
-#include "tui/char_block.h"
 
 struct SDL_Surface;
 class Fractal;

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <new>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"
-#include "tui/console.h"
 
 double baseMoveStepX = 1.0 / 80, baseMoveStepY = 1.0 / 50, baseZoomStep = 0.0125;
 

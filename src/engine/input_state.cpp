@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "tui/console.h"
+#include "core/console.h"
 
 namespace {
 class SdlInputState final : public InputState {

@@ -1,8 +1,9 @@
-// Keyboard and mouse input of Explore Mode and Render Mode.
+// The held keys of Explore Mode and Render Mode, and the steps they and the status bar use.
 //
 // Explore Mode navigation is continuous: held keys and buttons act every frame through
-// the steps of navigation.h, single actions come from key-down and button-up events.
-// Render Mode uses the same devices for palette work and colour cycling.
+// the steps of navigation.h; single actions come from key-down and button-up events, which
+// the frame loop's dispatch handles (app/mode_events.h). Render Mode uses the same devices
+// for palette work and colour cycling.
 #pragma once
 
 class Fractal;
@@ -13,10 +14,10 @@ extern int iterationStep;     // 8; 32 with Ctrl; 1 with Shift
 extern double parameterStep;  // 0.01; 0.1 with Ctrl; 0.001 with Shift
 
 void HandleHeldKeys();
-void HandleMouseState();
-void HandleRenderKey(int key);
-// Buttons numbered 1..7: 1 left, 2 middle, 3 right, 4/5 wheel up/down, 6/7 extra buttons.
-void HandleMouseButtonUp(int button);
+
+// The cycling direction that turns the colours "right" (or left) as shown, whichever way
+// round the palette is displayed.
+int VisibleCycleDirection(const Fractal& f, bool towardsRight);
 
 // The values of the bottom status bar that the mouse can change (the status bars tell which
 // one is under the pointer).

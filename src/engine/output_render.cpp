@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
@@ -13,8 +14,6 @@
 #include "engine/fractal.h"
 #include "engine/render_progress.h"
 #include "engine/worker_pool.h"
-#include "tui/console.h"
-#include "tui/widgets.h"
 
 namespace {
 constexpr int kVideoDots = 10;
@@ -124,9 +123,7 @@ int Fractal::RenderToBuffer(uint8_t* pixels, int& renderMs, int video, int curre
       } else if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN ||
                                                event.key.keysym.sym == SDLK_KP_ENTER ||
                                                event.key.keysym.sym == SDLK_ESCAPE)) {
-        if (TuiQuestion("Do you really want to cancel the rendering?", 1, 0, "", 15, 6, -1, -1,
-                        -1, -1) == 0)
-          aborted = true;
+        if (ConfirmRenderCancel()) aborted = true;
         if (console.consoleQuit) {
           aborted = true;
           quitRequested = 1;

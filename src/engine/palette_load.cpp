@@ -44,3 +44,17 @@ bool SavePaletteFile(const Fractal& f, const std::string& path) {
 }
 
 std::string PaletteText(const Fractal& f) { return PaletteFileText(DisplayedColours(f)); }
+
+void InvertPalette(Fractal& f) {
+  f.invertPalette = !f.invertPalette;
+  PaletteChanged(f);
+  f.cycleDirection = f.cycleDirection > 0 ? 0 : 1;
+}
+
+namespace {
+std::string (*paletteNameSource)() = nullptr;
+}  // namespace
+
+void SetPaletteNameSource(std::string (*source)()) { paletteNameSource = source; }
+
+std::string PaletteName() { return paletteNameSource ? paletteNameSource() : std::string(); }

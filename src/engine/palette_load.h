@@ -18,3 +18,13 @@ std::string PaletteText(const Fractal& f);
 // Writes the palette as displayed (reversed when inverted); true on success. A file of that
 // name in another letter case is replaced, not joined by a second one.
 bool SavePaletteFile(const Fractal& f, const std::string& path);
+
+// Shows the palette reversed (the table itself stays) and turns the cycling direction with
+// it, so that cycling keeps its visible sense.
+void InvertPalette(Fractal& f);
+
+// The name of the palette in use, written under the Render Mode palette bar. Whoever keeps
+// the palettes installs its source (the palette catalogue does, when it is part of the
+// program); without a source the name is empty.
+void SetPaletteNameSource(std::string (*source)());
+std::string PaletteName();

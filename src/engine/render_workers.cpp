@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
@@ -14,7 +15,6 @@
 #include "engine/render_progress.h"
 #include "engine/row_evaluator.h"
 #include "engine/worker_pool.h"
-#include "tui/console.h"
 
 namespace {
 // The worker tables of the two computations; they outlive the threads of one computation.

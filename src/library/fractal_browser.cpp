@@ -32,8 +32,8 @@
 #include "palette/palette_catalogue.h"
 #include "platform/file_times.h"
 #include "platform/paths.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
+#include "core/char_block.h"
+#include "core/console.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
 
@@ -318,6 +318,11 @@ void RenewPreviewCache(const std::string& fractalPath) {
 
 // ---- preview -------------------------------------------------------------------------------------
 
+double PreviewRenderEstimate(double ms, int columns, int rows, int screenW, int screenH) {
+  return ms / (static_cast<double>(columns) * rows) *
+         (static_cast<double>(screenW) * screenH) / 1000.0;
+}
+
 std::shared_ptr<Fractal> MakePreviewFractal() {
   auto pf = std::make_shared<Fractal>();
   pf->SetShowStatusBars(0);
@@ -385,8 +390,7 @@ void FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFr
     previewFractal = MakePreviewFractal();
     return;
   }
-  const double T = ms / (static_cast<double>(W) * P) *
-                   (static_cast<double>(screenWidth) * screenHeight) / 1000.0;
+  const double T = PreviewRenderEstimate(ms, W, P, screenWidth, screenHeight);
   PrintCut(TtrLine(T), X, Y + P + 8, W);
   // A file that is no fractal file (no FRACTAL section) is listed but never written to.
   if (!HasFractalSection(ini)) return;

@@ -82,6 +82,9 @@ std::shared_ptr<Fractal> MakePreviewFractal();
 // and previewFractal is then a fresh one.
 void FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFractal, int x,
                     int y, int w, int h, bool useCache);
+// The time in seconds a full-screen picture of the file is expected to take, judged by the
+// preview: ms for columns x rows cells, scaled to screenW x screenH pixels (one cell, one pixel).
+double PreviewRenderEstimate(double ms, int columns, int rows, int screenW, int screenH);
 
 // ---- preview caches ------------------------------------------------------------------------------
 

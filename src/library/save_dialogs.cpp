@@ -12,7 +12,7 @@
 #include "output/fractal_file.h"
 #include "engine/palette_load.h"
 #include "platform/paths.h"
-#include "tui/console.h"
+#include "core/console.h"
 #include "tui/widgets.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "output/streamed_picture.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "tui/console.h"
+#include "core/console.h"
 #include "tui/widgets.h"
 
 namespace {

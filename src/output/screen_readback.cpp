@@ -6,13 +6,13 @@
 #include <new>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "output/image_files.h"
 #include "output/screenshot.h"
-#include "tui/console.h"
 
 bool ReadScreenToBmp(const std::string& path, void (*redraw)()) {
   SDL_Window* window = qSDL_Window();

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "core/console.h"
 #include "core/ini_file.h"
 #include "core/program_state.h"
 #include "core/settings.h"
@@ -21,7 +22,6 @@
 #include "output/image_files.h"
 #include "output/render_to_file.h"
 #include "platform/paths.h"
-#include "tui/console.h"
 #include "tui/widgets.h"
 
 namespace {

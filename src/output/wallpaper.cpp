@@ -16,7 +16,7 @@
 #include "output/external_tools.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "tui/console.h"
+#include "core/console.h"
 #include "tui/widgets.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
 #include "engine/location_history.h"
 #include "output/view_keys.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 #include "tui/modal_step.h"
 #include "tui/status_bars.h"
 #include "tui/widgets.h"

@@ -1,18 +1,23 @@
 #include "palette/palette_catalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
 #include "core/program_state.h"
 #include "core/settings.h"
-#include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/palette_load.h"
 #include "platform/paths.h"
 
 PaletteCatalogue paletteCatalogue;
+
+namespace {
+// The Render Mode bar names the palette in use by the catalogue's current row.
+const bool kNamesThePalette = (SetPaletteNameSource(PaletteBarLabel), true);
+}  // namespace
 
 namespace {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -249,12 +254,6 @@ void PaletteBack(Fractal& f) {
   SelectPaletteRow(f, row);
 }
 
-void InvertPalette(Fractal& f) {
-  f.invertPalette = !f.invertPalette;
-  PaletteChanged(f);
-  f.cycleDirection = f.cycleDirection > 0 ? 0 : 1;
-}
-
 bool SelectPaletteByPath(Fractal& f, const std::string& path, int cycleDirection,
                          int cycleSpeed) {
   Attach(f);
@@ -283,3 +282,14 @@ bool SelectPaletteByPath(Fractal& f, const std::string& path, int cycleDirection
 bool StashPalette(Fractal& f) { return SavePaletteFile(f, programFolder + "Data/Temp.map"); }
 
 bool RestorePalette(Fractal& f) { return LoadPaletteFile(f, programFolder + "Data/Temp.map"); }
+
+std::string PaletteBarLabel() {
+  const PaletteCatalogue& c = paletteCatalogue;
+  if (c.current < 0 || c.current >= static_cast<int>(c.rows.size())) return kNoPalettesMessage;
+  const PaletteRow& row = c.rows[static_cast<size_t>(c.current)];
+  const RowRange range = PaletteCategoryRange(row.category, c.current);
+  char text[512];
+  std::snprintf(text, sizeof text, "%s %i/%i - %s", row.category.c_str(),
+                c.current - range.first + 1, range.last - range.first + 1, row.title.c_str());
+  return text;
+}

@@ -6,8 +6,9 @@
 //   BuildPaletteCatalogue, LoadStandardPalette       - start-up scan and standard choice
 //   SelectPaletteRow, SelectPaletteByPath            - jumps
 //   NextPalette ... RandomPalette, PaletteBack       - the moves of Render Mode
-//   InvertPalette, StashPalette, RestorePalette      - palette state around other work
+//   StashPalette, RestorePalette                     - palette state around other work
 //   PaletteCategoryRange, row choices                - what the bar label and the room need
+//   PaletteBarLabel                                  - the Render Mode bar's name of the palette
 //
 // Every move loads the new current row's file into the engine's palette. On an empty
 // catalogue (no palette folders shipped) the moves leave the palette as it is and say so in
@@ -67,10 +68,6 @@ void RandomPalette(Fractal& f);  // rand() modulo the row count, no reseeding
 // Back to the row last pushed; the oldest entry stays, so repeated use settles on it.
 void PaletteBack(Fractal& f);
 
-// Shows the palette reversed (the table itself stays) and turns the cycling direction with
-// it, so that cycling keeps its visible sense.
-void InvertPalette(Fractal& f);
-
 // A fractal's own palette file: makes its row current, adding a row (category = the folder
 // holding the file) when no row names that file in any letter case. Sets the cycling
 // direction and speed, loads the file and hides the palette bar. False when the file is
@@ -96,3 +93,7 @@ int PreviousPaletteCategoryRow(int row);
 // Places a row at its sorted position and returns that position (history entries at or
 // after it move along).
 int InsertPaletteRow(const PaletteRow& row);
+
+// The text under the Render Mode palette bar: "<category> <n>/<count> - <title>" of the current
+// row (the catalogue installs it as the engine's PaletteName).
+std::string PaletteBarLabel();

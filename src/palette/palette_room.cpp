@@ -9,20 +9,20 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
+#include "core/texture_upload.h"
 #include "core/ui_log.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
 #include "engine/palette_load.h"
-#include "engine/texture_upload.h"
 #include "palette/palette_catalogue.h"
 #include "palette/palette_file.h"
 #include "palette/palette_room_layout.h"
 #include "palette/wall_catalogue.h"
 #include "platform/paths.h"
-#include "tui/console.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
 

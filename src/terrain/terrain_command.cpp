@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/settings.h"
@@ -15,7 +16,6 @@
 #include "platform/paths.h"
 #include "terrain/height_field.h"
 #include "terrain/terrain_viewer.h"
-#include "tui/console.h"
 #include "tui/main_menu.h"
 #include "tui/widgets.h"
 

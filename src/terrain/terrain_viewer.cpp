@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/settings.h"
-#include "tui/console.h"
 
 TerrainView terrainView;
 Terrain theTerrain;

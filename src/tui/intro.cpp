@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "core/ui_log.h"
@@ -18,8 +20,6 @@
 #include "engine/worker_pool.h"
 #include "output/fractal_file.h"
 #include "platform/processor_count.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 #include "tui/help_texts.h"
 #include "tui/main_menu.h"
 #include "tui/modal_step.h"

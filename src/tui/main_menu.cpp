@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "library/fractal_browser.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 #include "tui/help_texts.h"
 #include "tui/intro.h"
 #include "tui/modal_step.h"

@@ -85,3 +85,10 @@ struct ModalKeys {
 // sets console.consoleQuit. A mouse release gives its button; a wheel event of n notches
 // gives n releases of button 4 or 5, one per read.
 ModalInput ReadModalInput(ModalKeys& keys);
+
+// ---- the wait for a key ------------------------------------------------------------------------
+
+// Waits for a typed character below 128 (or, with mouseReleaseEnds, a mouse release) and
+// returns console.lastKey. Input queued before the call does not answer it; a window close
+// does, and sets console.consoleQuit (wait_key.cpp).
+int qConsole_WaitKey(int mouseReleaseEnds);

@@ -24,7 +24,7 @@
 #include "output/fractal_file.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "tui/console.h"
+#include "core/console.h"
 #include "tui/main_menu.h"
 #include "tui/widgets.h"
 

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
 #include "engine/overlay.h"
 #include "output/fractal_file.h"
 #include "platform/paths.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 #include "tui/widgets.h"
 
 namespace fs = std::filesystem;

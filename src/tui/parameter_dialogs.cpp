@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
-#include "tui/console.h"
 #include "tui/widgets.h"
 
 namespace {

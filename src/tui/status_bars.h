@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
+#include "core/console.h"
 #include "engine/mode_input.h"
-#include "tui/console.h"
 
 class Fractal;
 

@@ -2,13 +2,13 @@
 // the button row it stands on.
 #include <algorithm>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
 #include "tui/widgets_internal.h"

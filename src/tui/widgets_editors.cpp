@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "core/ui_log.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
 #include "tui/widgets_internal.h"

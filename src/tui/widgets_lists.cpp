@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/console.h"
 #include "core/ui_log.h"
-#include "tui/console.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
 #include "tui/widgets_internal.h"

@@ -1,7 +1,7 @@
 # The options dialog as a user meets it: General (name and threads into Mirabo.ini), Text
 # Mode 120 x 75 (a finer grid showing the same fractal), and the Graphics Mode page with the
-# same mode again (the display restarts, nothing asks). Cancelled pages leave Mirabo.ini as it
-# was. Set MIRABO_SHOTS to a folder to keep the screenshots of every page.
+# same mode again (the display restarts, nothing asks, the fractal stays). Cancelled pages
+# leave Mirabo.ini as it was. Set MIRABO_SHOTS to a folder to keep the screenshots of every page.
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
@@ -17,7 +17,13 @@ ini() { # key: its line in Mirabo.ini
 
 explore="ui: wait frame: Explore Mode"
 pages="ui: wait list: Program Options"
-start_windowed 800 600
+# An 800 x 600 window whose mode is in the mode list (the virtual X server offers only its
+# own, so MIRABO_EXTRA_DISPLAY_MODE adds it) with the bit depth the list shows for it.
+app="$WORK/app"
+make_program_folder "$app"
+printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nBIT_DEPTH=32\nMAX_FPS=60\n' \
+  >"$app/Mirabo.ini"
+launch_program "$app" "$WORK/out" MIRABO_EXTRA_DISPLAY_MODE=800x600 MIRABO_REBUILD_LOG=1
 ui_after "$explore" xdotool mousemove --window "$id" 400 300
 shot start
 # A fractal with a mark of its own, so the rebuilt engine shows whether it kept it.
@@ -38,6 +44,42 @@ xdotool type --delay 60 "3"
 ui_press "$pages" Return Return
 [ "$(ini USER_NAME)" = "USER_NAME=Tester" ] || fail "General did not write the user name: $(ini USER_NAME)"
 [ "$(ini RENDER_THREADS)" = "RENDER_THREADS=3" ] || fail "General did not write the threads: $(ini RENDER_THREADS)"
+
+# Graphics Mode, cancelled: Mirabo.ini stays as it is.
+cp "$app/Mirabo.ini" "$WORK/before_graphics.ini"
+ui_press "$pages" Down
+ui_press "ui: wait form: Graphics Mode Options" Return
+shot graphics_page
+ui_press "$pages" Escape Right Return
+cmp -s "$app/Mirabo.ini" "$WORK/before_graphics.ini" || fail "a cancelled Graphics Mode page changed Mirabo.ini"
+grep -q '^display restarted' "$WORK/out" && fail "a cancelled Graphics Mode page restarted the display"
+
+# Graphics Mode, the same mode again: Return through the four fields and OK restart the display
+# without asking, write the mode's keys as they were and keep the fractal.
+ui_press "ui: wait form: Graphics Mode Options" Return
+xdotool key Return Return Return Return
+ui_press "$pages" Return
+grep -q '^display restarted: 800 x 600$' "$WORK/out" || fail "OK on the same mode did not restart the display"
+# The restart made a new window.
+id=$(xdotool search --onlyvisible --name '^Mirabo $' | head -n 1)
+[ -n "$id" ] || fail "no window after the restart"
+pointer_into_window
+grep -q 'Change Display Mode' "$WORK/out" && fail "the same mode asked whether the screen shows"
+for key in RESOLUTION_X=800 RESOLUTION_Y=600 BIT_DEPTH=32 FULLSCREEN=0 MAX_FPS=60 WAIT_FOR_RETRACE=1; do
+  [ "$(ini "${key%%=*}")" = "$key" ] || fail "after the same mode Mirabo.ini has '$(ini "${key%%=*}")', not $key"
+done
+ui_press "$explore" Escape
+# The restart put the pointer (and the cell it lights) in the corner: back where it was.
+ui_after "$explore" xdotool mousemove --window "$id" 400 300
+shot graphics_same_mode
+# The picture between the status bars is the one marked before (the status bar says
+# "Graphics Mode changed").
+for name in marked graphics_same_mode; do
+  convert "$WORK/$name.png" -crop 800x552+0+24 +repage "$WORK/${name}_middle.png"
+done
+[ "$(compare -metric AE "$WORK/marked_middle.png" "$WORK/graphics_same_mode_middle.png" null: 2>&1)" = 0 ] ||
+  fail "the restarted display shows another picture than before"
+ui_press "$pages" o
 
 # Text Mode, cancelled: Mirabo.ini stays as it is.
 cp "$app/Mirabo.ini" "$WORK/before_cancel.ini"

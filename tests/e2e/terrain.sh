@@ -1,6 +1,6 @@
 # Terrain Mode as a user meets it: Render Mode, F10, "<CURRENT FRACTAL>": the landscape and
-# its overlay; W held and the mouse moved change the view; F greys the sky; F1 hides the
-# overlay; Escape returns with SHOW_HELP=0 written. An image with its heightmap in
+# its overlay (P renames its polygon mode); W held and the mouse moved change the view; F greys
+# the sky; F1 hides the overlay; R, P, H and M change the drawing; Escape returns with SHOW_HELP=0 written. An image with its heightmap in
 # Render_To_File builds a terrain with "USE HEIGHTMAP"; a broken heightmap gives its message,
 # also from inside the viewer, which then ends cleanly; closing the window in the viewer ends
 # the program with 0. Set MIRABO_SHOTS to a folder to keep the screenshots.
@@ -28,6 +28,10 @@ differ() { # a b [geometry]
   convert "$1" -crop "$g" +repage "$WORK/a.png"
   convert "$2" -crop "$g" +repage "$WORK/b.png"
   compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | cut -d' ' -f1
+}
+# The number of colours in a region: flat shading gives each polygon one.
+colours() { # file geometry
+  convert "$1" -crop "$2" +repage -format %k info:
 }
 pixel() { # file x y -> "r,g,b"
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
@@ -67,6 +71,15 @@ terrain=$last
 # The overlay's white text on the left.
 overlay_box=300x120+10+0
 [ "$(differ "$render_shot" "$terrain" $overlay_box)" -gt 100 ] || fail "no overlay"
+# P: the overlay's last line names the polygon mode, "Triangles" and then "Quads"; from this
+# far the first letters stand on the black sky, so only the text changes there.
+mode_letters=40x14+120+108
+ui_press "$viewer" p
+shot quads_named
+[ "$(differ "$terrain" "$last" $mode_letters)" -gt 20 ] || fail "P did not change the Polygon Mode line"
+ui_press "$viewer" p
+shot triangles_named
+[ "$(differ "$terrain" "$last" $mode_letters)" = 0 ] || fail "P twice did not name the triangles again"
 
 # 2. W held moves the camera, the mouse turns it.
 hold 1 w
@@ -104,12 +117,36 @@ ui_press "$viewer" F1
 shot no_overlay
 [ "$(differ "$fog" "$last" $overlay_box)" -gt 100 ] || fail "F1 left the overlay"
 ui_press "$viewer" f
+shot filled
+filled=$last
+# The drawing modes, each seen in the landscape (no overlay now): R lines, P quads, H flat
+# shading (fewer colours), M a smoothed terrain; R, P and H pressed again give the picture
+# back exactly.
+land=640x340+0+140
 ui_press "$viewer" r
 shot wireframe
-for k in r p h; do ui_press "$viewer" $k; done
-shot quads_flat
-for k in p h m; do ui_press "$viewer" $k; done
+[ "$(differ "$filled" "$last" $land)" -gt 100 ] || fail "R did not draw lines"
+ui_press "$viewer" r
+shot filled_again
+[ "$(differ "$filled" "$last" $land)" = 0 ] || fail "R twice did not fill the terrain again"
+ui_press "$viewer" p
+shot quads
+[ "$(differ "$filled" "$last" $land)" -gt 100 ] || fail "P did not change the polygons"
+ui_press "$viewer" p
+shot triangles_again
+[ "$(differ "$filled" "$last" $land)" = 0 ] || fail "P twice did not draw the triangles again"
+ui_press "$viewer" h
+shot flat
+smooth_colours=$(colours "$filled" $land)
+flat_colours=$(colours "$last" $land)
+[ "$flat_colours" -lt $((smooth_colours * 9 / 10)) ] ||
+  fail "H did not shade flat: $flat_colours colours against $smooth_colours"
+ui_press "$viewer" h
+shot smooth_again
+[ "$(differ "$filled" "$last" $land)" = 0 ] || fail "H twice did not shade smoothly again"
+ui_press "$viewer" m
 shot smoothed
+[ "$(differ "$filled" "$last" $land)" -gt 1000 ] || fail "M did not smooth the terrain"
 # 4. Escape: back in Render Mode, the help switch written.
 ui_press "$render" Escape
 shot back
@@ -138,7 +175,12 @@ ui_press "$sources" Up
 ui_press "ui: wait list: USE BRIGHTNESS" Return
 ui_press "$broken" Return
 shot broken_heightmap
+# The box stands over the middle of Render Mode, which is there again after it.
+box=400x120+120+180
+[ "$(differ "$back" "$last" $box)" -gt 5000 ] || fail "no message box on the screen"
 ui_press "$render" Return
+shot after_broken
+[ "$(differ "$back" "$last" 640x440+0+20)" -lt 20000 ] || fail "Render Mode did not come back after the message"
 
 # 7. The same from inside the viewer: the message, then the viewer ends cleanly.
 ui_press "$sources" F10
@@ -150,6 +192,7 @@ ui_press "$sources" Down
 ui_press "ui: wait list: USE BRIGHTNESS" Return
 ui_press "$broken" Return
 shot broken_in_viewer
+[ "$(differ "$back" "$last" $box)" -gt 5000 ] || fail "no message box over the viewer"
 ui_press "$render" Return
 shot after_broken_in_viewer
 [ "$(differ "$render_shot" "$last" 640x440+0+20)" -lt 20000 ] || fail "the viewer did not end"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/mode_events.h"
+#include "core/console.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
@@ -16,7 +18,6 @@
 #include "palette/palette_catalogue.h"
 #include "test_support.h"
 #include "tui/commands.h"
-#include "tui/console.h"
 #include "tui/help_texts.h"
 #include "tui/status_bars.h"
 #include "widget_harness.h"

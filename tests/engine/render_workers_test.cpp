@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "tui/console.h"
 
 namespace {
 // Returns the values of a script in call order, so a test controls what every sample gives.

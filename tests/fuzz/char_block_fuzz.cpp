@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "fuzz_support.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 
 namespace {
 bool SameCell(const ConsoleCell& a, const ConsoleCell& b) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "engine/fractal.h"
 #include "fuzz_support.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qConsole_AllocateCells(24, 10, 0, 15, 0);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "fuzz_support.h"
-#include "tui/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {

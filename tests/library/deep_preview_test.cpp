@@ -15,7 +15,7 @@
 #include "library/fractal_browser.h"
 #include "output/fractal_file.h"
 #include "test_support.h"
-#include "tui/char_block.h"
+#include "core/char_block.h"
 #include "widget_harness.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,12 +15,13 @@
 #include "core/ini_file.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
+#include "engine/palette_load.h"
 #include "library/fractal_browser.h"
 #include "output/fractal_file.h"
 #include "palette/palette_catalogue.h"
 #include "platform/file_times.h"
 #include "test_support.h"
-#include "tui/char_block.h"
+#include "core/char_block.h"
 #include "widget_harness.h"
 
 namespace {
@@ -487,13 +489,22 @@ TEST_F(Library, LoadUsesThePaletteBesideTheFileElseARandomOne) {
   EXPECT_EQ(main->cycleSpeed, 3);
   EXPECT_EQ(main->cycleDirection, 0);
 
+  // A palette of no catalogue row in the engine: the random choice must replace it with the
+  // palette of the row it makes current.
+  ASSERT_TRUE(LoadPaletteText(*main, palette(55)));
   const size_t history = paletteCatalogue.history.size();
   main->cycleTimer = 12345;
   h->PushKeys("{DOWN}{RET}");
   ASSERT_TRUE(OpenFractalLibrary(dir.file("My_Fractals/"), "Load Fractal", false));
   EXPECT_EQ(main->statusMessage, "Fractal Free loaded");
   EXPECT_EQ(paletteCatalogue.history.size(), history + 1);
-  EXPECT_TRUE(main->palette[0].red == 10 || main->palette[0].red == 20 || main->palette[0].red == 99);
+  ASSERT_EQ(paletteCatalogue.rows.size(), 3u) << "One, Two and the fixed palette beside Fixed";
+  ASSERT_GE(paletteCatalogue.current, 0);
+  const std::map<std::string, int> flat = {{"One", 10}, {"Two", 20}, {"fixed", 99}};
+  const std::string title = paletteCatalogue.rows[static_cast<size_t>(paletteCatalogue.current)].title;
+  ASSERT_EQ(flat.count(title), 1u) << title;
+  EXPECT_EQ(main->palette[0].red, flat.at(title)) << "the palette of the current row " << title;
+  EXPECT_EQ(main->palette[255].red, flat.at(title));
   EXPECT_EQ(main->cycleTimer, 0);
 }
 
@@ -676,6 +687,26 @@ TEST_F(Preview, AKeyPressStopsAPreviewThatWouldTakeForever) {
   EXPECT_EQ(h->pendingEvents(), 1);  // the key is left for the browser
 }
 
+// ---- the render-time estimate --------------------------------------------------------------------
+
+TEST(PreviewRenderEstimate, TheCellTimeScaledToTheScreenInSeconds) {
+  const struct {
+    double ms;
+    int columns, rows, screenW, screenH;
+    double seconds;
+  } cases[] = {
+      {50, 10, 5, 800, 600, 480},          // 1 ms a cell, 480000 pixels
+      {1, 100, 40, 1024, 768, 0.196608},   // 1/4000 ms a cell
+      {0, 35, 33, 640, 480, 0},
+      {2000, 35, 33, 1920, 1080, 2000.0 / (35 * 33) * 1920 * 1080 / 1000},
+      {3, 1, 1, 1, 1, 0.003},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(PreviewRenderEstimate(c.ms, c.columns, c.rows, c.screenW, c.screenH), c.seconds,
+                1e-9 * (1 + c.seconds))
+        << c.ms << " ms, " << c.columns << "x" << c.rows << " cells, " << c.screenW << "x" << c.screenH;
+}
+
 // ---- odd folders ---------------------------------------------------------------------------------------
 
 TEST_F(Library, OddNamesVanishingFilesAndLargeFoldersDoNotUpsetTheBrowser) {
@@ -690,11 +721,28 @@ TEST_F(Library, OddNamesVanishingFilesAndLargeFoldersDoNotUpsetTheBrowser) {
   fs::remove(Mine("gone.ini"));
   int order = 0;
   // Details of every row, the vanished file's too (it reads as empty).
+  int detailBoxes = 0;
+  bool detailsOpen = false, vanishedDetails = false;
+  std::set<std::string> highlighted;
+  h->OnFrame([&](int) {
+    const bool now = ScreenHas("Fractal File Details");
+    if (now && !detailsOpen) ++detailBoxes;
+    if (now && ScreenHas("gone.ini")) vanishedDetails = true;
+    detailsOpen = now;
+    if (!now) highlighted.insert(Highlighted());
+  });
   for (int i = 0; i < 5; ++i)
     h->Script().Key(SDLK_DOWN).Key(SDLK_SPACE).Key(SDLK_F1).Wait(40).Key(SDLK_SPACE).Wait(2);
   h->Script().Key(SDLK_RETURN);
-  EXPECT_GE(FractalBrowser(list, "T", "", order, true), 0);
+  // Five steps down a list of four wrap round to the second row.
+  const int chosen = FractalBrowser(list, "T", "", order, true);
+  EXPECT_EQ(chosen, 1);
   EXPECT_FALSE(h->ranAway());
+  EXPECT_EQ(detailBoxes, 5);
+  EXPECT_TRUE(vanishedDetails) << "the vanished file's details name it";
+  // Every row was highlighted in turn: the nameless file shows an empty row.
+  EXPECT_EQ(highlighted, (std::set<std::string>{"", "Gone", "Upper", "\xC9t\xE9 \xFF"}));
+  h->OnFrame(nullptr);
 
   TempDir many;
   for (int i = 0; i < 3000; ++i)

@@ -88,8 +88,8 @@ TEST_F(Screenshot, TheBitmapIsTheFrameTheRightWayUp) {
 
 TEST_F(Screenshot, NumberedJpegsThroughTheConverter) {
   // A silent screenshot shows nothing and needs no console.
-  TakeScreenshot(true);
-  TakeScreenshot(true);
+  EXPECT_TRUE(TakeScreenshot(true));
+  EXPECT_TRUE(TakeScreenshot(true));
   for (const char* name : {"Screenshots/Mirabo_001.jpg", "Screenshots/Mirabo_002.jpg"}) {
     SDL_Surface* s = IMG_Load(dir.file(name).c_str());
     ASSERT_NE(s, nullptr) << name;
@@ -106,7 +106,7 @@ TEST_F(Screenshot, NumberedJpegsThroughTheConverter) {
 TEST_F(Screenshot, AFailingConverterLeavesNothing) {
   dir.write("convert", "#!/bin/sh\nfor a in \"$@\"; do out=$a; done\nprintf part > \"$out\"\nexit 1\n");
   chmod(dir.file("convert").c_str(), 0755);
-  TakeScreenshot(true);
+  EXPECT_FALSE(TakeScreenshot(true)) << "a converter that failed is no screenshot";
   EXPECT_FALSE(dir.exists("Screenshots/Mirabo_001.jpg"));
   EXPECT_FALSE(dir.exists("Screenshots/.mirabo-converting.jpg"));
   EXPECT_FALSE(dir.exists("Data/Temp.bmp"));

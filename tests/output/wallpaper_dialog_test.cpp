@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "output/wallpaper.h"
 #include "test_support.h"
-#include "tui/console.h"
 #include "widget_harness.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
+#include "core/console.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "output/waypoints.h"
-#include "tui/console.h"
 #include "widget_harness.h"
 
 

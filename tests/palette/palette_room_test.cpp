@@ -19,13 +19,14 @@
 #include "engine/colouring.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
+#include "engine/palette_load.h"
 #include "palette/palette_catalogue.h"
 #include "palette/palette_room.h"
 #include "palette/palette_room_layout.h"
 #include "palette/wall_catalogue.h"
 #include "gl_frame.h"
 #include "test_support.h"
-#include "tui/console.h"
+#include "core/console.h"
 #include "widget_harness.h"
 
 namespace {
@@ -563,3 +564,91 @@ TEST_F(PaletteRoom, WindowCloseEndsTheProgramAndSurvivesTheQueueBeingEmptied) {
 }
 
 }  // namespace
+
+TEST_F(PaletteRoom, HelpTitleAndPickerTextsShowAtTheBaseSizeOnly) {
+  settings("[GENERAL]\r\nSTANDARD_PALETTE=Beta\\b2.MAP\r\n[PALETTE_ROOM]\r\nSTANDARD_WALL=Halves\r\n");
+  scanWalls();
+  const RoomLayout l = BaseLayout(3);
+  struct Drawn {
+    std::string text;
+    int x, y, alpha;
+  };
+  std::vector<Drawn> drawn;
+  qConsole_SetDrawTextObserver(
+      [&](const std::string& text, int x, int y, int alpha) { drawn.push_back({text, x, y, alpha}); });
+  std::vector<Drawn> atBase, zoomed;
+  const RoomExit exit = Run({{2, [&] { drawn.clear(); }},
+                             {3,
+                              [&] {
+                                atBase = drawn;
+                                input.x = 512, input.y = 100;  // on the picture
+                                input.keys = {SDLK_q};
+                              }},
+                             {5,
+                              [&] {
+                                input.keys.clear();
+                                drawn.clear();
+                              }},
+                             {6,
+                              [&] {
+                                zoomed = drawn;
+                                Key(SDLK_ESCAPE);
+                              }}});
+  qConsole_SetDrawTextObserver(nullptr);
+  EXPECT_EQ(exit, RoomExit::Cancelled);
+
+  const char* const help[19] = {
+      "Up/Down       Previous/Next Palette",     "Mousewheel    Previous/Next Palette",
+      "Page up/down  Scoll page up/down",        "Home/End      First/Last Palette",
+      "Insert/Delete Prev/Next Palette Category", "Mouse btn 4/5 Prev/Next Palette Category",
+      "Keypad 0      Reverse Palette",           "Space         Randomize Palette",
+      "Right/Left    Cycle Palette",             "Keyp. Enter/C Auto Cylce on/off",
+      "0-9 / KP 1-9  Set Cylce Speed",           "Keypad / / X  Previous/Next Wall",
+      "Keypad -/+    Decrase/Increase Frame Width", "Q/W           Zoom Fractal in/out",
+      "Return        Confirm Palette/go back",   "Mouse btn 3   Confirm Palette/go back",
+      "ESC           Cancel/go back",            "Left/right-click on fractal to zoom",
+      "L/R-click on the palettes to cycle"};
+  // The palette bar's label may be drawn too: the room's own texts are found by their place.
+  auto find = [&](const std::vector<Drawn>& in, int x, int y) -> const Drawn* {
+    for (const Drawn& d : in)
+      if (d.x == x && d.y == y) return &d;
+    return nullptr;
+  };
+  for (int k = 0; k < 19; ++k) {
+    const Drawn* d = find(atBase, l.marginX, l.marginY + k * l.lineHeight);
+    ASSERT_NE(d, nullptr) << "help line " << k;
+    EXPECT_EQ(d->text, help[k]) << "help line " << k;
+    EXPECT_EQ(d->alpha, 96) << "help line " << k;
+  }
+  const Drawn* title = find(atBase, l.marginX, l.marginY + 20 * l.lineHeight);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text, "Beta - 2/3 - Wall: Halves");
+  EXPECT_EQ(title->alpha, 255);
+  const Drawn* left = find(atBase, l.picker.x, l.marginY);
+  const Drawn* right = find(atBase, l.picker.x, l.marginY + l.lineHeight);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(left->text, "Mouse Left   Select Back Color");
+  EXPECT_EQ(right->text, "Mouse Right  Select Frame Color");
+  EXPECT_EQ(atBase.size(), 22u) << "19 help lines, the title and the picker's two";
+
+  // Zoomed in, none of them.
+  for (const Drawn& d : zoomed) ADD_FAILURE() << "drawn while zoomed: " << d.text;
+}
+
+TEST_F(PaletteRoom, TheTitleIsCutToFortyCharacters) {
+  dir.write("Graphics_Mode_Palettes/A_Category_Name_Long_Enough/z.MAP", PaletteText(6));
+  settings("[GENERAL]\r\nSTANDARD_PALETTE=A_Category_Name_Long_Enough\\z.MAP\r\n[PALETTE_ROOM]\r\n"
+           "STANDARD_WALL=Halves\r\n");
+  ASSERT_TRUE(BuildPaletteCatalogue(*f, dir.path(), settingsPath));
+  scanWalls();
+  const RoomLayout l = BaseLayout(1);
+  std::string title;
+  qConsole_SetDrawTextObserver([&](const std::string& text, int x, int y, int) {
+    if (x == l.marginX && y == l.marginY + 20 * l.lineHeight) title = text;
+  });
+  EXPECT_EQ(Run({{3, [&] { Key(SDLK_ESCAPE); }}}), RoomExit::Cancelled);
+  qConsole_SetDrawTextObserver(nullptr);
+  // "A_Category_Name_Long_Enough - 1/1 - Wall: Halves" cut.
+  EXPECT_EQ(title, "A_Category_Name_Long_Enough - 1/1 - Wall");
+}

@@ -17,7 +17,7 @@
 #include "palette/palette_catalogue.h"
 #include "gl_frame.h"
 #include "test_support.h"
-#include "tui/console.h"
+#include "core/console.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/console.h"
+#include "core/console.h"
 
 class WidgetHarness {
  public:

@@ -24,7 +24,7 @@
 #include "terrain/terrain_viewer.h"
 #include "gl_frame.h"
 #include "test_support.h"
-#include "tui/console.h"
+#include "core/console.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/char_block.h"
+#include "core/console.h"
 #include "test_support.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
-#include "engine/texture_upload.h"
+#include "core/texture_upload.h"
 #include "test_support.h"
-#include "tui/console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tui/console_font.h"
+#include "core/console_font.h"
 
 namespace {
 

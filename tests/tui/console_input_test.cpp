@@ -5,8 +5,9 @@
 
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
-#include "tui/console.h"
+#include "tui/modal_step.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "engine/texture_upload.h"
+#include "core/texture_upload.h"
 #include "gl_frame.h"
 #include "test_support.h"
-#include "tui/console.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "core/qsdl.h"
 #include "gl_frame.h"
 #include "test_support.h"
-#include "tui/console.h"
-#include "tui/console_shader.h"
+#include "core/console.h"
+#include "core/console_shader.h"
 
 namespace {
 

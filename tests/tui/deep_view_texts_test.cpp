@@ -15,7 +15,7 @@
 #include "engine/mode_input.h"
 #include "test_support.h"
 #include "tui/commands.h"
-#include "tui/console.h"
+#include "core/console.h"
 #include "tui/parameter_dialogs.h"
 #include "tui/status_bars.h"
 #include "widget_harness.h"

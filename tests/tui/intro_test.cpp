@@ -19,8 +19,8 @@
 #include "output/fractal_file.h"
 #include "gl_frame.h"
 #include "test_support.h"
-#include "tui/char_block.h"
-#include "tui/console.h"
+#include "core/char_block.h"
+#include "core/console.h"
 #include "tui/help_texts.h"
 #include "tui/intro.h"
 #include "tui/modal_step.h"
@@ -120,6 +120,21 @@ TEST(IntroTexts, SetsOfSevenLinesWithTheQuotedSpelling) {
   }
   EXPECT_EQ(IntroTextSet(4)[2], "Is there a secret forumla");
   EXPECT_EQ(IntroTextSet(1)[6], "<LOGO>");
+  // Every line of the four sets, spelled as the intro shows it ("forumla" included).
+  const std::vector<std::string> expected[4] = {
+      {"take a journey", "into the beautiful world", "of math and nature", "",
+       "explore and reflect", "with", "<LOGO>"},
+      {"<LOGO>", "", "Mirabo lives in its source tree: see its README.md",
+       "plz post your opinions and suggestions in the forum",
+       "Copyright (c) 2026 the Mirabo developers",
+       "Mirabo asks for no money: if you like it, show it a friend", "<LOGO>"},
+      {"", "", "<LOGO>", "", "", "", "<LOGO>"},
+      {"How life was created?", "", "Is there a secret forumla", "a formula of 'god'?", "",
+       "Feel the endless loop of reflection", "with Mirabo"},
+  };
+  for (int set = 1; set <= 4; ++set)
+    for (size_t line = 0; line < 7; ++line)
+      EXPECT_EQ(IntroTextSet(set)[line], expected[set - 1][line]) << "set " << set << " line " << line;
   EXPECT_TRUE(IntroTextSet(0).empty());
   EXPECT_TRUE(IntroTextSet(5).empty());
 }

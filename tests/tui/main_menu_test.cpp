@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "tui/commands.h"
-#include "tui/console.h"
 #include "tui/main_menu.h"
 #include "widget_harness.h"
 

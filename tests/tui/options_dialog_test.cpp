@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "test_support.h"
-#include "tui/console.h"
 #include "tui/options_dialog.h"
 #include "widget_harness.h"
 

@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "core/console.h"
+#include "core/ini_file.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/settings.h"
 #include "engine/fractal.h"
 #include "test_support.h"
-#include "tui/console.h"
 #include "tui/options_dialog.h"
 #include "widget_harness.h"
 
@@ -96,6 +97,14 @@ TempDir* TextModeRebuild::folder_ = nullptr;
 std::string TextModeRebuild::savedFolder_, TextModeRebuild::savedSettings_;
 
 TEST_F(TextModeRebuild, AFinerGridKeepsTheFractal) {
+  // Preview thumbnails of both folders are drawn for the old grid: the rebuild clears them.
+  namespace fs = std::filesystem;
+  const char* const caches[] = {"Fractal_Types/A.ini.cache", "My_Fractals/B.INI.CACHE"};
+  for (const char* cache : caches) {
+    fs::create_directories(fs::path(folder_->file(cache)).parent_path());
+    folder_->write(cache, "thumbnail");
+  }
+  folder_->write("My_Fractals/B.INI", "[FRACTAL]\n");
   {
     WidgetHarness h;
     // Text Mode; one grid to the right (120 x 75); Return through the eight fields; OK;
@@ -112,6 +121,19 @@ TEST_F(TextModeRebuild, AFinerGridKeepsTheFractal) {
   EXPECT_EQ(theFractal->gridCols, 120);
   EXPECT_EQ(theFractal->statusMessage, "Text Mode changed");
   ExpectTheSameFractal();
+  // All nine keys of the page are in the file (it was empty), with the values shown.
+  const struct {
+    const char* key;
+    const char* value;
+  } written[] = {{"CHARS_HORZ", "120"},        {"CHARS_VERT", "75"},
+                 {"ENABLE_TUI", "1"},          {"TUI_COLOR_FOREGROUND", "0"},
+                 {"TUI_COLOR_BACKGROUND", "7"}, {"BACKGROUND_COLOR", "0"},
+                 {"CHAR_RESIZING_METHOD", "3"}, {"FONT_NAME", "ASCII.fon"},
+                 {"PALETTE", "EGA.dat"}};
+  for (const auto& w : written)
+    EXPECT_EQ(ReadString("EXPLORE_MODE", w.key, "(missing)", settingsPath), w.value) << w.key;
+  for (const char* cache : caches) EXPECT_FALSE(fs::exists(folder_->file(cache))) << cache;
+  EXPECT_TRUE(fs::exists(folder_->file("My_Fractals/B.INI"))) << "only the caches go";
 }
 
 TEST_F(TextModeRebuild, AnUnusableFontBringsTheOldTextSettingsBack) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/mode_events.h"
+#include "core/console.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
@@ -18,7 +20,6 @@
 #include "engine/mode_input.h"
 #include "test_support.h"
 #include "tui/commands.h"
-#include "tui/console.h"
 #include "tui/parameter_dialogs.h"
 #include "tui/status_bars.h"
 #include "widget_harness.h"

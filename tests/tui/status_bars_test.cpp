@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/console.h"
 #include "engine/fractal.h"
-#include "tui/console.h"
 #include "tui/status_bars.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/program_state.h"
 #include "engine/fractal.h"
-#include "engine/render_progress.h"
+#include "tui/render_progress_box.h"
 #include "tui/widgets.h"
 #include "widget_harness.h"
 
@@ -128,7 +128,7 @@ TEST(TuiMessageBox, TooWideForTheScreenIsNotShown) {
 TEST(TuiInfoBox, RenderProgressIsWhiteOnBlueAndShownAtOnce) {
   WidgetHarness h;
   std::string text = "Rendering \x04\x04\xfa\xfa\xfa\xfa\xfa\xfa\xfa\xfa\n\nPress Return to abort";
-  ShowRenderProgress(text);
+  ShowRenderProgressBox(text);
   EXPECT_EQ(h.presents(), 1);
   EXPECT_EQ(h.frames(), 0);
   // Three lines, the longest 21: a box of 25 x 7 at (27, 21).

@@ -1,4 +1,4 @@
-#include "tui/char_block.h"
+#include "core/char_block.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/texture_upload.h"
+#include "core/texture_upload.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>

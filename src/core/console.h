@@ -7,7 +7,9 @@
 //   patterns       - DrawLine, DrawCharset, DrawCodeTable, DrawColorTest (console_patterns.cpp)
 //   life cycle     - qConsole_Init, qConsole_Shutdown        (console_font.cpp)
 //   drawing        - Render, DrawText, DrawCaption, ModalStep (console_render.cpp)
-//   input          - WaitKey, MouseCell, WarpMouse, timers    (console_input.cpp)
+//   input          - MouseCell, WarpMouse, timers             (console_input.cpp)
+//
+// The modal wait for a key, qConsole_WaitKey, is the text-mode interface's (tui/modal_step.h).
 #pragma once
 
 #include <SDL2/SDL_pixels.h>
@@ -149,6 +151,11 @@ void qConsole_InvalidateFrameCache();
 void qConsole_ReleaseFrameCache();
 void qConsole_DrawText(const std::string& text, int x, int y, int glyphWidth, int glyphHeight,
                        int red, int green, int blue, int alpha, int smooth);
+// Tests read what is drawn in graphics mode: the observer sees every qConsole_DrawText call,
+// with the text, its pixel position and alpha, whether or not there is an atlas to draw with.
+// An empty function removes it.
+void qConsole_SetDrawTextObserver(
+    std::function<void(const std::string& text, int x, int y, int alpha)> observer);
 void qConsole_DrawCaption(const std::string& text, int red, int green, int blue, int present);
 // The end of every pass of a modal loop: draw the console, pace, swap.
 void qConsole_ModalStep();
@@ -158,7 +165,6 @@ void qConsole_SetModalStepHook(std::function<void()> hook);
 
 // ---- input -------------------------------------------------------------------------------
 
-int qConsole_WaitKey(int mouseReleaseEnds);
 CellPos qConsole_MouseCell();
 // The cell under a window pixel (pixels outside the grid give the nearest edge cell).
 CellPos qConsole_CellAt(int pixelX, int pixelY);

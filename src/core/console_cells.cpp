@@ -3,9 +3,9 @@
 #include <fstream>
 #include <new>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "platform/paths.h"
-#include "tui/console.h"
 
 ConsoleGrid console;
 

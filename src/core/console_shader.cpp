@@ -18,7 +18,7 @@
 //
 // The cell texture is kept as a copy in memory: a frame packs the cells row by row, compares
 // each row with the copy and uploads only the band of rows that changed.
-#include "tui/console_shader.h"
+#include "core/console_shader.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/console.h"
+#include "core/console.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/console.h"
+#include "core/console.h"
 
 struct CharBlock {
   int tag0 = 0;

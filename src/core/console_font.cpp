@@ -1,6 +1,6 @@
 // The console's life cycle: choosing a face of the bitmap font, pre-scaling its glyphs into
 // one atlas, and the two atlas textures made from it.
-#include "tui/console_font.h"
+#include "core/console_font.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL2_rotozoom.h>
@@ -9,10 +9,10 @@
 
 #include <algorithm>
 
+#include "core/console.h"
 #include "core/program_state.h"
-#include "engine/texture_upload.h"
+#include "core/texture_upload.h"
 #include "platform/paths.h"
-#include "tui/console.h"
 
 int ChooseFontFace(const std::vector<FaceBox>& faces, int cellWidth, int cellHeight,
                    FaceBox* chosenBox) {

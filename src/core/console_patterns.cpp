@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tui/console.h"
+#include "core/console.h"
 
 void qConsole_DrawLine(int character, int x0, int y0, int x1, int y1, int foreground,
                        int background, int blink, int clipped) {

@@ -21,10 +21,10 @@
 #include <array>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "tui/console.h"
-#include "tui/console_shader.h"
+#include "core/console_shader.h"
 
 namespace {
 
@@ -42,6 +42,7 @@ struct GridBatches {
 GridBatches batches;
 
 std::function<void()> modalStepHook;
+std::function<void(const std::string&, int, int, int)> drawTextObserver;
 
 // A colour as the four bytes R, G, B, A in memory, for GL_UNSIGNED_BYTE colour arrays.
 Uint32 PackColour(const SDL_Color& c, int alpha) {
@@ -489,6 +490,7 @@ ConsoleFrameKind qConsole_LastFrameKind() { return cache.lastKind; }
 
 void qConsole_DrawText(const std::string& text, int x, int y, int glyphWidth, int glyphHeight,
                        int red, int green, int blue, int alpha, int smooth) {
+  if (drawTextObserver) drawTextObserver(text, x, y, alpha);
   const unsigned texture = smooth ? console.atlasSmooth : console.atlasNearest;
   if (texture == 0 || console.atlasWidth <= 0 || console.atlasHeight <= 0) return;
   const GLboolean textureWasOn = glIsEnabled(GL_TEXTURE_2D);
@@ -545,3 +547,8 @@ void qConsole_ModalStep() {
 }
 
 void qConsole_SetModalStepHook(std::function<void()> hook) { modalStepHook = std::move(hook); }
+
+void qConsole_SetDrawTextObserver(
+    std::function<void(const std::string& text, int x, int y, int alpha)> observer) {
+  drawTextObserver = std::move(observer);
+}
