@@ -346,7 +346,7 @@ int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shu
   choice(fields[9], "Save Heightmap", OffOnChoices(), s.saveHeightmap);
 
   const std::string outputFolder = programFolder + "Render_To_File/";
-  std::string target;
+  std::string target, replaced;
   for (;;) {
     if (TuiForm(fields, 10, 1, "Render Fractal to file", 0, 1, 15, 1, 15, 1, 15, 0, "OK",
                 "CANCEL") != 0 ||
@@ -368,7 +368,9 @@ int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shu
     }
     format = Lower(ImageFormatChoices()[static_cast<size_t>(fields[8].intValue)]);
     target = outputFolder + name + "." + format;
-    if (FileExists(target) &&
+    // Names are the same without regard to letter case: "Sky" replaces "SKY.jpg".
+    replaced = ResolveCaseInsensitive(target);
+    if (FileExists(replaced) &&
         TuiQuestion("The file name\n\n" + name + "\n\nalready exists.\n\nDo you want to "
                     "overwrite the file?",
                     0, 0, "", 15, 6, -1, -1, -1, -1) != 0) {
@@ -404,13 +406,19 @@ int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shu
   PicturePaths paths;
   paths.workingFolder = programFolder;
   paths.bitmap = "Data/Temp.bmp";
-  paths.partial = "Render_To_File/.mirabo-converting." + format;
+  // The converter's scratch file lives in Data/, out of the way of every name the user
+  // may give a picture.
+  paths.partial = "Data/.mirabo-converting." + format;
   paths.target = target;
   paths.heightmap = HeightmapPathFor(target);
   paths.logo = programFolder + "Data/Logo.gif";
 
   const int result = RenderPictureInSnapshot(f, request, paths, fields[2].intValue == 1, renderMs);
-  if (result == 1) shutdown = fields[6].intValue;
+  if (result == 1) {
+    shutdown = fields[6].intValue;
+    // The old picture spelt otherwise was the one the user chose to overwrite.
+    if (replaced != target && FileExists(replaced)) RemovePartialFile(replaced);
+  }
   ShowNotice("Tidying up...");
   RedrawFromSnapshot();
   return result;
