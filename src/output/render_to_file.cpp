@@ -451,8 +451,11 @@ void RenderToFileCommand(Fractal& f) {
                   (name + "." + format).c_str(), size / 1048576.0, s, s / 60, s / 3600);
     TuiMessageBox(text, "", 1, 15, 2, 0, 0);
     f.SetStatusMessage("Fractal rendered successfully to file");
-    if (TuiQuestion("Do you want to open the image now?", 0, 0, "", 15, 1, -1, -1, -1, -1) == 0)
-      OpenWithDesktop(path);
+    if (TuiQuestion("Do you want to open the image now?", 0, 0, "", 15, 1, -1, -1, -1, -1) == 0 &&
+        !OpenWithDesktop(path))
+      TuiMessageBox("The image could not be opened: no program to show it was found.\n\nThe "
+                    "picture is saved as Render_To_File\\" + name + "." + format + ".",
+                    "", 1, 15, 4, 0, 0);
     return;
   }
   if (result == -1) {

@@ -509,8 +509,11 @@ void CreateVideoCommand(Fractal& f) {
                       Seconds("Encoding time", encodeMs) +
                       Seconds("Total time", static_cast<double>(renderMs) + encodeMs) + tail,
                   "", 1, 15, 2, 0, 0);
-    if (TuiQuestion("Do you want to watch the video now?", 0, 0, "", 15, 1, -1, -1, -1, -1) == 0)
-      OpenWithDesktop(path);
+    if (TuiQuestion("Do you want to watch the video now?", 0, 0, "", 15, 1, -1, -1, -1, -1) == 0 &&
+        !OpenWithDesktop(path))
+      TuiMessageBox("The video could not be opened: no program to play it was found.\n\nThe "
+                    "video is saved as Videos\\" + name + "." + extension + ".",
+                    "", 1, 15, 4, 0, 0);
     return;
   }
   if (result == -1) {

@@ -194,3 +194,23 @@ TEST_F(RenderDialog, TheOverwriteQuestionIgnoresLetterCase) {
   EXPECT_FALSE(dir.exists("Render_To_File/SKY.BMP"));
   EXPECT_FALSE(h.ranAway());
 }
+
+// YES to opening the picture when the desktop has no program for it: the user is told.
+TEST_F(RenderDialog, OpeningThePictureWithoutAViewerSaysSo) {
+  dir.write("bin/xdg-open", "#!/bin/sh\necho 'no method available' >&2\nexit 3\n");
+  chmod(dir.file("bin/xdg-open").c_str(), 0755);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir.file("bin") + ":" + oldPath).c_str(), 1);
+  dir.write("Mirabo.ini",
+            "[RENDER_TO_FILE]\nBITMAP_WIDTH=32\nBITMAP_HEIGHT=24\nIMAGE_FORMAT=4\nSAVE_HEIGHTMAP=0\n");
+  f->SetFractal(1, 32, 100.0, 0.0, 0, -2.0, 1.0, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 1, 0.14, 1.0, 2);
+  h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
+  // The success box, YES to opening the picture, then the message about it.
+  h.Script().Wait(80).Key(SDLK_RETURN).Wait(5).Keys("{RET}").Wait(40).Key(SDLK_RETURN);
+  RenderToFileCommand(*f);
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_TRUE(Saw("Do you want to open the image now?"));
+  EXPECT_TRUE(Saw("The image could not be opened")) << h.Screen();
+  EXPECT_TRUE(dir.exists("Render_To_File/Mirabo_001.bmp"));
+  EXPECT_FALSE(h.ranAway());
+}
