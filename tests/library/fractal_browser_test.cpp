@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,6 +40,13 @@ std::string FractalText(const std::string& name, const Keys& keys = {}) {
   std::string text = "[FRACTAL]\n";
   for (const auto& [k, v] : all) text += k + "=" + v + "\n";
   return text;
+}
+
+// Threads of this process now.
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
 }
 
 std::int64_t Modified(const std::string& path) {
@@ -640,6 +649,25 @@ TEST_F(Preview, TheStoredSeedZeroRendersEveryVisit) {
   EXPECT_EQ(Trim(h->Text(42, 4 + 33 + 7, 35)), "MODIFIER : 1 2 R");
 }
 
+// A file with a stored seed of 0 is drawn anew on every visit, and each time with its image.
+TEST_F(Preview, TheStoredSeedZeroRendersWithItsOverlayImage) {
+  dir.write("Overlay_Images/Dots.png", "a picture");
+  WriteMine("R.ini", "R",
+            {{"FUNCTION_NO", "1"}, {"RANDOM_SEED", "0"}, {"HAS_IMAGE", "1"}, {"IMAGE_FILE", "Dots.png"}});
+  static std::vector<std::string> loaded;
+  loaded.clear();
+  reloadOverlayImage = [](Fractal&, const std::string& image) {
+    loaded.push_back(image);
+    return true;
+  };
+  Show(Mine("R.ini"));
+  ASSERT_TRUE(fs::exists(Mine("R.ini.cache")));
+  Show(Mine("R.ini"));  // the cache is valid; the seed 0 renders anyway, with the image
+  reloadOverlayImage = nullptr;
+  ASSERT_EQ(loaded.size(), 2u);
+  for (const std::string& image : loaded) EXPECT_EQ(fs::path(image).filename(), "Dots.png");
+}
+
 TEST_F(Preview, StoredRenderTimesOfAnySizeFitTheirLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"90", "TTR      : 1.50m / 0.0h"},
@@ -667,13 +695,27 @@ TEST_F(Preview, AKeyPressStopsAPreviewThatWouldTakeForever) {
   WriteMine("Deep.ini", "Deep", {{"ITERATIONS", "2147483647"}, {"X1", "-0.1"}, {"X2", "0.1"},
                                  {"Y1", "-0.1"}, {"Y2", "0.1"}});
   h->PushKeyDown(SDLK_DOWN);
+  const size_t threads = ThreadCount();
   const auto start = std::chrono::steady_clock::now();
   Show(Mine("Deep.ini"));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("stopped after %.2f s\n", seconds);
+  // The computation has ended, not been left to finish on threads of its own.
+  EXPECT_EQ(ThreadCount(), threads);
   EXPECT_FALSE(fs::exists(Mine("Deep.ini.cache")));
   EXPECT_EQ(Ttr(Mine("Deep.ini")), "?");
   EXPECT_EQ(h->pendingEvents(), 1);  // the key is left for the browser
+}
+
+// Shift alone does nothing in the browser, so it does not stop a preview either.
+TEST_F(Preview, ShiftAloneDoesNotStopAPreview) {
+  WriteMine("Slow.ini", "Slow", {{"ITERATIONS", "200000"}, {"X1", "-0.1"}, {"X2", "0.1"},
+                                 {"Y1", "-0.1"}, {"Y2", "0.1"}});
+  h->PushKeyDown(SDLK_LSHIFT);
+  Show(Mine("Slow.ini"));
+  EXPECT_TRUE(fs::exists(Mine("Slow.ini.cache")));
+  EXPECT_NE(Ttr(Mine("Slow.ini")), "?");
+  EXPECT_EQ(h->pendingEvents(), 1);  // still the browser's to read
 }
 
 // ---- odd folders ---------------------------------------------------------------------------------------
