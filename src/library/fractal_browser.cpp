@@ -467,8 +467,11 @@ struct BrowserScreen {
     // must not leave the previous file's picture.
     const int W = Columns() - 45, H = Rows() - 8;
     if (W >= 1 && H >= 1) qConsole_FillRect(' ', 42, 4, 42 + W - 1, 4 + H - 1, kBoxFg, kBoxBg, 0);
-    if (cursor >= 0 && cursor < list.RowCount())
-      FractalPreview(list.CellText(cursor, kListPath), preview, 42, 4, W, H, useCache);
+    if (cursor < 0 || cursor >= list.RowCount()) return;
+    const double T =
+        FractalPreview(list.CellText(cursor, kListPath), preview, 42, 4, W, H, useCache);
+    // The list orders by the time just written to the file, not the one read at opening.
+    if (T >= 0) list.SetCell(cursor, kListRenderTime, Format("%10.16f", T));
   }
   void DrawAll() {
     DrawFrame();

@@ -528,6 +528,28 @@ TEST_F(Library, ReopeningPlacesTheCursorOnTheLastChoiceInTheLastOrder) {
   EXPECT_EQ(FractalLibrary().order, 3);
 }
 
+// A preview writes its time-to-render estimate into the file; the list orders by that time
+// from then on, not by the one the file held when the library opened.
+TEST_F(Library, TimeOrderUsesTheTimesThePreviewsWrote) {
+  Start();
+  MakeMain();
+  WriteMine("A.ini", "Absolute Arrow");
+  WriteMine("C.ini", "Classic Set");
+  SortedTable list = ReadFractalFolder(dir.file("My_Fractals/"));
+  ASSERT_EQ(list.RowCount(), 2);
+  int order = 0;
+  h->Script().Wait(3).Key(SDLK_DOWN).Wait(3).Key(SDLK_ESCAPE);
+  EXPECT_EQ(FractalBrowser(list, "T", "", order, true), -1);
+  for (int r = 0; r < 2; ++r) {
+    const std::string path = list.CellText(r, kListPath);
+    const std::string written = ReadString("FRACTAL", "TIME_TO_RENDER", "", path);
+    ASSERT_NE(written, "") << path;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%10.16f", std::atof(written.c_str()));
+    EXPECT_EQ(list.CellText(r, kListRenderTime), expected) << path;
+  }
+}
+
 // ---- preview cache -------------------------------------------------------------------------------------
 
 struct Preview : Library {
