@@ -299,7 +299,8 @@ TEST_F(Library, LayoutOnBothConsoleSizes) {
     WriteMine("Other.ini", "Other");
     SortedTable list = ReadFractalFolder(dir.file("My_Fractals/"));
     int order = 0;
-    h->PushKey(SDLK_RETURN);
+    // Return once the browser waits: a key queued before it would stop the first preview.
+    h->Script().Wait(2).Key(SDLK_RETURN);
     ASSERT_EQ(FractalBrowser(list, "Load Fractal", Mine("Spiral.ini"), order, true), 1);
     const int R = c.rows;
     EXPECT_EQ(h->Cell(1, 2).character, 219);
