@@ -109,7 +109,8 @@ std::vector<std::vector<std::string>> XfceImageCommands(const std::string& listi
 
 namespace {
 // gsettings may report success and keep the old value (a settings store it cannot reach
-// prints its error and exits 0): every key it set must read back as the new picture.
+// prints its error and exits 0): a key that reads back as anything but the new picture did
+// not take. A reading that fails or says nothing leaves the verdict to the exit status.
 bool GsettingsHolds(const std::vector<std::vector<std::string>>& lines, const std::string& uri) {
   for (const std::vector<std::string>& line : lines) {
     if (line.size() != 5 || line[1] != "set") continue;
@@ -117,10 +118,10 @@ bool GsettingsHolds(const std::vector<std::vector<std::string>>& lines, const st
     get.file = line[0];
     get.arguments = {"get", line[2], line[3]};
     std::string value;
-    if (RunToolCaptured(get, value, 15) != 0) return false;
+    if (RunToolCaptured(get, value, 15) != 0) continue;
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
       value.pop_back();
-    if (value != "'" + uri + "'") return false;
+    if (!value.empty() && value != "'" + uri + "'") return false;
   }
   return true;
 }

@@ -40,6 +40,11 @@ struct StubDesktop {
         chmod(dir.file("gsettings").c_str(), 0755);
         continue;
       }
+      if (t == "mute-gsettings") {
+        dir.write("gsettings", body + "exit 0\n");
+        chmod(dir.file("gsettings").c_str(), 0755);
+        continue;
+      }
       // gsettings keeps what is set and prints it back quoted.
       if (t == "gsettings")
         body += "[ \"$1\" = set ] && printf '%s' \"$4\" > '" + dir.path() + "value-$3'\n"
@@ -144,6 +149,14 @@ TEST(SetDesktopWallpaper, EachDesktopGetsItsOwnCommands) {
        "forgetful-gsettings|reset|org.gnome.desktop.background|picture-uri-dark\n"
        "forgetful-gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"
        "forgetful-gsettings|get|org.gnome.desktop.background|picture-uri\n"},
+      {"a gsettings that reads nothing back: its exit status counts", {"mute-gsettings"}, "GNOME",
+       true,
+       "mute-gsettings|reset|org.gnome.desktop.background|picture-uri\n"
+       "mute-gsettings|set|org.gnome.desktop.background|picture-uri|" + uri + "\n"
+       "mute-gsettings|reset|org.gnome.desktop.background|picture-uri-dark\n"
+       "mute-gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"
+       "mute-gsettings|get|org.gnome.desktop.background|picture-uri\n"
+       "mute-gsettings|get|org.gnome.desktop.background|picture-uri-dark\n"},
       {"no setter at all", {}, "GNOME", false, ""},
   };
   for (const Case& c : cases) {
