@@ -13,6 +13,7 @@
 //   Blend(M, a, b) (b where set), BlendI, Bits(M) -> int.
 #pragma once
 
+#include <atomic>
 #include <climits>
 
 #include "engine/deep_delta.h"
@@ -25,7 +26,8 @@ constexpr long long kNever = LLONG_MAX / 4;
 template <class Isa, class Step>
 void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template Params<Isa>& p,
                      const double* dcxs, const double* dcys, int n, int iterations,
-                     double bailout, double scale, int never, int* out) {
+                     double bailout, double scale, int never, int* out,
+                     const std::atomic<int>* stop = nullptr) {
   constexpr int N = Isa::kLanes;
   using V = typename Isa::V;
   using I = typename Isa::I;
@@ -69,6 +71,7 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
     return limit;
   };
   long long limit = limitStep();
+  long long check = kStopCheckSteps;  // the next step that looks at the stop flag
   V vzx = Isa::Load(zx), vzy = Isa::Load(zy), vX = Isa::Load(X), vY = Isa::Load(Y);
   V vcx = Isa::Load(cx), vcy = Isa::Load(cy);
   I vidx = Isa::LoadI(idx), vend = Isa::LoadI(end);
@@ -98,7 +101,11 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
     vY = Isa::Blend(rebase, Wy, rebaseY0);
     vidx = Isa::BlendI(rebase, vidx, rebaseStart);
     vend = Isa::BlendI(rebase, vend, rebaseEnd);
-    if (escaped == 0 && step != limit) continue;
+    if (escaped == 0 && step != limit && step != check) continue;
+    if (step == check) {
+      check += kStopCheckSteps;
+      if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) return;
+    }
 
     Isa::Store(zx, vzx);
     Isa::Store(zy, vzy);
@@ -140,7 +147,8 @@ template <class Isa, class Step>
 void RunForFractal(const Fractal& f, const ReferenceOrbit& orbit, const double* dcx,
                    const double* dcy, int n, int* out) {
   RunOffsetKernel<Isa, Step>(orbit, Step::template MakeParams<Isa>(f), dcx, dcy, n,
-                             f.iterations, f.bailout, f.colourScale, f.colourCount - 1, out);
+                             f.iterations, f.bailout, f.colourScale, f.colourCount - 1, out,
+                             f.iterationStop);
 }
 
 }  // namespace deep_kernel

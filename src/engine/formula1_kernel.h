@@ -51,6 +51,7 @@ void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int*
     return limit;
   };
   long long limit = limitStep();
+  long long check = kStopCheckSteps;  // the next step that looks at Fractal::iterationStop
   typename Isa::V vx = Isa::Load(x), vy = Isa::Load(y), vcx = Isa::Load(cx), vcy = Isa::Load(cy);
   typename Isa::V vxx = Isa::Mul(vx, vx), vyy = Isa::Mul(vy, vy);
 
@@ -60,12 +61,16 @@ void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int*
     const typename Isa::V ny = Isa::Add(Isa::Mul(Isa::Mul(m2, vx), vy), vcy);
     const typename Isa::V nxx = Isa::Mul(nx, nx), nyy = Isa::Mul(ny, ny);
     const int escaped = Isa::NotBelow(Isa::Add(nxx, nyy), bail);
-    if (escaped == 0 && step != limit) {
+    if (escaped == 0 && step != limit && step != check) {
       vx = nx;
       vy = ny;
       vxx = nxx;
       vyy = nyy;
       continue;
+    }
+    if (step == check) {
+      check += kStopCheckSteps;
+      if (f.StopRequested()) return;  // the points in the lanes are given up
     }
     Isa::Store(X, nx);
     Isa::Store(Y, ny);

@@ -36,6 +36,12 @@ inline bool Escapes(double v, double b) {
 
 inline int EscapeIndex(const Fractal& f, int i) { return static_cast<int>(i * f.colourScale); }
 
+// True every kStopCheckSteps steps when the computation was asked to stop: the point is
+// given up (its value is never shown).
+inline bool GiveUp(const Fractal& f, long long i) {
+  return (i & (kStopCheckSteps - 1)) == kStopCheckSteps - 1 && f.StopRequested();
+}
+
 inline bool Injecting(const Fractal& f, int i) {
   return f.overlayPixels != nullptr && i >= f.overlayInjection;
 }
@@ -83,6 +89,7 @@ inline int Iterate(const Fractal& f, Complex z, Step&& step, Value&& value) {
   const int first = f.overlayInjection, method = f.record.imageCalcMethod;
   const overlay_detail::Sampler overlay(f);
   for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     if (injecting && i >= first) overlay.Inject(method, z.re, z.im);
     const Complex next = step(z, i);
     if (Escapes<K>(value(next, i), b)) return EscapeIndex(f, i);
@@ -194,8 +201,10 @@ int Formula1Loop(const Fractal& f, double cx, double cy) {
   const int first = f.overlayInjection;
   const overlay_detail::Sampler overlay(f);
   Formula1Orbit orbit(f.modifier3, f.modifier4);
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     if (orbit.Step<Method>(M1, M2, b, cx, cy, i, first, overlay)) return EscapeIndex(f, i);
+  }
   return f.colourCount - 1;
 }
 
@@ -237,12 +246,13 @@ void Formula1Lanes(const Fractal& f, const double* xs, const double* ys, int n, 
     }
   };
   for (int l = 0; l < kLanes; ++l) start(l);
-  for (bool running = true; running;) {
-    running = false;
+  for (long long pass = 0, running = 1; running; ++pass) {
+    if (GiveUp(f, pass)) return;
+    running = 0;
 #pragma GCC unroll 8
     for (int l = 0; l < kLanes; ++l) {
       if (point[l] < 0) continue;
-      running = true;
+      running = 1;
       const int i = step[l];
       if (orbit[l].Step<Method>(M1, M2, b, cx[l], cy[l], i, first, overlay)) {
         out[point[l]] = EscapeIndex(f, i);
@@ -403,6 +413,7 @@ int Formula21(const Fractal& f, double cx, double cy) {
   Complex z{cx, cy};
   double sum = 0.0, previous = 0.0;
   for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     Inject(f, i, z);
     double a = std::fabs(z.re), c = std::fabs(z.im);
     if (a > 1.0) a = M4 - a;
@@ -599,6 +610,7 @@ int Formula118(const Fractal& f, double cx, double cy) {
   Complex z{cx, cy};
   int i = 0;
   for (; i < last; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     bool reached = false;
     for (const Complex& root : roots) {
       const double d = abs(z - root);
@@ -747,6 +759,7 @@ int Formula131(const Fractal& f, double cx, double cy) {
   Complex z{cx, cy};
   size_t j = 0;
   for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     if (j >= length) j = 0;
     Inject(f, i, z);
     double X = z.re * z.re - z.im * z.im + cx;
@@ -829,6 +842,7 @@ int Formula138(const Fractal& f, double cx, double cy) {
   Complex z{f.modifier1, f.modifier2};
   double h = 0.0;
   for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     Inject(f, i, z);
     if (!(h < b)) return EscapeIndex(f, i);
     const double x = z.re, y = z.im;
@@ -917,6 +931,7 @@ int CoupledPoints(const Fractal& f, double cx, double cy) {
   Complex w{cx, cy};
   Complex z{0.0, 0.0};
   for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     if (Injecting(f, i)) {
       if (kZOverW) {
         InjectOverlay(f, z.re, z.im);
@@ -955,6 +970,7 @@ int Formula402(const Fractal& f, double x, double y) {
   float p = -halfLength;
   int s = 0;
   while (s < iterations && p < halfLength) {
+    if (f.StopRequested()) return f.colourCount - 1;  // each march step is long
     float vx = cx, vy = cy, vz = p;
     float r = std::sqrt(vx * vx + vy * vy + vz * vz);
     float dr = 1.0f;
@@ -992,6 +1008,7 @@ int Formula403(const Fractal& f, double cx, double cy) {
   const int n = f.iterations;
   Complex z = c;
   for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     z = {BoxFold(z.re, M4, M3), BoxFold(z.im, M4, M3)};
     const double r = std::sqrt(z.re * z.re + z.im * z.im);
     if (r < M2) {
@@ -1013,6 +1030,7 @@ int Formula404(const Fractal& f, double cx, double cy) {
   const int n = f.iterations;
   Complex z = c;
   for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
     z = {BoxFold(z.re, M2, M3), BoxFold(z.im, M4, M3)};
     const double r = std::sqrt(z.re * z.re + z.im * z.im);
     z = z * (M1 * M1 / (r * r));

@@ -97,6 +97,8 @@ struct WorkerBlock {
 };
 
 constexpr int kMaxRenderThreads = 16;
+// How often (in steps of one point) the iteration loops look at Fractal::iterationStop.
+constexpr int kStopCheckSteps = 1 << 16;
 constexpr int kExploreMode = 1;
 constexpr int kRenderMode = 2;
 
@@ -158,6 +160,13 @@ class Fractal {
   double colourScale = 16.0 / 64;
   int colourCount = 16;
   int renderThreads = 1;
+  // Set by a computation that is stopped from outside while its points may take billions of
+  // steps (the browser's preview): the iteration loops read it every kStopCheckSteps steps
+  // and give the point up once it is non-zero. Null for every other computation.
+  const std::atomic<int>* iterationStop = nullptr;
+  bool StopRequested() const {
+    return iterationStop != nullptr && iterationStop->load(std::memory_order_relaxed) != 0;
+  }
   int gridCols = 80, gridRows = 50;
   int gridOffsetX = 0, gridOffsetY = 0;
   int invertGradient = 0;

@@ -61,8 +61,10 @@ std::string OutputProgressText(int video, int currentFrame, int totalFrames, dou
     dots = kFileDots;
     text = "Rendering to file ................................\n\nPress Return to abort";
   }
-  // Only the run of dots is the bar; the times' decimal points stay points.
+  // The run of dots is the bar; every point of the text, the times' decimal points as well,
+  // is shown as the small middle dot.
   const size_t first = text.find('.');
+  std::replace(text.begin(), text.end(), '.', static_cast<char>(250));
   marked = std::clamp(marked, 0, dots);
   for (int i = 0; i < dots; ++i)
     text[first + static_cast<size_t>(i)] = static_cast<char>(i < marked ? 4 : 250);

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -111,20 +112,10 @@ void StampAfter(const std::string& cache, const std::string& fractal) {
 
 // ---- the preview's picture ---------------------------------------------------------------------
 
-// One preview computation. It runs on a thread of its own that drives the usual workers, so
-// the browser can stop waiting for it at a key press: a cell of a fractal with billions of
-// iterations cannot be interrupted, and the workers finish the cells they are in on their
-// own while the browser goes on. The job owns everything they touch.
-struct PreviewJob {
-  std::shared_ptr<Fractal> fractal;
-  WorkerBlock blocks[kMaxRenderThreads];
-  std::vector<int> indices;  // gridCols x gridRows gradient indices
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  double ms = 0;
-};
-
+// One preview computation: the usual workers over the preview grid, started and joined
+// here. The main thread looks at the event queue between short waits; a key press or a
+// window close raises the workers' abort flags and the fractal's iteration stop, so even a
+// cell of billions of iterations is given up within a frame and nothing outlives the call.
 void PreviewWorker(WorkerBlock& block) {
   Fractal& f = *block.engine;
   const int T = ClampThreadCount(f.renderThreads);
@@ -143,49 +134,91 @@ void PreviewWorker(WorkerBlock& block) {
   }
 }
 
-// Renders the preview grid into the console; false when a key press or a window close
-// stopped it (the job then ends on its own). ms is the time the computation took.
-bool RenderPreviewCells(const std::shared_ptr<Fractal>& fractal, double& ms) {
-  auto job = std::make_shared<PreviewJob>();
-  job->fractal = fractal;
-  Fractal& f = *fractal;
-  job->indices.assign(static_cast<size_t>(f.gridCols) * f.gridRows, 0);
-  const int T = ClampThreadCount(f.renderThreads);
-  for (int i = 0; i < T; ++i) {
-    job->blocks[i].threadIndex = i;
-    job->blocks[i].engine = &f;
-    job->blocks[i].outputPixels = reinterpret_cast<uint8_t*>(job->indices.data());
-  }
-  try {
-    std::thread([job, T] {
-      const auto start = std::chrono::steady_clock::now();
-      RunWorkers(job->blocks, T, PreviewWorker);
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      std::lock_guard<std::mutex> lock(job->mutex);
-      job->ms = ms;
-      job->done = true;
-      job->finished.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return false;  // no thread to be had: no picture this time
-  }
-  std::unique_lock<std::mutex> lock(job->mutex);
-  while (!job->done) {
-    if (job->finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return job->done; }))
-      break;
-    // The key stays queued: the browser acts on it as soon as we return.
-    SDL_PumpEvents();
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) > 0 ||
-        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
-      for (int i = 0; i < T; ++i) job->blocks[i].abortFlag.store(1);
+// Keys that do nothing in the browser on their own (modifiers and locks) do not stop it.
+bool IsModifierOnly(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+      return true;
+    default:
       return false;
+  }
+}
+
+// A window close, or a key press that means something to the browser, is waiting; the events
+// stay queued for the browser.
+bool StopEventQueued() {
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event keys[64];
+  const int n = SDL_PeepEvents(keys, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+  for (int i = 0; i < n; ++i)
+    if (!IsModifierOnly(keys[i].key.keysym.sym)) return true;
+  return false;
+}
+
+// Renders the preview grid into the console; false when a key press or a window close
+// stopped it. ms is the time the computation took.
+bool RenderPreviewCells(const std::shared_ptr<Fractal>& fractal, double& ms) {
+  Fractal& f = *fractal;
+  std::vector<int> indices(static_cast<size_t>(f.gridCols) * f.gridRows, 0);
+  const int T = ClampThreadCount(f.renderThreads);
+  WorkerBlock blocks[kMaxRenderThreads];
+  for (int i = 0; i < T; ++i) {
+    blocks[i].threadIndex = i;
+    blocks[i].engine = &f;
+    blocks[i].outputPixels = reinterpret_cast<uint8_t*>(indices.data());
+  }
+  std::atomic<int> stop{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  int running = 0;
+  std::vector<std::thread> threads;
+  const auto start = std::chrono::steady_clock::now();
+  f.iterationStop = &stop;
+  for (int i = 0; i < T; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++running;
+    }
+    try {
+      threads.emplace_back([&, i] {
+        PreviewWorker(blocks[i]);
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        finished.notify_all();
+      });
+    } catch (const std::system_error&) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+      }
+      PreviewWorker(blocks[i]);  // no thread to be had: this one runs here
     }
   }
-  ms = job->ms;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (running > 0) {
+      if (finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return running == 0; }))
+        break;
+      lock.unlock();
+      const bool stopNow = stop.load() == 0 && StopEventQueued();
+      lock.lock();
+      if (stopNow) {
+        stop.store(1);
+        for (int i = 0; i < T; ++i) blocks[i].abortFlag.store(1);
+      }
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  f.iterationStop = nullptr;
+  if (stop.load() != 0) return false;
+  ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (int r = 0; r < f.gridRows; ++r)
     for (int c = 0; c < f.gridCols; ++c) {
-      const GradientEntry& g = f.gradient[static_cast<size_t>(job->indices[static_cast<size_t>(r) * f.gridCols + c])];
+      const GradientEntry& g =
+          f.gradient[static_cast<size_t>(indices[static_cast<size_t>(r) * f.gridCols + c])];
       qConsole_PutCharClipped(g.character, c + f.gridOffsetX, r + f.gridOffsetY, g.foreground,
                               g.background, 0);
     }
@@ -334,11 +367,11 @@ std::shared_ptr<Fractal> MakePreviewFractal() {
   return pf;
 }
 
-void FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFractal, int X,
-                    int Y, int W, int H, bool useCache) {
+double FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFractal, int X,
+                      int Y, int W, int H, bool useCache) {
   if (!previewFractal) previewFractal = MakePreviewFractal();
   Fractal& pf = *previewFractal;
-  if (!FileExists(path)) return;
+  if (!FileExists(path)) return -1;
   const int P = H - 9;
   const IniDocument ini = IniDocument::Open(path, kMaxFractalFileBytes);
   const std::string storedSeed = ini.ReadString(kSection, "RANDOM_SEED", "");
@@ -347,7 +380,8 @@ void FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFr
   bool valid = false;
   if (useCache && W >= 1 && P >= 1 && PreviewCacheValid(path, W, P))
     valid = cached.Load(PreviewCachePath(path)) == 1;
-  if (!LoadFractalFile(pf, path, false, false, !valid)) return;
+  // A file whose seed is 0 is drawn anew whatever the cache holds, so with its image.
+  if (!LoadFractalFile(pf, path, false, false, !valid || seedZero)) return -1;
   const FractalRecord& r = pf.record;
 
   // Frame of the panel: the line left of it, the name row and the six data rows.
@@ -367,12 +401,12 @@ void FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFr
   if (!pf.waypointTable.empty()) modifiers += "/ HAS WAYPOINTS ";
   PrintCut(modifiers, X, Y + P + 7, W);
 
-  if (W < 1 || P < 1) return;  // no room for a picture
+  if (W < 1 || P < 1) return -1;  // no room for a picture
   if (valid && !(r.isRandom && seedZero)) {
     cached.Paste(X, Y + 2);
     PrintCut(TtrLine(ParseRenderTime(ini.ReadString(kSection, "TIME_TO_RENDER", "-1"))), X,
              Y + P + 8, W);
-    return;
+    return -1;
   }
 
   pf.SetShowStatusBars(0);
@@ -385,21 +419,18 @@ void FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFr
   }
   if (r.isRandom && seedZero) Randomize(pf);
   double ms = 0;
-  if (!RenderPreviewCells(previewFractal, ms)) {
-    // Stopped by a key: neither cache nor estimate. The stopped job keeps its fractal.
-    previewFractal = MakePreviewFractal();
-    return;
-  }
+  if (!RenderPreviewCells(previewFractal, ms)) return -1;  // stopped: neither cache nor estimate
   const double T = PreviewRenderEstimate(ms, W, P, screenWidth, screenHeight);
   PrintCut(TtrLine(T), X, Y + P + 8, W);
   // A file that is no fractal file (no FRACTAL section) is listed but never written to.
-  if (!HasFractalSection(ini)) return;
+  if (!HasFractalSection(ini)) return -1;
   // The estimate first, then the cache: the cache must end up the later of the two.
   WriteString(kSection, "TIME_TO_RENDER", Format("%.16f", T), ResolveCaseInsensitive(path));
   CharBlock block;
   block.Capture(X, Y + 2, X + W - 1, Y + 1 + P);
   const std::string cache = PreviewCachePath(path);
   if (block.Save(cache)) StampAfter(cache, path);
+  return T;
 }
 
 // ---- browser -------------------------------------------------------------------------------------
@@ -441,8 +472,11 @@ struct BrowserScreen {
     // must not leave the previous file's picture.
     const int W = Columns() - 45, H = Rows() - 8;
     if (W >= 1 && H >= 1) qConsole_FillRect(' ', 42, 4, 42 + W - 1, 4 + H - 1, kBoxFg, kBoxBg, 0);
-    if (cursor >= 0 && cursor < list.RowCount())
-      FractalPreview(list.CellText(cursor, kListPath), preview, 42, 4, W, H, useCache);
+    if (cursor < 0 || cursor >= list.RowCount()) return;
+    const double T =
+        FractalPreview(list.CellText(cursor, kListPath), preview, 42, 4, W, H, useCache);
+    // The list orders by the time just written to the file, not the one read at opening.
+    if (T >= 0) list.SetCell(cursor, kListRenderTime, Format("%10.16f", T));
   }
   void DrawAll() {
     DrawFrame();

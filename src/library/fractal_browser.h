@@ -77,11 +77,13 @@ int FractalBrowser(SortedTable& list, const std::string& title, const std::strin
 // overlay and random-bit folders and the render thread count of the program.
 std::shared_ptr<Fractal> MakePreviewFractal();
 // The preview panel of one file at (x, y), w x h cells: name, picture and six data lines.
-// useCache false renders the picture even when its cache is valid. A key press stops a
-// render (the key stays queued); the stopped computation keeps the fractal it was given
-// and previewFractal is then a fresh one.
-void FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFractal, int x,
-                    int y, int w, int h, bool useCache);
+// useCache false renders the picture even when its cache is valid. A key press that means
+// something (not a modifier alone) or a window close stops a render within a frame (the event
+// stays queued); the computation has ended when this returns. The time-to-render estimate
+// written to the file
+// (seconds), or -1 when none was written.
+double FractalPreview(const std::string& path, std::shared_ptr<Fractal>& previewFractal, int x,
+                      int y, int w, int h, bool useCache);
 // The time in seconds a full-screen picture of the file is expected to take, judged by the
 // preview: ms for columns x rows cells, scaled to screenW x screenH pixels (one cell, one pixel).
 double PreviewRenderEstimate(double ms, int columns, int rows, int screenW, int screenH);

@@ -69,6 +69,16 @@ std::string SaveFileName(const std::string& typed) {
   return typed + ".ini";
 }
 
+std::string SaveFileNameProblem(const std::string& typed) {
+  const size_t bad = typed.find_first_of("/\\");
+  if (bad != std::string::npos)
+    return std::string("A file name must not contain the character \"") + typed[bad] +
+           "\".\n\nPlease choose another file name.";
+  if (!typed.empty() && typed[0] == '.')
+    return "A file name must not begin with \".\".\n\nPlease choose another file name.";
+  return "";
+}
+
 void SaveFractalDialog(Fractal& f) {
   // The S that opened the form is followed by its text event: it is not the first letter of
   // the name. Only that event goes; what is typed after it stays.
@@ -103,14 +113,15 @@ void SaveFractalDialog(Fractal& f) {
       Complain("Please type in a file name");
       continue;
     }
-    const std::string fileName = SaveFileName(typed);
-    // A name that would reach outside My_Fractals is refused as the file system refuses a
-    // name it cannot take.
-    if (fileName.empty()) {
-      Fail("Error while saving fractal to file\n\n" + folder + typed + "\n\nPlease check folder rights.");
-      f.SetStatusMessage("Error while saving");
-      return;
+    // A name that would reach outside My_Fractals is refused with what is wrong with it, and
+    // the form comes back with everything typed.
+    const std::string problem = SaveFileNameProblem(typed);
+    if (!problem.empty()) {
+      Complain(problem);
+      if (console.consoleQuit) return;
+      continue;
     }
+    const std::string fileName = SaveFileName(typed);
     MakeFolder(folder);
     // The file the save will write: an existing one in other letters is that file.
     const std::string path = ResolveCaseInsensitive(folder + fileName);

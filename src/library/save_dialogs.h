@@ -11,6 +11,9 @@ class Fractal;
 // inside My_Fractals (a "/" or "\", "." and "..", a name starting with "." that the browser
 // would never list).
 std::string SaveFileName(const std::string& typed);
+// Why a typed file name cannot be taken (a folder separator, a leading "."), naming the
+// character; empty when it can.
+std::string SaveFileNameProblem(const std::string& typed);
 
 // The save form over f; the outcome is the status message. Uses programFolder and the user
 // name of settingsPath.

@@ -369,7 +369,7 @@ int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shu
   choice(fields[9], "Save Heightmap", OffOnChoices(), s.saveHeightmap);
 
   const std::string outputFolder = programFolder + "Render_To_File/";
-  std::string target;
+  std::string target, replaced;
   for (;;) {
     if (TuiForm(fields, 10, 1, "Render Fractal to file", 0, 1, 15, 1, 15, 1, 15, 0, "OK",
                 "CANCEL") != 0 ||
@@ -391,7 +391,9 @@ int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shu
     }
     format = Lower(ImageFormatChoices()[static_cast<size_t>(fields[8].intValue)]);
     target = outputFolder + name + "." + format;
-    if (FileExists(target) &&
+    // Names are the same without regard to letter case: "Sky" replaces "SKY.jpg".
+    replaced = ResolveCaseInsensitive(target);
+    if (FileExists(replaced) &&
         TuiQuestion("The file name\n\n" + name + "\n\nalready exists.\n\nDo you want to "
                     "overwrite the file?",
                     0, 0, "", 15, 6, -1, -1, -1, -1) != 0) {
@@ -427,13 +429,19 @@ int RenderToFile(std::string& name, std::string& format, int& renderMs, int& shu
   PicturePaths paths;
   paths.workingFolder = programFolder;
   paths.bitmap = "Data/Temp.bmp";
-  paths.partial = "Render_To_File/.mirabo-converting." + format;
+  // The converter's scratch file lives in Data/, out of the way of every name the user
+  // may give a picture.
+  paths.partial = "Data/.mirabo-converting." + format;
   paths.target = target;
   paths.heightmap = HeightmapPathFor(target);
   paths.logo = programFolder + "Data/Logo.gif";
 
   const int result = RenderPictureInSnapshot(f, request, paths, fields[2].intValue == 1, renderMs);
-  if (result == 1) shutdown = fields[6].intValue;
+  if (result == 1) {
+    shutdown = fields[6].intValue;
+    // The old picture spelt otherwise was the one the user chose to overwrite.
+    if (replaced != target && FileExists(replaced)) RemovePartialFile(replaced);
+  }
   ShowNotice("Tidying up...");
   RedrawFromSnapshot();
   return result;
@@ -466,8 +474,11 @@ void RenderToFileCommand(Fractal& f) {
                   (name + "." + format).c_str(), size / 1048576.0, s, s / 60, s / 3600);
     TuiMessageBox(text, "", 1, 15, 2, 0, 0);
     f.SetStatusMessage("Fractal rendered successfully to file");
-    if (TuiQuestion("Do you want to open the image now?", 0, 0, "", 15, 1, -1, -1, -1, -1) == 0)
-      OpenWithDesktop(path);
+    if (TuiQuestion("Do you want to open the image now?", 0, 0, "", 15, 1, -1, -1, -1, -1) == 0 &&
+        !OpenWithDesktop(path))
+      TuiMessageBox("The image could not be opened: no program to show it was found.\n\nThe "
+                    "picture is saved as Render_To_File\\" + name + "." + format + ".",
+                    "", 1, 15, 4, 0, 0);
     return;
   }
   if (result == -1) {

@@ -242,6 +242,14 @@ ToolLaunch VideoEncoderLaunch(const std::string& programFolder, const std::strin
 
 // ---- the frame loop ------------------------------------------------------------------------------
 
+namespace {
+// Our frames only: the user's own pictures in the folder stay.
+void DeleteFrameFiles(const std::string& folder) {
+  for (const std::string& name : ListFolder(folder, false))
+    if (IsFrameFileName(name)) DeleteFile(folder + name);
+}
+}  // namespace
+
 int RenderVideoFrames(Fractal& f, const VideoJob& job, VideoOutcome& out) {
   const VideoSettings& s = job.settings;
   out = VideoOutcome();
@@ -260,6 +268,12 @@ int RenderVideoFrames(Fractal& f, const VideoJob& job, VideoOutcome& out) {
   if (available >= 0 && static_cast<unsigned long long>(available) < bytes) return -2;
   std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
   if (!pixels) return -2;
+  // The old frames go only once this run can make new ones.
+  if (job.clearOldFrames) {
+    if (job.notice) job.notice("Deleting old temporary image files...");
+    DeleteFrameFiles(job.framesFolder);
+  }
+  out.started = true;
   ScaledLogo logo;
   if (s.logo) LoadScaledLogo(job.logoPath, W, H, logo);
 
@@ -326,11 +340,6 @@ int EncodeVideoFrames(const VideoJob& job, long long first, long long total,
 // ---- the dialog ---------------------------------------------------------------------------------
 
 namespace {
-// Our frames only: the user's own pictures in the folder stay.
-void DeleteFrameFiles(const std::string& folder) {
-  for (const std::string& name : ListFolder(folder, false))
-    if (IsFrameFileName(name)) DeleteFile(folder + name);
-}
 
 std::string Seconds(const char* label, double ms) {
   const double s = ms / 1000.0;
@@ -418,8 +427,6 @@ int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, 
   const int oldWidth = f.renderWidth, oldHeight = f.renderHeight, oldMode = f.mode;
   if (!StashFractal(f)) return -6;
   f.SetMode(kRenderMode);
-  ShowNotice("Deleting old temporary image files...");
-  DeleteFrameFiles(videos);
   if (s.correctAspect) CorrectWaypointAspect(f.waypointTable, s.width, s.height);
 
   VideoJob job;
@@ -428,6 +435,7 @@ int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, 
   job.logoPath = programFolder + "Data/Logo.gif";
   job.notice = ShowNotice;
   job.service = ServiceWindow;
+  job.clearOldFrames = true;
   VideoOutcome outcome;
   int result = RenderVideoFrames(f, job, outcome);
   frames = outcome.completed;
@@ -443,14 +451,18 @@ int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, 
   f.SetStatusMessage("");
   f.SetMode(oldMode);
 
-  if (result == 1 || encodeAnyway) {
+  const bool encoding = result == 1 || encodeAnyway;
+  if (encoding) {
     ShowNotice(s.type == kVideoGIF ? "Encoding GIF-Animation, please wait..."
                                    : "Encoding Video, please wait...");
     result = EncodeVideoFrames(job, 1, outcome.completed, stem + "." + extension, encodeMs);
     if (result == 1) shutdown = fields[11].intValue;
   }
   ShowNotice("Tidying up...");
-  if (result == 1 && s.deleteTemp) DeleteFrameFiles(videos);
+  // The frames go after an encode and on every way that does not encode (cancelled, the
+  // window closed, a frame failed); only a failed encode keeps them, the one copy of the
+  // rendering, and a run that never started leaves the frames of the last one alone.
+  if (s.deleteTemp && outcome.started && (result == 1 || !encoding)) DeleteFrameFiles(videos);
   RedrawFromSnapshot();
   return result;
 }
@@ -503,8 +515,11 @@ void CreateVideoCommand(Fractal& f) {
                       Seconds("Encoding time", encodeMs) +
                       Seconds("Total time", static_cast<double>(renderMs) + encodeMs) + tail,
                   "", 1, 15, 2, 0, 0);
-    if (TuiQuestion("Do you want to watch the video now?", 0, 0, "", 15, 1, -1, -1, -1, -1) == 0)
-      OpenWithDesktop(path);
+    if (TuiQuestion("Do you want to watch the video now?", 0, 0, "", 15, 1, -1, -1, -1, -1) == 0 &&
+        !OpenWithDesktop(path))
+      TuiMessageBox("The video could not be opened: no program to play it was found.\n\nThe "
+                    "video is saved as Videos\\" + name + "." + extension + ".",
+                    "", 1, 15, 4, 0, 0);
     return;
   }
   if (result == -1) {

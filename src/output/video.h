@@ -121,11 +121,14 @@ struct VideoJob {
   std::function<void()> service;
   // After each frame's JPEG is in place (global number, path).
   std::function<bool(long long, const std::string&)> frameDone;
+  // Our old frames in framesFolder are deleted once the memory for a frame is there.
+  bool clearOldFrames = false;
 };
 
 struct VideoOutcome {
   long long total = 0;      // frames of the whole path
   long long completed = 0;  // frames written
+  bool started = false;     // the memory was there and the old frames were cleared
   int renderMs = 0;
 };
 

@@ -107,11 +107,33 @@ std::vector<std::vector<std::string>> XfceImageCommands(const std::string& listi
   return lines;
 }
 
+namespace {
+// gsettings may report success and keep the old value (a settings store it cannot reach
+// prints its error and exits 0): a key that reads back as anything but the new picture did
+// not take. A reading that fails or says nothing leaves the verdict to the exit status.
+bool GsettingsHolds(const std::vector<std::vector<std::string>>& lines, const std::string& uri) {
+  for (const std::vector<std::string>& line : lines) {
+    if (line.size() != 5 || line[1] != "set") continue;
+    ToolLaunch get;
+    get.file = line[0];
+    get.arguments = {"get", line[2], line[3]};
+    std::string value;
+    if (RunToolCaptured(get, value, 15) != 0) continue;
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+      value.pop_back();
+    if (!value.empty() && value != "'" + uri + "'") return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool SetDesktopWallpaper(const std::string& path) {
   const std::string desktop = CurrentDesktop();
   for (WallpaperSetter s : WallpaperSetterOrder(desktop)) {
     if (s == WallpaperSetter::kGsettings) {
-      if (RunAll(GsettingsCommands(desktop, FileUri(path)))) return true;
+      const std::string uri = FileUri(path);
+      const auto lines = GsettingsCommands(desktop, uri);
+      if (RunAll(lines) && GsettingsHolds(lines, uri)) return true;
     } else if (s == WallpaperSetter::kXfconf) {
       ToolLaunch list;
       list.file = "xfconf-query";

@@ -25,7 +25,8 @@ std::vector<std::vector<std::string>> GsettingsCommands(const std::string& curre
 std::vector<std::vector<std::string>> XfceImageCommands(const std::string& listing,
                                                          const std::string& path);
 
-// Tries the setters in order; true when one of them succeeded.
+// Tries the setters in order; true when one of them succeeded (for gsettings: every key it
+// set reads back as the new picture).
 bool SetDesktopWallpaper(const std::string& path);
 
 // The desktop's size, read from display 0 once (at the first call).

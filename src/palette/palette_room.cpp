@@ -551,14 +551,16 @@ RoomExit EnterPaletteRoom(Fractal& f) {
       }
       if (next != Next::Stay) break;
 
-      // ---- held keys and buttons ----
+      // ---- held keys and buttons: the first of them that is held acts, one per frame ----
+      bool acted = true;
       if (input.KeyHeld(SDLK_RIGHT)) {
         room.Cycle(true);
       } else if (input.KeyHeld(SDLK_LEFT)) {
         room.Cycle(false);
       } else if (input.KeyHeld(SDLK_KP_PLUS)) {
+        // Steps of 0.075 while below 10: the last one may end a little above.
         if (room.settings.frameWidth < 10) {
-          room.settings.frameWidth = std::min(10.0, room.settings.frameWidth + 0.075);
+          room.settings.frameWidth += 0.075;
           room.LayOut();
         }
       } else if (input.KeyHeld(SDLK_KP_MINUS)) {
@@ -570,8 +572,10 @@ RoomExit EnterPaletteRoom(Fractal& f) {
         room.ZoomIn();
       } else if (input.KeyHeld(SDLK_w)) {
         room.ZoomOut();
+      } else {
+        acted = false;
       }
-      const bool left = input.ButtonHeld(1), right = input.ButtonHeld(3);
+      const bool left = !acted && input.ButtonHeld(1), right = !acted && input.ButtonHeld(3);
       const RoomLayout& l = room.layout;
       const bool overPicker = room.PickerShown() && l.picker.Contains(mx, my);
       const RoomRect stripArea{l.strip.x, l.strip.y, l.strip.w, room.Shown() * l.pitch};
@@ -615,11 +619,12 @@ RoomExit EnterPaletteRoom(Fractal& f) {
     }
   }
 
-  // Leaving, whichever way.
+  // Leaving, whichever way; after a strip texture failure the settings stay as they were.
   DeleteTexture(room.strips.texture);
   DeleteTexture(room.pickerTexture);
   if (room.picker) SDL_FreeSurface(room.picker);
-  WriteRoomSettings(room.settings, CurrentWallName(), settingsPath);
+  if (exit != RoomExit::TextureFailed)
+    WriteRoomSettings(room.settings, CurrentWallName(), settingsPath);
   SDL_SetCursor(console.pointer ? console.pointer : SDL_GetDefaultCursor());
   if (arrow) SDL_FreeCursor(arrow);
   return exit;

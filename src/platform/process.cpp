@@ -230,11 +230,26 @@ bool LaunchDetached(const ToolLaunch& launch) {
   return true;
 }
 
-bool OpenWithDesktop(const std::string& path) {
+bool OpenWithDesktop(const std::string& path, double watchSeconds) {
   ToolLaunch l;
   l.file = "xdg-open";
   l.arguments = {path};
-  return LaunchDetached(l);
+  const int pid = Spawn(l, false);
+  if (pid <= 0) return false;
+  // An opener that finds no program ends at once with an error; one that found it hands the
+  // file over and ends well, or runs on as the viewer itself (then it is never waited for).
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(watchSeconds);
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (r < 0 && errno != EINTR) return false;
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ReapLater(pid);
+  return true;
 }
 
 std::vector<std::string> SplitWords(const std::string& text) {

@@ -38,9 +38,10 @@ int RunToolCaptured(const ToolLaunch& launch, std::string& output, double second
 // True when it started.
 bool LaunchDetached(const ToolLaunch& launch);
 
-// Opens a file in the desktop's viewer (xdg-open), never waited for. False when there is no
-// opener; that is not an error the user needs to see.
-bool OpenWithDesktop(const std::string& path);
+// Opens a file in the desktop's viewer (xdg-open). The opener is watched for watchSeconds:
+// false when it cannot start or ends with an error within them (no program for the file);
+// true when it ended well or still runs (then nobody waits for it).
+bool OpenWithDesktop(const std::string& path, double watchSeconds = 3.0);
 
 // The power-off after a long render: the words of MIRABO_SHUTDOWN_COMMAND when set (split
 // at white space, no shell), else a power-off 15 s from now in a session of its own, so it

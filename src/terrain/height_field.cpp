@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/worker_pool.h"
+#include "platform/paths.h"
 
 double terrainHeight = kInitialTerrainHeight;
 
@@ -385,4 +386,10 @@ std::string HeightmapPathOf(const std::string& imagePath) {
   const size_t dot = imagePath.find_last_of('.');
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (hasExtension ? imagePath.substr(0, dot) : imagePath) + "_Heightmap.tga";
+}
+
+std::string FindHeightmapBeside(const std::string& programFolder, const std::string& imagePath) {
+  const std::string path = ResolveCaseInsensitive(programFolder + HeightmapPathOf(imagePath));
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) ? path : std::string();
 }

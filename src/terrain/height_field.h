@@ -104,3 +104,7 @@ std::vector<std::string> TerrainSourceEntries(const std::string& programFolder,
 // The heightmap render to file writes beside an image: the name without its extension (the
 // part after the last dot of the file name) + "_Heightmap.tga".
 std::string HeightmapPathOf(const std::string& imagePath);
+
+// The heightmap file beside the image entry (relative to programFolder), its name matched
+// without letter case ("SKY_HEIGHTMAP.TGA" beside "Sky.jpg"); empty when there is none.
+std::string FindHeightmapBeside(const std::string& programFolder, const std::string& imagePath);

@@ -90,7 +90,7 @@ bool ChooseTerrainSource(std::string& entry, std::string& mode) {
     if (entry == kCurrentFractalEntry) return true;
 
     std::vector<std::string> modes = {kUseBrightness};
-    if (FileExists(programFolder + HeightmapPathOf(entry))) modes.push_back(kUseHeightmap);
+    if (!FindHeightmapBeside(programFolder, entry).empty()) modes.push_back(kUseHeightmap);
     if (modes.size() == 1) {
       mode = lastMode = kUseBrightness;
       return true;
@@ -157,7 +157,8 @@ bool CreateTerrain() {
     built = theFractal && TerrainFromFractal(*theFractal);
   } else if (mode == kUseHeightmap) {
     Heightmap heightmap;
-    if (ReadHeightmapFile(programFolder + HeightmapPathOf(entry), heightmap) != 0) {
+    const std::string found = FindHeightmapBeside(programFolder, entry);
+    if (found.empty() || ReadHeightmapFile(found, heightmap) != 0) {
       ErrorMessage("Error while loading Heightmap");
       if (console.consoleQuit) quitRequested = 1;
       return false;

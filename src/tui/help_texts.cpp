@@ -130,18 +130,16 @@ void AppendHeading(std::string& text, std::string_view heading) {
   text += '\n';
 }
 
-// The logo "Mirabo" as pixels, two to a character cell (upper and lower half blocks): a
-// capital M seven pixels high, lower-case letters five high with the ascender of "b" and the
-// dot of "i" above them, one blank pixel column between letters.
-constexpr std::string_view kLogoPixels[8] = {
-    "................................",
-    "X.....X.X............X..........",
-    "XX...XX..............X..........",
-    "X.X.X.X.X.X.XX..XXX..XXXX...XXX.",
-    "X..X..X.X.XX.......X.X...X.X...X",
-    "X.....X.X.X.....XXXX.X...X.X...X",
-    "X.....X.X.X....X...X.X...X.X...X",
-    "X.....X.X.X.....XXXX.XXXX...XXX.",
+// The logo "Mirabo" in four rows of letter codes, 23 columns wide: "X" a full block, "U" the
+// upper half, "D" the lower half, "M" a horizontal line. Read as pixels (two to a cell) it
+// is a capital M six pixels high, lower-case letters three high with the dot of "i" and the
+// ascender of "b" above them, one blank pixel column between letters, a short line under the
+// capital and one beside the "o".
+constexpr std::string_view kLogoRows[4] = {
+    "XD DX D",
+    "X U X D DD  DD XDD DDDM",
+    "X   X X X  UDX XDX XDX",
+    "MMM",
 };
 }  // namespace
 
@@ -174,17 +172,14 @@ std::string BuildHelpText(int mode) {
 
 std::string BuildLogoRow(int row) {
   if (row < 1 || row > 4) return {};
-  const std::string_view top = kLogoPixels[2 * (row - 1)];
-  const std::string_view bottom = kLogoPixels[2 * (row - 1) + 1];
   std::string out;
-  for (size_t x = 0; x < top.size(); ++x) {
-    const bool up = top[x] == 'X', down = bottom[x] == 'X';
-    out += up && down ? static_cast<char>(219)
-           : up       ? static_cast<char>(223)
-           : down     ? static_cast<char>(220)
-                      : ' ';
+  for (char code : kLogoRows[row - 1]) {
+    out += code == 'X'   ? static_cast<char>(219)
+           : code == 'D' ? static_cast<char>(220)
+           : code == 'U' ? static_cast<char>(223)
+           : code == 'M' ? static_cast<char>(196)
+                         : ' ';
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 

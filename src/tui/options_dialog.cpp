@@ -19,6 +19,7 @@
 
 #include "core/program_state.h"
 #include "app/application.h"
+#include "core/ini_file.h"
 #include "core/settings.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
@@ -80,6 +81,15 @@ int RunPage(std::vector<FormField>& fields, const std::string& title) {
 
 void ShowWriteError() { TuiMessageBox(kWriteError, "", 1, 15, 4, 0, 0); }
 
+// The snapshot that keeps the fractal through a rebuild could not be written.
+void ShowSnapshotError() {
+  TuiMessageBox(
+      "Error while writing to Data\\Temp.ini\n\nThis is probably caused by missing write "
+      "permissions on the application Folder.\nIf you don't fix this problem this software "
+      "will not work properly.",
+      "", 1, 15, 4, 0, 0);
+}
+
 using Clock = std::chrono::steady_clock;
 
 // For the benchmark: MIRABO_REBUILD_LOG=1 prints how long a rebuild took from OK to the first
@@ -109,7 +119,9 @@ bool WriteAll(const std::vector<std::pair<SettingKey, std::string>>& values) {
 
 void GeneralPage() {
   std::string name = userName.empty() ? SettingString(Setting::UserName, settingsPath) : userName;
-  std::string threads = SettingString(Setting::RenderThreads, settingsPath);
+  // The field shows "1" for a missing key (the stored default means "detect at start").
+  std::string threads =
+      ReadString(Setting::RenderThreads.section, Setting::RenderThreads.key, "1", settingsPath);
   if (threads.empty()) threads = "1";
   std::vector<FormField> fields = {
       Field(kFieldText, 16, "User Name", name, nullptr, 1, 0),
@@ -259,7 +271,7 @@ bool GraphicsPage() {
 
   // Without a snapshot the rebuilt display would come back with a stale fractal.
   if (!StashFractal()) {
-    ShowWriteError();
+    ShowSnapshotError();
     return true;
   }
   const DisplayValues trial{true, std::atoi(width.c_str()), std::atoi(height.c_str()),
@@ -373,7 +385,7 @@ bool TextPage() {
 
   if (!StashFractal()) {
     WriteAll(before);
-    ShowWriteError();
+    ShowSnapshotError();
     return true;
   }
   const int result = RebuildTextMode();

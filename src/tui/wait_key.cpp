@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 
 #include "core/console.h"
+#include "tui/last_key.h"
 #include "core/ui_log.h"
 #include "tui/modal_step.h"
 
@@ -50,6 +51,12 @@ int CharacterOfKey(const SDL_Keysym& key) {
 // or 0 for arrows and function keys). A text event seen alone (an input method that commits
 // late) counts as a key press too. Bare modifier keys end nothing: they are how characters
 // above 127 are typed, and those must not end the wait.
+namespace {
+LastKeyPress lastKeyPress;
+}  // namespace
+
+LastKeyPress qConsole_LastKeyPress() { return lastKeyPress; }
+
 int qConsole_WaitKey(int mouseReleaseEnds) {
   // Nested in a dialog, text input must stay on after we return: the scope counts.
   TextInputScope textInput;
@@ -60,6 +67,7 @@ int qConsole_WaitKey(int mouseReleaseEnds) {
     if (event.type == SDL_QUIT) console.consoleQuit = 1;
   }
   UiLogExpectWait();
+  lastKeyPress = LastKeyPress{};
   while (console.consoleQuit == 0) {
     bool done = false;
     if (SDL_PollEvent(&event)) {
@@ -74,6 +82,7 @@ int qConsole_WaitKey(int mouseReleaseEnds) {
             character = CharacterOfKey(event.key.keysym);
           if (character < 128) {
             console.lastKey = character;
+            lastKeyPress = {event.key.keysym.sym, event.key.keysym.mod};
             done = true;
           }
           break;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,6 +42,13 @@ std::string FractalText(const std::string& name, const Keys& keys = {}) {
   std::string text = "[FRACTAL]\n";
   for (const auto& [k, v] : all) text += k + "=" + v + "\n";
   return text;
+}
+
+// Threads of this process now.
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
 }
 
 std::int64_t Modified(const std::string& path) {
@@ -292,7 +301,8 @@ TEST_F(Library, LayoutOnBothConsoleSizes) {
     WriteMine("Other.ini", "Other");
     SortedTable list = ReadFractalFolder(dir.file("My_Fractals/"));
     int order = 0;
-    h->PushKey(SDLK_RETURN);
+    // Return once the browser waits: a key queued before it would stop the first preview.
+    h->Script().Wait(2).Key(SDLK_RETURN);
     ASSERT_EQ(FractalBrowser(list, "Load Fractal", Mine("Spiral.ini"), order, true), 1);
     const int R = c.rows;
     EXPECT_EQ(h->Cell(1, 2).character, 219);
@@ -530,6 +540,28 @@ TEST_F(Library, ReopeningPlacesTheCursorOnTheLastChoiceInTheLastOrder) {
   EXPECT_EQ(FractalLibrary().order, 3);
 }
 
+// A preview writes its time-to-render estimate into the file; the list orders by that time
+// from then on, not by the one the file held when the library opened.
+TEST_F(Library, TimeOrderUsesTheTimesThePreviewsWrote) {
+  Start();
+  MakeMain();
+  WriteMine("A.ini", "Absolute Arrow");
+  WriteMine("C.ini", "Classic Set");
+  SortedTable list = ReadFractalFolder(dir.file("My_Fractals/"));
+  ASSERT_EQ(list.RowCount(), 2);
+  int order = 0;
+  h->Script().Wait(3).Key(SDLK_DOWN).Wait(3).Key(SDLK_ESCAPE);
+  EXPECT_EQ(FractalBrowser(list, "T", "", order, true), -1);
+  for (int r = 0; r < 2; ++r) {
+    const std::string path = list.CellText(r, kListPath);
+    const std::string written = ReadString("FRACTAL", "TIME_TO_RENDER", "", path);
+    ASSERT_NE(written, "") << path;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%10.16f", std::atof(written.c_str()));
+    EXPECT_EQ(list.CellText(r, kListRenderTime), expected) << path;
+  }
+}
+
 // ---- preview cache -------------------------------------------------------------------------------------
 
 struct Preview : Library {
@@ -651,6 +683,25 @@ TEST_F(Preview, TheStoredSeedZeroRendersEveryVisit) {
   EXPECT_EQ(Trim(h->Text(42, 4 + 33 + 7, 35)), "MODIFIER : 1 2 R");
 }
 
+// A file with a stored seed of 0 is drawn anew on every visit, and each time with its image.
+TEST_F(Preview, TheStoredSeedZeroRendersWithItsOverlayImage) {
+  dir.write("Overlay_Images/Dots.png", "a picture");
+  WriteMine("R.ini", "R",
+            {{"FUNCTION_NO", "1"}, {"RANDOM_SEED", "0"}, {"HAS_IMAGE", "1"}, {"IMAGE_FILE", "Dots.png"}});
+  static std::vector<std::string> loaded;
+  loaded.clear();
+  reloadOverlayImage = [](Fractal&, const std::string& image) {
+    loaded.push_back(image);
+    return true;
+  };
+  Show(Mine("R.ini"));
+  ASSERT_TRUE(fs::exists(Mine("R.ini.cache")));
+  Show(Mine("R.ini"));  // the cache is valid; the seed 0 renders anyway, with the image
+  reloadOverlayImage = nullptr;
+  ASSERT_EQ(loaded.size(), 2u);
+  for (const std::string& image : loaded) EXPECT_EQ(fs::path(image).filename(), "Dots.png");
+}
+
 TEST_F(Preview, StoredRenderTimesOfAnySizeFitTheirLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"90", "TTR      : 1.50m / 0.0h"},
@@ -678,10 +729,13 @@ TEST_F(Preview, AKeyPressStopsAPreviewThatWouldTakeForever) {
   WriteMine("Deep.ini", "Deep", {{"ITERATIONS", "2147483647"}, {"X1", "-0.1"}, {"X2", "0.1"},
                                  {"Y1", "-0.1"}, {"Y2", "0.1"}});
   h->PushKeyDown(SDLK_DOWN);
+  const size_t threads = ThreadCount();
   const auto start = std::chrono::steady_clock::now();
   Show(Mine("Deep.ini"));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("stopped after %.2f s\n", seconds);
+  // The computation has ended, not been left to finish on threads of its own.
+  EXPECT_EQ(ThreadCount(), threads);
   EXPECT_FALSE(fs::exists(Mine("Deep.ini.cache")));
   EXPECT_EQ(Ttr(Mine("Deep.ini")), "?");
   EXPECT_EQ(h->pendingEvents(), 1);  // the key is left for the browser
@@ -705,6 +759,17 @@ TEST(PreviewRenderEstimate, TheCellTimeScaledToTheScreenInSeconds) {
     EXPECT_NEAR(PreviewRenderEstimate(c.ms, c.columns, c.rows, c.screenW, c.screenH), c.seconds,
                 1e-9 * (1 + c.seconds))
         << c.ms << " ms, " << c.columns << "x" << c.rows << " cells, " << c.screenW << "x" << c.screenH;
+}
+
+// Shift alone does nothing in the browser, so it does not stop a preview either.
+TEST_F(Preview, ShiftAloneDoesNotStopAPreview) {
+  WriteMine("Slow.ini", "Slow", {{"ITERATIONS", "200000"}, {"X1", "-0.1"}, {"X2", "0.1"},
+                                 {"Y1", "-0.1"}, {"Y2", "0.1"}});
+  h->PushKeyDown(SDLK_LSHIFT);
+  Show(Mine("Slow.ini"));
+  EXPECT_TRUE(fs::exists(Mine("Slow.ini.cache")));
+  EXPECT_NE(Ttr(Mine("Slow.ini")), "?");
+  EXPECT_EQ(h->pendingEvents(), 1);  // still the browser's to read
 }
 
 // ---- odd folders ---------------------------------------------------------------------------------------

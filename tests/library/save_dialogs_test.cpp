@@ -119,6 +119,25 @@ TEST(SaveFileName, TakesIniNamesAsTypedAndRefusesNamesOutsideTheFolder) {
   for (const auto& [typed, file] : cases) EXPECT_EQ(SaveFileName(typed), file) << typed;
 }
 
+TEST(SaveFileNameProblem, NamesTheRefusedCharacter) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"spiral", ""},
+      {"it's (1) & [x]!", ""},
+      {"a/b", "A file name must not contain the character \"/\".\n\nPlease choose another file name."},
+      {"x\\y", "A file name must not contain the character \"\\\".\n\nPlease choose another file name."},
+      {"../up", "A file name must not contain the character \"/\".\n\nPlease choose another file name."},
+      {".hidden", "A file name must not begin with \".\".\n\nPlease choose another file name."},
+      {"..", "A file name must not begin with \".\".\n\nPlease choose another file name."},
+  };
+  for (const auto& [typed, problem] : cases) {
+    EXPECT_EQ(SaveFileNameProblem(typed), problem) << typed;
+    // Every name refused as a file is refused with a reason, save the empty one.
+    if (*typed) {
+      EXPECT_EQ(SaveFileName(typed).empty(), !std::string(problem).empty()) << typed;
+    }
+  }
+}
+
 TEST_F(Dialogs, TheSaveFormShowsItsRowsWithOrWithoutTheSeed) {
   for (int random : {0, 1}) {
     f->record.isRandom = random;
@@ -281,16 +300,35 @@ TEST_F(Dialogs, NamesAreKeptAsTheFileGivesThemBack) {
 }
 
 TEST_F(Dialogs, NamesOutsideTheFolderAndRefusedWritesChangeNothing) {
-  for (const char* typed : {"a/b", "..", "x\\y", "../escape"}) {
+  // A name outside the folder is refused saying which character; the form comes back with
+  // the name, the file name and the description as typed.
+  const struct {
+    const char* typed;
+    const char* message;
+  } refused[] = {
+      {"a/b", "must not contain the character \"/\""},
+      {"..", "must not begin with \".\""},
+      {"x\\y", "must not contain the character \"\\\""},
+      {"../escape", "must not contain the character \"/\""},
+  };
+  for (const auto& c : refused) {
+    const std::string typed = c.typed;
     f->SetStatusMessage("");
     seen.clear();
-    Watch({"Error while saving fractal to file"});
-    h->PushKeys(std::string("N{DOWN}") + typed + "{DOWN}{DOWN}{DOWN}{DOWN}{RET}");
-    h->Script().Wait(60).Key(SDLK_SPACE);
+    std::vector<std::string> formAfter;
+    h->OnFrame([&](int) {
+      if (ScreenHas(c.message) && seen.empty()) seen.push_back(c.message);
+      if (!seen.empty() && ScreenHas("SAVE FRACTAL")) formAfter = Rows();
+    });
+    h->PushKeys("N{DOWN}" + typed + "{DOWN}words{DOWN}{DOWN}{DOWN}{RET}");
+    h->Script().Wait(60).Key(SDLK_SPACE).Wait(5).Key(SDLK_ESCAPE).Wait(2).Key(SDLK_ESCAPE);
     SaveFractalDialog(*f);
     EXPECT_EQ(seen.size(), 1u) << typed;
     EXPECT_FALSE(h->ranAway()) << typed;
-    EXPECT_EQ(f->statusMessage, "Error while saving") << typed;
+    EXPECT_EQ(FieldAfter(formAfter, "FRACTAL NAME"), "N") << typed;
+    EXPECT_EQ(FieldAfter(formAfter, "FILE NAME"), typed);
+    EXPECT_EQ(FieldAfter(formAfter, "FRACTAL DESCRIPTION").rfind("words", 0), 0u) << typed;
+    EXPECT_EQ(f->statusMessage, "") << typed;
     EXPECT_TRUE(fs::is_empty(dir.file("My_Fractals"))) << typed;
     EXPECT_FALSE(fs::exists(dir.file("escape.ini")));
   }

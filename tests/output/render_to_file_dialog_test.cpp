@@ -156,3 +156,61 @@ TEST_F(RenderDialog, AnOutputFolderThatCannotBeMadeFailsBeforeTheRender) {
   EXPECT_EQ(f->statusMessage, "Error while rendering to file");
   EXPECT_FALSE(h.ranAway());
 }
+
+// The converter writes to a scratch file of its own and the picture is moved into place: a
+// picture the user names like that scratch file must still be there afterwards.
+TEST_F(RenderDialog, APictureNamedLikeTheConvertersScratchFileIsKept) {
+  dir.write("convert", "#!/bin/sh\nfor a in \"$@\"; do in=$out; out=$a; done\n/bin/cp \"$in\" \"$out\"\n");
+  chmod(dir.file("convert").c_str(), 0755);
+  dir.write("Mirabo.ini",
+            "[RENDER_TO_FILE]\nBITMAP_WIDTH=32\nBITMAP_HEIGHT=24\nIMAGE_FORMAT=0\nSAVE_HEIGHTMAP=0\n");
+  f->SetFractal(1, 32, 100.0, 0.0, 0, -2.0, 1.0, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 1, 0.14, 1.0, 2);
+  h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{BS}{BS}{BS}{BS}{BS}{BS}{BS}{BS}{BS}{BS}"
+             ".mirabo-converting{RET}{RET}{RET}{RET}");
+  h.Script().Wait(80).Key(SDLK_RETURN).Wait(5).Keys("{RIGHT}{RET}");
+  RenderToFileCommand(*f);
+  EXPECT_TRUE(Saw("Render_To_File\\.mirabo-converting.jpg")) << h.Screen();
+  EXPECT_FALSE(Saw("Error while")) << h.Screen();
+  EXPECT_TRUE(dir.exists("Render_To_File/.mirabo-converting.jpg"));
+  EXPECT_EQ(f->statusMessage, "Fractal rendered successfully to file");
+  EXPECT_FALSE(h.ranAway());
+}
+
+// A picture that exists spelt in other letter case is the same name: the question comes, and
+// YES leaves one picture, the new one.
+TEST_F(RenderDialog, TheOverwriteQuestionIgnoresLetterCase) {
+  dir.write("Mirabo.ini",
+            "[RENDER_TO_FILE]\nBITMAP_WIDTH=32\nBITMAP_HEIGHT=24\nIMAGE_FORMAT=4\nSAVE_HEIGHTMAP=0\n");
+  dir.write("Render_To_File/SKY.BMP", "the old picture");
+  f->SetFractal(1, 32, 100.0, 0.0, 0, -2.0, 1.0, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 1, 0.14, 1.0, 2);
+  h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{BS}{BS}{BS}{BS}{BS}{BS}{BS}{BS}{BS}{BS}"
+             "sky{RET}{RET}{RET}{RET}");
+  // YES to overwriting, the success box, NO to opening the picture.
+  h.Script().Wait(40).Key(SDLK_RETURN).Wait(80).Key(SDLK_RETURN).Wait(5).Keys("{RIGHT}{RET}");
+  RenderToFileCommand(*f);
+  EXPECT_TRUE(Saw("already exists.")) << h.Screen();
+  EXPECT_TRUE(Saw("Render_To_File\\sky.bmp")) << h.Screen();
+  EXPECT_TRUE(dir.exists("Render_To_File/sky.bmp"));
+  EXPECT_FALSE(dir.exists("Render_To_File/SKY.BMP"));
+  EXPECT_FALSE(h.ranAway());
+}
+
+// YES to opening the picture when the desktop has no program for it: the user is told.
+TEST_F(RenderDialog, OpeningThePictureWithoutAViewerSaysSo) {
+  dir.write("bin/xdg-open", "#!/bin/sh\necho 'no method available' >&2\nexit 3\n");
+  chmod(dir.file("bin/xdg-open").c_str(), 0755);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir.file("bin") + ":" + oldPath).c_str(), 1);
+  dir.write("Mirabo.ini",
+            "[RENDER_TO_FILE]\nBITMAP_WIDTH=32\nBITMAP_HEIGHT=24\nIMAGE_FORMAT=4\nSAVE_HEIGHTMAP=0\n");
+  f->SetFractal(1, 32, 100.0, 0.0, 0, -2.0, 1.0, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 1, 0.14, 1.0, 2);
+  h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
+  // The success box, YES to opening the picture, then the message about it.
+  h.Script().Wait(80).Key(SDLK_RETURN).Wait(5).Keys("{RET}").Wait(40).Key(SDLK_RETURN);
+  RenderToFileCommand(*f);
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_TRUE(Saw("Do you want to open the image now?"));
+  EXPECT_TRUE(Saw("The image could not be opened")) << h.Screen();
+  EXPECT_TRUE(dir.exists("Render_To_File/Mirabo_001.bmp"));
+  EXPECT_FALSE(h.ranAway());
+}

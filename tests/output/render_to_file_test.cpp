@@ -150,13 +150,13 @@ TEST(OutputProgressText, DotsFramesAndTimes) {
   // Frame 1: no estimate yet.
   EXPECT_EQ(OutputProgressText(1, 1, 125, 3000, 3),
             "Rendering " + Dots(3, 10) +
-                "\n\nFrame 1 of 125\n\nTime elapsed : 3 secs / 0 mins / 0.0 hrs\n\n\nPress "
+                "\n\nFrame 1 of 125\n\nTime elapsed : 3 secs / 0 mins / 0\xFA" "0 hrs\n\n\nPress "
                 "Return to abort");
-  // Frame 3 after 60 s: 60 / 2 x 123 = 3690 s left; the decimal points stay points.
+  // Frame 3 after 60 s: 60 / 2 x 123 = 3690 s left; the decimal points are dots as well.
   EXPECT_EQ(OutputProgressText(1, 3, 125, 60000, 10),
             "Rendering " + Dots(10, 10) +
-                "\n\nFrame 3 of 125\n\nTime elapsed : 60 secs / 1 mins / 0.0 hrs\nTime left    : "
-                "3690 secs / 62 mins / 1.0 hrs\n\nPress Return to abort");
+                "\n\nFrame 3 of 125\n\nTime elapsed : 60 secs / 1 mins / 0\xFA" "0 hrs\nTime left    : "
+                "3690 secs / 62 mins / 1\xFA" "0 hrs\n\nPress Return to abort");
 }
 
 TEST(ProgressMarks, NeverDividesByZeroNorPassesTheDots) {

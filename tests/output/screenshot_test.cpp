@@ -17,6 +17,7 @@
 #include "engine/fractal.h"
 #include "output/screenshot.h"
 #include "test_support.h"
+#include "widget_harness.h"
 
 namespace {
 struct Rgb {
@@ -110,4 +111,33 @@ TEST_F(Screenshot, AFailingConverterLeavesNothing) {
   EXPECT_FALSE(dir.exists("Screenshots/Mirabo_001.jpg"));
   EXPECT_FALSE(dir.exists("Screenshots/.mirabo-converting.jpg"));
   EXPECT_FALSE(dir.exists("Data/Temp.bmp"));
+}
+
+// The notice after Print Screen closes with any key; a key other than Return, Escape or Space
+// then goes on to do what it does (F1 opens the help at once, not at the second press).
+TEST_F(Screenshot, TheKeyThatClosesTheNoticeGoesOn) {
+  dir.write("convert", "#!/bin/sh\nexit 1\n");  // the error notice, quickly
+  chmod(dir.file("convert").c_str(), 0755);
+  const struct {
+    SDL_Keycode key;
+    int passedOn;
+  } cases[] = {{SDLK_F1, 1}, {SDLK_F9, 1}, {SDLK_b, 1}, {SDLK_RETURN, 0}, {SDLK_ESCAPE, 0},
+               {SDLK_SPACE, 0}};
+  for (const auto& c : cases) {
+    WidgetHarness h;
+    bool shown = false;
+    h.OnFrame([&](int) {
+      shown = shown || h.Screen().find("Error while saving screenshot") != std::string::npos;
+    });
+    h.Script().Wait(3).Key(c.key);
+    TakeScreenshot(false);
+    EXPECT_TRUE(shown) << SDL_GetKeyName(c.key);
+    SDL_Event events[16];
+    const int n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+    int again = 0;
+    for (int i = 0; i < n; ++i) again += events[i].key.keysym.sym == c.key;
+    EXPECT_EQ(again, c.passedOn) << SDL_GetKeyName(c.key);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    EXPECT_FALSE(h.ranAway());
+  }
 }

@@ -5,19 +5,25 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "output/video.h"
 #include "output/waypoints.h"
+#include "platform/paths.h"
 #include "test_support.h"
+#include "core/console.h"
+#include "widget_harness.h"
 
 namespace {
 void Configure(Fractal& f, int w, int h) {
@@ -425,4 +431,118 @@ TEST(EncodeVideoFrames, GifHasItsFramesDelayAndLoops) {
   EXPECT_EQ(Shell("identify -format '%wx%h:%T ' '" + target + "'"),
             "21x13:4 21x13:4 21x13:4 21x13:4 21x13:4");
   EXPECT_EQ(Shell("identify -verbose '" + target + "' | grep -m1 Iterations"), "  Iterations: 2");
+}
+
+// The frames of the last run stay until this run has the memory for its own: a frame too
+// large gives -2 with the old frames in place; a run that starts clears them (ours only).
+TEST(RenderVideoFrames, OldFramesGoOnlyOnceTheMemoryIsThere) {
+  ProgramFolder program;
+  Fractal f;
+  Configure(f, 20, 20);
+  f.waypointTable = {Row(f, -2, 1, -1.5, 1.5, 0), Row(f, -1, 0, -0.5, 0.5, 0.3)};
+  VideoJob job;
+  job.settings.logo = 0;
+  job.framesFolder = program.dir.file("Videos/");
+  job.clearOldFrames = true;
+  program.dir.write("Videos/Frame_3.jpg", "an old frame");
+  program.dir.write("Videos/Holiday.jpg", "the user's own");
+  VideoOutcome outcome;
+  job.settings.width = 2000000;
+  job.settings.height = 2000000;
+  EXPECT_EQ(RenderVideoFrames(f, job, outcome), -2);
+  EXPECT_FALSE(outcome.started);
+  EXPECT_TRUE(program.dir.exists("Videos/Frame_3.jpg"));
+
+  job.settings.width = 20;
+  job.settings.height = 20;
+  job.last = 1;
+  RenderVideoFrames(f, job, outcome);  // made or not, the run started
+  EXPECT_TRUE(outcome.started);
+  EXPECT_FALSE(program.dir.exists("Videos/Frame_3.jpg"));
+  EXPECT_TRUE(program.dir.exists("Videos/Holiday.jpg"));
+}
+
+// With "Delete temporary images" on, the frames go on every way that does not encode: the
+// window closed during the render, or the render cancelled and the encoding refused.
+TEST(CreateVideo, FramesOfARunThatIsNotEncodedAreDeleted) {
+  if (!HaveTools()) GTEST_SKIP() << "converter or encoder missing";
+  for (const bool closeTheWindow : {true, false}) {
+    SCOPED_TRACE(closeTheWindow ? "window closed" : "cancelled, not encoded");
+    WidgetHarness h;
+    ProgramFolder program;
+    settingsPath = program.dir.file("Mirabo.ini");
+    program.dir.write("Data/.keep", "");  // the snapshot of the fractal goes here
+    program.dir.write("Mirabo.ini",
+                      "[RENDER_TO_AVI]\nFRAME_WIDTH=480\nFRAME_HEIGHT=360\nFPS=10\nLOGO=0\n"
+                      "DELETE_TEMP_FILES=1\nCORRECT_ASPECT_RATIO=0\nVIDEO_CODEC=2\n");
+    Fractal f;
+    Configure(f, 64, 48);
+    f.SetFractal(1, 4000, 100.0, 0.0, 7, -2.2, 0.8, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 1, 0.0, 0.0,
+                 0);
+    f.SetMode(kExploreMode);
+    f.waypointTable = {Row(f, -2.2, 0.8, -1.5, 1.5, 0), Row(f, -1.6, 0.4, -1.0, 1.0, 2)};
+    theFractal = &f;
+    // Once two frames are written, the window is closed or Return is pressed; the questions
+    // that follow are answered as they show.
+    std::atomic<bool> stopped{false}, finished{false}, confirmed{false};
+    std::thread watcher([&] {
+      while (!finished) {
+        int written = 0;
+        for (const std::string& name : ListFolder(program.dir.file("Videos/"), false))
+          if (name.rfind("Frame_", 0) == 0 && name.size() > 4 &&
+              name.compare(name.size() - 4, 4, ".jpg") == 0)
+            ++written;
+        if (written >= 2 && closeTheWindow) {
+          SDL_Event e{};
+          e.type = SDL_QUIT;
+          SDL_PushEvent(&e);
+          stopped = true;
+          return;
+        }
+        // Each frame's render empties the queue when it starts: Return is pressed again
+        // until the question shows.
+        if (written >= 2 && !confirmed &&
+            SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) == 0) {
+          SDL_Event e{};
+          e.type = SDL_KEYDOWN;
+          e.key.state = SDL_PRESSED;
+          e.key.keysym.sym = SDLK_RETURN;
+          SDL_PushEvent(&e);
+          stopped = true;
+        }
+        if (confirmed) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    bool refused = false;
+    h.OnFrame([&](int) {
+      const std::string screen = h.Screen();
+      if (!confirmed && screen.find("Do you really want to cancel the rendering?") !=
+                            std::string::npos) {
+        confirmed = true;
+        h.PushKeys("{LEFT}{RET}");  // YES
+      } else if (!refused && screen.find("even if its uncomplete?") != std::string::npos) {
+        refused = true;
+        h.PushKeys("{RET}");  // NO, the preselected answer
+      }
+    });
+    h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
+    std::string extension;
+    int renderMs = 0, encodeMs = 0, shutdown = 0;
+    long long frames = 0;
+    const int result = CreateVideo(program.dir.file("Videos/Mirabo_001"), extension, renderMs,
+                                   encodeMs, frames, shutdown);
+    finished = true;
+    watcher.join();
+    theFractal = nullptr;
+    quitRequested = 0;
+    console.consoleQuit = 0;
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(stopped);
+    EXPECT_GE(frames, 2);
+    EXPECT_EQ(refused, !closeTheWindow);
+    for (const std::string& name : ListFolder(program.dir.file("Videos/"), false))
+      EXPECT_EQ(name.rfind("Frame_", 0), std::string::npos) << name;
+    EXPECT_FALSE(program.dir.exists("Videos/Mirabo_001.mp4"));
+  }
 }

@@ -32,6 +32,25 @@ struct StubDesktop {
         chmod(dir.file("gsettings").c_str(), 0755);
         continue;
       }
+      // A gsettings whose store cannot be reached: it complains, exits 0, keeps the old value.
+      if (t == "forgetful-gsettings") {
+        dir.write("gsettings", body +
+                                   "[ \"$1\" = set ] && echo 'failed to commit changes to dconf' >&2\n"
+                                   "[ \"$1\" = get ] && echo \"'file:///old.jpg'\"\nexit 0\n");
+        chmod(dir.file("gsettings").c_str(), 0755);
+        continue;
+      }
+      if (t == "mute-gsettings") {
+        dir.write("gsettings", body + "exit 0\n");
+        chmod(dir.file("gsettings").c_str(), 0755);
+        continue;
+      }
+      // gsettings keeps what is set and prints it back quoted.
+      if (t == "gsettings")
+        body += "[ \"$1\" = set ] && printf '%s' \"$4\" > '" + dir.path() + "value-$3'\n"
+                "[ \"$1\" = get ] && read -r v < '" + dir.path() + "value-$3' ; "
+                "[ \"$1\" = get ] && printf \"'%s'\\n\" \"$v\"\n"
+                "exit 0\n";
       dir.write(t, body);
       chmod(dir.file(t).c_str(), 0755);
     }
@@ -92,10 +111,13 @@ TEST(SetDesktopWallpaper, EachDesktopGetsItsOwnCommands) {
        "gsettings|reset|org.gnome.desktop.background|picture-uri\n"
        "gsettings|set|org.gnome.desktop.background|picture-uri|" + uri + "\n"
        "gsettings|reset|org.gnome.desktop.background|picture-uri-dark\n"
-       "gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"},
+       "gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"
+       "gsettings|get|org.gnome.desktop.background|picture-uri\n"
+       "gsettings|get|org.gnome.desktop.background|picture-uri-dark\n"},
       {"Cinnamon", {"gsettings"}, "X-Cinnamon", true,
        "gsettings|reset|org.cinnamon.desktop.background|picture-uri\n"
-       "gsettings|set|org.cinnamon.desktop.background|picture-uri|" + uri + "\n"},
+       "gsettings|set|org.cinnamon.desktop.background|picture-uri|" + uri + "\n"
+       "gsettings|get|org.cinnamon.desktop.background|picture-uri\n"},
       {"Xfce, every monitor and workspace", {"gsettings", "xfconf-query", "feh"}, "XFCE", true,
        "xfconf-query|-c|xfce4-desktop|-l\n"
        "xfconf-query|-c|xfce4-desktop|-p|/backdrop/screen0/monitor0/workspace0/last-image|-s|" +
@@ -107,10 +129,34 @@ TEST(SetDesktopWallpaper, EachDesktopGetsItsOwnCommands) {
        "gsettings|reset|org.gnome.desktop.background|picture-uri\n"
        "gsettings|set|org.gnome.desktop.background|picture-uri|" + uri + "\n"
        "gsettings|reset|org.gnome.desktop.background|picture-uri-dark\n"
-       "gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"},
+       "gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"
+       "gsettings|get|org.gnome.desktop.background|picture-uri\n"
+       "gsettings|get|org.gnome.desktop.background|picture-uri-dark\n"},
       {"a failing setter, then the next", {"broken-gsettings", "feh"}, "GNOME", true,
        "broken-gsettings|reset|org.gnome.desktop.background|picture-uri\n"
        "feh|--bg-fill|" + path + "\n"},
+      {"gsettings keeps the old value, then the next", {"forgetful-gsettings", "feh"}, "GNOME",
+       true,
+       "forgetful-gsettings|reset|org.gnome.desktop.background|picture-uri\n"
+       "forgetful-gsettings|set|org.gnome.desktop.background|picture-uri|" + uri + "\n"
+       "forgetful-gsettings|reset|org.gnome.desktop.background|picture-uri-dark\n"
+       "forgetful-gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"
+       "forgetful-gsettings|get|org.gnome.desktop.background|picture-uri\n"
+       "feh|--bg-fill|" + path + "\n"},
+      {"gsettings keeps the old value, nothing else", {"forgetful-gsettings"}, "GNOME", false,
+       "forgetful-gsettings|reset|org.gnome.desktop.background|picture-uri\n"
+       "forgetful-gsettings|set|org.gnome.desktop.background|picture-uri|" + uri + "\n"
+       "forgetful-gsettings|reset|org.gnome.desktop.background|picture-uri-dark\n"
+       "forgetful-gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"
+       "forgetful-gsettings|get|org.gnome.desktop.background|picture-uri\n"},
+      {"a gsettings that reads nothing back: its exit status counts", {"mute-gsettings"}, "GNOME",
+       true,
+       "mute-gsettings|reset|org.gnome.desktop.background|picture-uri\n"
+       "mute-gsettings|set|org.gnome.desktop.background|picture-uri|" + uri + "\n"
+       "mute-gsettings|reset|org.gnome.desktop.background|picture-uri-dark\n"
+       "mute-gsettings|set|org.gnome.desktop.background|picture-uri-dark|" + uri + "\n"
+       "mute-gsettings|get|org.gnome.desktop.background|picture-uri\n"
+       "mute-gsettings|get|org.gnome.desktop.background|picture-uri-dark\n"},
       {"no setter at all", {}, "GNOME", false, ""},
   };
   for (const Case& c : cases) {

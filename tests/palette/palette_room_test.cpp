@@ -471,11 +471,15 @@ TEST_F(PaletteRoom, WithoutPickerImageItsAreaAndClicksDoNothing) {
 }
 
 TEST_F(PaletteRoom, FrameWidthKeysStayBetweenZeroAndTen) {
+  // Keypad + adds 0.075 while the width is below 10: from 9.9 two steps, the second ending
+  // a little above 10, and no more.
   settings("[GENERAL]\r\nSTANDARD_PALETTE=Beta\\b2.MAP\r\n[PALETTE_ROOM]\r\nFRAME_WIDTH=9.9\r\n");
   EXPECT_EQ(Run({{2, [&] { input.keys = {SDLK_KP_PLUS}; }},
                  {6, [&] { input.keys.clear(); Key(SDLK_RETURN); }}}),
             RoomExit::Confirmed);
-  EXPECT_NE(dir.read("Mirabo.ini").find("FRAME_WIDTH=10.0000000000000000"), std::string::npos);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "FRAME_WIDTH=%.16f", 9.9 + 0.075 + 0.075);
+  EXPECT_NE(dir.read("Mirabo.ini").find(expected), std::string::npos) << dir.read("Mirabo.ini");
   settings("[PALETTE_ROOM]\r\nFRAME_WIDTH=0.1\r\n");
   EXPECT_EQ(Run({{2, [&] { input.keys = {SDLK_KP_MINUS}; }},
                  {6,
@@ -488,6 +492,33 @@ TEST_F(PaletteRoom, FrameWidthKeysStayBetweenZeroAndTen) {
                   }}}),
             RoomExit::Confirmed);
   EXPECT_NE(dir.read("Mirabo.ini").find("FRAME_WIDTH=0.0000000000000000"), std::string::npos);
+}
+
+// Of the held keys and buttons only the first in order acts in a frame: keypad + held with
+// the left button over the strips widens the frame and does not cycle the palette.
+TEST_F(PaletteRoom, AHeldKeyAndAHeldButtonDoNotBothActInOneFrame) {
+  const RoomLayout l = BaseLayout(3);
+  Palette before{};
+  EXPECT_EQ(Run({{2,
+                  [&] {
+                    before = f->palette;
+                    input.x = l.strip.x + l.strip.w / 2;
+                    input.y = l.StripTop(2) + l.strip.h / 2;
+                    input.keys = {SDLK_KP_PLUS};
+                    input.buttons = {1};
+                  }},
+                 {4,
+                  [&] {
+                    input.keys.clear();
+                    input.buttons.clear();
+                    EXPECT_EQ(f->palette[5].green, before[5].green) << "the button cycled too";
+                    EXPECT_EQ(f->palette[9].red, before[9].red);
+                    Key(SDLK_ESCAPE);
+                  }}}),
+            RoomExit::Cancelled);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "FRAME_WIDTH=%.16f", 1.0 + 0.075 + 0.075);
+  EXPECT_NE(dir.read("Mirabo.ini").find(expected), std::string::npos) << dir.read("Mirabo.ini");
 }
 
 TEST_F(PaletteRoom, StripTextureFailureShowsTheMessageAndLeavesAsEscapeDoes) {
@@ -508,7 +539,8 @@ TEST_F(PaletteRoom, StripTextureFailureShowsTheMessageAndLeavesAsEscapeDoes) {
   EXPECT_EQ(f->palette[5].green, cycled[5].green);
   EXPECT_NE(f->palette[5].green, entry[5].green);
   EXPECT_FALSE(SDL_IsTextInputActive());
-  EXPECT_NE(dir.read("Mirabo.ini").find("[PALETTE_ROOM]"), std::string::npos);
+  // The room leaves without writing its settings.
+  EXPECT_EQ(dir.read("Mirabo.ini"), "[GENERAL]\r\nSTANDARD_PALETTE=Beta\\b2.MAP\r\n");
 }
 
 TEST_F(PaletteRoom, ACategoryThatNoLongerFitsLeavesOnTheWayThroughTheRoom) {

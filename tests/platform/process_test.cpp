@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -218,4 +219,31 @@ TEST(AvailableMemoryBytes, HonoursAnAddressSpaceLimit) {
 TEST(SplitWords, AtAnyWhiteSpace) {
   EXPECT_EQ(SplitWords("  a\tb  c\n"), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(SplitWords("   ").empty());
+}
+
+// The opener's answer: one that finds no program for the file ends with an error at once and
+// is reported; one that hands the file over, or runs on as the viewer, is a success.
+TEST(OpenWithDesktop, AnOpenerThatFindsNoProgramIsAFailure) {
+  TempDir dir;
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const struct {
+    const char* what;
+    const char* body;  // "" for no opener at all
+    bool opened;
+  } cases[] = {
+      {"no viewer", "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n", false},
+      {"handed over", "#!/bin/sh\nexit 0\n", true},
+      {"runs on as the viewer", "#!/bin/sh\nexec /bin/sleep 3\n", true},
+      {"no opener", "", false},
+  };
+  for (const auto& c : cases) {
+    std::remove(dir.file("xdg-open").c_str());
+    if (*c.body) {
+      dir.write("xdg-open", c.body);
+      chmod(dir.file("xdg-open").c_str(), 0755);
+    }
+    setenv("PATH", dir.path().c_str(), 1);
+    EXPECT_EQ(OpenWithDesktop(dir.file("picture.jpg"), 0.5), c.opened) << c.what;
+    setenv("PATH", oldPath.c_str(), 1);
+  }
 }

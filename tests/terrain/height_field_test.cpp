@@ -326,3 +326,26 @@ TEST(TerrainSources, HeightmapNames) {
   };
   for (const auto& c : cases) EXPECT_EQ(HeightmapPathOf(c.image), c.heightmap) << c.image;
 }
+
+// The heightmap beside an image is found whatever the letter case of either name.
+TEST(TerrainSources, TheHeightmapBesideAnImageIgnoresLetterCase) {
+  TempDir dir;
+  dir.write("Render_To_File/SKY_HEIGHTMAP.TGA", "x");
+  dir.write("Render_To_File/Fern_Heightmap.tga", "x");
+  dir.write("Render_To_File/Leaf_Heightmap.tga/.keep", "");  // a folder is no heightmap
+  const struct {
+    const char* image;
+    const char* found;  // relative to the folder, "" for none
+  } cases[] = {
+      {"Render_To_File/Sky.jpg", "Render_To_File/SKY_HEIGHTMAP.TGA"},
+      {"Render_To_File/sky.PNG", "Render_To_File/SKY_HEIGHTMAP.TGA"},
+      {"Render_To_File/Fern.jpg", "Render_To_File/Fern_Heightmap.tga"},
+      {"Render_To_File/FERN.bmp", "Render_To_File/Fern_Heightmap.tga"},
+      {"Render_To_File/Leaf.jpg", ""},
+      {"Render_To_File/Moss.jpg", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = *c.found ? dir.file(c.found) : "";
+    EXPECT_EQ(FindHeightmapBeside(dir.path(), c.image), expected) << c.image;
+  }
+}

@@ -169,7 +169,7 @@ TEST(HelpText, OtherModesHaveNoText) {
 }
 
 TEST(Logo, FourRowsOfBlockCharacters) {
-  const size_t lengths[] = {22, 31, 32, 32};
+  const size_t lengths[] = {7, 23, 22, 3};
   for (int row = 1; row <= 4; ++row) {
     const std::string text = BuildLogoRow(row);
     SCOPED_TRACE(testing::Message() << "row " << row);
@@ -178,16 +178,17 @@ TEST(Logo, FourRowsOfBlockCharacters) {
     EXPECT_NE(text.back(), ' ');  // rows are as long as their last mark
     for (char c : text) {
       const int code = static_cast<unsigned char>(c);
-      EXPECT_TRUE(code == ' ' || code == 219 || code == 220 || code == 223) << "code " << code;
+      EXPECT_TRUE(code == ' ' || code == 219 || code == 220 || code == 223 || code == 196)
+          << "code " << code;
     }
   }
   for (int row : {0, 5, -3}) EXPECT_EQ(BuildLogoRow(row), "") << row;
 }
 
 // Read back as pixels (two to a cell), the logo is six letters side by side with blank
-// columns between them, each as high as its letter: a capital seven pixels from the second
-// pixel row, "i" and "b" reaching up as high, "r", "a" and "o" five pixels on the same base,
-// and nothing below the base line.
+// columns between them, each as high as its letter: a capital six pixels from the top row,
+// the dot of "i" and the ascender of "b" above "r", "a" and "o", three pixels on the same
+// base, and no block below the base line (the lines drawn beside are no pixels).
 TEST(Logo, SixLettersOnOneBaseLine) {
   std::vector<std::string> pixels(8);
   for (int row = 1; row <= 4; ++row) {
@@ -222,10 +223,10 @@ TEST(Logo, SixLettersOnOneBaseLine) {
     }
   }
   ASSERT_EQ(letters.size(), 6u) << "M, i, r, a, b, o";
-  const int tops[] = {1, 1, 3, 3, 1, 3};
+  const int tops[] = {0, 1, 3, 3, 2, 3};
   for (size_t i = 0; i < letters.size(); ++i) {
     EXPECT_EQ(letters[i].top, tops[i]) << "letter " << i;
-    EXPECT_EQ(letters[i].bottom, 7) << "letter " << i;
+    EXPECT_EQ(letters[i].bottom, 5) << "letter " << i;
   }
 }
 

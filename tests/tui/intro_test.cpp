@@ -191,6 +191,13 @@ TEST(IntroLayout, PositionsOn80x50) {
   }
   EXPECT_EQ(h.RowText(22), std::string(80, ' '));
   EXPECT_EQ(h.RowText(27), std::string(80, ' '));
+  // 23 columns around the middle: 29 to 51, eleven either side of column 40.
+  for (int row = 23; row <= 26; ++row) {
+    const std::string text = h.RowText(row);
+    EXPECT_EQ(text.find_first_not_of(' '), 29u) << row;
+    EXPECT_LE(text.find_last_not_of(' '), 51u) << row;
+  }
+  EXPECT_EQ(h.RowText(24).find_last_not_of(' '), 51u);
 
   h.Fill(0, 15, 0);
   const std::string blank = h.Screen();

@@ -2,6 +2,7 @@
 // each page writes to Mirabo.ini, and that cancelling writes nothing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -213,3 +214,27 @@ TEST_F(Options, WithoutDisplayModesTheDialogEnds) {
 }
 
 }  // namespace
+
+// The Render Threads field shows what the file holds, and "1" when the key is missing.
+TEST_F(Options, RenderThreadsShowsOneWhenTheKeyIsMissing) {
+  for (const auto& [ini, shown] : {std::pair<std::string, std::string>{"", "1"},
+                                   {"[GENERAL]\nRENDER_THREADS=3\n", "3"}}) {
+    SCOPED_TRACE(ini);
+    dir.write("Mirabo.ini", ini);
+    std::string row;
+    h.OnFrame([&](int) {
+      for (int y = 0; y < console.rows && row.empty(); ++y) {
+        const std::string text = h.RowText(y);
+        if (text.find("Render Threads") != std::string::npos) row = text;
+      }
+    });
+    Run("{RET}{ESC}{ESC}{ESC}");
+    ASSERT_FALSE(row.empty());
+    const size_t label = row.find("Render Threads") + std::string("Render Threads").size();
+    std::string value;
+    for (size_t i = label; i < row.size(); ++i)
+      if (std::isdigit(static_cast<unsigned char>(row[i]))) value += row[i];
+    EXPECT_EQ(value, shown) << row;
+    EXPECT_EQ(dir.read("Mirabo.ini"), ini);
+  }
+}

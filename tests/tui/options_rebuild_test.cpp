@@ -171,11 +171,13 @@ TEST_F(TextModeRebuild, WithoutASnapshotNothingIsRebuiltAndTheSettingsStay) {
   fs::create_directories(folder_->file("Data/Temp.ini"));
   const TTF_Font* const font = console.font;
   std::string message;
+  bool blamedTheSettings = false;
   {
     WidgetHarness h;
     h.OnFrame([&](int) {
-      if (h.Screen().find("Error while writing to Mirabo.ini") != std::string::npos)
+      if (h.Screen().find("Error while writing to Data\\Temp.ini") != std::string::npos)
         message = h.Screen();
+      if (h.Screen().find("Mirabo.ini") != std::string::npos) blamedTheSettings = true;
     });
     h.Script()
         .Keys("{DOWN}{DOWN}{RET}{RIGHT}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}")
@@ -187,7 +189,8 @@ TEST_F(TextModeRebuild, WithoutASnapshotNothingIsRebuiltAndTheSettingsStay) {
     EXPECT_FALSE(h.ranAway()) << h.Screen();
   }
   fs::remove_all(folder_->file("Data/Temp.ini"));
-  EXPECT_FALSE(message.empty());
+  EXPECT_FALSE(message.empty()) << "the message names the snapshot file";
+  EXPECT_FALSE(blamedTheSettings) << "Mirabo.ini was written fine";
   EXPECT_NE(SettingInt(Setting::CharsHorz, settingsPath), 120);
   EXPECT_EQ(console.font, font);
   EXPECT_EQ(console.columns, 80);

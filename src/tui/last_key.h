@@ -1,0 +1,11 @@
+// The key press that ended the last qConsole_WaitKey, for a box that hands its closing key on.
+#pragma once
+
+#include <SDL2/SDL_keyboard.h>
+
+// sym 0 when the wait ended by a mouse release or a window close.
+struct LastKeyPress {
+  SDL_Keycode sym = 0;
+  Uint16 mod = 0;
+};
+LastKeyPress qConsole_LastKeyPress();
