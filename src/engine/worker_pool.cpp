@@ -151,11 +151,14 @@ int RunOrderedBands(const OrderedBands& job, int threads, Fractal* engine, int s
     blocks[i].context = &s;
   }
   bool aborted = false;
+  // The observer sees the wait that finds the work done as well: a picture done within the
+  // first wait still has its input read once (a close or a cancel of a run of quick pictures
+  // would otherwise wait in the queue until the run ends).
   RunWorkers(blocks, T, OrderedWorker, [&](int wait, bool finished) {
-    if (finished || !observer || aborted) return;
+    if (!observer || aborted) return;
     if (observer(wait)) {
       aborted = true;
-      s.Stop(false);
+      if (!finished) s.Stop(false);
     }
   });
   if (aborted) return -1;

@@ -1,5 +1,5 @@
 # The fractal browser as a user meets it: N lists the shipped types with previews, pages,
-# searches ("spiral" lands where the keys lead to Disc Spirals; a name that is nowhere says so),
+# searches ("spirals" lands where the keys lead to Disc Spirals; a name that is nowhere says so),
 # changes the order (by render time the longest come last), jumps by letter, re-renders, shows
 # the details and loads the choice; N and Escape leave the picture exactly as it was; the menu
 # entries come back to the menu; L on an empty My_Fractals says how to save fractals.
@@ -75,14 +75,14 @@ ui_press "$browser" Next
 shot page_down
 same page_down browser && fail "Page Down changed nothing"
 
-# F3 from the top, by name: "spiral" lands on the first name holding it, Disc Spirals, the
+# F3 from the top, by name: "spirals" lands on the first name holding it, Disc Spirals, the
 # row Down reaches after as many presses as names sort before it.
 ui_press "$browser" Home
 shot top
 ui_press "ui: wait input: Search Fractal" F3
 shot search_box
 same search_box top && fail "F3 showed no search box"
-xdotool type --delay 80 "spiral"
+xdotool type --delay 80 "spirals"
 ui_press "$browser" Return
 shot found
 before=$(grep -h '^FRACTAL_NAME=' "$types"/*.ini | sed 's/^FRACTAL_NAME=//' | tr 'A-Z' 'a-z' |
@@ -91,7 +91,7 @@ before=$(grep -h '^FRACTAL_NAME=' "$types"/*.ini | sed 's/^FRACTAL_NAME=//' | tr
 ui_press "$browser" Home
 for _ in $(seq 1 "$before"); do ui_press "$browser" Down; done
 shot disc_spirals_by_keys
-same_list found disc_spirals_by_keys || fail "the search for 'spiral' did not land on Disc Spirals"
+same_list found disc_spirals_by_keys || fail "the search for 'spirals' did not land on Disc Spirals"
 # A text no name holds says so, and the cursor stays.
 search "no such fractal" "ui: wait message: Fractal not found"
 ui_press "$browser" Return

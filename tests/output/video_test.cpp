@@ -24,6 +24,7 @@
 #include "test_support.h"
 #include "core/console.h"
 #include "widget_harness.h"
+#include "tui/render_progress_box.h"
 
 namespace {
 void Configure(Fractal& f, int w, int h) {
@@ -466,6 +467,7 @@ TEST(RenderVideoFrames, OldFramesGoOnlyOnceTheMemoryIsThere) {
 // window closed during the render, or the render cancelled and the encoding refused.
 TEST(CreateVideo, FramesOfARunThatIsNotEncodedAreDeleted) {
   if (!HaveTools()) GTEST_SKIP() << "converter or encoder missing";
+  InstallRenderProgressBoxes();  // the program's progress box and its cancel question
   for (const bool closeTheWindow : {true, false}) {
     SCOPED_TRACE(closeTheWindow ? "window closed" : "cancelled, not encoded");
     WidgetHarness h;
