@@ -35,6 +35,7 @@
 #include "platform/paths.h"
 #include "core/char_block.h"
 #include "core/console.h"
+#include "tui/last_key.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"
 
@@ -134,18 +135,6 @@ void PreviewWorker(WorkerBlock& block) {
   }
 }
 
-// Keys that do nothing in the browser on their own (modifiers and locks) do not stop it.
-bool IsModifierOnly(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A window close, or a key press that means something to the browser, is waiting; the events
 // stay queued for the browser.
 bool StopEventQueued() {
@@ -154,7 +143,7 @@ bool StopEventQueued() {
   SDL_Event keys[64];
   const int n = SDL_PeepEvents(keys, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
   for (int i = 0; i < n; ++i)
-    if (!IsModifierOnly(keys[i].key.keysym.sym)) return true;
+    if (!IsModifierKey(keys[i].key.keysym.sym)) return true;
   return false;
 }
 

@@ -9,3 +9,6 @@ struct LastKeyPress {
   Uint16 mod = 0;
 };
 LastKeyPress qConsole_LastKeyPress();
+
+// Modifier and lock keys: alone they type nothing and mean nothing to a screen.
+bool IsModifierKey(SDL_Keycode key);

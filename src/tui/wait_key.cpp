@@ -6,8 +6,6 @@
 #include "core/ui_log.h"
 #include "tui/modal_step.h"
 
-namespace {
-
 bool IsModifierKey(SDL_Keycode key) {
   switch (key) {
     case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
@@ -18,6 +16,8 @@ bool IsModifierKey(SDL_Keycode key) {
       return false;
   }
 }
+
+namespace {
 
 // The first code point of a UTF-8 text; only whether it is below 128 matters to us.
 int FirstCodePoint(const char* text) {
