@@ -33,10 +33,14 @@ shot() { # name
   convert "$WORK/$1.png" -crop 410x600+0+0 +repage "$WORK/$1_list.png"
   # The name row of the preview panel (console row 4 from column 42).
   convert "$WORK/$1.png" -crop 380x12+420+48 +repage "$WORK/$1_name.png"
+  # The main menu's box (where it stands in a window of this size).
+  convert "$WORK/$1.png" -crop 400x210+200+190 +repage "$WORK/$1_menu.png"
   if [ -n "${BROWSER_SHOTS:-}" ]; then mkdir -p "$BROWSER_SHOTS" && cp "$WORK/$1.png" "$BROWSER_SHOTS/"; fi
 }
 same() { [ "$(compare -metric AE "$WORK/$1_cmp.png" "$WORK/$2_cmp.png" null: 2>&1)" = "0" ]; }
 same_list() { [ "$(compare -metric AE "$WORK/$1_list.png" "$WORK/$2_list.png" null: 2>&1)" = "0" ]; }
+# The main menu's box alone: the status message above it may time out between two shots.
+same_menu() { [ "$(compare -metric AE "$WORK/$1_menu.png" "$WORK/$2_menu.png" null: 2>&1)" = "0" ]; }
 same_name() { [ "$(compare -metric AE "$WORK/$1_name.png" "$WORK/$2_name.png" null: 2>&1)" = "0" ]; }
 mtime() { stat -c %Y.%y "$1" 2>/dev/null; }
 # Searches for the text from where the cursor is (the box shows the last search: erased
@@ -143,7 +147,7 @@ ui_press "$browser" Return
 shot menu_browser
 ui_press "$menu" Escape
 shot menu_again
-same menu_again menu || fail "Escape from the browser did not show the menu again"
+same_menu menu_again menu || fail "Escape from the browser did not show the menu again"
 # "Load Fractal" on an empty My_Fractals.
 ui_press "$menu" Down
 shot menu_on_load
@@ -152,7 +156,7 @@ shot menu_load_empty
 same menu_load_empty menu_on_load && fail "Load Fractal on an empty folder showed nothing"
 ui_press "$menu" space
 shot menu_after_message
-same menu_after_message menu_on_load || fail "the menu did not come back after the message"
+same_menu menu_after_message menu_on_load || fail "the menu did not come back after the message"
 ui_press "$explore" Escape
 shot left_menu
 
