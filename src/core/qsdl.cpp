@@ -25,9 +25,11 @@ unsigned swapCount = 0;
 unsigned qSDL_SwapCount() { return swapCount; }
 
 namespace {
-// A round trip to the X server: it has then drawn every frame we swapped.
+// A round trip to the X server: it has then drawn every frame we swapped. The GL driver
+// finishes first, so a swap it still held (a software renderer under load) is out as well.
 void SyncWithDisplay() {
   if (!window) return;
+  if (SDL_GL_GetCurrentContext()) glFinish();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)

@@ -150,7 +150,9 @@ shot menu_again
 same_menu menu_again menu || fail "Escape from the browser did not show the menu again"
 # "Load Fractal" on an empty My_Fractals.
 ui_press "$menu" Down
-shot menu_on_load
+# The moved highlight is what the later steps compare with: wait until the screen shows it.
+menu_moved() { shot menu_on_load && ! same_menu menu_on_load menu_again; }
+wait_until "highlight on Load Fractal" menu_moved
 ui_press "ui: wait message: No fractal files found!" Return
 shot menu_load_empty
 same menu_load_empty menu_on_load && fail "Load Fractal on an empty folder showed nothing"
