@@ -17,6 +17,7 @@
 #include "core/ini_file.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
+#include "engine/navigation.h"
 #include "engine/palette_load.h"
 #include "library/fractal_browser.h"
 #include "output/fractal_file.h"
@@ -475,6 +476,32 @@ TEST_F(Library, LoadingAShippedTypeEmptiesItsDescriptionAndStartsTheHistoryAnew)
   EXPECT_TRUE(StepBackInHistory(*main));
   EXPECT_EQ(main->statusMessage, "Reached starting location");
   EXPECT_DOUBLE_EQ(main->x1, -2.2);
+}
+
+// A loaded deep view is where the history starts, kept to the last bit: Backspace after the
+// next gesture shows it again, not the nearest doubles of its edges.
+TEST_F(Library, TheHistoryOfALoadedDeepViewStartsAtThatViewExactly) {
+  Start();
+  MakeMain();
+  main->formula = FormulaByNumber(1);
+  main->deepZoom = 1;
+  paletteCatalogue = PaletteCatalogue{};
+  fs::copy_file(std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/Deep_Minibrot.ini",
+                Mine("Deep_Minibrot.ini"));
+  h->PushKey(SDLK_RETURN);
+  ASSERT_TRUE(OpenFractalLibrary(dir.file("My_Fractals/"), "Load Fractal", false));
+  ASSERT_TRUE(main->record.hasDeepView);
+  const PlaneView loaded = main->view;
+  ASSERT_FALSE(loaded.ExactDoubles());
+  for (int i = 0; i < 60; ++i) Zoom(*main, 1, 1);
+  PushLocation(*main);
+  ASSERT_LT(main->view.Log2Height(), loaded.Log2Height() - 1);
+  ASSERT_TRUE(StepBackInHistory(*main));
+  EXPECT_EQ(main->statusMessage, "Reached starting location");
+  EXPECT_TRUE(mpfr_equal_p(main->view.CentreX().get(), loaded.CentreX().get()));
+  EXPECT_TRUE(mpfr_equal_p(main->view.CentreY().get(), loaded.CentreY().get()));
+  EXPECT_TRUE(mpfr_equal_p(main->view.Height().get(), loaded.Height().get()));
+  EXPECT_TRUE(mpfr_equal_p(main->view.Width().get(), loaded.Width().get()));
 }
 
 TEST_F(Library, LoadUsesThePaletteBesideTheFileElseARandomOne) {

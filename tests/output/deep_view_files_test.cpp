@@ -438,10 +438,15 @@ TEST(DeepFlight, VideoAspectCorrectionKeepsTheDeepCentre) {
 }
 
 TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
+  // The spiral at the edge of double's precision holds its centre to far below the deep
+  // limit, so that a zoom on it stays on the spiral all the way down.
   const struct {
     const char* file;
     double height;
-  } cases[] = {{"Deep_Spiral.ini", 1e-100}, {"Deep_Minibrot.ini", 1e-200}};
+    long centreBits;  // at least
+  } cases[] = {{"Deep_Spiral.ini", 1e-100, 400},
+               {"Deep_Minibrot.ini", 1e-200, 700},
+               {"Classic_Deep_Spiral.ini", 1.8e-12, 1100}};
   for (const auto& c : cases) {
     const std::string path = std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/" + c.file;
     Fractal g;
@@ -454,6 +459,8 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     // Fitted to a wide picture about the same centre.
     EXPECT_NEAR(g.view.Log2Width() - g.view.Log2Height(), std::log2(1920.0 / 1080), 1e-12);
     EXPECT_TRUE(Same(g.view.CentreX(), g.record.deepView.CentreX())) << c.file;
+    EXPECT_GE(g.view.CentreX().Precision(), c.centreBits) << c.file;
+    EXPECT_GE(g.view.CentreY().Precision(), c.centreBits) << c.file;
     // Saved again, the view texts are the shipped ones.
     const IniDocument shipped = IniDocument::Open(path);
     g.SetPlaneView(g.record.deepView);

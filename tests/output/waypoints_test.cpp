@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/console.h"
+#include "engine/big_float.h"
 #include "engine/fractal.h"
+#include "engine/plane_view.h"
 #include "engine/location_history.h"
 #include "output/waypoints.h"
 #include "widget_harness.h"
@@ -497,6 +499,76 @@ TEST_F(Preview, SlowDrawingTakesSeveralStepsPerFrame) {
   EXPECT_EQ(f.x1, 1.0);
   EXPECT_LT(h.frames(), 60);
   EXPECT_GT(h.frames(), 45);
+}
+
+// ---- the history across beams and the preview at depth ------------------------------------------
+
+namespace {
+
+// A spiral point of the classic set's rim, far beyond double's digits.
+const char kSpiralRe[] =
+    "-0.101096363845622161025785445738622565463805442826253483876931177660780840740470584274821";
+const char kSpiralIm[] =
+    "0.956286510809141500771096057729977435809833336510529170034314321500524659065716732526978";
+
+// A 4 : 3 view 10^heightLog10 high on the spiral point: its edges as doubles are one point.
+PlaneView SpiralView(int heightLog10) {
+  BigFloat re(400), im(400), h(64), w(64);
+  EXPECT_TRUE(BigFloat::Parse(kSpiralRe, 400, re));
+  EXPECT_TRUE(BigFloat::Parse(kSpiralIm, 400, im));
+  EXPECT_TRUE(BigFloat::Parse("1e" + std::to_string(heightLog10), 64, h));
+  mpfr_mul_ui(w.get(), h.get(), 4, MPFR_RNDN);
+  mpfr_div_ui(w.get(), w.get(), 3, MPFR_RNDN);
+  return PlaneView::FromCentre(re, im, w, h);
+}
+
+bool SameView(const PlaneView& a, const PlaneView& b) {
+  return mpfr_equal_p(a.CentreX().get(), b.CentreX().get()) &&
+         mpfr_equal_p(a.CentreY().get(), b.CentreY().get()) &&
+         mpfr_equal_p(a.Width().get(), b.Width().get()) &&
+         mpfr_equal_p(a.Height().get(), b.Height().get()) && a.ExactDoubles() == b.ExactDoubles();
+}
+
+}  // namespace
+
+// Whatever leaves a deep view for a waypoint (a beam, Y while an earlier waypoint is current,
+// the preview) lets Backspace bring back that view to the last bit, whether the waypoint it
+// went to is of doubles or deep itself.
+TEST_F(Preview, BackspaceAfterABeamOrThePreviewShowsTheDeepViewExactly) {
+  f.deepZoom = 1;
+  f.renderWidth = 80;
+  f.renderHeight = 60;
+  const PlaneView here = SpiralView(-60);
+  const struct {
+    const char* what;
+    int current;  // the waypoint current before
+    void (*act)(Fractal&);
+  } cases[] = {
+      {"F5 to a waypoint of doubles", 1, JumpToFirstWaypoint},
+      {"F6 to a waypoint of doubles", 1, JumpToPreviousWaypoint},
+      {"F7 to the deep waypoint", 0, JumpToNextWaypoint},
+      {"F8 to a waypoint of doubles", 1, JumpToLastWaypoint},
+      {"Y while an earlier waypoint is current", 1, AddWaypoint},
+      {"the preview from the deep waypoint", 1, PreviewMovie},
+      {"the preview into the deep waypoint", 0, PreviewMovie},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Waypoints: doubles, a view 1e-80 high on the spiral, doubles.
+    f.waypointTable.clear();
+    MakeRows(3);
+    f.SetPlaneView(SpiralView(-80));
+    f.waypointTable[1] = MakeWaypointRow(f, "2");
+    f.currentWaypoint = c.current;
+    // The gesture that reached the deep view ended here.
+    LocationHistory().clear();
+    f.SetPlaneView(here);
+    PushLocation(f);
+    c.act(f);
+    ASSERT_FALSE(SameView(f.view, here));
+    ASSERT_TRUE(StepBackInHistory(f));
+    EXPECT_TRUE(SameView(f.view, here));
+  }
 }
 
 // The interactive load's questions need the harness, which lives in this file.
