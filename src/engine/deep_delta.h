@@ -14,6 +14,7 @@
 // the scalar loop and the vector loops give the same indices bit for bit.
 #pragma once
 
+#include "engine/deep_bla.h"
 #include "engine/reference_orbit.h"
 
 struct DoubleOps {
@@ -27,17 +28,26 @@ struct DoubleOps {
 };
 
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
-// or -1 when it does not within `iterations`.
+// or -1 when it does not within `iterations`. With a table of linearised steps
+// (engine/deep_bla.h) the pixel skips the stretches where its offset stays small; `skipped`
+// then counts the iterations it skipped.
 template <class O, class Step>
 int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
-                      typename O::V dcx, typename O::V dcy, int iterations, double bailout) {
+                      typename O::V dcx, typename O::V dcy, int iterations, double bailout,
+                      const BlaTable* bla = nullptr, long long* skipped = nullptr) {
   using V = typename O::V;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
   const V bail = O::Set(bailout);
   int idx = 0, end = orbit.startLength;
   V zx = O::Set(0.0), zy = O::Set(0.0);
-  for (int i = 0; i < iterations; ++i) {
+  // |v| < r in each coordinate, without squares (which leave double's range first).
+  auto within = [](const V& vx, const V& vy, const V& r) {
+    const V low = O::Sub(O::Set(0.0), r);
+    return O::Less(vx, r) && O::Less(low, vx) && O::Less(vy, r) && O::Less(low, vy);
+  };
+  if (bla != nullptr && !within(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax))) bla = nullptr;
+  for (int i = 0; i < iterations;) {
     if (idx + 1 >= end) {
       // The run has no next point (its reference escaped): go on from the rebase run's
       // start, 0, with the pixel's own value.
@@ -47,11 +57,25 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       end = orbit.rebaseEnd;
     }
     V nzx, nzy;
-    Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), zx, zy, dcx, dcy, p, nzx, nzy);
-    ++idx;
+    int length = 1;
+    const BlaStep* s = nullptr;
+    if (bla != nullptr)
+      s = bla->Find(idx, iterations - i, [&](double r) { return within(zx, zy, O::Set(r)); },
+                    length);
+    if (s != nullptr) {
+      nzx = O::Add(O::Add(O::Mul(O::Set(s->a[0]), zx), O::Mul(O::Set(s->a[1]), zy)),
+                   O::Add(O::Mul(O::Set(s->b[0]), dcx), O::Mul(O::Set(s->b[1]), dcy)));
+      nzy = O::Add(O::Add(O::Mul(O::Set(s->a[2]), zx), O::Mul(O::Set(s->a[3]), zy)),
+                   O::Add(O::Mul(O::Set(s->b[2]), dcx), O::Mul(O::Set(s->b[3]), dcy)));
+      if (skipped != nullptr) *skipped += length - 1;
+    } else {
+      Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), zx, zy, dcx, dcy, p, nzx, nzy);
+    }
+    idx += length;
+    i += length;
     const V wx = O::Add(O::Set(re[idx]), nzx);
     const V wy = O::Add(O::Set(im[idx]), nzy);
-    if (Step::template Escapes<O>(wx, wy, bail)) return i;
+    if (Step::template Escapes<O>(wx, wy, bail)) return i - 1;
     // Rebase when the pixel is closer to 0 than to the reference.
     const V w2 = O::Add(O::Mul(wx, wx), O::Mul(wy, wy));
     const V z2 = O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy));

@@ -19,6 +19,7 @@
 
 class Fractal;
 class DeepFormula;
+struct BlaTable;
 
 struct ReferenceOrbit {
   // What it was computed for: the view's centre, the formula and its parameters.
@@ -37,6 +38,10 @@ struct ReferenceOrbit {
   std::vector<double> re, im;
   int startLength = 0;
   int rebaseStart = 0, rebaseEnd = 0;
+
+  // The table of linearised steps of the last pictures (engine/deep_bla.h), built on first use.
+  mutable std::mutex blaMutex;
+  mutable std::shared_ptr<const BlaTable> bla;
 
   // True when it serves a picture of this fractal at this view and precision.
   bool Serves(const Fractal& f, const DeepFormula& deep, long neededPrecision) const;
