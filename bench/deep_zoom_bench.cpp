@@ -7,7 +7,6 @@
 // by a first picture.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -158,21 +157,7 @@ void SkippingFigure(const char* name, int width, int height, const char* re, con
   const auto r0 = Clock::now();
   const auto orbit = f->referenceCache.Get(*f, *deep);
   const auto r1 = Clock::now();
-  if (skipping) {
-    auto t = BlaTableFor(*f, *deep, *orbit);
-    if (getenv("BLA_DUMP") && t) {
-      const auto& run = t->runs[0];
-      fprintf(stderr, "dcMax %g steps %d\n", t->dcMax, run.steps);
-      for (int q : {0, 128, 256, 384, 512, 1024})
-      for (size_t l = 0; l < run.levels.size(); ++l) {
-        if (q % (1 << l)) continue;
-        size_t j = q >> l; if (j >= run.levels[l].size()) continue;
-        const auto& s = run.levels[l][j];
-        fprintf(stderr, "q %d l %zu r %g |b0| %g |a0| %g Z %g\n", q, l, s.r, std::hypot(s.b[0], s.b[2]), std::hypot(s.a[0], s.a[2]), std::hypot(orbit->re[1+q], orbit->im[1+q]));
-      }
-      for (int k = 0; k < 1200; ++k) { double z = std::hypot(orbit->re[k], orbit->im[k]); if (z < 1e-3) fprintf(stderr, "small Z at %d: %g\n", k, z); }
-    }
-  }
+  if (skipping) BlaTableFor(*f, *deep, *orbit);
   const auto r2 = Clock::now();
   RenderPicture(*f, 0);
   const auto t1 = Clock::now();

@@ -38,6 +38,8 @@ BlaStep Compose(const BlaStep& x, const BlaStep& y, double dcMax) {
   Product(y.a, x.a, z.a);
   Product(y.a, x.b, z.b);
   for (int k = 0; k < 4; ++k) z.b[k] += y.b[k];
+  z.landX = y.landX;
+  z.landY = y.landY;
   const double room = y.r - Norm(x.b) * dcMax;
   const double ax = Norm(x.a);
   double r = 0;
@@ -67,10 +69,10 @@ void InParts(int n, int threads, Body body) {
   for (std::thread& t : others) t.join();
 }
 
-// The single steps of one run, or false when the formula gives none.
+// The single steps of one run into `steps`, or false when the formula gives none.
 bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit& orbit,
-                 BlaTable::Run& run, double dcMax, double tolerance, int threads) {
-  std::vector<BlaStep>& steps = run.levels.emplace_back(run.steps);
+                 const BlaTable::Run& run, double dcMax, double tolerance, int threads,
+                 BlaStep* steps) {
   std::atomic<bool> given{true};
   InParts(run.steps, threads, [&](int first, int last) {
     for (int k = first; k < last; ++k) {
@@ -93,6 +95,8 @@ bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit
         if (deep.Escapes(f, X + (corner & 1 ? r : -r), Y + (corner & 2 ? r : -r)) != escapes)
           r = 0;
       s.r = r;
+      s.landX = orbit.re[run.start + k + 1];
+      s.landY = orbit.im[run.start + k + 1];
     }
   });
   return given;
@@ -122,18 +126,26 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormul
       run.steps = 0;
       continue;
     }
-    if (!SingleSteps(f, deep, orbit, run, dcMax, tolerance, threads)) return nullptr;
-    while (run.levels.back().size() >= 2) {
-      const std::vector<BlaStep>& below = run.levels.back();
-      std::vector<BlaStep> level(below.size() / 2);
-      InParts(static_cast<int>(level.size()), threads, [&](int first, int last) {
+    // The levels one after the other in one array: steps, steps / 2, steps / 4, ...
+    int total = 0;
+    for (int n = run.steps; n >= 1 && run.levels < 32; n /= 2) {
+      run.first[run.levels] = total;
+      run.count[run.levels] = n;
+      total += n;
+      ++run.levels;
+    }
+    run.nodes.resize(total);
+    if (!SingleSteps(f, deep, orbit, run, dcMax, tolerance, threads, run.nodes.data()))
+      return nullptr;
+    for (int l = 1; l < run.levels; ++l) {
+      const BlaStep* below = run.nodes.data() + run.first[l - 1];
+      BlaStep* level = run.nodes.data() + run.first[l];
+      InParts(run.count[l], threads, [&](int first, int last) {
         for (int j = first; j < last; ++j) level[j] = Compose(below[2 * j], below[2 * j + 1], dcMax);
       });
-      run.levels.push_back(std::move(level));
     }
     // |zx| and |zy| below r/√2 put |z| below r.
-    for (std::vector<BlaStep>& level : run.levels)
-      for (BlaStep& s : level) s.r *= 0.70710678118654752;
+    for (BlaStep& s : run.nodes) s.r *= 0.70710678118654752;
   }
   return table;
 }

@@ -43,6 +43,7 @@ struct BlaStepOf {
   T a[4];  // row-major: (x, y) -> (a0·x + a1·y, a2·x + a3·y)
   T b[4];
   T r;     // the radius over √2: the step applies while |zx| < r and |zy| < r
+  double landX, landY;  // the reference point it lands on (kept here, next to the rest)
 };
 
 using BlaStep = BlaStepOf<double>;
@@ -55,8 +56,13 @@ struct BlaTable {
   struct Run {
     int start = 0;  // the orbit point the tree starts at: the run's second point
     int steps = 0;  // the steps from there to the run's last point
-    // levels[l][j]: the 2^l steps from point start + j·2^l; levels[0] are the single steps.
-    std::vector<std::vector<BlaStep>> levels;
+    // Level l, entry j: nodes[first[l] + j], the 2^l steps from point start + j·2^l, for
+    // j < count[l]; level 0 holds the single steps.
+    std::vector<BlaStep> nodes;
+    int first[32] = {};
+    int count[32] = {};
+    int levels = 0;
+    const BlaStep& At(int l, int j) const { return nodes[first[l] + j]; }
   };
   Run runs[2];
   int runCount = 0;
@@ -73,13 +79,14 @@ struct BlaTable {
     if (idx < run.start) return nullptr;
     const unsigned q = static_cast<unsigned>(idx - run.start);
     const BlaStep* best = nullptr;
-    const int levels = static_cast<int>(run.levels.size());
-    for (int l = 1; l < levels; ++l) {
+    const BlaStep* nodes = run.nodes.data();
+    for (int l = 1; l < run.levels; ++l) {
       if ((q & ((1u << l) - 1)) != 0 || (1 << l) > remaining) break;
-      const std::vector<BlaStep>& level = run.levels[l];
       const unsigned j = q >> l;
-      if (j >= level.size() || !fits(level[j].r)) break;
-      best = &level[j];
+      if (j >= static_cast<unsigned>(run.count[l])) break;
+      const BlaStep* s = nodes + run.first[l] + j;
+      if (!fits(s->r)) break;
+      best = s;
       length = 1 << l;
     }
     return best;

@@ -44,9 +44,10 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
   // |v| < r in each coordinate, without squares (which leave double's range first).
   auto within = [](const V& vx, const V& vy, const V& r) {
     const V low = O::Sub(O::Set(0.0), r);
-    return O::Less(vx, r) && O::Less(low, vx) && O::Less(vy, r) && O::Less(low, vy);
+    return O::Less(vx, r) & O::Less(low, vx) & O::Less(vy, r) & O::Less(low, vy);
   };
   if (bla != nullptr && !within(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax))) bla = nullptr;
+  long long skips = 0;
   for (int i = 0; i < iterations;) {
     if (idx + 1 >= end) {
       // The run has no next point (its reference escaped): go on from the rebase run's
@@ -56,7 +57,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
-    V nzx, nzy;
+    V nzx, nzy, wx, wy;
     int length = 1;
     const BlaStep* s = nullptr;
     if (bla != nullptr)
@@ -67,15 +68,20 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
                    O::Add(O::Mul(O::Set(s->b[0]), dcx), O::Mul(O::Set(s->b[1]), dcy)));
       nzy = O::Add(O::Add(O::Mul(O::Set(s->a[2]), zx), O::Mul(O::Set(s->a[3]), zy)),
                    O::Add(O::Mul(O::Set(s->b[2]), dcx), O::Mul(O::Set(s->b[3]), dcy)));
-      if (skipped != nullptr) *skipped += length - 1;
+      wx = O::Add(O::Set(s->landX), nzx);
+      wy = O::Add(O::Set(s->landY), nzy);
+      skips += length - 1;
     } else {
       Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), zx, zy, dcx, dcy, p, nzx, nzy);
+      wx = O::Add(O::Set(re[idx + 1]), nzx);
+      wy = O::Add(O::Set(im[idx + 1]), nzy);
     }
     idx += length;
     i += length;
-    const V wx = O::Add(O::Set(re[idx]), nzx);
-    const V wy = O::Add(O::Set(im[idx]), nzy);
-    if (Step::template Escapes<O>(wx, wy, bail)) return i - 1;
+    if (Step::template Escapes<O>(wx, wy, bail)) {
+      if (skipped != nullptr) *skipped += skips;
+      return i - 1;
+    }
     // Rebase when the pixel is closer to 0 than to the reference.
     const V w2 = O::Add(O::Mul(wx, wx), O::Mul(wy, wy));
     const V z2 = O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy));
@@ -89,5 +95,6 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       zy = nzy;
     }
   }
+  if (skipped != nullptr) *skipped += skips;
   return -1;
 }

@@ -422,16 +422,16 @@ TEST(DeepBla, ComposedStepsFollowTheExactSteps) {
     int checked = 0;
     for (int r = 0; r < table->runCount; ++r) {
       const BlaTable::Run& run = table->runs[r];
-      for (size_t l = 1; l < run.levels.size() && l <= 10; ++l) {
-        for (size_t j : {size_t{0}, run.levels[l].size() / 2}) {
-          const BlaStep& s = run.levels[l][j];
+      for (int l = 1; l < run.levels && l <= 10; ++l) {
+        for (const int j : {0, run.count[l] / 2}) {
+          const BlaStep& s = run.At(l, j);
           if (!(s.r > 0)) continue;
           const double radius = s.r;
           const double dcx = -0.56 * dcMax, dcy = 0.42 * dcMax;
           double zx = 0.9 * radius, zy = -0.95 * radius;
           const double lx = s.a[0] * zx + s.a[1] * zy + s.b[0] * dcx + s.b[1] * dcy;
           const double ly = s.a[2] * zx + s.a[3] * zy + s.b[2] * dcx + s.b[3] * dcy;
-          const int first = run.start + static_cast<int>(j << l);
+          const int first = run.start + (j << l);
           for (int k = first; k < first + (1 << l); ++k) {
             double nx, ny;
             Formula1Offset::Apply<DoubleOps>(orbit->re[k], orbit->im[k], zx, zy, dcx, dcy,
