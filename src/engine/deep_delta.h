@@ -17,6 +17,13 @@
 #include "engine/deep_bla.h"
 #include "engine/reference_orbit.h"
 
+// A pixel rebases where |Z + z| < 2·|z| (its squares compared, the factor 4 exact): the new
+// offset Z + z is then about as small as the old one, so it loses nothing, and pixels near
+// a minibrot, whose orbits pass close to 0 with the reference once a period, restart at the
+// root of the table of composed steps (engine/deep_bla.h) instead of at a point few of its
+// long steps start from.
+constexpr double kRebaseRatio2 = 4.0;
+
 struct DoubleOps {
   using V = double;
   static V Set(double a) { return a; }
@@ -82,10 +89,10 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       if (skipped != nullptr) *skipped += skips;
       return i - 1;
     }
-    // Rebase when the pixel is closer to 0 than to the reference.
+    // Rebase when the pixel is less than twice as far from 0 as from the reference.
     const V w2 = O::Add(O::Mul(wx, wx), O::Mul(wy, wy));
     const V z2 = O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy));
-    if (O::Less(w2, z2)) {
+    if (O::Less(w2, O::Mul(O::Set(kRebaseRatio2), z2))) {
       zx = wx;
       zy = wy;
       idx = orbit.rebaseStart;

@@ -2,7 +2,7 @@
 // a pixel's orbit is followed as an offset z from that reference orbit Z, with the pixel's
 // point c = C + dc:
 //     z' = F(Z + z, C + dc) - F(Z, C)      (expanded so that no large terms cancel)
-// Rebasing (engine/reference_orbit.h): whenever |Z + z| < |z| the pixel restarts on the
+// Rebasing (engine/reference_orbit.h): whenever |Z + z| < 2·|z| the pixel restarts on the
 // reference's rebase run with z = Z + z, which keeps z small next to Z and leaves no glitches.
 // The escape test, the colour index and the never-escaped colour are the formula's own.
 //

@@ -5,8 +5,8 @@
 // It holds two runs of points in one array:
 //   - the start run: Z0 = the formula's start point, Z1 = F(Z0, C), ... ;
 //   - the rebase run: R0 = 0 (the critical point), R1 = F(0, C), ... , which a pixel's orbit
-//     restarts on whenever it comes closer to 0 than to the reference (rebasing), so no glitch
-//     correction is ever needed. When the start point is 0 both runs are the same points.
+//     restarts on whenever it comes near 0, less than twice as far from it as from the
+//     reference (rebasing), so no glitch correction is ever needed. When the start point is 0 both runs are the same points.
 // Each run ends after its first point that escapes (kept, since a pixel one step behind still
 // steps onto it), or when the iteration count is reached.
 #pragma once
