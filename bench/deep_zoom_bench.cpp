@@ -230,8 +230,14 @@ int main(int argc, char** argv) {
                      "1e-300", 100000, true);
       return 0;
     }
+    // The machine's pace today: the double loop at the default view.
+    RenderFigure("Render 1920x1080 default view", 1920, 1080, "-0.7", "0", "3", 256);
     SkippingFigure("Render 1920x1080 at 1e-300", 1920, 1080, kMinibrot300Re, kMinibrot300Im,
                    "1e-300", 100000, true);
+    // A shallow view of few iterations, where skipping has least to gain.
+    const int it30 = CountFor(k60Re, k60Im, "1e-30", 20000);
+    SkippingFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, true);
+    SkippingFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, false);
     SkippingFigure("Render 608x342 at 1e-300", 608, 342, kMinibrot300Re, kMinibrot300Im,
                    "1e-300", 100000, true);
     SkippingFigure("Render 608x342 at 1e-300", 608, 342, kMinibrot300Re, kMinibrot300Im,

@@ -85,15 +85,14 @@ bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit
       BlaStep& s = steps[k];
       std::copy(lin.a, lin.a + 4, s.a);
       std::copy(lin.b, lin.b + 4, s.b);
-      // No pixel within the radius rebases here (|Z + z| >= |z|), nor does the escape test
-      // change over the square about Z the radius spans (the region that does not escape is
-      // convex for every test the formulas use, so its corners decide).
-      double r = std::min(lin.radius, 0.5 * std::hypot(X, Y));
-      if (!(r > 0)) r = 0;
-      const bool escapes = deep.Escapes(f, X, Y);
+      // No pixel within the radius rebases here (|Z + z| >= 2|z| when |z| <= |Z|/3), nor
+      // escapes: the square about Z the radius spans does not escape anywhere (the region
+      // that does not escape is convex for every test the formulas use, so its corners
+      // decide).
+      double r = std::min(lin.radius, std::hypot(X, Y) / 3);
+      if (!(r > 0) || deep.Escapes(f, X, Y)) r = 0;
       for (int corner = 0; corner < 4 && r > 0; ++corner)
-        if (deep.Escapes(f, X + (corner & 1 ? r : -r), Y + (corner & 2 ? r : -r)) != escapes)
-          r = 0;
+        if (deep.Escapes(f, X + (corner & 1 ? r : -r), Y + (corner & 2 ? r : -r))) r = 0;
       s.r = r;
       s.landX = orbit.re[run.start + k + 1];
       s.landY = orbit.im[run.start + k + 1];

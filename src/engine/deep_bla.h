@@ -20,10 +20,10 @@
 // The radius is compared with each coordinate of the offset, never with a square, which
 // would leave double's range at the depths where skipping pays most.
 //
-// A step's radius is also kept below half the reference point's size (so no pixel inside it
-// would rebase there) and to where the formula's escape test cannot change within it, so a
-// skipped point is never one where the pixel escapes or rebases; the landing point is tested
-// as every exact step's is.
+// A step's radius is also kept below a third of the reference point's size (so no pixel
+// inside it would rebase there) and to where the formula's escape test cannot hold within it
+// (0 at a point that escapes), so a skipped point is never one where the pixel escapes or
+// rebases; the landing point is tested as every exact step's is.
 //
 // The coefficients are of the type T of BlaStepOf, so a wider number type can take double's
 // place where doubles run out.

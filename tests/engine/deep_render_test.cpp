@@ -357,6 +357,10 @@ std::vector<BlaView> BlaViews() {
   const double m[4] = {1.1205, 2.4517, 0.2394, -0.5031};
   std::copy(m, m + 4, skewed.modifiers);
   views.push_back({skewed, 0.0});
+  for (double shift : {0.3, 0.45}) {
+    skewed.name = "skewed beside " + std::to_string(shift);
+    views.push_back({skewed, shift});
+  }
   return views;
 }
 }  // namespace
@@ -388,7 +392,7 @@ TEST(DeepBla, SkippingKeepsThePictures) {
       EXPECT_LT(orbit->startLength, p.iterations) << p.name;
       EXPECT_NE(std::count(stepping.begin(), stepping.end(), p.iterations - 1), 0) << p.name;
     }
-    if (p.name == "skewed") {
+    if (p.modifiers[2] != 0) {
       EXPECT_NE(orbit->rebaseStart, 0);
     }
   }
@@ -407,12 +411,19 @@ TEST(DeepBla, DeepMinibrotIsTheSameOnOneTwoAndThreeThreads) {
 }
 
 TEST(DeepBla, ComposedStepsFollowTheExactSteps) {
-  // The skewed set, whose steps do not commute, and the classic one at a minibrot.
+  // The skewed set, whose steps do not commute (its second run apart from the first, and
+  // beside the view, the first run ending where the reference escapes), and the classic one
+  // at a minibrot.
   for (const BlaView& v : BlaViews()) {
     const DeepPicture& p = v.picture;
-    if (p.name != "skewed" && p.name != "minibrot_1e-60") continue;
+    if (p.name.rfind("skewed", 0) != 0 && p.name != "minibrot_1e-60") continue;
     Fractal f;
     ShowPicture(f, p);
+    if (v.shift != 0) {
+      PlaneView view = f.view;
+      view.ShiftCentre(v.shift, 0.0);
+      f.SetPlaneView(view);
+    }
     const DeepFormula* deep = DeepFormulaOf(f);
     const auto orbit = f.referenceCache.Get(f, *deep);
     const double dcMax = f.view.Height().ToDouble() / 16;
@@ -447,6 +458,23 @@ TEST(DeepBla, ComposedStepsFollowTheExactSteps) {
       }
     }
     EXPECT_GE(checked, 4) << p.name;
+    // Every step a pixel may take from any point of a run, whatever its offset, lands on the
+    // orbit point as many steps on in the same run: never past the run's end, never on the
+    // other run.
+    const int runs[2][2] = {{0, orbit->startLength}, {orbit->rebaseStart, orbit->rebaseEnd}};
+    int found = 0;
+    for (const auto& run : runs) {
+      for (int idx = run[0]; idx < run[1]; ++idx) {
+        int length = 0;
+        const BlaStep* s = table->Find(idx, 1 << 30, [](double) { return true; }, length);
+        if (s == nullptr) continue;
+        ++found;
+        ASSERT_LT(idx + length, run[1]) << p.name << " from " << idx;
+        EXPECT_EQ(s->landX, orbit->re[idx + length]) << p.name << " from " << idx;
+        EXPECT_EQ(s->landY, orbit->im[idx + length]) << p.name << " from " << idx;
+      }
+    }
+    EXPECT_GT(found, 0) << p.name;
   }
 }
 
