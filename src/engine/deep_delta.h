@@ -14,7 +14,10 @@
 // the scalar loop and the vector loops give the same indices bit for bit.
 #pragma once
 
+#include <atomic>
+
 #include "engine/deep_bla.h"
+#include "engine/fractal.h"
 #include "engine/reference_orbit.h"
 
 // A pixel rebases where |Z + z| < 2·|z| (its squares compared, the factor 4 exact): the new
@@ -37,11 +40,13 @@ struct DoubleOps {
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
 // or -1 when it does not within `iterations`. With a table of linearised steps
 // (engine/deep_bla.h) the pixel skips the stretches where its offset stays small; `skipped`
-// then counts the iterations it skipped.
+// then counts the iterations it skipped. A non-zero `stop`, looked at every kStopCheckSteps
+// steps, gives the pixel up (-1).
 template <class O, class Step>
 int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
                       typename O::V dcx, typename O::V dcy, int iterations, double bailout,
-                      const BlaTable* bla = nullptr, long long* skipped = nullptr) {
+                      const BlaTable* bla = nullptr, long long* skipped = nullptr,
+                      const std::atomic<int>* stop = nullptr) {
   using V = typename O::V;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
@@ -55,7 +60,12 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
   };
   if (bla != nullptr && !within(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax))) bla = nullptr;
   long long skips = 0;
+  int check = kStopCheckSteps;
   for (int i = 0; i < iterations;) {
+    if (--check == 0) {
+      check = kStopCheckSteps;
+      if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) break;
+    }
     if (idx + 1 >= end) {
       // The run has no next point (its reference escaped): go on from the rebase run's
       // start, 0, with the pixel's own value.

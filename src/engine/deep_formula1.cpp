@@ -41,9 +41,10 @@ class Formula1Deep final : public DeepFormula {
     const auto p = Formula1Offset::MakeParams<DoubleOps>(f);
     const int never = f.colourCount - 1;
     long long skipped = 0;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < n && !f.StopRequested(); ++k) {
       const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(
-          orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(), &skipped);
+          orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(), &skipped,
+          f.iterationStop);
       out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
     }
     if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
