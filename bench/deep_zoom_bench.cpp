@@ -2,7 +2,8 @@
 // orbit kept and computed anew, Render Mode pictures of 1920 x 1080 at 1e-30 and 1e-290
 // against today's double loop at the default view (iterations per second), and the 640 x 360
 // picture at 1e-30 that bench/deep_peer.sh times beside a peer; with --skipping, a minibrot at
-// 1e-300 of 100,000 iterations with and without skipping iterations by linearised steps.
+// 1e-300 of 100,000 iterations and the views at 1e-30 and 1e-290 with and without skipping
+// iterations by linearised steps.
 // 2 threads; the iteration count of each view is just above its largest escape count, found
 // by a first picture.
 #include <algorithm>
@@ -238,6 +239,11 @@ int main(int argc, char** argv) {
     const int it30 = CountFor(k60Re, k60Im, "1e-30", 20000);
     SkippingFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, true);
     SkippingFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, false);
+    const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
+    SkippingFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290,
+                   true);
+    SkippingFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290,
+                   false);
     SkippingFigure("Render 608x342 at 1e-300", 608, 342, kMinibrot300Re, kMinibrot300Im,
                    "1e-300", 100000, true);
     SkippingFigure("Render 608x342 at 1e-300", 608, 342, kMinibrot300Re, kMinibrot300Im,
