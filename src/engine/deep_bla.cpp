@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <thread>
 
 #include "engine/deep_formula.h"
@@ -125,19 +126,22 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormul
       run.steps = 0;
       continue;
     }
-    // The levels one after the other in one array: steps, steps / 2, steps / 4, ...
+    // The single steps apart; the levels from 1 on one after the other in one array:
+    // steps / 2, steps / 4, ... (pixels take single steps exactly, so the table keeps none).
+    std::vector<BlaStep> singles(run.steps);
+    if (!SingleSteps(f, deep, orbit, run, dcMax, tolerance, threads, singles.data()))
+      return nullptr;
     int total = 0;
-    for (int n = run.steps; n >= 1 && run.levels < 32; n /= 2) {
+    run.levels = 1;
+    for (int n = run.steps / 2; n >= 1 && run.levels < 32; n /= 2) {
       run.first[run.levels] = total;
       run.count[run.levels] = n;
       total += n;
       ++run.levels;
     }
     run.nodes.resize(total);
-    if (!SingleSteps(f, deep, orbit, run, dcMax, tolerance, threads, run.nodes.data()))
-      return nullptr;
     for (int l = 1; l < run.levels; ++l) {
-      const BlaStep* below = run.nodes.data() + run.first[l - 1];
+      const BlaStep* below = l == 1 ? singles.data() : run.nodes.data() + run.first[l - 1];
       BlaStep* level = run.nodes.data() + run.first[l];
       InParts(run.count[l], threads, [&](int first, int last) {
         for (int j = first; j < last; ++j) level[j] = Compose(below[2 * j], below[2 * j + 1], dcMax);
@@ -160,7 +164,12 @@ std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula&
   const double dcMax = std::ldexp(1.0, std::ilogb(reach) + 1);
   std::lock_guard<std::mutex> lock(orbit.blaMutex);
   if (!orbit.bla || orbit.bla->dcMax != dcMax) {
-    orbit.bla = BuildBlaTable(f, deep, orbit, dcMax);
+    orbit.bla.reset();
+    try {
+      orbit.bla = BuildBlaTable(f, deep, orbit, dcMax);
+    } catch (const std::bad_alloc&) {
+      // An iteration count beyond memory: the pixels take every step.
+    }
     if (!orbit.bla) {
       // Kept empty, so the next call does not ask the formula again.
       auto none = std::make_shared<BlaTable>();

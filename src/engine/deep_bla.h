@@ -56,8 +56,8 @@ struct BlaTable {
   struct Run {
     int start = 0;  // the orbit point the tree starts at: the run's second point
     int steps = 0;  // the steps from there to the run's last point
-    // Level l, entry j: nodes[first[l] + j], the 2^l steps from point start + j·2^l, for
-    // j < count[l]; level 0 holds the single steps.
+    // Level l >= 1, entry j: nodes[first[l] + j], the 2^l steps from point start + j·2^l,
+    // for j < count[l] (single steps are not kept).
     std::vector<BlaStep> nodes;
     int first[32] = {};
     int count[32] = {};
