@@ -7,10 +7,13 @@
 // The escape test, the colour index and the never-escaped colour are the formula's own.
 //
 // A formula gets a deep path by implementing this interface (see deep_formula1.cpp) and
-// adding itself to DeepFormulaOf. It lets its pixels skip iterations by implementing
-// LineariseStep as well and passing the table of BlaTableFor to its pixel loop
-// (engine/deep_bla.h). The offset arithmetic is written once over an operations
+// adding itself to DeepFormulaOf. The offset arithmetic is written once over an operations
 // type O (engine/deep_delta.h), so a wider number type than double can take its place.
+//
+// Its pixels skip iterations (engine/deep_bla.h) when it also overrides LineariseStep and its
+// EvaluateOffsets passes BlaTableFor(f, *this, orbit).get() to FollowOffsetOrbit. The table
+// is null when skipping is off (Fractal::deepBla) or the formula gives no linearisation;
+// a formula with vector loops that do not skip uses them then (as formula 1 does).
 #pragma once
 
 #include "engine/big_float.h"
@@ -24,7 +27,8 @@ struct ReferenceOrbit;
 // (a[0]·x + a[1]·y, a[2]·x + a[3]·y). `radius` is a bound on |z| below which, for every
 // |dc| <= dcMax, the remainder stays below tolerance·|A·z| (for a polynomial step whose
 // terms of second order and higher are at most K·|z|², tolerance·σ/K with σ the smallest
-// singular value of A), and the step keeps one formula: where the step folds the plane (an
+// singular value of A; terms with dc in them, such as z·dc, count with |dc| = dcMax), and
+// the step keeps one formula: where the step folds the plane (an
 // absolute value of a coordinate), A is that of the side Z lies on and the radius is also at
 // most Z's distance to the fold, so no offset within it crosses. A radius of 0 says the step
 // cannot be skipped.
