@@ -135,15 +135,19 @@ long long IterationsDone(const Fractal& f) {
 }
 
 void RenderFigure(const char* name, int width, int height, const char* re, const char* im,
-                  const char* h, int iterations) {
-  Fractal* f = Picture(width, height);
+                  const char* h, int iterations, bool skipping = true) {
+  Fractal* f = Picture(width, height, skipping);
   Show(*f, re, im, h, iterations);
+  const double c0 = ProcessorSeconds();
   const auto t0 = Clock::now();
   RenderPicture(*f, 0);
   const auto t1 = Clock::now();
-  const double s = Seconds(t0, t1);
-  std::printf("%-34s %5d iterations  %7.3f s  %8.1f M iterations/s  (deep path: %s)\n", name,
-              iterations, s, IterationsDone(*f) / s / 1e6, DeepPathApplies(*f) ? "yes" : "no");
+  const double s = Seconds(t0, t1), processor = ProcessorSeconds() - c0;
+  std::printf("%-34s %5d iterations  %7.3f s  %8.1f M iterations/s, %8.1f M a processor "
+              "second  (deep path: %s%s)\n",
+              name, iterations, s, IterationsDone(*f) / s / 1e6,
+              IterationsDone(*f) / processor / 1e6, DeepPathApplies(*f) ? "yes" : "no",
+              skipping ? "" : ", no skipping");
   delete f;
 }
 
@@ -269,6 +273,7 @@ int main(int argc, char** argv) {
   const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
   RenderFigure("Render 1920x1080 default view", 1920, 1080, "-0.7", "0", "3", 256);
   RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30);
+  RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, false);
   RenderFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290);
   RenderFigure("Render 640x360 at 1e-30", 640, 360, k60Re, k60Im, "1e-30", it30);
   return 0;
