@@ -1,17 +1,24 @@
 // Formula 1 below double's precision: an Explore Mode frame at 1e-100 with the reference
 // orbit kept and computed anew, Render Mode pictures of 1920 x 1080 at 1e-30 and 1e-290
 // against today's double loop at the default view (iterations per second), and the 640 x 360
-// picture at 1e-30 that bench/deep_peer.sh times beside a peer. 2 threads; the iteration count
-// of each view is just above its largest escape count, found by a first picture.
+// picture at 1e-30 that bench/deep_peer.sh times beside a peer; with --skipping, a minibrot at
+// 1e-300 of 100,000 iterations and the views at 1e-30 and 1e-290 with and without skipping
+// iterations by linearised steps.
+// 2 threads; the iteration count of each view is just above its largest escape count, found
+// by a first picture.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/deep_bla.h"
+#include "engine/deep_formula.h"
 #include "engine/deep_render.h"
+#include "engine/reference_orbit.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "core/console.h"
@@ -44,9 +51,30 @@ const char* const kSpiralIm =
     "5716778702037383950554772793095483119531903851700248779176701131056494620545534858599306"
     "15004427397447762045980085973915977603864276670744042e-01";
 
+// A minibrot at 1e-300 (make_deep_fixtures --locate minibrot -300), for pictures of
+// 100,000 iterations with and without skipping.
+const char* const kMinibrot300Re =
+    "-2.2815549365396181921457201409912600673739835117450803237959798108441566303601306675742"
+    "1042711970437268939585386816469905360621768338929494238545390547809042637694660504578665"
+    "5021923855101056392674180911896110189696551614861462622873807306507672912517781415620330"
+    "4901039656822635917657127549818502028069966449555060753136757446e-01";
+const char* const kMinibrot300Im =
+    "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
+    "7200687476522887210032245103332467408949081745718845259984253014130065440640135534566289"
+    "4064902217925091815316515964102466310163566452007834110748713222728711558136971804396545"
+    "033900396680827639220627076170335199870955864828655329862093817e+00";
+
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+// The processor time of the whole process so far (all threads): on a machine shared with
+// other work, the figure that wall time hides.
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 BigFloat Big(const char* text, long bits) {
@@ -72,10 +100,11 @@ void Show(Fractal& f, const char* re, const char* im, const char* height, int it
   f.colourScale = 1.0;
 }
 
-Fractal* Picture(int width, int height) {
+Fractal* Picture(int width, int height, bool skipping = true) {
   auto* f = new Fractal;
   f->formula = FormulaByNumber(1);
   f->deepZoom = 1;
+  f->deepBla = skipping ? 1 : 0;
   f->renderWidth = width;
   f->renderHeight = height;
   f->renderThreads = 2;
@@ -106,15 +135,47 @@ long long IterationsDone(const Fractal& f) {
 }
 
 void RenderFigure(const char* name, int width, int height, const char* re, const char* im,
-                  const char* h, int iterations) {
-  Fractal* f = Picture(width, height);
+                  const char* h, int iterations, bool skipping = true) {
+  Fractal* f = Picture(width, height, skipping);
   Show(*f, re, im, h, iterations);
+  const double c0 = ProcessorSeconds();
   const auto t0 = Clock::now();
   RenderPicture(*f, 0);
   const auto t1 = Clock::now();
-  const double s = Seconds(t0, t1);
-  std::printf("%-34s %5d iterations  %7.3f s  %8.1f M iterations/s  (deep path: %s)\n", name,
-              iterations, s, IterationsDone(*f) / s / 1e6, DeepPathApplies(*f) ? "yes" : "no");
+  const double s = Seconds(t0, t1), processor = ProcessorSeconds() - c0;
+  std::printf("%-34s %5d iterations  %7.3f s  %8.1f M iterations/s, %8.1f M a processor "
+              "second  (deep path: %s%s)\n",
+              name, iterations, s, IterationsDone(*f) / s / 1e6,
+              IterationsDone(*f) / processor / 1e6, DeepPathApplies(*f) ? "yes" : "no",
+              skipping ? "" : ", no skipping");
+  delete f;
+}
+
+// A picture with and without skipping iterations by linearised steps: seconds, iterations
+// of the picture, iterations skipped, and the time of the table alone.
+void SkippingFigure(const char* name, int width, int height, const char* re, const char* im,
+                    const char* h, int iterations, bool skipping) {
+  Fractal* f = Picture(width, height, skipping);
+  Show(*f, re, im, h, iterations);
+  const DeepFormula* deep = DeepFormulaOf(*f);
+  const double c0 = ProcessorSeconds();
+  const auto r0 = Clock::now();
+  const auto orbit = f->referenceCache.Get(*f, *deep);
+  const auto r1 = Clock::now();
+  if (skipping) BlaTableFor(*f, *deep, *orbit);
+  const auto r2 = Clock::now();
+  RenderPicture(*f, 0);
+  const auto t1 = Clock::now();
+  const double s = Seconds(r0, t1), processor = ProcessorSeconds() - c0;
+  const auto table = BlaTableFor(*f, *deep, *orbit);
+  const long long skipped = table ? table->skipped.load() : 0;
+  const long long done = IterationsDone(*f);
+  std::printf("%-28s %6d iterations  %7.3f s, processor %7.3f s (reference %.3f s, table "
+              "%.3f s)  %.3g iterations, %.3g skipped (%.2f %%)  skipping: %s\n",
+              name, iterations, s, processor, Seconds(r0, r1), Seconds(r1, r2),
+              static_cast<double>(done),
+              static_cast<double>(skipped), done > 0 ? 100.0 * skipped / done : 0.0,
+              skipping ? "on" : "off");
   delete f;
 }
 
@@ -166,6 +227,33 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--skipping") {
+    // Skipping off takes minutes at full size: it is timed on a tenth of the pixels.
+    std::printf("== formula 1, minibrot at 1e-300, 2 threads ==\n");
+    if (argc > 2 && std::string(argv[2]) == "--small") {
+      SkippingFigure("Render 480x270 at 1e-300", 480, 270, kMinibrot300Re, kMinibrot300Im,
+                     "1e-300", 100000, true);
+      return 0;
+    }
+    // The machine's pace today: the double loop at the default view.
+    RenderFigure("Render 1920x1080 default view", 1920, 1080, "-0.7", "0", "3", 256);
+    SkippingFigure("Render 1920x1080 at 1e-300", 1920, 1080, kMinibrot300Re, kMinibrot300Im,
+                   "1e-300", 100000, true);
+    // A shallow view of few iterations, where skipping has least to gain.
+    const int it30 = CountFor(k60Re, k60Im, "1e-30", 20000);
+    SkippingFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, true);
+    SkippingFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, false);
+    const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
+    SkippingFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290,
+                   true);
+    SkippingFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290,
+                   false);
+    SkippingFigure("Render 608x342 at 1e-300", 608, 342, kMinibrot300Re, kMinibrot300Im,
+                   "1e-300", 100000, true);
+    SkippingFigure("Render 608x342 at 1e-300", 608, 342, kMinibrot300Re, kMinibrot300Im,
+                   "1e-300", 100000, false);
+    return 0;
+  }
   const bool peerOnly = argc > 1 && std::string(argv[1]) == "--peer-view";
   const int it30 = CountFor(k60Re, k60Im, "1e-30", 20000);
   if (peerOnly) {
@@ -185,6 +273,7 @@ int main(int argc, char** argv) {
   const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
   RenderFigure("Render 1920x1080 default view", 1920, 1080, "-0.7", "0", "3", 256);
   RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30);
+  RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, false);
   RenderFigure("Render 1920x1080 at 1e-290", 1920, 1080, kSpiralRe, kSpiralIm, "1e-290", it290);
   RenderFigure("Render 640x360 at 1e-30", 640, 360, k60Re, k60Im, "1e-30", it30);
   return 0;

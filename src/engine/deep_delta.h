@@ -14,7 +14,18 @@
 // the scalar loop and the vector loops give the same indices bit for bit.
 #pragma once
 
+#include <atomic>
+
+#include "engine/deep_bla.h"
+#include "engine/fractal.h"
 #include "engine/reference_orbit.h"
+
+// A pixel rebases where |Z + z| < 2·|z| (its squares compared, the factor 4 exact): the new
+// offset Z + z is then about as small as the old one, so it loses nothing, and pixels near
+// a minibrot, whose orbits pass close to 0 with the reference once a period, restart at the
+// root of the table of composed steps (engine/deep_bla.h) instead of at a point few of its
+// long steps start from.
+constexpr double kRebaseRatio2 = 4.0;
 
 struct DoubleOps {
   using V = double;
@@ -27,17 +38,34 @@ struct DoubleOps {
 };
 
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
-// or -1 when it does not within `iterations`.
+// or -1 when it does not within `iterations`. With a table of linearised steps
+// (engine/deep_bla.h) the pixel skips the stretches where its offset stays small; `skipped`
+// then counts the iterations it skipped. A non-zero `stop`, looked at every kStopCheckSteps
+// steps, gives the pixel up (-1).
 template <class O, class Step>
 int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
-                      typename O::V dcx, typename O::V dcy, int iterations, double bailout) {
+                      typename O::V dcx, typename O::V dcy, int iterations, double bailout,
+                      const BlaTable* bla = nullptr, long long* skipped = nullptr,
+                      const std::atomic<int>* stop = nullptr) {
   using V = typename O::V;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
   const V bail = O::Set(bailout);
   int idx = 0, end = orbit.startLength;
   V zx = O::Set(0.0), zy = O::Set(0.0);
-  for (int i = 0; i < iterations; ++i) {
+  // |v| < r in each coordinate, without squares (which leave double's range first).
+  auto within = [](const V& vx, const V& vy, const V& r) {
+    const V low = O::Sub(O::Set(0.0), r);
+    return O::Less(vx, r) & O::Less(low, vx) & O::Less(vy, r) & O::Less(low, vy);
+  };
+  if (bla != nullptr && !within(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax))) bla = nullptr;
+  long long skips = 0;
+  int check = kStopCheckSteps;
+  for (int i = 0; i < iterations;) {
+    if (--check == 0) {
+      check = kStopCheckSteps;
+      if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) break;
+    }
     if (idx + 1 >= end) {
       // The run has no next point (its reference escaped): go on from the rebase run's
       // start, 0, with the pixel's own value.
@@ -46,16 +74,35 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
-    V nzx, nzy;
-    Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), zx, zy, dcx, dcy, p, nzx, nzy);
-    ++idx;
-    const V wx = O::Add(O::Set(re[idx]), nzx);
-    const V wy = O::Add(O::Set(im[idx]), nzy);
-    if (Step::template Escapes<O>(wx, wy, bail)) return i;
-    // Rebase when the pixel is closer to 0 than to the reference.
+    V nzx, nzy, wx, wy;
+    int length = 1;
+    const BlaStep* s = nullptr;
+    if (bla != nullptr)
+      s = bla->Find(idx, iterations - i, [&](double r) { return within(zx, zy, O::Set(r)); },
+                    length);
+    if (s != nullptr) {
+      nzx = O::Add(O::Add(O::Mul(O::Set(s->a[0]), zx), O::Mul(O::Set(s->a[1]), zy)),
+                   O::Add(O::Mul(O::Set(s->b[0]), dcx), O::Mul(O::Set(s->b[1]), dcy)));
+      nzy = O::Add(O::Add(O::Mul(O::Set(s->a[2]), zx), O::Mul(O::Set(s->a[3]), zy)),
+                   O::Add(O::Mul(O::Set(s->b[2]), dcx), O::Mul(O::Set(s->b[3]), dcy)));
+      wx = O::Add(O::Set(s->landX), nzx);
+      wy = O::Add(O::Set(s->landY), nzy);
+      skips += length - 1;
+    } else {
+      Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), zx, zy, dcx, dcy, p, nzx, nzy);
+      wx = O::Add(O::Set(re[idx + 1]), nzx);
+      wy = O::Add(O::Set(im[idx + 1]), nzy);
+    }
+    idx += length;
+    i += length;
+    if (Step::template Escapes<O>(wx, wy, bail)) {
+      if (skipped != nullptr) *skipped += skips;
+      return i - 1;
+    }
+    // Rebase when the pixel is less than twice as far from 0 as from the reference.
     const V w2 = O::Add(O::Mul(wx, wx), O::Mul(wy, wy));
     const V z2 = O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy));
-    if (O::Less(w2, z2)) {
+    if (O::Less(w2, O::Mul(O::Set(kRebaseRatio2), z2))) {
       zx = wx;
       zy = wy;
       idx = orbit.rebaseStart;
@@ -65,5 +112,6 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       zy = nzy;
     }
   }
+  if (skipped != nullptr) *skipped += skips;
   return -1;
 }

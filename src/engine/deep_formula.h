@@ -2,19 +2,41 @@
 // a pixel's orbit is followed as an offset z from that reference orbit Z, with the pixel's
 // point c = C + dc:
 //     z' = F(Z + z, C + dc) - F(Z, C)      (expanded so that no large terms cancel)
-// Rebasing (engine/reference_orbit.h): whenever |Z + z| < |z| the pixel restarts on the
+// Rebasing (engine/reference_orbit.h): whenever |Z + z| < 2·|z| the pixel restarts on the
 // reference's rebase run with z = Z + z, which keeps z small next to Z and leaves no glitches.
 // The escape test, the colour index and the never-escaped colour are the formula's own.
 //
 // A formula gets a deep path by implementing this interface (see deep_formula1.cpp) and
 // adding itself to DeepFormulaOf. The offset arithmetic is written once over an operations
 // type O (engine/deep_delta.h), so a wider number type than double can take its place.
+//
+// Its pixels skip iterations (engine/deep_bla.h) when it also overrides LineariseStep and its
+// EvaluateOffsets passes BlaTableFor(f, *this, orbit).get() to FollowOffsetOrbit. The table
+// is null when skipping is off (Fractal::deepBla) or the formula gives no linearisation;
+// a formula with vector loops that do not skip uses them then (as formula 1 does).
 #pragma once
 
 #include "engine/big_float.h"
 
 class Fractal;
 struct ReferenceOrbit;
+
+// One step of the orbit linearised about its reference point Z (engine/deep_bla.h):
+//     F(Z + z, C + dc) − F(Z, C) = A·z + B·dc + remainder
+// with A = ∂F/∂z and B = ∂F/∂c at (Z, C) as real 2 x 2 matrices, row-major: (x, y) goes to
+// (a[0]·x + a[1]·y, a[2]·x + a[3]·y). `radius` is a bound on |z| below which, for every
+// |dc| <= dcMax, the remainder stays below tolerance·|A·z| (for a polynomial step whose
+// terms of second order and higher are at most K·|z|², tolerance·σ/K with σ the smallest
+// singular value of A; terms with dc in them, such as z·dc, count with |dc| = dcMax), and
+// the step keeps one formula: where the step folds the plane (an
+// absolute value of a coordinate), A is that of the side Z lies on and the radius is also at
+// most Z's distance to the fold, so no offset within it crosses. A radius of 0 says the step
+// cannot be skipped.
+struct StepLinearisation {
+  double a[4] = {0, 0, 0, 0};
+  double b[4] = {0, 0, 0, 0};
+  double radius = 0;
+};
 
 // Scratch numbers of one reference computation, at its precision.
 struct ReferenceScratch {
@@ -39,6 +61,14 @@ class DeepFormula {
   // formula's own loop would give them with unlimited precision.
   virtual void EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit, const double* dcx,
                                const double* dcy, int n, int* out) const = 0;
+
+  // The linearisation of the step from reference point (X, Y), iteration i of its run; false
+  // (the default) when the formula gives none, and its pixels never skip iterations.
+  virtual bool LineariseStep(const Fractal& f, int i, double X, double Y, double dcMax,
+                             double tolerance, StepLinearisation& out) const {
+    (void)f, (void)i, (void)X, (void)Y, (void)dcMax, (void)tolerance, (void)out;
+    return false;
+  }
 
   // log2 of the smallest pixel the offsets resolve: with doubles about 1e-300, where an
   // offset's square would leave double's range.

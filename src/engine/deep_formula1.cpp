@@ -2,6 +2,10 @@
 // (engine/deep_formula1.h), through the vector loops where the processor has them.
 #include "engine/deep_formula1.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
 #include "engine/overlay_step.h"
 
@@ -32,14 +36,38 @@ class Formula1Deep final : public DeepFormula {
 
   void EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit, const double* dcx,
                        const double* dcy, int n, int* out) const override {
-    if (Formula1OffsetsVector(f, orbit, dcx, dcy, n, out)) return;
+    const auto bla = BlaTableFor(f, *this, orbit);
+    if (!bla && Formula1OffsetsVector(f, orbit, dcx, dcy, n, out)) return;
     const auto p = Formula1Offset::MakeParams<DoubleOps>(f);
     const int never = f.colourCount - 1;
-    for (int k = 0; k < n; ++k) {
-      const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(orbit, p, dcx[k], dcy[k],
-                                                                 f.iterations, f.bailout);
+    long long skipped = 0;
+    for (int k = 0; k < n && !f.StopRequested(); ++k) {
+      const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(
+          orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(), &skipped,
+          f.iterationStop);
       out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
     }
+    if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
+  }
+
+  // The step's linear part: A = [[2·M1·X, −2·M1·Y], [M2·Y, M2·X]], B = 1. Its remainder
+  // (M1·(zx² − zy²), M2·zx·zy) is at most K·|z|² with K = max(|M1|, |M2|/2), so the radius
+  // is tolerance·σ/K with σ the smallest singular value of A.
+  bool LineariseStep(const Fractal& f, int, double X, double Y, double, double tolerance,
+                     StepLinearisation& out) const override {
+    const double m1 = f.modifier1, m2 = f.modifier2;
+    out.a[0] = 2 * m1 * X;
+    out.a[1] = -2 * m1 * Y;
+    out.a[2] = m2 * Y;
+    out.a[3] = m2 * X;
+    out.b[0] = out.b[3] = 1;
+    out.b[1] = out.b[2] = 0;
+    const double k = std::max(std::fabs(m1), std::fabs(m2) / 2);
+    // A is diag(2·M1, M2) times |Z| times a rotation: its singular values are 2|M1|·|Z| and
+    // |M2|·|Z|.
+    const double sigma = std::min(std::fabs(2 * m1), std::fabs(m2)) * std::hypot(X, Y);
+    out.radius = k > 0 ? tolerance * sigma / k : (sigma > 0 ? HUGE_VAL : 0.0);
+    return std::isfinite(X) && std::isfinite(Y);
   }
 
   // An offset of 1e-300 still squares to a number (1e-600 underflows to 0 harmlessly), and

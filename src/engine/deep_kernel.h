@@ -36,6 +36,7 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
   const double* im = orbit.im.data();
   const long long last = iterations - 1;
   const V bail = Isa::Set(bailout);
+  const V ratio2 = Isa::Set(kRebaseRatio2);
   const V rebaseX0 = Isa::Set(re[orbit.rebaseStart]), rebaseY0 = Isa::Set(im[orbit.rebaseStart]);
   const I one = Isa::SetI(1), rebaseStart = Isa::SetI(orbit.rebaseStart);
   const I rebaseEnd = Isa::SetI(orbit.rebaseEnd);
@@ -94,7 +95,7 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
     const int escaped = Isa::Bits(Step::template Escapes<Isa>(wx, wy, bail));
     const V w2 = Isa::Add(Isa::Mul(wx, wx), Isa::Mul(wy, wy));
     const V z2 = Isa::Add(Isa::Mul(nzx, nzx), Isa::Mul(nzy, nzy));
-    const M rebase = Isa::Less(w2, z2);
+    const M rebase = Isa::Less(w2, Isa::Mul(ratio2, z2));
     vzx = Isa::Blend(rebase, nzx, wx);
     vzy = Isa::Blend(rebase, nzy, wy);
     vX = Isa::Blend(rebase, Wx, rebaseX0);

@@ -174,6 +174,8 @@ class Fractal {
   // ---- Below double's precision (engine/deep_render.h) ----------------------------------------
   // The DEEP_ZOOM setting: 1 lets formulas with a deep path zoom below double's precision.
   int deepZoom = 1;
+  // 0 makes every deep pixel take every iteration (no skipping by linearised steps).
+  int deepBla = 1;
   // The reference orbit of the last deep picture, kept while it still serves.
   mutable ReferenceCache referenceCache;
 

@@ -5,8 +5,8 @@
 // It holds two runs of points in one array:
 //   - the start run: Z0 = the formula's start point, Z1 = F(Z0, C), ... ;
 //   - the rebase run: R0 = 0 (the critical point), R1 = F(0, C), ... , which a pixel's orbit
-//     restarts on whenever it comes closer to 0 than to the reference (rebasing), so no glitch
-//     correction is ever needed. When the start point is 0 both runs are the same points.
+//     restarts on whenever it comes near 0, less than twice as far from it as from the
+//     reference (rebasing), so no glitch correction is ever needed. When the start point is 0 both runs are the same points.
 // Each run ends after its first point that escapes (kept, since a pixel one step behind still
 // steps onto it), or when the iteration count is reached.
 #pragma once
@@ -19,6 +19,7 @@
 
 class Fractal;
 class DeepFormula;
+struct BlaTable;
 
 struct ReferenceOrbit {
   // What it was computed for: the view's centre, the formula and its parameters.
@@ -37,6 +38,10 @@ struct ReferenceOrbit {
   std::vector<double> re, im;
   int startLength = 0;
   int rebaseStart = 0, rebaseEnd = 0;
+
+  // The table of linearised steps of the last pictures (engine/deep_bla.h), built on first use.
+  mutable std::mutex blaMutex;
+  mutable std::shared_ptr<const BlaTable> bla;
 
   // True when it serves a picture of this fractal at this view and precision.
   bool Serves(const Fractal& f, const DeepFormula& deep, long neededPrecision) const;

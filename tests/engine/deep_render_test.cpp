@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "deep_brute_force.h"
+#include "engine/deep_bla.h"
 #include "engine/deep_delta.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_formula1.h"
@@ -115,12 +116,15 @@ std::vector<int> DeepRows(const Fractal& f) {
 TEST(DeepRender, MatchesTheBruteForceAtEveryDepth) {
   const auto fixtures = Fixtures();
   ASSERT_GE(fixtures.size(), 8u);
-  for (const DeepPicture& p : fixtures) {
-    Fractal f;
-    ShowPicture(f, p);
-    ASSERT_TRUE(DeepPathApplies(f)) << p.name;
-    const std::vector<int> picture = Render(f, 2);
-    EXPECT_GE(Agreement(picture, AsIndices(p)), 0.995) << p.name;
+  for (const int skipping : {1, 0}) {
+    for (const DeepPicture& p : fixtures) {
+      Fractal f;
+      ShowPicture(f, p);
+      f.deepBla = skipping;
+      ASSERT_TRUE(DeepPathApplies(f)) << p.name;
+      const std::vector<int> picture = Render(f, 2);
+      EXPECT_GE(Agreement(picture, AsIndices(p)), 0.995) << p.name << " skipping " << skipping;
+    }
   }
 }
 
@@ -142,9 +146,16 @@ TEST(DeepRender, SamePictureOnOneTwoAndThreeThreads) {
   EXPECT_EQ(Render(f, 3, 3), one);
 }
 
+DeepPicture Minibrot200();
+
 TEST(DeepRender, VectorLoopsGiveTheScalarLoopsIndices) {
   __builtin_cpu_init();
-  for (const DeepPicture& p : Fixtures()) {
+  auto views = Fixtures();
+  DeepPicture minibrot = Minibrot200();  // orbits of 110,000 steps
+  minibrot.width = 32;
+  minibrot.rows = 18;
+  views.push_back(minibrot);
+  for (const DeepPicture& p : views) {
     Fractal f;
     ShowPicture(f, p);
     const DeepFormula* deep = DeepFormulaOf(f);
@@ -290,6 +301,181 @@ TEST(DeepRender, KeepsTheReferenceWhileTheCentreAndIterationsStay) {
   f.modifier2 = 2.0000001;
   Render(f, 2);
   EXPECT_EQ(f.referenceCache.Builds(), 4);
+}
+
+// The minibrot of make_deep_fixtures --locate minibrot -200 in a view of 2e-201, whose
+// inside (a tenth of the pixels) takes every one of 110,000 iterations.
+DeepPicture Minibrot200() {
+  DeepPicture p;
+  p.name = "minibrot_1e-200";
+  p.centreRe =
+      "-2.2815549365396181921457201409912600673739835117450803237959798108441566303601306675742"
+      "1042711970437235520661164005498092107597983881292432091635591722591472128491767395433192"
+      "5126667044688846689951750445570425362016166947763240e-01";
+  p.centreIm =
+      "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
+      "7200687476522862853429183935628319044336395665296493946861405958955722749635503096670549"
+      "813388655745828294927358292730808013464678540884023e+00";
+  p.height = "2e-201";
+  p.iterations = 110000;
+  return p;
+}
+
+namespace {
+
+// The iterations the pixels of the last pictures skipped.
+long long Skipped(const Fractal& f) {
+  const DeepFormula* deep = DeepFormulaOf(f);
+  const auto orbit = f.referenceCache.Get(f, *deep);
+  const auto table = BlaTableFor(f, *deep, *orbit);
+  return table ? table->skipped.load() : 0;
+}
+
+struct BlaView {
+  DeepPicture picture;
+  double shift;  // the centre moved by this fraction of the width (off the reference's point)
+};
+
+std::vector<BlaView> BlaViews() {
+  std::vector<BlaView> views;
+  for (const DeepPicture& p : Fixtures()) views.push_back({p, 0.0});
+  views.push_back({Minibrot200(), 0.0});
+  // Centred beside the 1e-20 minibrot: the reference escapes while the minibrot's pixels
+  // go on past the end of its run.
+  DeepPicture beside;
+  EXPECT_TRUE(ParseFixture(ReadFile(kFixtures + "minibrot_1e-20.txt"), beside));
+  beside.name += " beside";
+  views.push_back({beside, 0.17});
+  // The skewed set from a start point off 0 at 1e-12 (through the deep path all the same):
+  // pixels rebase onto the second run, whose steps are not the first run's.
+  DeepPicture skewed;
+  skewed.name = "skewed";
+  skewed.centreRe = "0.13881820999033145";
+  skewed.centreIm = "0.49635173983614972";
+  skewed.height = "1e-12";
+  skewed.iterations = 900;
+  const double m[4] = {1.1205, 2.4517, 0.2394, -0.5031};
+  std::copy(m, m + 4, skewed.modifiers);
+  views.push_back({skewed, 0.0});
+  for (double shift : {0.3, 0.45}) {
+    skewed.name = "skewed beside " + std::to_string(shift);
+    views.push_back({skewed, shift});
+  }
+  return views;
+}
+}  // namespace
+
+TEST(DeepBla, SkippingKeepsThePictures) {
+  for (const BlaView& v : BlaViews()) {
+    const DeepPicture& p = v.picture;
+    Fractal f;
+    ShowPicture(f, p);
+    if (v.shift != 0) {
+      PlaneView view = f.view;
+      view.ShiftCentre(v.shift, 0.0);
+      f.SetPlaneView(view);
+    }
+    f.deepBla = 1;
+    const std::vector<int> skipping = DeepRows(f);
+    const long long skipped = Skipped(f);
+    f.deepBla = 0;
+    const std::vector<int> stepping = DeepRows(f);
+    EXPECT_GE(Agreement(skipping, stepping), 0.999) << p.name;
+    EXPECT_GT(skipped, 0) << p.name;
+    // Not a flat picture: escapes of many counts, and pixels that never escape.
+    std::vector<int> distinct = stepping;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 20) << p.name;
+    const auto orbit = f.referenceCache.Get(f, *DeepFormulaOf(f));
+    if (v.shift != 0) {
+      // The reference escaped, and pixels went on past its run's end.
+      EXPECT_LT(orbit->startLength, p.iterations) << p.name;
+      EXPECT_NE(std::count(stepping.begin(), stepping.end(), p.iterations - 1), 0) << p.name;
+    }
+    if (p.modifiers[2] != 0) {
+      EXPECT_NE(orbit->rebaseStart, 0);
+    }
+  }
+}
+
+TEST(DeepBla, DeepMinibrotIsTheSameOnOneTwoAndThreeThreads) {
+  Fractal f;
+  ShowPicture(f, Minibrot200());
+  ASSERT_TRUE(DeepPathApplies(f));
+  const std::vector<int> one = Render(f, 1);
+  EXPECT_EQ(Render(f, 2), one);
+  EXPECT_EQ(Render(f, 3), one);
+  // The minibrot's inside took all 110,000 iterations, mostly skipped.
+  EXPECT_GT(std::count(one.begin(), one.end(), 110000 - 1), 100);
+  EXPECT_GT(Skipped(f), 100LL * 100000);
+}
+
+TEST(DeepBla, ComposedStepsFollowTheExactSteps) {
+  // The skewed set, whose steps do not commute (its second run apart from the first, and
+  // beside the view, the first run ending where the reference escapes), and the classic one
+  // at a minibrot.
+  for (const BlaView& v : BlaViews()) {
+    const DeepPicture& p = v.picture;
+    if (p.name.rfind("skewed", 0) != 0 && p.name != "minibrot_1e-60") continue;
+    Fractal f;
+    ShowPicture(f, p);
+    if (v.shift != 0) {
+      PlaneView view = f.view;
+      view.ShiftCentre(v.shift, 0.0);
+      f.SetPlaneView(view);
+    }
+    const DeepFormula* deep = DeepFormulaOf(f);
+    const auto orbit = f.referenceCache.Get(f, *deep);
+    const double dcMax = f.view.Height().ToDouble() / 16;
+    const auto table = BuildBlaTable(f, *deep, *orbit, dcMax);
+    ASSERT_NE(table, nullptr);
+    const auto params = Formula1Offset::MakeParams<DoubleOps>(f);
+    int checked = 0;
+    for (int r = 0; r < table->runCount; ++r) {
+      const BlaTable::Run& run = table->runs[r];
+      for (int l = 1; l < run.levels && l <= 10; ++l) {
+        for (const int j : {0, run.count[l] / 2}) {
+          const BlaStep& s = run.At(l, j);
+          if (!(s.r > 0)) continue;
+          const double radius = s.r;
+          const double dcx = -0.56 * dcMax, dcy = 0.42 * dcMax;
+          double zx = 0.9 * radius, zy = -0.95 * radius;
+          const double lx = s.a[0] * zx + s.a[1] * zy + s.b[0] * dcx + s.b[1] * dcy;
+          const double ly = s.a[2] * zx + s.a[3] * zy + s.b[2] * dcx + s.b[3] * dcy;
+          const int first = run.start + (j << l);
+          for (int k = first; k < first + (1 << l); ++k) {
+            double nx, ny;
+            Formula1Offset::Apply<DoubleOps>(orbit->re[k], orbit->im[k], zx, zy, dcx, dcy,
+                                             params, nx, ny);
+            zx = nx;
+            zy = ny;
+          }
+          const double error = std::hypot(lx - zx, ly - zy), size = std::hypot(zx, zy);
+          EXPECT_LE(error, 4.0 * (1 << l) * table->tolerance * size)
+              << p.name << " run " << r << " level " << l << " entry " << j;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GE(checked, 4) << p.name;
+    // Every step a pixel may take from any point of a run, whatever its offset, lands on the
+    // orbit point as many steps on in the same run: never past the run's end, never on the
+    // other run.
+    const int runs[2][2] = {{0, orbit->startLength}, {orbit->rebaseStart, orbit->rebaseEnd}};
+    int found = 0;
+    for (const auto& run : runs) {
+      for (int idx = run[0]; idx < run[1]; ++idx) {
+        int length = 0;
+        const BlaStep* s = table->Find(idx, 1 << 30, [](double) { return true; }, length);
+        if (s == nullptr) continue;
+        ++found;
+        ASSERT_LT(idx + length, run[1]) << p.name << " from " << idx;
+        EXPECT_EQ(s->landX, orbit->re[idx + length]) << p.name << " from " << idx;
+        EXPECT_EQ(s->landY, orbit->im[idx + length]) << p.name << " from " << idx;
+      }
+    }
+    EXPECT_GT(found, 0) << p.name;
+  }
 }
 
 TEST(DeepFixtures, TheToolStillMakesTheSmallestPicture) {

@@ -1,0 +1,181 @@
+#include "engine/deep_bla.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <thread>
+
+#include "engine/deep_formula.h"
+#include "engine/fractal.h"
+#include "engine/reference_orbit.h"
+
+namespace {
+// Below this many steps in a level the composition is done on one thread (a few
+// microseconds a thousand steps; a thread costs more than that).
+constexpr int kParallelSteps = 1 << 15;
+
+// The largest singular value of a 2 x 2 matrix (scaled first, so that no square overflows).
+double Norm(const double m[4]) {
+  const double s = std::max(std::max(std::fabs(m[0]), std::fabs(m[1])),
+                            std::max(std::fabs(m[2]), std::fabs(m[3])));
+  if (!(s > 0) || !std::isfinite(s)) return s;
+  const double a = m[0] / s, b = m[1] / s, c = m[2] / s, d = m[3] / s;
+  const double f2 = a * a + b * b + c * c + d * d;
+  const double det = std::fabs(a * d - b * c);
+  const double root = std::sqrt(std::max(0.0, (f2 - 2 * det) * (f2 + 2 * det)));
+  return s * std::sqrt((f2 + root) / 2);
+}
+
+void Product(const double p[4], const double q[4], double out[4]) {
+  out[0] = p[0] * q[0] + p[1] * q[2];
+  out[1] = p[0] * q[1] + p[1] * q[3];
+  out[2] = p[2] * q[0] + p[3] * q[2];
+  out[3] = p[2] * q[1] + p[3] * q[3];
+}
+
+// x then y as one step (radii in r until the table is finished).
+BlaStep Compose(const BlaStep& x, const BlaStep& y, double dcMax) {
+  BlaStep z;
+  Product(y.a, x.a, z.a);
+  Product(y.a, x.b, z.b);
+  for (int k = 0; k < 4; ++k) z.b[k] += y.b[k];
+  z.landX = y.landX;
+  z.landY = y.landY;
+  const double room = y.r - Norm(x.b) * dcMax;
+  const double ax = Norm(x.a);
+  double r = 0;
+  if (room > 0) r = ax > 0 ? std::min(x.r, room / ax) : x.r;
+  // A step whose coefficients overflowed is never taken.
+  bool finite = std::isfinite(r);
+  for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(z.a[k]) && std::isfinite(z.b[k]);
+  z.r = finite ? r : 0.0;
+  return z;
+}
+
+// Runs body(first, last) over [0, n) in parts on `threads` threads (the parts and their
+// results do not depend on the thread count).
+template <class Body>
+void InParts(int n, int threads, Body body) {
+  if (threads <= 1 || n < kParallelSteps) {
+    body(0, n);
+    return;
+  }
+  std::vector<std::thread> others;
+  const int part = (n + threads - 1) / threads;
+  for (int t = 1; t < threads; ++t) {
+    const int first = t * part, last = std::min(n, first + part);
+    if (first < last) others.emplace_back(body, first, last);
+  }
+  body(0, std::min(n, part));
+  for (std::thread& t : others) t.join();
+}
+
+// The single steps of one run into `steps`, or false when the formula gives none.
+bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit& orbit,
+                 const BlaTable::Run& run, double dcMax, double tolerance, int threads,
+                 BlaStep* steps) {
+  std::atomic<bool> given{true};
+  InParts(run.steps, threads, [&](int first, int last) {
+    for (int k = first; k < last; ++k) {
+      const double X = orbit.re[run.start + k], Y = orbit.im[run.start + k];
+      StepLinearisation lin;
+      if (!deep.LineariseStep(f, k + 1, X, Y, dcMax, tolerance, lin)) {
+        given = false;
+        return;
+      }
+      BlaStep& s = steps[k];
+      std::copy(lin.a, lin.a + 4, s.a);
+      std::copy(lin.b, lin.b + 4, s.b);
+      // No pixel within the radius rebases here (|Z + z| >= 2|z| when |z| <= |Z|/3), nor
+      // escapes: the square about Z the radius spans does not escape anywhere (the region
+      // that does not escape is convex for every test the formulas use, so its corners
+      // decide).
+      double r = std::min(lin.radius, std::hypot(X, Y) / 3);
+      if (!(r > 0) || deep.Escapes(f, X, Y)) r = 0;
+      for (int corner = 0; corner < 4 && r > 0; ++corner)
+        if (deep.Escapes(f, X + (corner & 1 ? r : -r), Y + (corner & 2 ? r : -r))) r = 0;
+      s.r = r;
+      s.landX = orbit.re[run.start + k + 1];
+      s.landY = orbit.im[run.start + k + 1];
+    }
+  });
+  return given;
+}
+}  // namespace
+
+std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormula& deep,
+                                              const ReferenceOrbit& orbit, double dcMax,
+                                              double tolerance) {
+  if (!orbit.Usable()) return nullptr;
+  auto table = std::make_shared<BlaTable>();
+  table->dcMax = dcMax;
+  table->tolerance = tolerance;
+  // Each run's tree starts at its second point (see Run).
+  table->runs[0].start = 1;
+  table->runs[0].steps = orbit.startLength - 2;
+  table->runCount = 1;
+  if (orbit.rebaseStart != 0) {
+    table->runs[1].start = orbit.rebaseStart + 1;
+    table->runs[1].steps = orbit.rebaseEnd - orbit.rebaseStart - 2;
+    table->runCount = 2;
+  }
+  const int threads = std::max(1, std::min(f.renderThreads, 8));
+  for (int k = 0; k < table->runCount; ++k) {
+    BlaTable::Run& run = table->runs[k];
+    if (run.steps < 1) {
+      run.steps = 0;
+      continue;
+    }
+    // The single steps apart; the levels from 1 on one after the other in one array:
+    // steps / 2, steps / 4, ... (pixels take single steps exactly, so the table keeps none).
+    std::vector<BlaStep> singles(run.steps);
+    if (!SingleSteps(f, deep, orbit, run, dcMax, tolerance, threads, singles.data()))
+      return nullptr;
+    int total = 0;
+    run.levels = 1;
+    for (int n = run.steps / 2; n >= 1 && run.levels < 32; n /= 2) {
+      run.first[run.levels] = total;
+      run.count[run.levels] = n;
+      total += n;
+      ++run.levels;
+    }
+    run.nodes.resize(total);
+    for (int l = 1; l < run.levels; ++l) {
+      const BlaStep* below = l == 1 ? singles.data() : run.nodes.data() + run.first[l - 1];
+      BlaStep* level = run.nodes.data() + run.first[l];
+      InParts(run.count[l], threads, [&](int first, int last) {
+        for (int j = first; j < last; ++j) level[j] = Compose(below[2 * j], below[2 * j + 1], dcMax);
+      });
+    }
+    // |zx| and |zy| below r/√2 put |z| below r.
+    for (BlaStep& s : run.nodes) s.r *= 0.70710678118654752;
+  }
+  return table;
+}
+
+std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula& deep,
+                                            const ReferenceOrbit& orbit) {
+  if (f.deepBla == 0) return nullptr;
+  // The largest offset of the view's samples from the point iterated, rounded up to a power
+  // of 2 so that a zoom on the centre keeps the table for a while.
+  const double w = f.view.Width().ToDouble(), h = f.view.Height().ToDouble();
+  const double reach = 0.5 * std::hypot(w, h) + std::hypot(orbit.offsetX, orbit.offsetY);
+  if (!(reach > 0) || !std::isfinite(reach)) return nullptr;
+  const double dcMax = std::ldexp(1.0, std::ilogb(reach) + 1);
+  std::lock_guard<std::mutex> lock(orbit.blaMutex);
+  if (!orbit.bla || orbit.bla->dcMax != dcMax) {
+    orbit.bla.reset();
+    try {
+      orbit.bla = BuildBlaTable(f, deep, orbit, dcMax);
+    } catch (const std::bad_alloc&) {
+      // An iteration count beyond memory: the pixels take every step.
+    }
+    if (!orbit.bla) {
+      // Kept empty, so the next call does not ask the formula again.
+      auto none = std::make_shared<BlaTable>();
+      none->dcMax = dcMax;
+      orbit.bla = none;
+    }
+  }
+  return orbit.bla->runCount > 0 ? orbit.bla : nullptr;
+}

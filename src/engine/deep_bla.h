@@ -1,0 +1,111 @@
+// Skipping iterations of deep pixels: bilinear approximation of the offset orbit.
+//
+// Along a stretch of the reference orbit where a pixel's offset z stays small, each step
+//     z' = F(Z + z, C + dc) − F(Z, C)
+// is its linear part z' = A·z + B·dc (A = ∂F/∂z, B = ∂F/∂c at the reference point, real 2 x 2
+// matrices) up to a remainder below a tolerance of |A·z|, as long as |z| stays below the
+// step's radius (DeepFormula::LineariseStep). Two consecutive steps x then y compose into one:
+//     A = Ay·Ax,   B = Ay·Bx + By,   r = min(rx, (ry − |Bx|·dcMax) / |Ax|)
+// (|M| the largest singular value), valid for every pixel with |dc| <= dcMax: the radius keeps
+// the offset inside y's radius at the step between. Composing pairs, then pairs of pairs, gives
+// a binary tree per run of the reference orbit: level l, entry j stands for the 2^l steps from
+// run point 1 + j·2^l (the step from a run's first point, 0 for the rebase run, has no linear
+// part in z and is always taken exactly; a pixel that rebased is then at the root of every
+// level). A pixel at run point 1 + q tries the levels that start at q, lowest first (a
+// level's radius is at most the one below it, since it starts with it), takes the highest one
+// its offset fits and that does not go past its iteration count, and lands 2^l points on; where
+// none fits it takes one exact step. A composed step never leaves its run, so the end of a run
+// and the rebase stay with the exact steps.
+//
+// The radius is compared with each coordinate of the offset, never with a square, which
+// would leave double's range at the depths where skipping pays most.
+//
+// A step's radius is also kept below a third of the reference point's size (so no pixel
+// inside it would rebase there) and to where the formula's escape test cannot hold within it
+// (0 at a point that escapes), so a skipped point is never one where the pixel escapes or
+// rebases; the landing point is tested as every exact step's is.
+//
+// The coefficients are of the type T of BlaStepOf, so a wider number type can take double's
+// place where doubles run out.
+#pragma once
+
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <vector>
+
+class Fractal;
+class DeepFormula;
+struct ReferenceOrbit;
+
+template <class T>
+struct BlaStepOf {
+  T a[4];  // row-major: (x, y) -> (a0·x + a1·y, a2·x + a3·y)
+  T b[4];
+  T r;     // the radius over √2: the step applies while |zx| < r and |zy| < r
+  double landX, landY;  // the reference point it lands on (kept here, next to the rest)
+};
+
+using BlaStep = BlaStepOf<double>;
+
+struct BlaTable {
+  // The largest |dc| the table is valid for; pixels further out do not use it.
+  double dcMax = 0;
+  // The relative remainder allowed in one step.
+  double tolerance = 0;
+  struct Run {
+    int start = 0;  // the orbit point the tree starts at: the run's second point
+    int steps = 0;  // the steps from there to the run's last point
+    // Level l >= 1, entry j: nodes[first[l] + j], the 2^l steps from point start + j·2^l,
+    // for j < count[l] (single steps are not kept).
+    std::vector<BlaStep> nodes;
+    int first[32] = {};
+    int count[32] = {};
+    int levels = 0;
+    const BlaStep& At(int l, int j) const { return nodes[first[l] + j]; }
+  };
+  Run runs[2];
+  int runCount = 0;
+  // Iterations skipped by pixels using the table (added to by each call of a pixel loop).
+  mutable std::atomic<long long> skipped{0};
+
+  // The composed step a pixel at orbit point idx with `remaining` iterations left may take,
+  // and its length (a power of 2, at least 2); null when none fits. fits(r) tells whether the
+  // pixel's offset fits the radius r (of BlaStep, in the caller's number type).
+  template <class Fits>
+  const BlaStep* Find(int idx, int remaining, Fits fits, int& length) const {
+    // The second run begins one point before its tree.
+    const Run& run = runCount > 1 && idx >= runs[1].start - 1 ? runs[1] : runs[0];
+    if (idx < run.start) return nullptr;
+    const unsigned q = static_cast<unsigned>(idx - run.start);
+    const BlaStep* best = nullptr;
+    const BlaStep* nodes = run.nodes.data();
+    for (int l = 1; l < run.levels; ++l) {
+      if ((q & ((1u << l) - 1)) != 0 || (1 << l) > remaining) break;
+      const unsigned j = q >> l;
+      if (j >= static_cast<unsigned>(run.count[l])) break;
+      const BlaStep* s = nodes + run.first[l] + j;
+      if (!fits(s->r)) break;
+      best = s;
+      length = 1 << l;
+    }
+    return best;
+  }
+};
+
+// The relative remainder of one linearised step that pictures allow: with 2^-24 a few escape
+// counts in a thousand already change in long chaotic orbits; 2^-40 keeps them, and skips
+// nearly as far (the radii shrink by far larger factors along a composed step).
+constexpr double kBlaTolerance = 0x1p-40;
+
+// The table of the orbit's runs for pixels with |dc| <= dcMax, or null when the formula gives
+// no linearisation or the orbit has fewer than two steps in a run.
+std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormula& deep,
+                                              const ReferenceOrbit& orbit, double dcMax,
+                                              double tolerance = kBlaTolerance);
+
+// The table for pictures of the fractal's current view (kept with the orbit while the view's
+// largest offset stays within the same power of 2), or null when the formula has none or
+// Fractal::deepBla is off. Safe to call from every worker at once.
+std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula& deep,
+                                            const ReferenceOrbit& orbit);
