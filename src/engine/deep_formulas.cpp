@@ -14,8 +14,9 @@
 //   4    deep: the same step, test x² / y²
 //   5    no: |x|^M2 with any real M2, and (i + M3) changes the step every iteration
 //   6    no: exp, cos, sin
-//   7    no (not done): the second point w' = w·q + z' is polynomial, but needs an orbit of
-//        four coordinates that the reference orbit does not hold yet
+//   7    no (not done): the second point w' = w·q + z' is polynomial, but it needs an orbit
+//        of four coordinates, which the reference orbit does not hold, and a pixel could only
+//        rebase where both of its points come near the rebase run's start
 //   8    no: division by |z|²
 //   9    no: division, and a fold at M4 that jumps (M3 − |t|)
 //   10   no: division
