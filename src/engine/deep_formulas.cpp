@@ -103,8 +103,8 @@
 namespace deep_family {
 namespace {
 
-// A point this large squares to about 1e200 and still fits doubles; no pixel of a formula
-// whose test needs the iteration or draws is still inside after it.
+// A point this large squares to about 1e200 and still fits doubles; no pixel near it is still
+// inside by any of the family's tests.
 constexpr double kEnormous = 1e100;
 
 void Quadratic(Terms& x, Terms& y, double xx, double yy, double xy) {
@@ -323,8 +323,10 @@ void QuadraticDeep::ReferenceStep(const Fractal& f, int, BigFloat& x, BigFloat& 
 }
 
 bool QuadraticDeep::Escapes(const Fractal& f, double x, double y) const {
-  if (row_.value == Value::kIndexedSumSq || row_.value == Value::kDrawnRatios)
-    return !(std::fabs(x) < kEnormous && std::fabs(y) < kEnormous);
+  // Only a test of the point's size ends the reference where its pixels end too. Any other
+  // (x² − y², x² / y², x + y, the iteration's, the draws') can pass the reference while
+  // pixels a hair away stay, and these must go on along the reference with their offsets.
+  if (row_.value != Value::kSumSq) return !(std::fabs(x) < kEnormous && std::fabs(y) < kEnormous);
   FormulaRandom unused(0);
   return EscapesAfter(f, 0, x, y, unused);
 }

@@ -57,8 +57,8 @@ class QuadraticDeep final : public DeepFormula {
   bool StartsAtPoint() const override { return row_.start == Start::kPoint; }
   void ReferenceStep(const Fractal& f, int i, BigFloat& x, BigFloat& y, const BigFloat& cx,
                      const BigFloat& cy, ReferenceScratch& scratch) const override;
-  // The reference stops where no pixel could still follow it usefully: the formula's own test
-  // where that needs neither the iteration nor draws, else once the point is enormous.
+  // The reference stops where no pixel could still follow it usefully: by the formula's own
+  // test where that is X² + Y² against the bailout, else once the point is enormous.
   bool Escapes(const Fractal& f, double x, double y) const override;
   // The formula's test on the full value after step i; rng is the pixel's generator, seeded
   // as the formula seeds it (only formulas that draw for their test take numbers from it).
