@@ -6,7 +6,8 @@
 // reference's rebase run with z = Z + z, which keeps z small next to Z and leaves no glitches.
 // The escape test, the colour index and the never-escaped colour are the formula's own.
 //
-// A formula gets a deep path by implementing this interface (see deep_formula1.cpp) and
+// A formula gets a deep path by implementing this interface (see deep_formula1.cpp, and the
+// quadratic family of deep_formulas.cpp with the table of which formulas can go deep) and
 // adding itself to DeepFormulaOf. The offset arithmetic is written once over an operations
 // type O (engine/deep_delta.h), so a wider number type than double can take its place.
 //
@@ -50,6 +51,9 @@ class DeepFormula {
 
   // The start point z0 of every orbit (the same for all pixels).
   virtual void StartPoint(const Fractal& f, double& x, double& y) const = 0;
+  // True when every orbit starts at its own point instead (z0 = c): the reference orbit then
+  // starts at the view's centre and each pixel's offset at its dc.
+  virtual bool StartsAtPoint() const { return false; }
   // One step of the reference orbit, (x, y) <- F((x, y), (cx, cy)), iteration i.
   virtual void ReferenceStep(const Fractal& f, int i, BigFloat& x, BigFloat& y,
                              const BigFloat& cx, const BigFloat& cy,

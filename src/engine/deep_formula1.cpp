@@ -7,6 +7,7 @@
 
 #include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
+#include "engine/deep_formulas.h"
 #include "engine/overlay_step.h"
 
 namespace {
@@ -101,5 +102,5 @@ const DeepFormula* DeepFormulaOf(const Fractal& f) {
   // Injected images change each orbit by the pixel's own values: no shared reference.
   if (overlay_detail::Active(f)) return nullptr;
   if (f.formula == FormulaByNumber(1)) return &formula1Deep;
-  return nullptr;
+  return deep_family::QuadraticDeepOf(f);
 }

@@ -18,12 +18,11 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // Appends the orbit of (x0, y0) for the point (cx, cy): the start point, then every point
 // until the first one that escapes (kept) or `iterations` steps, or a point that doubles
 // cannot hold.
-void Trace(const Fractal& f, const DeepFormula& deep, double x0, double y0, const BigFloat& cx,
+void Trace(const Fractal& f, const DeepFormula& deep, BigFloat x, BigFloat y, const BigFloat& cx,
            const BigFloat& cy, long bits, std::vector<double>& re, std::vector<double>& im) {
-  BigFloat x(x0, bits), y(y0, bits);
   ReferenceScratch scratch(bits);
-  re.push_back(x0);
-  im.push_back(y0);
+  re.push_back(x.ToDouble());
+  im.push_back(y.ToDouble());
   for (int i = 0; i < f.iterations; ++i) {
     deep.ReferenceStep(f, i, x, y, cx, cy, scratch);
     const double X = x.ToDouble(), Y = y.ToDouble();
@@ -84,14 +83,21 @@ std::shared_ptr<const ReferenceOrbit> BuildReferenceOrbit(const Fractal& f,
   try {
     double sx = 0, sy = 0;
     deep.StartPoint(f, sx, sy);
-    Trace(f, deep, sx, sy, cx, cy, precision, o.re, o.im);
+    const bool atPoint = deep.StartsAtPoint();
+    if (atPoint) {
+      Trace(f, deep, cx, cy, cx, cy, precision, o.re, o.im);
+    } else {
+      Trace(f, deep, BigFloat(sx, precision), BigFloat(sy, precision), cx, cy, precision, o.re,
+            o.im);
+    }
     o.startLength = static_cast<int>(o.re.size());
-    if (sx == 0 && sy == 0) {
+    if (!atPoint && sx == 0 && sy == 0) {
       o.rebaseStart = 0;
       o.rebaseEnd = o.startLength;
     } else {
       o.rebaseStart = o.startLength;
-      Trace(f, deep, 0.0, 0.0, cx, cy, precision, o.re, o.im);
+      Trace(f, deep, BigFloat(0.0, precision), BigFloat(0.0, precision), cx, cy, precision, o.re,
+            o.im);
       o.rebaseEnd = static_cast<int>(o.re.size());
     }
   } catch (const std::bad_alloc&) {

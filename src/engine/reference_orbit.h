@@ -3,7 +3,8 @@
 // is followed as a small offset (engine/deep_formula.h).
 //
 // It holds two runs of points in one array:
-//   - the start run: Z0 = the formula's start point, Z1 = F(Z0, C), ... ;
+//   - the start run: Z0 = the formula's start point (C itself for formulas whose orbits start at
+//     their own point), Z1 = F(Z0, C), ... ;
 //   - the rebase run: R0 = 0 (the critical point), R1 = F(0, C), ... , which a pixel's orbit
 //     restarts on whenever it comes near 0, less than twice as far from it as from the
 //     reference (rebasing), so no glitch correction is ever needed. When the start point is 0 both runs are the same points.

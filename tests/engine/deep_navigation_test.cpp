@@ -147,9 +147,10 @@ TEST_F(DeepNav, GesturesAtDepthDoWhatTheyDoAtTheTop) {
 }
 
 // Zooming in from a view of double edges: bit for bit today's steps while the Render Mode
-// pixel is above 1e-16; then formula 1 goes on to its deep limit (about 1e-300 a pixel) and
-// stops there with "End of precision"; formula 2, or DEEP_ZOOM=0, stops at the old limit.
-TEST_F(DeepNav, ThePrecisionLimitMovesForFormulaOneOnly) {
+// pixel is above 1e-16; then formula 1 (and every formula with a deep path, such as the
+// folded 115) goes on to its deep limit (about 1e-300 a pixel) and stops there with "End of
+// precision"; formula 6, which has none, or DEEP_ZOOM=0, stops at the old limit.
+TEST_F(DeepNav, ThePrecisionLimitMovesOnlyForFormulasWithADeepPath) {
   struct Case {
     const char* name;
     int formula, deepZoom;
@@ -157,7 +158,9 @@ TEST_F(DeepNav, ThePrecisionLimitMovesForFormulaOneOnly) {
   } cases[] = {
       {"formula 1", 1, 1, true},
       {"formula 1, DEEP_ZOOM=0", 1, 0, false},
-      {"formula 2", 2, 1, false},
+      {"formula 115", 115, 1, true},
+      {"formula 115, DEEP_ZOOM=0", 115, 0, false},
+      {"formula 6", 6, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

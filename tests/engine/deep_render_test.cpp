@@ -252,7 +252,7 @@ TEST(DeepRender, TakesOverOnlyBelowThePrecisionLimitForAFormulaWithADeepPath) {
   f.deepZoom = 0;  // DEEP_ZOOM=0
   EXPECT_FALSE(DeepPathApplies(f));
   f.deepZoom = 1;
-  f.formula = FormulaByNumber(2);
+  f.formula = FormulaByNumber(6);  // exp and cos: no deep path
   EXPECT_FALSE(DeepPathApplies(f));
   f.formula = FormulaByNumber(1);
   const uint16_t pixel = 300;

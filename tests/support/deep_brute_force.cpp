@@ -110,9 +110,16 @@ std::string FixtureText(const DeepPicture& p) {
                 p.modifiers[2], p.modifiers[3]);
   char b[40];
   std::snprintf(b, sizeof b, "%.17g", p.bailout);
-  s << "# Escape iterations of formula 1, every pixel iterated in MPFR "
-       "(tools/make_deep_fixtures.cpp); -1: never escapes.\n"
-    << "name=" << p.name << "\ncentre_re=" << p.centreRe << "\ncentre_im=" << p.centreIm
+  if (p.formula == 1) {
+    s << "# Escape iterations of formula 1, every pixel iterated in MPFR "
+         "(tools/make_deep_fixtures.cpp); -1: never escapes.\n";
+  } else {
+    s << "# Escape iterations of formula " << p.formula
+      << ", every pixel iterated in MPFR (tools/make_deep_formula_fixtures.cpp); -1: never "
+         "escapes.\nformula="
+      << p.formula << "\nseed=" << p.seed << "\n";
+  }
+  s << "name=" << p.name << "\ncentre_re=" << p.centreRe << "\ncentre_im=" << p.centreIm
     << "\nheight=" << p.height << "\nsize=" << p.width << "x" << p.rows
     << "\niterations=" << p.iterations << "\nbailout=" << b << "\nmodifiers=" << m
     << "\nescapes=\n";
@@ -140,6 +147,8 @@ bool ParseFixture(const std::string& text, DeepPicture& p) {
     else if (key == "size") {
       if (std::sscanf(value.c_str(), "%dx%d", &p.width, &p.rows) != 2) return false;
     } else if (key == "iterations") p.iterations = std::stoi(value);
+    else if (key == "formula") p.formula = std::stoi(value);
+    else if (key == "seed") p.seed = std::stoi(value);
     else if (key == "bailout") p.bailout = std::stod(value);
     else if (key == "modifiers") {
       std::istringstream v(value);

@@ -19,6 +19,10 @@ struct DeepPicture {
   int iterations = 1000;
   double bailout = 4.0;
   double modifiers[4] = {1.0, 2.0, 0.0, 0.0};
+  // Pictures of other formulas (tests/support/deep_formula_brute_force.h); the text keeps
+  // these only when the formula is not 1.
+  int formula = 1;
+  int seed = 0;
   // Escape iteration of each pixel, row-major from the top row; -1 when it never escapes.
   std::vector<int> escapes;
 };

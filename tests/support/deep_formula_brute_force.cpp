@@ -1,0 +1,84 @@
+#include "deep_formula_brute_force.h"
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "engine/deep_formula.h"
+
+void ConfigureFormula(Fractal& f, const DeepPicture& p) {
+  f.formula = FormulaByNumber(p.formula);
+  f.modifier1 = p.modifiers[0];
+  f.modifier2 = p.modifiers[1];
+  f.modifier3 = p.modifiers[2];
+  f.modifier4 = p.modifiers[3];
+  f.bailout = p.bailout;
+  f.randomSeed = p.seed;
+}
+
+int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, const BigFloat& cx,
+                    const BigFloat& cy, int iterations, long bits) {
+  BigFloat x(bits), y(bits);
+  if (deep.StartsAtPoint()) {
+    mpfr_set(x.get(), cx.get(), MPFR_RNDN);
+    mpfr_set(y.get(), cy.get(), MPFR_RNDN);
+  } else {
+    double sx = 0, sy = 0;
+    deep.StartPoint(f, sx, sy);
+    mpfr_set_d(x.get(), sx, MPFR_RNDN);
+    mpfr_set_d(y.get(), sy, MPFR_RNDN);
+  }
+  ReferenceScratch scratch(bits);
+  FormulaRandom rng(f.randomSeed);
+  for (int i = 0; i < iterations; ++i) {
+    deep.ReferenceStep(f, i, x, y, cx, cy, scratch);
+    if (deep.EscapesAfter(f, i, x.ToDouble(), y.ToDouble(), rng)) return i;
+  }
+  return -1;
+}
+
+namespace {
+void Rows(DeepPicture& p, const Fractal& f, const deep_family::QuadraticDeep& deep, long bits,
+          int first, int step) {
+  BigFloat re(bits), im(bits), h(bits), w(bits), cx(bits), cy(bits), t(bits);
+  BigFloat::Parse(p.centreRe, bits, re);
+  BigFloat::Parse(p.centreIm, bits, im);
+  BigFloat::Parse(p.height, bits, h);
+  mpfr_mul_si(w.get(), h.get(), p.width, MPFR_RNDN);
+  mpfr_div_si(w.get(), w.get(), p.rows, MPFR_RNDN);
+  for (int r = first; r < p.rows; r += step) {
+    // IM + H/2 − r·H/Hpx
+    mpfr_mul_si(t.get(), h.get(), r, MPFR_RNDN);
+    mpfr_div_si(t.get(), t.get(), p.rows, MPFR_RNDN);
+    mpfr_div_2ui(cy.get(), h.get(), 1, MPFR_RNDN);
+    mpfr_sub(cy.get(), cy.get(), t.get(), MPFR_RNDN);
+    mpfr_add(cy.get(), cy.get(), im.get(), MPFR_RNDN);
+    for (int c = 0; c < p.width; ++c) {
+      // RE − W/2 + c·W/Wpx
+      mpfr_mul_si(t.get(), w.get(), c, MPFR_RNDN);
+      mpfr_div_si(t.get(), t.get(), p.width, MPFR_RNDN);
+      mpfr_div_2ui(cx.get(), w.get(), 1, MPFR_RNDN);
+      mpfr_sub(cx.get(), t.get(), cx.get(), MPFR_RNDN);
+      mpfr_add(cx.get(), cx.get(), re.get(), MPFR_RNDN);
+      p.escapes[static_cast<size_t>(r) * p.width + c] =
+          FormulaEscapeOf(f, deep, cx, cy, p.iterations, bits);
+    }
+  }
+}
+}  // namespace
+
+void BruteForceFormulaEscapes(DeepPicture& p, int threads) {
+  const deep_family::QuadraticDeep* deep = deep_family::QuadraticDeepByNumber(p.formula);
+  p.escapes.assign(static_cast<size_t>(p.width) * p.rows, -1);
+  if (deep == nullptr) return;
+  Fractal f;
+  ConfigureFormula(f, p);
+  const long bits = BruteForcePrecision(p);
+  threads = std::max(1, threads);
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; ++t)
+    workers.emplace_back(Rows, std::ref(p), std::cref(f), std::cref(*deep), bits, t, threads);
+  Rows(p, f, *deep, bits, 0, threads);
+  for (auto& w : workers) w.join();
+}

@@ -1,0 +1,325 @@
+// Makes the reference pictures of the quadratic formulas' deep-zoom tests, once: for each
+// formula a place on the boundary of its set, and pictures of 32 x 18 pixels there at several
+// depths, every pixel iterated in MPFR (tests/support/deep_formula_brute_force.h).
+//
+//   make_deep_formula_fixtures OUTDIR [FORMULA...]   writes OUTDIR/fN_DEPTH.txt
+//
+// The place: a survey of the formula's usual view names the escaping points nearest its set;
+// from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
+// preperiodic point, z_(k+p)(c) = z_k(c) for a few small k and p, whose picture at 1e-30 shows
+// both escaping and staying points. Around such points the pictures stay detailed at every
+// depth while their escape counts grow slowly. The iteration count of each picture is just
+// above the largest escape count of a survey of its view.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deep_formula_brute_force.h"
+
+namespace {
+
+struct Formula {
+  int number;
+  double modifiers[4];
+  int seed;
+  double bailout;
+  double re, im, height;  // the survey's view
+};
+
+const Formula kFormulas[] = {
+    {2, {0, 2, 0, 0}, 0, 4, 0, 0, 3},
+    {3, {0, 2, 0, 0}, 0, 4, 0, 0, 3},
+    {4, {0.02, 2, 0, 0}, 0, 100, 0, 0, 3},
+    {106, {1, 2, 0, 0}, 0, 4, -0.5, 0, 3},
+    {108, {0.1, 0.05, 2.1, 0}, 0, 4, -0.5, 0, 3},
+    {111, {0.001, 1, 2, 0}, 0, 4, -0.1, 0.95, 0.1},
+    {112, {1, 1.2, 2, 0}, 0, 4, -0.5, 0, 3},
+    {114, {1, 1.1, 1.9, 0}, 0, 100, -0.5, 0, 3},
+    {115, {1, 1, 2, 0}, 0, 4, -0.5, -0.5, 3},
+    {120, {1, 1, 1, 2}, 7, 4, -0.5, 0, 3},
+    {129, {1, -1, 0.5, 0.3}, 0, 4, -0.5, 0, 3},
+};
+
+struct Depth {
+  const char* name;
+  int exponent;
+};
+const Depth kDepths[] = {{"1e-8", -8}, {"1e-30", -30}, {"1e-120", -120}};
+
+long BitsFor(int exponent) { return static_cast<long>(-exponent * 3.33) + 256; }
+
+// z_n of the formula from its start for the parameter c, n = 1 ... upTo into zs.
+void Orbit(const Fractal& f, const deep_family::QuadraticDeep& d, const BigFloat& cx,
+           const BigFloat& cy, int upTo, long bits, std::vector<BigFloat>& xs,
+           std::vector<BigFloat>& ys) {
+  BigFloat x(bits), y(bits);
+  if (d.StartsAtPoint()) {
+    mpfr_set(x.get(), cx.get(), MPFR_RNDN);
+    mpfr_set(y.get(), cy.get(), MPFR_RNDN);
+  } else {
+    double sx, sy;
+    d.StartPoint(f, sx, sy);
+    mpfr_set_d(x.get(), sx, MPFR_RNDN);
+    mpfr_set_d(y.get(), sy, MPFR_RNDN);
+  }
+  ReferenceScratch s(bits);
+  xs.assign(1, x);
+  ys.assign(1, y);
+  for (int n = 0; n < upTo; ++n) {
+    d.ReferenceStep(f, n, x, y, cx, cy, s);
+    xs.push_back(x);
+    ys.push_back(y);
+  }
+}
+
+// g(c) = z_(k+p)(c) − z_k(c).
+bool G(const Fractal& f, const deep_family::QuadraticDeep& d, const BigFloat& cx,
+       const BigFloat& cy, int k, int p, long bits, BigFloat& gx, BigFloat& gy) {
+  std::vector<BigFloat> xs, ys;
+  Orbit(f, d, cx, cy, k + p, bits, xs, ys);
+  for (const BigFloat& v : xs)
+    if (!v.IsFinite() || std::fabs(v.ToDouble()) > 1e6) return false;
+  for (const BigFloat& v : ys)
+    if (!v.IsFinite() || std::fabs(v.ToDouble()) > 1e6) return false;
+  mpfr_sub(gx.get(), xs[k + p].get(), xs[k].get(), MPFR_RNDN);
+  mpfr_sub(gy.get(), ys[k + p].get(), ys[k].get(), MPFR_RNDN);
+  return true;
+}
+
+// Newton's method on g from (cx, cy); true when it converged to a truly preperiodic point
+// (z_k itself not already periodic one step earlier).
+bool Newton(const Fractal& f, const deep_family::QuadraticDeep& d, int k, int p, long bits,
+            BigFloat& cx, BigFloat& cy, int rounds) {
+  BigFloat gx(bits), gy(bits), hx(bits), hy(bits), ax(bits), ay(bits), t(bits);
+  const long step = bits / 3;
+  for (int round = 0; round < rounds; ++round) {
+    if (!G(f, d, cx, cy, k, p, bits, gx, gy)) return false;
+    // The Jacobian by differences of 2^-step in each coordinate.
+    double J[2][2];
+    for (int j = 0; j < 2; ++j) {
+      mpfr_set(ax.get(), cx.get(), MPFR_RNDN);
+      mpfr_set(ay.get(), cy.get(), MPFR_RNDN);
+      BigFloat& moved = j == 0 ? ax : ay;
+      mpfr_set_ui_2exp(t.get(), 1, -step, MPFR_RNDN);
+      mpfr_add(moved.get(), moved.get(), t.get(), MPFR_RNDN);
+      if (!G(f, d, ax, ay, k, p, bits, hx, hy)) return false;
+      mpfr_sub(hx.get(), hx.get(), gx.get(), MPFR_RNDN);
+      mpfr_sub(hy.get(), hy.get(), gy.get(), MPFR_RNDN);
+      mpfr_mul_2si(hx.get(), hx.get(), step, MPFR_RNDN);
+      mpfr_mul_2si(hy.get(), hy.get(), step, MPFR_RNDN);
+      J[0][j] = hx.ToDouble();
+      J[1][j] = hy.ToDouble();
+    }
+    const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+    if (!std::isfinite(det) || det == 0) return false;
+    // The step −J⁻¹ g, g kept in full precision.
+    BigFloat sx(bits), sy(bits);
+    mpfr_mul_d(sx.get(), gx.get(), J[1][1] / det, MPFR_RNDN);
+    mpfr_mul_d(t.get(), gy.get(), -J[0][1] / det, MPFR_RNDN);
+    mpfr_add(sx.get(), sx.get(), t.get(), MPFR_RNDN);
+    mpfr_mul_d(sy.get(), gy.get(), J[0][0] / det, MPFR_RNDN);
+    mpfr_mul_d(t.get(), gx.get(), -J[1][0] / det, MPFR_RNDN);
+    mpfr_add(sy.get(), sy.get(), t.get(), MPFR_RNDN);
+    mpfr_sub(cx.get(), cx.get(), sx.get(), MPFR_RNDN);
+    mpfr_sub(cy.get(), cy.get(), sy.get(), MPFR_RNDN);
+    const double size = std::max(sx.Log2Abs(), sy.Log2Abs());
+    if (!std::isfinite(cx.ToDouble()) || std::fabs(cx.ToDouble()) > 100) return false;
+    if (size < -(bits - 24)) {
+      if (k == 0) return true;
+      return G(f, d, cx, cy, k - 1, p, bits, gx, gy) &&
+             std::max(gx.Log2Abs(), gy.Log2Abs()) > -(bits / 2);
+    }
+  }
+  return false;
+}
+
+DeepPicture View(const Formula& fm, const BigFloat& cx, const BigFloat& cy, int exponent,
+                 int width, int rows, const std::string& name) {
+  DeepPicture p;
+  p.name = name;
+  p.formula = fm.number;
+  p.seed = fm.seed;
+  p.bailout = fm.bailout;
+  std::copy(fm.modifiers, fm.modifiers + 4, p.modifiers);
+  const int digits = -exponent + 25;
+  p.centreRe = cx.ToScientific(digits);
+  p.centreIm = cy.ToScientific(digits);
+  p.height = "1e" + std::to_string(exponent);
+  p.width = width;
+  p.rows = rows;
+  return p;
+}
+
+// The iteration count of a view from a coarse survey below the cap: just above its largest
+// escape count, but at most an eighth above its smallest. Past that, near the sets of these
+// formulas, neighbouring pixels' counts soon differ at random (the picture is finer than its
+// pixels there), and no method short of the brute force's own precision resolves them. 0 when
+// nothing in the view escapes.
+int ChooseIterations(const DeepPicture& view, int threads, int cap, bool resolved = true) {
+  DeepPicture survey = view;
+  survey.width = 16;
+  survey.rows = 9;
+  survey.iterations = cap;
+  BruteForceFormulaEscapes(survey, threads);
+  int largest = -1, smallest = cap;
+  for (int e : survey.escapes) {
+    largest = std::max(largest, e);
+    if (e >= 0) smallest = std::min(smallest, e);
+  }
+  if (largest < 0) return 0;
+  if (!resolved) return largest + largest / 10 + 10;
+  return std::min(largest + largest / 10 + 10, smallest + smallest / 8 + 10);
+}
+
+// Distinct values of a picture.
+size_t Variety(const DeepPicture& p) {
+  return std::set<int>(p.escapes.begin(), p.escapes.end()).size();
+}
+
+bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, int& K, int& P) {
+  const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
+  if (d == nullptr) return false;
+  // The survey of the usual view.
+  DeepPicture survey;
+  survey.formula = fm.number;
+  survey.seed = fm.seed;
+  survey.bailout = fm.bailout;
+  std::copy(fm.modifiers, fm.modifiers + 4, survey.modifiers);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", fm.re);
+  survey.centreRe = text;
+  std::snprintf(text, sizeof text, "%.17g", fm.im);
+  survey.centreIm = text;
+  std::snprintf(text, sizeof text, "%.17g", fm.height);
+  survey.height = text;
+  survey.width = 48;
+  survey.rows = 27;
+  survey.iterations = 400;
+  BruteForceFormulaEscapes(survey, threads);
+  // Escaping pixels next to a staying one, the slowest first.
+  std::vector<std::pair<int, int>> candidates;
+  for (int r = 1; r + 1 < survey.rows; ++r)
+    for (int c = 1; c + 1 < survey.width; ++c) {
+      const int e = survey.escapes[r * survey.width + c];
+      if (e < 3) continue;
+      candidates.push_back({-e, r * survey.width + c});
+    }
+  std::sort(candidates.begin(), candidates.end());
+  if (getenv("FIXTURE_DEBUG"))
+    std::fprintf(stderr, "  %zu candidates, slowest %d\n", candidates.size(),
+                 candidates.empty() ? 0 : -candidates[0].first);
+  Fractal f;
+  ConfigureFormula(f, survey);
+  const long bits = 320;
+  const double w = fm.height * survey.width / survey.rows;
+  int tried = 0;
+  for (const auto& [minusEscape, at] : candidates) {
+    if (++tried > 60) break;
+    const double x0 = fm.re - w / 2 + (at % survey.width) * w / survey.width;
+    const double y0 = fm.im + fm.height / 2 - (at / survey.width) * fm.height / survey.rows;
+    for (int k = 1; k <= 6; ++k) {
+      for (int p = 1; p <= 3; ++p) {
+        BigFloat cx(x0, bits), cy(y0, bits);
+        if (!Newton(f, *d, k, p, bits, cx, cy, 60)) continue;
+        if (getenv("FIXTURE_DEBUG")) std::fprintf(stderr, "  k=%d p=%d from (%g, %g): (%g, %g)\n", k, p, x0, y0, cx.ToDouble(), cy.ToDouble());
+        if (std::hypot(cx.ToDouble() - x0, cy.ToDouble() - y0) > 0.05 * fm.height) continue;
+        // Detail at 1e-30: escaping and staying points, several counts.
+        const long deepBits = BitsFor(-30);
+        BigFloat px(deepBits), py(deepBits);
+        mpfr_set(px.get(), cx.get(), MPFR_RNDN);
+        mpfr_set(py.get(), cy.get(), MPFR_RNDN);
+        if (!Newton(f, *d, k, p, deepBits, px, py, 20)) continue;
+        DeepPicture probe = View(fm, px, py, -30, 12, 7, "probe");
+        probe.iterations = ChooseIterations(probe, threads, 6000, false);
+        if (probe.iterations == 0) continue;
+        BruteForceFormulaEscapes(probe, threads);
+        if (getenv("FIXTURE_DEBUG"))
+          std::fprintf(stderr, "  probe: %d iterations, %zu counts\n", probe.iterations, Variety(probe));
+        if (Variety(probe) < 6) continue;
+        std::fprintf(stderr, "formula %d: preperiodic point k=%d p=%d near (%g, %g), %zu counts\n",
+                     fm.number, k, p, x0, y0, Variety(probe));
+        bestX = cx;
+        bestY = cy;
+        K = k;
+        P = p;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Write(const std::string& dir, const DeepPicture& p) {
+  std::ofstream out(dir + "/" + p.name + ".txt", std::ios::binary);
+  out << FixtureText(p);
+  return static_cast<bool>(out);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_deep_formula_fixtures OUTDIR [FORMULA...]\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const int threads = std::max(1u, std::thread::hardware_concurrency());
+  int failures = 0;
+  for (const Formula& fm : kFormulas) {
+    bool wanted = argc == 2;
+    for (int i = 2; i < argc; ++i) wanted = wanted || std::atoi(argv[i]) == fm.number;
+    if (!wanted) continue;
+    const auto start = std::chrono::steady_clock::now();
+    BigFloat x(64), y(64);
+    int k = 0, p = 0;
+    if (!Locate(fm, threads, x, y, k, p)) {
+      std::fprintf(stderr, "formula %d: no detailed place found\n", fm.number);
+      ++failures;
+      continue;
+    }
+    std::vector<Depth> depths(std::begin(kDepths), std::end(kDepths));
+    if (fm.number == 2) depths.push_back({"1e-100", -100});
+    const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
+    Fractal f;
+    DeepPicture base = View(fm, x, y, -8, 1, 1, "");
+    ConfigureFormula(f, base);
+    for (const Depth& depth : depths) {
+      const long bits = BitsFor(depth.exponent);
+      BigFloat cx(bits), cy(bits);
+      mpfr_set(cx.get(), x.get(), MPFR_RNDN);
+      mpfr_set(cy.get(), y.get(), MPFR_RNDN);
+      // Refined at the depth's precision (the point found at 320 bits is only that exact).
+      if (!Newton(f, *d, k, p, bits, cx, cy, 20)) {
+        std::fprintf(stderr, "formula %d: the point does not refine\n", fm.number);
+        return 1;
+      }
+      const std::string name = "f" + std::to_string(fm.number) + "_" + depth.name;
+      // The shallow picture is larger: the double loop is compared there pixel for pixel.
+      const bool shallow = depth.exponent > -16;
+      DeepPicture pic = View(fm, cx, cy, depth.exponent, shallow ? 64 : 32, shallow ? 36 : 18, name);
+      pic.iterations = std::max(20, ChooseIterations(pic, threads, 20000));
+      BruteForceFormulaEscapes(pic, threads);
+      if (!Write(dir, pic)) {
+        std::fprintf(stderr, "cannot write %s/%s.txt\n", dir.c_str(), name.c_str());
+        return 1;
+      }
+      int low = pic.iterations, high = -1, never = 0;
+      for (int e : pic.escapes) {
+        if (e < 0) ++never;
+        else low = std::min(low, e), high = std::max(high, e);
+      }
+      std::fprintf(stderr, "%s: %d iterations, escapes %d..%d, %d never, %zu counts\n",
+                   name.c_str(), pic.iterations, low, high, never, Variety(pic));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "formula %d: %.1f s\n", fm.number, seconds);
+  }
+  return failures == 0 ? 0 : 1;
+}
