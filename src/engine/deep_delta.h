@@ -14,6 +14,9 @@
 // the scalar loop and the vector loops give the same indices bit for bit.
 #pragma once
 
+#include <atomic>
+
+#include "engine/fractal.h"
 #include "engine/reference_orbit.h"
 
 struct DoubleOps {
@@ -27,10 +30,12 @@ struct DoubleOps {
 };
 
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
-// or -1 when it does not within `iterations`.
+// or -1 when it does not within `iterations` (or `stop` was set: it is looked at every
+// kStopCheckSteps steps, and the pixel is given up then).
 template <class O, class Step>
 int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
-                      typename O::V dcx, typename O::V dcy, int iterations, double bailout) {
+                      typename O::V dcx, typename O::V dcy, int iterations, double bailout,
+                      const std::atomic<int>* stop = nullptr) {
   using V = typename O::V;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
@@ -38,6 +43,9 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
   int idx = 0, end = orbit.startLength;
   V zx = O::Set(0.0), zy = O::Set(0.0);
   for (int i = 0; i < iterations; ++i) {
+    if (stop != nullptr && (i & (kStopCheckSteps - 1)) == kStopCheckSteps - 1 &&
+        stop->load(std::memory_order_relaxed) != 0)
+      return -1;
     if (idx + 1 >= end) {
       // The run has no next point (its reference escaped): go on from the rebase run's
       // start, 0, with the pixel's own value.

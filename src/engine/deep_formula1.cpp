@@ -36,8 +36,9 @@ class Formula1Deep final : public DeepFormula {
     const auto p = Formula1Offset::MakeParams<DoubleOps>(f);
     const int never = f.colourCount - 1;
     for (int k = 0; k < n; ++k) {
-      const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(orbit, p, dcx[k], dcy[k],
-                                                                 f.iterations, f.bailout);
+      const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(
+          orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, f.iterationStop);
+      if (f.StopRequested()) return;  // a stopped computation is thrown away
       out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
     }
   }
