@@ -303,6 +303,10 @@ std::shared_ptr<const ReferenceOrbit> ReferenceCache::Request(const Fractal& f,
   std::shared_ptr<const ReferenceOrbit> serving;
   if (orbit_ && orbit_->Serves(f, deep)) {
     serving = orbit_;
+    // A computation for a view left meanwhile would only replace the orbit that serves.
+    if (waiting_ && !waiting_->plan.Serves(f, deep)) waiting_.reset();
+    if (running_ && running_->ownThread && !running_->plan.Serves(f, deep))
+      running_->cancel.store(1);
     // Zooming on: once the orbit's spare bits run low, the next orbit is computed ahead.
     if (running_ || waiting_ || NeededBits(f) + kAheadBits <= orbit_->precision) return serving;
   } else {
@@ -320,9 +324,11 @@ std::shared_ptr<const ReferenceOrbit> ReferenceCache::Request(const Fractal& f,
     try {
       thread_ = std::thread(&ReferenceCache::ThreadLoop, this);
     } catch (const std::system_error&) {
-      // No thread to be had: the orbit is computed when a picture asks for it.
+      // No thread to be had: the orbit is computed here, as a picture would.
       waiting_.reset();
-      return serving;
+      if (serving) return serving;
+      lock.unlock();
+      return Get(f, deep);
     }
   }
   changed_.notify_all();

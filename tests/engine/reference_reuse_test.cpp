@@ -213,7 +213,13 @@ namespace {
 // test lets it go on, and which counts the steps it takes after that.
 class HeldFormula final : public DeepFormula {
  public:
-  explicit HeldFormula(const DeepFormula& real, int holdAt) : real_(real), holdAt_(holdAt) {}
+  // Holds the first computation that reaches step holdAt, once armed.
+  HeldFormula(const DeepFormula& real, int holdAt, bool armed = true)
+      : real_(real), holdAt_(holdAt), held_(!armed) {}
+  void Arm() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
+  }
   void StartPoint(const Fractal& f, double& x, double& y) const override {
     real_.StartPoint(f, x, y);
   }
@@ -257,7 +263,7 @@ class HeldFormula final : public DeepFormula {
   const int holdAt_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  mutable bool held_ = false, released_ = false, counting_ = false;
+  mutable bool held_, released_ = false, counting_ = false;
   mutable int stepsAfterRelease_ = 0;
 };
 }  // namespace
@@ -320,4 +326,30 @@ TEST(ReferenceReuse, ScalarOffsetLoopLooksAtItsStopFlag) {
   EXPECT_EQ((FollowOffsetOrbit<DoubleOps, Formula1Offset>(*orbit, params, dc, 0.0, f.iterations,
                                                            f.bailout, &stop)),
             -1);
+}
+
+// Explore Mode asks without waiting: nothing until the cache's thread has the orbit; and a
+// computation for a view the user has already left again is stopped, so it never replaces
+// the orbit that serves the view shown.
+TEST(ReferenceReuse, ExploreModeAsksWithoutWaiting) {
+  Fractal f;
+  ShowPoint(f, -0.1, 0.1, 1e-20, 5000);
+  HeldFormula held(*DeepFormulaOf(f), 1000, false);
+  EXPECT_EQ(f.referenceCache.Request(f, held), nullptr);
+  f.referenceCache.WaitIdle();
+  const auto shown = f.referenceCache.Request(f, held);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(f.referenceCache.Builds(), 1);
+
+  held.Arm();
+  Shift(f, 0.8, 0.0);
+  EXPECT_EQ(f.referenceCache.Request(f, held), nullptr);
+  held.WaitUntilHeld();
+  Shift(f, -0.8, 0.0);
+  EXPECT_EQ(f.referenceCache.Request(f, held), shown);
+  held.Release();
+  f.referenceCache.WaitIdle();
+  EXPECT_EQ(f.referenceCache.Kept(), shown);
+  EXPECT_EQ(f.referenceCache.Builds(), 1);
+  EXPECT_LE(held.StepsAfterRelease(), 300);
 }
