@@ -17,8 +17,10 @@ constexpr long kReferenceMarginBits = 64;
 // How often (in reference steps) a computation looks at its stop flags.
 constexpr int kReferenceStopSteps = 256;
 // While the kept orbit has fewer spare bits than this, the orbit the deeper view will need
-// is computed ahead on the cache's thread (about seven decades of zoom ahead).
+// is computed ahead on the cache's thread (about seven decades of zoom ahead); and so is the
+// orbit of the centre once the view has moved its point this far towards an edge (Reach).
 constexpr long kAheadBits = 24;
+constexpr double kAheadReach = 0.5;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -32,12 +34,14 @@ long NeededBits(const Fractal& f) {
   return PrecisionSpanning(high, low, kReferenceMarginBits);
 }
 
-// True when (px, py) lies in the view (its rotated rectangle, edges included). Compared on a
-// scale of the view's own size, so any depth compares alike.
-bool PointInView(const Fractal& f, const BigFloat& px, const BigFloat& py) {
+// Where (px, py) lies in the view: the larger of |offset from the centre| over half the
+// extent along the view's two axes, so at most 1 inside the view (its rotated rectangle,
+// edges included), and NaN or infinity for a view without extent. Compared on a scale of the
+// view's own size, so any depth compares alike.
+double Reach(const Fractal& f, const BigFloat& px, const BigFloat& py) {
   const PlaneView& v = f.view;
   const long e = std::max(v.Width().Exponent(), v.Height().Exponent());
-  if (e == BigFloat::kNoExponent) return false;
+  if (e == BigFloat::kNoExponent) return HUGE_VAL;
   BigFloat d(64);
   auto scaled = [&](const BigFloat& a, const BigFloat* b) {
     if (b)
@@ -52,7 +56,11 @@ bool PointInView(const Fractal& f, const BigFloat& px, const BigFloat& py) {
   // The offset turned back into the view's own axes.
   const double u = dx * f.rotationCos + dy * f.rotationSin;
   const double t = dy * f.rotationCos - dx * f.rotationSin;
-  return std::fabs(u) <= w / 2 && std::fabs(t) <= h / 2;
+  return std::max(std::fabs(u) / (w / 2), std::fabs(t) / (h / 2));
+}
+
+bool PointInView(const Fractal& f, const BigFloat& px, const BigFloat& py) {
+  return Reach(f, px, py) <= 1.0;
 }
 
 bool SameParameters(const ReferencePlan& a, const ReferencePlan& b) {
@@ -307,8 +315,12 @@ std::shared_ptr<const ReferenceOrbit> ReferenceCache::Request(const Fractal& f,
     if (waiting_ && !waiting_->plan.Serves(f, deep)) waiting_.reset();
     if (running_ && running_->ownThread && !running_->plan.Serves(f, deep))
       running_->cancel.store(1);
-    // Zooming on: once the orbit's spare bits run low, the next orbit is computed ahead.
-    if (running_ || waiting_ || NeededBits(f) + kAheadBits <= orbit_->precision) return serving;
+    // Zooming on, or moving: once the orbit's spare bits run low, or its point nears the
+    // view's edge, the next orbit is computed ahead.
+    if (running_ || waiting_) return serving;
+    if (NeededBits(f) + kAheadBits <= orbit_->precision &&
+        Reach(f, orbit_->pointX, orbit_->pointY) <= kAheadReach)
+      return serving;
   } else {
     if (running_ && running_->plan.Serves(f, deep)) return nullptr;
     if (waiting_ && waiting_->plan.Serves(f, deep)) return nullptr;
@@ -317,7 +329,9 @@ std::shared_ptr<const ReferenceOrbit> ReferenceCache::Request(const Fractal& f,
   }
   waiting_ = NewJob(f, deep, true);
   if (serving) {
-    waiting_->plan = PlanAtCentre(f, deep, orbit_->precision + 64);
+    const long bits = NeededBits(f) + kAheadBits <= orbit_->precision ? ReferencePrecision(f)
+                                                                      : orbit_->precision + 64;
+    waiting_->plan = PlanAtCentre(f, deep, std::max(bits, orbit_->precision));
     waiting_->from = nullptr;
   }
   if (!thread_.joinable()) {

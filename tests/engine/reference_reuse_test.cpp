@@ -4,6 +4,7 @@
 // within a few steps, on the caller's thread and on the cache's own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -352,4 +353,31 @@ TEST(ReferenceReuse, ExploreModeAsksWithoutWaiting) {
   EXPECT_EQ(f.referenceCache.Kept(), shown);
   EXPECT_EQ(f.referenceCache.Builds(), 1);
   EXPECT_LE(held.StepsAfterRelease(), 300);
+}
+
+// Moving on: once the view has taken the orbit's point halfway to its edge, the orbit of the
+// new centre is computed ahead while the kept one still serves, so the view never waits.
+TEST(ReferenceReuse, OrbitAheadWhenThePointNearsTheEdge) {
+  struct Case {
+    double shift;
+    int builds;
+  };
+  for (const Case c : {Case{0.2, 1}, Case{-0.35, 2}}) {
+    SCOPED_TRACE(c.shift);
+    Fractal f;
+    ShowPoint(f, -0.1, 0.1, 1e-20, 2000);
+    const DeepFormula& deep = *DeepFormulaOf(f);
+    EXPECT_EQ(f.referenceCache.Request(f, deep), nullptr);
+    f.referenceCache.WaitIdle();
+    const auto first = f.referenceCache.Kept();
+    Shift(f, c.shift, 0.0);
+    EXPECT_EQ(f.referenceCache.Request(f, deep), first);
+    f.referenceCache.WaitIdle();
+    EXPECT_EQ(f.referenceCache.Builds(), c.builds);
+    const auto now = f.referenceCache.Request(f, deep);
+    ASSERT_NE(now, nullptr);
+    double x = 1, y = 1;
+    ReferenceOffset(f, *now, x, y);
+    if (c.builds == 2) EXPECT_EQ(std::hypot(x, y), 0.0);  // the new orbit is the centre's
+  }
 }
