@@ -64,7 +64,8 @@ bool PointInView(const Fractal& f, const BigFloat& px, const BigFloat& py) {
 }
 
 bool SameParameters(const ReferencePlan& a, const ReferencePlan& b) {
-  return a.formula == b.formula && a.precision == b.precision && SameBits(a.bailout, b.bailout) &&
+  return a.formula == b.formula && a.precision == b.precision && a.randomSeed == b.randomSeed &&
+         SameBits(a.bailout, b.bailout) &&
          SameBits(a.modifiers[0], b.modifiers[0]) && SameBits(a.modifiers[1], b.modifiers[1]) &&
          SameBits(a.modifiers[2], b.modifiers[2]) && SameBits(a.modifiers[3], b.modifiers[3]) &&
          mpfr_equal_p(a.pointX.get(), b.pointX.get()) != 0 &&
@@ -134,7 +135,8 @@ RunState AppendRun(const Fractal& f, const DeepFormula& deep, const ReferencePla
 }  // namespace
 
 bool ReferencePlan::Fits(const Fractal& f, const DeepFormula& deep) const {
-  return formula == &deep && precision >= ReferencePrecision(f) && SameBits(bailout, f.bailout) &&
+  return formula == &deep && precision >= ReferencePrecision(f) && randomSeed == f.randomSeed &&
+         SameBits(bailout, f.bailout) &&
          SameBits(modifiers[0], f.modifier1) && SameBits(modifiers[1], f.modifier2) &&
          SameBits(modifiers[2], f.modifier3) && SameBits(modifiers[3], f.modifier4) &&
          PointInView(f, pointX, pointY);
@@ -172,6 +174,7 @@ ReferencePlan PlanAtCentre(const Fractal& f, const DeepFormula& deep, long preci
   p.modifiers[1] = f.modifier2;
   p.modifiers[2] = f.modifier3;
   p.modifiers[3] = f.modifier4;
+  p.randomSeed = f.randomSeed;
   return p;
 }
 

@@ -35,6 +35,7 @@ struct ReferencePlan {
   int iterations = 0;
   double bailout = 0;
   double modifiers[4] = {0, 0, 0, 0};
+  int randomSeed = 0;
 
   // The same formula and parameters, enough precision for the view, and the point inside
   // the view: an orbit of this plan serves the view once it holds enough iterations.

@@ -378,6 +378,8 @@ TEST(ReferenceReuse, OrbitAheadWhenThePointNearsTheEdge) {
     ASSERT_NE(now, nullptr);
     double x = 1, y = 1;
     ReferenceOffset(f, *now, x, y);
-    if (c.builds == 2) EXPECT_EQ(std::hypot(x, y), 0.0);  // the new orbit is the centre's
+    if (c.builds == 2) {
+      EXPECT_EQ(std::hypot(x, y), 0.0);  // the new orbit is the centre's
+    }
   }
 }
