@@ -64,6 +64,17 @@ const char* const kMinibrot300Im =
     "4064902217925091815316515964102466310163566452007834110748713222728711558136971804396545"
     "033900396680827639220627076170335199870955864828655329862093817e+00";
 
+// The centre of the shipped Deep_Minibrot file: a minibrot's nucleus, whose orbit stays
+// bounded however many iterations it is given.
+const char* const kNucleusRe =
+    "-0.2281554936539618192145720140991260067373983511745080323795979810844156630360130667574"
+    "2104271197043723552066116400549809210759798388129243209163559172259147212849176739543319"
+    "2512666704468884668995175044557042536201616694776324";
+const char* const kNucleusIm =
+    "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
+    "7200687476522862853429183935628319044336395665296493946861405958955722749635503096670549"
+    "813388655745828294927358292730808013464678540884023";
+
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -191,7 +202,8 @@ void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
   other.join();
 }
 
-void ExploreFigure(int columns, int rows, const char* h, int iterations, int frames) {
+void ExploreFigure(int columns, int rows, const char* h, int iterations, int frames,
+                   const char* re = k150Re, const char* im = k150Im) {
   qConsole_AllocateCells(columns, rows, 0, 15, 0);
   Fractal f;
   f.formula = FormulaByNumber(1);
@@ -201,7 +213,7 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
   f.renderHeight = 1080;
   f.SetMode(kExploreMode);
   f.SetGrid(columns, rows, 0, 0);
-  Show(f, k150Re, k150Im, h, iterations);
+  Show(f, re, im, h, iterations);
   std::vector<int> cells;
   ComputeGrid(f, cells);  // the reference orbit once
   double kept = 1e9, fresh = 1e9, drawn = 1e9;
@@ -219,10 +231,56 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
   }
   long long done = 0;
   for (int v : cells) done += v + 1;
-  std::printf("Explore %3dx%-3d at %s, %d iterations, compute only: %7.2f ms reference kept, "
+  std::printf("Explore %3dx%-3d at %s (%.12s), %d iterations, compute only: %7.2f ms reference kept, "
               "%7.2f ms computed anew (%.1f M iterations/s); whole frame %7.2f ms (best of %d)\n",
-              columns, rows, h, iterations, kept * 1e3, fresh * 1e3, done / kept / 1e6,
+              columns, rows, h, re, iterations, kept * 1e3, fresh * 1e3, done / kept / 1e6,
               drawn * 1e3, frames);
+
+  // Flying in on the reference's point (a held Page Up, 1.25 % a frame) and then growing the
+  // iteration count: every frame reuses the orbit (continuing it for the larger counts).
+  const int builds = f.referenceCache.Builds();
+  double zoomWorst = 0, zoomSum = 0;
+  for (int k = 0; k < frames; ++k) {
+    PlaneView v = f.view;
+    v.MoveEdgesInwards(0.0125, 0.0125);
+    f.SetPlaneView(v);
+    const auto t0 = Clock::now();
+    ComputeGrid(f, cells);
+    const double t = Seconds(t0, Clock::now());
+    zoomWorst = std::max(zoomWorst, t);
+    zoomSum += t;
+  }
+  double growWorst = 0;
+  for (int k = 0; k < frames; ++k) {
+    f.SetIterations(f.iterations + iterations / 50);
+    const auto t0 = Clock::now();
+    ComputeGrid(f, cells);
+    growWorst = std::max(growWorst, Seconds(t0, Clock::now()));
+  }
+  std::printf("  zooming in on it: %7.2f ms a frame (worst %7.2f ms); iterations growing by 2 %% "
+              "a frame: worst %7.2f ms; new orbits computed: %d, continued: %d\n",
+              zoomSum / frames * 1e3, zoomWorst * 1e3, growWorst * 1e3,
+              f.referenceCache.Builds() - builds, f.referenceCache.Extensions());
+
+  // The frame loop while a new orbit is computed (the kept one thrown away): the frames keep
+  // coming (each asks without waiting) until the orbit is there.
+  Show(f, re, im, h, iterations);
+  f.referenceCache.Clear();
+  const auto asked = Clock::now();
+  double longest = 0;
+  int waited = 0;
+  for (;;) {
+    const auto t0 = Clock::now();
+    const bool ready = DeepReferenceReady(f);
+    if (ready) ComputeGrid(f, cells);
+    longest = std::max(longest, Seconds(t0, Clock::now()));
+    if (ready) break;
+    ++waited;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));  // the frame's pacing
+  }
+  std::printf("  new orbit on its own thread: first frame of the new view after %7.1f ms "
+              "(%d frames shown meanwhile), longest frame %7.2f ms\n",
+              Seconds(asked, Clock::now()) * 1e3, waited, longest * 1e3);
 }
 }  // namespace
 
@@ -269,8 +327,13 @@ int main(int argc, char** argv) {
   std::printf("== formula 1 below double's precision, 2 threads ==\n");
   ExploreFigure(80, 50, "1e-100", it100, 20);
   ExploreFigure(320, 256, "1e-100", it100, 5);
-  if (argc > 1 && std::string(argv[1]) == "--explore") return 0;
+  // On a minibrot's nucleus (the shipped file's view, and a larger count), and on the spiral
+  // at 1e-290: deeper orbits that cost more.
+  ExploreFigure(80, 50, "1e-200", 8888, 3, kNucleusRe, kNucleusIm);
+  ExploreFigure(80, 50, "1e-200", 100000, 2, kNucleusRe, kNucleusIm);
   const int it290 = CountFor(kSpiralRe, kSpiralIm, "1e-290", 20000);
+  ExploreFigure(80, 50, "1e-290", it290, 5, kSpiralRe, kSpiralIm);
+  if (argc > 1 && std::string(argv[1]) == "--explore") return 0;
   RenderFigure("Render 1920x1080 default view", 1920, 1080, "-0.7", "0", "3", 256);
   RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30);
   RenderFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30, false);

@@ -10,6 +10,7 @@
 #include "app/mode_events.h"
 #include "core/qsdl.h"
 #include "engine/colouring.h"
+#include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
 #include "engine/location_history.h"
@@ -25,13 +26,18 @@ int lastKeyPressed = 0;
 Uint32 frameDeadline = 0;
 int framesCounted = 0;
 bool frameCountStarted = false;
+Uint32 lastFrameEnd = 0;
+Uint32 longestFrame = 0;  // of the second counted now
 
 void CountFrame(Fractal& f) {
   const Uint32 now = SDL_GetTicks();
   if (!frameCountStarted) {
     frameCountStarted = true;
     frameDeadline = now + 1000;
+    lastFrameEnd = now;
   }
+  longestFrame = std::max(longestFrame, now - lastFrameEnd);
+  lastFrameEnd = now;
   if (now > frameDeadline) {
     f.framesPerSecond = framesCounted;
     framesCounted = 0;
@@ -39,8 +45,10 @@ void CountFrame(Fractal& f) {
     // Lets scripts and tests read the achieved frame rate without a screen reader.
     if (std::getenv("MIRABO_FRAME_LOG")) {
       std::printf("frames per second: %d\n", f.framesPerSecond);
+      std::printf("longest frame: %u ms\n", static_cast<unsigned>(longestFrame));
       std::fflush(stdout);
     }
+    longestFrame = 0;
   } else {
     ++framesCounted;
   }
@@ -121,7 +129,9 @@ void Fractal::UpdateAndDraw() {
   if (mode == kExploreMode) {
     Uint32 start = 0;
     bool timed = false;
-    if (exploreDirty) {
+    // A deep view whose reference orbit is still being computed keeps the previous frame
+    // on screen; the frame after the orbit is there computes the view.
+    if (exploreDirty && DeepReferenceReady(*this)) {
       start = SDL_GetTicks();
       RenderExploreView();
       exploreDirty = 0;

@@ -159,7 +159,9 @@ std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula&
   // The largest offset of the view's samples from the point iterated, rounded up to a power
   // of 2 so that a zoom on the centre keeps the table for a while.
   const double w = f.view.Width().ToDouble(), h = f.view.Height().ToDouble();
-  const double reach = 0.5 * std::hypot(w, h) + std::hypot(orbit.offsetX, orbit.offsetY);
+  double ox = 0, oy = 0;
+  ReferenceOffset(f, orbit, ox, oy);
+  const double reach = 0.5 * std::hypot(w, h) + std::hypot(ox, oy);
   if (!(reach > 0) || !std::isfinite(reach)) return nullptr;
   const double dcMax = std::ldexp(1.0, std::ilogb(reach) + 1);
   std::lock_guard<std::mutex> lock(orbit.blaMutex);

@@ -42,10 +42,11 @@ class Formula1Deep final : public DeepFormula {
     const auto p = Formula1Offset::MakeParams<DoubleOps>(f);
     const int never = f.colourCount - 1;
     long long skipped = 0;
-    for (int k = 0; k < n && !f.StopRequested(); ++k) {
+    for (int k = 0; k < n; ++k) {
       const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(
           orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(), &skipped,
           f.iterationStop);
+      if (f.StopRequested()) break;  // a stopped computation is thrown away
       out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
     }
     if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);

@@ -30,7 +30,8 @@ bool BelowDoublePrecision(const Fractal& f) {
 
 // The offsets from the reference point of the samples of a grid of columns x rows over the
 // view: sample (s, r), r counted from the top, lies at (s·w/columns − w/2, h/2 − r·h/rows)
-// from the centre, turned by the rotation, like every sample of the double path.
+// from the centre, turned by the rotation, like every sample of the double path, and the
+// centre lies at (centre − reference point) from the reference point.
 struct OffsetFrame {
   double stepX, stepY, halfX, halfY, cosine, sine, offsetX, offsetY;
   OffsetFrame(const Fractal& f, const ReferenceOrbit& orbit, double columns, double rows) {
@@ -41,8 +42,7 @@ struct OffsetFrame {
     halfY = h / 2;
     cosine = f.rotationCos;
     sine = f.rotationSin;
-    offsetX = orbit.offsetX;
-    offsetY = orbit.offsetY;
+    ReferenceOffset(f, orbit, offsetX, offsetY);
   }
   void At(double s, double r, double& dcx, double& dcy) const {
     const double dx = s * stepX - halfX;
@@ -61,11 +61,14 @@ OffsetFrame GridFrame(const Fractal& f, const ReferenceOrbit& orbit) {
   return OffsetFrame(f, orbit, f.renderWidth, f.renderHeight);
 }
 
-// The orbit for the current view, or null when pixels cannot follow one (then the double
-// formula stands in, which is what such parameters give anyway).
-std::shared_ptr<const ReferenceOrbit> UsableOrbit(const Fractal& f, const DeepFormula& deep) {
-  auto orbit = f.referenceCache.Get(f, deep);
-  return orbit->Usable() ? orbit : nullptr;
+// The orbit for the current view (null when the stop flag or f.iterationStop was set while
+// it was computed), and whether pixels can follow it (else the double formula stands in,
+// which is what such parameters give anyway).
+std::shared_ptr<const ReferenceOrbit> OrbitFor(const Fractal& f, const DeepFormula& deep,
+                                               const std::atomic<int>* stop, bool& usable) {
+  auto orbit = f.referenceCache.Get(f, deep, stop);
+  usable = orbit && orbit->Usable();
+  return orbit;
 }
 
 int Median(int* samples, int n) {
@@ -121,8 +124,10 @@ void EvaluateDeepRow(const Fractal& f, int row, int first, int stride, int count
 bool EvaluateDeepRowAbortable(const Fractal& f, int a, int row, int first, int stride, int count,
                               int* out, const std::atomic<int>& abortFlag) {
   const DeepFormula* deep = DeepFormulaOf(f);
-  const auto orbit = deep ? UsableOrbit(f, *deep) : nullptr;
-  if (!orbit) {
+  bool usable = false;
+  const auto orbit = deep ? OrbitFor(f, *deep, &abortFlag, usable) : nullptr;
+  if (deep && !orbit) return false;  // stopped while its orbit was computed
+  if (!usable) {
     // Without an orbit to follow, the double formula stands in (one sample a cell).
     for (int k = 0; k < count; ++k) {
       double x, y;
@@ -166,12 +171,18 @@ int EvalDeepPixel(const Fractal& f, int a, int column, int row) {
   return v;
 }
 
-void EvaluateDeepOffsets(const Fractal& f, const double* dx, const double* dy, int n, int* out) {
+bool EvaluateDeepOffsets(const Fractal& f, const double* dx, const double* dy, int n, int* out) {
   const DeepFormula* deep = DeepFormulaOf(f);
-  const auto orbit = deep ? UsableOrbit(f, *deep) : nullptr;
-  if (!orbit) {
+  std::shared_ptr<const ReferenceOrbit> orbit;
+  if (deep) {
+    // Explore Mode never waits for an orbit: without one there is nothing to show yet.
+    orbit = f.mode == kExploreMode ? f.referenceCache.Request(f, *deep)
+                                   : f.referenceCache.Get(f, *deep);
+    if (!orbit) return false;
+  }
+  if (!orbit || !orbit->Usable()) {
     for (int k = 0; k < n; ++k) out[k] = f.formula(f, f.centreX + dx[k], f.centreY + dy[k]);
-    return;
+    return true;
   }
   const OffsetFrame frame = GridFrame(f, *orbit);
   double dcx[kChunk], dcy[kChunk];
@@ -183,8 +194,15 @@ void EvaluateDeepOffsets(const Fractal& f, const double* dx, const double* dy, i
     }
     deep->EvaluateOffsets(f, *orbit, dcx, dcy, m, out + k);
   }
+  return true;
 }
 
 void PrepareDeepReference(const Fractal& f) {
   if (const DeepFormula* deep = DeepFormulaOf(f)) f.referenceCache.Get(f, *deep);
+}
+
+bool DeepReferenceReady(const Fractal& f) {
+  if (!DeepPathApplies(f)) return true;
+  const DeepFormula* deep = DeepFormulaOf(f);
+  return deep == nullptr || f.referenceCache.Request(f, *deep) != nullptr;
 }

@@ -4,7 +4,8 @@
 //
 // Every picture goes through EvaluateRow, EvaluateRowAbortable or EvalPixel, so Explore Mode,
 // Render Mode, the off-screen renders, previews and mirabo-render all take the deep path by
-// themselves; the reference orbit is computed by whichever worker needs it first and shared.
+// themselves; the reference orbit is computed by whichever worker needs it first and shared
+// (Explore Mode asks for it ahead, DeepReferenceReady, so its frames never wait for one).
 #pragma once
 
 #include <atomic>
@@ -44,8 +45,15 @@ bool EvaluateDeepRowAbortable(const Fractal& f, int a, int row, int first, int s
 int EvalDeepPixel(const Fractal& f, int a, int column, int row);
 
 // Colour indices of n points given by their offsets (dx[k], dy[k]) from the view's centre
-// (for samples that are not on the grid, such as the magnifier's).
-void EvaluateDeepOffsets(const Fractal& f, const double* dx, const double* dy, int n, int* out);
+// (for samples that are not on the grid, such as the magnifier's). In Explore Mode it never
+// waits for a reference orbit: false, and nothing written, while the view's orbit is still
+// being computed.
+bool EvaluateDeepOffsets(const Fractal& f, const double* dx, const double* dy, int n, int* out);
 
 // Computes the reference orbit of the current view now (else the first row computes it).
 void PrepareDeepReference(const Fractal& f);
+
+// Never waits: true when the current view can be computed without waiting for a reference
+// orbit (it is not deep, or its orbit is kept); else the orbit is computed on the reference
+// cache's own thread and this turns true once it is there.
+bool DeepReferenceReady(const Fractal& f);

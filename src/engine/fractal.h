@@ -105,6 +105,11 @@ constexpr int kRenderMode = 2;
 class Fractal {
  public:
   Fractal();
+  // A bare engine holding only the formula, parameters and view of `from` (no buffers,
+  // surfaces or console state): what a computation on another thread reads while `from`
+  // goes on changing.
+  struct ParametersOnly {};
+  Fractal(ParametersOnly, const Fractal& from);
   ~Fractal();
   Fractal(const Fractal&) = delete;
   Fractal& operator=(const Fractal&) = delete;

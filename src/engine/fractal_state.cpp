@@ -1,6 +1,8 @@
 // Construction of the engine object, complete fractal definitions, parameters and mode.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -67,6 +69,50 @@ Fractal::Fractal() {
   record.modifierUsed[2] = record.modifierUsed[3] = 0;
   SetFractal(1, 64, 100.0, 0.0, 0, -2.2, 0.8, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 0, 0.14, 1.0, 2);
   SetMode(kExploreMode);
+}
+
+Fractal::Fractal(ParametersOnly, const Fractal& from)
+    : formula(from.formula),
+      iterations(from.iterations),
+      bailout(from.bailout),
+      view(from.view),
+      x1(from.x1),
+      x2(from.x2),
+      y1(from.y1),
+      y2(from.y2),
+      rotation(from.rotation),
+      randomSeed(from.randomSeed),
+      modifier1(from.modifier1),
+      modifier2(from.modifier2),
+      modifier3(from.modifier3),
+      modifier4(from.modifier4),
+      record(from.record),
+      randomBitCount(from.randomBitCount),
+      mode(from.mode),
+      rotationSin(from.rotationSin),
+      rotationCos(from.rotationCos),
+      pixelStepX(from.pixelStepX),
+      pixelStepY(from.pixelStepY),
+      extentX(from.extentX),
+      extentY(from.extentY),
+      centreX(from.centreX),
+      centreY(from.centreY),
+      colourCountReal(from.colourCountReal),
+      colourScale(from.colourScale),
+      colourCount(from.colourCount),
+      gridCols(from.gridCols),
+      gridRows(from.gridRows),
+      deepZoom(from.deepZoom),
+      renderWidth(from.renderWidth),
+      renderHeight(from.renderHeight) {
+  // No image is injected into a copy (it would share the engine's pixels); the random bits
+  // are its own.
+  record.hasImage = 0;
+  if (from.randomBits != nullptr && from.randomBitCount > 0) {
+    randomBitStorage.assign(from.randomBits, from.randomBits + from.randomBitCount);
+    randomBits = randomBitStorage.data();
+  }
+  std::copy(std::begin(from.derivedEdges_), std::end(from.derivedEdges_), derivedEdges_);
 }
 
 Fractal::~Fractal() {

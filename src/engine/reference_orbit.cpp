@@ -1,9 +1,11 @@
 #include "engine/reference_orbit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "engine/deep_formula.h"
 #include "engine/fractal.h"
@@ -12,111 +14,377 @@ namespace {
 // 16383 pixels of 6 x 6 samples: the finest sample is the extent over less than 2^17.
 constexpr long kFinestSampleBits = 17;
 constexpr long kReferenceMarginBits = 64;
+// How often (in reference steps) a computation looks at its stop flags.
+constexpr int kReferenceStopSteps = 256;
+// While the kept orbit has fewer spare bits than this, the orbit the deeper view will need
+// is computed ahead on the cache's thread (about seven decades of zoom ahead); and so is the
+// orbit of the centre once the view has moved its point this far towards an edge (Reach).
+constexpr long kAheadBits = 24;
+constexpr double kAheadReach = 0.5;
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Appends the orbit of (x0, y0) for the point (cx, cy): the start point, then every point
-// until the first one that escapes (kept) or `iterations` steps, or a point that doubles
-// cannot hold.
-void Trace(const Fractal& f, const DeepFormula& deep, BigFloat x, BigFloat y, const BigFloat& cx,
-           const BigFloat& cy, long bits, std::vector<double>& re, std::vector<double>& im) {
-  ReferenceScratch scratch(bits);
-  re.push_back(x.ToDouble());
-  im.push_back(y.ToDouble());
-  for (int i = 0; i < f.iterations; ++i) {
+// Bits the view needs, before rounding up.
+long NeededBits(const Fractal& f) {
+  const PlaneView& v = f.view;
+  long high = 1;
+  if (v.CentreX().IsFinite() && !v.CentreX().IsZero()) high = std::max(high, v.CentreX().Exponent());
+  if (v.CentreY().IsFinite() && !v.CentreY().IsZero()) high = std::max(high, v.CentreY().Exponent());
+  const long low = std::min(v.Width().Exponent(), v.Height().Exponent()) - kFinestSampleBits;
+  return PrecisionSpanning(high, low, kReferenceMarginBits);
+}
+
+// Where (px, py) lies in the view: the larger of |offset from the centre| over half the
+// extent along the view's two axes, so at most 1 inside the view (its rotated rectangle,
+// edges included), and NaN or infinity for a view without extent. Compared on a scale of the
+// view's own size, so any depth compares alike.
+double Reach(const Fractal& f, const BigFloat& px, const BigFloat& py) {
+  const PlaneView& v = f.view;
+  const long e = std::max(v.Width().Exponent(), v.Height().Exponent());
+  if (e == BigFloat::kNoExponent) return HUGE_VAL;
+  BigFloat d(64);
+  auto scaled = [&](const BigFloat& a, const BigFloat* b) {
+    if (b)
+      mpfr_sub(d.get(), a.get(), b->get(), MPFR_RNDN);
+    else
+      mpfr_set(d.get(), a.get(), MPFR_RNDN);
+    mpfr_mul_2si(d.get(), d.get(), -e, MPFR_RNDN);
+    return d.ToDouble();
+  };
+  const double dx = scaled(px, &v.CentreX()), dy = scaled(py, &v.CentreY());
+  const double w = scaled(v.Width(), nullptr), h = scaled(v.Height(), nullptr);
+  // The offset turned back into the view's own axes.
+  const double u = dx * f.rotationCos + dy * f.rotationSin;
+  const double t = dy * f.rotationCos - dx * f.rotationSin;
+  return std::max(std::fabs(u) / (w / 2), std::fabs(t) / (h / 2));
+}
+
+bool PointInView(const Fractal& f, const BigFloat& px, const BigFloat& py) {
+  return Reach(f, px, py) <= 1.0;
+}
+
+bool SameParameters(const ReferencePlan& a, const ReferencePlan& b) {
+  return a.formula == b.formula && a.precision == b.precision && a.randomSeed == b.randomSeed &&
+         SameBits(a.bailout, b.bailout) &&
+         SameBits(a.modifiers[0], b.modifiers[0]) && SameBits(a.modifiers[1], b.modifiers[1]) &&
+         SameBits(a.modifiers[2], b.modifiers[2]) && SameBits(a.modifiers[3], b.modifiers[3]) &&
+         mpfr_equal_p(a.pointX.get(), b.pointX.get()) != 0 &&
+         mpfr_equal_p(a.pointY.get(), b.pointY.get()) != 0;
+}
+
+struct StopCheck {
+  const Fractal& f;
+  const std::atomic<int>* stop;
+  bool operator()() const {
+    return f.StopRequested() || (stop != nullptr && stop->load(std::memory_order_relaxed) != 0);
+  }
+};
+
+enum class RunState { kOpen, kEnded, kStopped };
+
+// Steps a run on from (x, y), whose points so far number done + 1, until its first point that
+// escapes (kept), a point that doubles cannot hold, or `iterations` steps in all.
+RunState Continue(const Fractal& f, const DeepFormula& deep, BigFloat& x, BigFloat& y,
+                  const BigFloat& cx, const BigFloat& cy, int done, int iterations,
+                  std::vector<double>& re, std::vector<double>& im, const StopCheck& stopped) {
+  ReferenceScratch scratch(x.Precision());
+  for (int i = done; i < iterations; ++i) {
+    if ((i - done) % kReferenceStopSteps == 0 && stopped()) return RunState::kStopped;
     deep.ReferenceStep(f, i, x, y, cx, cy, scratch);
     const double X = x.ToDouble(), Y = y.ToDouble();
-    if (!std::isfinite(X) || !std::isfinite(Y)) break;
+    if (!std::isfinite(X) || !std::isfinite(Y)) return RunState::kEnded;
     re.push_back(X);
     im.push_back(Y);
-    if (deep.Escapes(f, X, Y)) break;
+    if (deep.Escapes(f, X, Y)) return RunState::kEnded;
   }
+  return RunState::kOpen;
+}
+
+// Appends one run to the orbit's points: the `kept` points of an earlier orbit's run (whose
+// end is keptEnd), continued; or, with none kept, the run from (x0, y0).
+RunState AppendRun(const Fractal& f, const DeepFormula& deep, const ReferencePlan& plan,
+                   const double* keptRe, const double* keptIm, int kept,
+                   const std::shared_ptr<const ReferenceRunEnd>& keptEnd, const BigFloat& x0,
+                   const BigFloat& y0,
+                   ReferenceOrbit& o, std::shared_ptr<const ReferenceRunEnd>& end,
+                   const StopCheck& stopped) {
+  const size_t first = o.re.size();
+  BigFloat x(plan.precision), y(plan.precision);
+  if (kept > 0) {
+    o.re.insert(o.re.end(), keptRe, keptRe + kept);
+    o.im.insert(o.im.end(), keptIm, keptIm + kept);
+    if (!keptEnd) {
+      end = nullptr;
+      return RunState::kEnded;
+    }
+    x = keptEnd->x;
+    y = keptEnd->y;
+  } else {
+    x = x0;
+    y = y0;
+    o.re.push_back(x.ToDouble());
+    o.im.push_back(y.ToDouble());
+  }
+  const int done = static_cast<int>(o.re.size() - first) - 1;
+  const RunState state = Continue(f, deep, x, y, plan.pointX, plan.pointY, done, plan.iterations,
+                                  o.re, o.im, stopped);
+  end = state == RunState::kOpen
+            ? std::make_shared<const ReferenceRunEnd>(ReferenceRunEnd{std::move(x), std::move(y)})
+            : nullptr;
+  return state;
 }
 }  // namespace
 
-bool ReferenceOrbit::Serves(const Fractal& f, const DeepFormula& deep, long neededPrecision) const {
-  return formula == &deep && precision >= neededPrecision && iterations >= f.iterations &&
-         SameBits(bailout, f.bailout) && SameBits(modifiers[0], f.modifier1) &&
-         SameBits(modifiers[1], f.modifier2) && SameBits(modifiers[2], f.modifier3) &&
-         SameBits(modifiers[3], f.modifier4) &&
-         mpfr_equal_p(centreX.get(), f.view.CentreX().get()) != 0 &&
-         mpfr_equal_p(centreY.get(), f.view.CentreY().get()) != 0;
+bool ReferencePlan::Fits(const Fractal& f, const DeepFormula& deep) const {
+  return formula == &deep && precision >= ReferencePrecision(f) && randomSeed == f.randomSeed &&
+         SameBits(bailout, f.bailout) &&
+         SameBits(modifiers[0], f.modifier1) && SameBits(modifiers[1], f.modifier2) &&
+         SameBits(modifiers[2], f.modifier3) && SameBits(modifiers[3], f.modifier4) &&
+         PointInView(f, pointX, pointY);
+}
+
+bool ReferencePlan::Serves(const Fractal& f, const DeepFormula& deep) const {
+  return iterations >= f.iterations && Fits(f, deep);
 }
 
 bool ReferenceOrbit::Usable() const {
   return startLength >= 1 && rebaseEnd - rebaseStart >= 2;
 }
 
-long ReferencePrecision(const Fractal& f) {
-  const PlaneView& v = f.view;
-  long high = 1;
-  if (v.CentreX().IsFinite() && !v.CentreX().IsZero()) high = std::max(high, v.CentreX().Exponent());
-  if (v.CentreY().IsFinite() && !v.CentreY().IsZero()) high = std::max(high, v.CentreY().Exponent());
-  const long low = std::min(v.Width().Exponent(), v.Height().Exponent()) - kFinestSampleBits;
-  const long bits = PrecisionSpanning(high, low, kReferenceMarginBits);
-  return (bits + 63) / 64 * 64;
+long ReferencePrecision(const Fractal& f) { return (NeededBits(f) + 63) / 64 * 64; }
+
+void ReferenceOffset(const Fractal& f, const ReferencePlan& plan, double& x, double& y) {
+  BigFloat d(53);
+  mpfr_sub(d.get(), f.view.CentreX().get(), plan.pointX.get(), MPFR_RNDN);
+  x = d.ToDouble();
+  mpfr_sub(d.get(), f.view.CentreY().get(), plan.pointY.get(), MPFR_RNDN);
+  y = d.ToDouble();
 }
 
-std::shared_ptr<const ReferenceOrbit> BuildReferenceOrbit(const Fractal& f,
-                                                          const DeepFormula& deep,
-                                                          long precision) {
+ReferencePlan PlanAtCentre(const Fractal& f, const DeepFormula& deep, long precision) {
+  ReferencePlan p;
+  p.pointX = BigFloat(precision);
+  p.pointY = BigFloat(precision);
+  mpfr_set(p.pointX.get(), f.view.CentreX().get(), MPFR_RNDN);
+  mpfr_set(p.pointY.get(), f.view.CentreY().get(), MPFR_RNDN);
+  p.formula = &deep;
+  p.precision = precision;
+  p.iterations = f.iterations;
+  p.bailout = f.bailout;
+  p.modifiers[0] = f.modifier1;
+  p.modifiers[1] = f.modifier2;
+  p.modifiers[2] = f.modifier3;
+  p.modifiers[3] = f.modifier4;
+  p.randomSeed = f.randomSeed;
+  return p;
+}
+
+std::shared_ptr<const ReferenceOrbit> ComputeReferenceOrbit(const Fractal& f,
+                                                            const DeepFormula& deep,
+                                                            const ReferencePlan& plan,
+                                                            const ReferenceOrbit* from,
+                                                            const std::atomic<int>* stop) {
+  if (from && (!SameParameters(*from, plan) || from->iterations > plan.iterations ||
+               !from->Usable()))
+    from = nullptr;
   auto orbit = std::make_shared<ReferenceOrbit>();
   ReferenceOrbit& o = *orbit;
-  o.centreX = f.view.CentreX();
-  o.centreY = f.view.CentreY();
-  o.formula = &deep;
-  o.precision = precision;
-  o.iterations = f.iterations;
-  o.bailout = f.bailout;
-  o.modifiers[0] = f.modifier1;
-  o.modifiers[1] = f.modifier2;
-  o.modifiers[2] = f.modifier3;
-  o.modifiers[3] = f.modifier4;
-  BigFloat cx(precision), cy(precision);
-  mpfr_set(cx.get(), o.centreX.get(), MPFR_RNDN);
-  mpfr_set(cy.get(), o.centreY.get(), MPFR_RNDN);
-  BigFloat rest(std::max(o.centreX.Precision(), precision) + 2);
-  mpfr_sub(rest.get(), o.centreX.get(), cx.get(), MPFR_RNDN);
-  o.offsetX = rest.ToDouble();
-  mpfr_sub(rest.get(), o.centreY.get(), cy.get(), MPFR_RNDN);
-  o.offsetY = rest.ToDouble();
+  static_cast<ReferencePlan&>(o) = plan;
+  const StopCheck stopped{f, stop};
   try {
     double sx = 0, sy = 0;
     deep.StartPoint(f, sx, sy);
     const bool atPoint = deep.StartsAtPoint();
-    if (atPoint) {
-      Trace(f, deep, cx, cy, cx, cy, precision, o.re, o.im);
-    } else {
-      Trace(f, deep, BigFloat(sx, precision), BigFloat(sy, precision), cx, cy, precision, o.re,
-            o.im);
-    }
+    const BigFloat startX = atPoint ? plan.pointX : BigFloat(sx, plan.precision);
+    const BigFloat startY = atPoint ? plan.pointY : BigFloat(sy, plan.precision);
+    if (AppendRun(f, deep, plan, from ? from->re.data() : nullptr,
+                  from ? from->im.data() : nullptr, from ? from->startLength : 0,
+                  from ? from->startRunEnd : nullptr, startX, startY, o, o.startRunEnd,
+                  stopped) == RunState::kStopped)
+      return nullptr;
     o.startLength = static_cast<int>(o.re.size());
     if (!atPoint && sx == 0 && sy == 0) {
       o.rebaseStart = 0;
       o.rebaseEnd = o.startLength;
+      o.rebaseRunEnd = o.startRunEnd;
     } else {
       o.rebaseStart = o.startLength;
-      Trace(f, deep, BigFloat(0.0, precision), BigFloat(0.0, precision), cx, cy, precision, o.re,
-            o.im);
+      const bool keep = from != nullptr;
+      const BigFloat zero(0.0, plan.precision);
+      if (AppendRun(f, deep, plan, keep ? from->re.data() + from->rebaseStart : nullptr,
+                    keep ? from->im.data() + from->rebaseStart : nullptr,
+                    keep ? from->rebaseEnd - from->rebaseStart : 0,
+                    keep ? from->rebaseRunEnd : nullptr, zero, zero, o, o.rebaseRunEnd,
+                    stopped) == RunState::kStopped)
+        return nullptr;
       o.rebaseEnd = static_cast<int>(o.re.size());
     }
   } catch (const std::bad_alloc&) {
     // An iteration count beyond memory: an orbit nobody can use.
     o.re.clear();
     o.im.clear();
+    o.re.shrink_to_fit();
+    o.im.shrink_to_fit();
     o.startLength = o.rebaseStart = o.rebaseEnd = 0;
+    o.startRunEnd = o.rebaseRunEnd = nullptr;
   }
   return orbit;
 }
 
-std::shared_ptr<const ReferenceOrbit> ReferenceCache::Get(const Fractal& f,
-                                                          const DeepFormula& deep) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const long needed = ReferencePrecision(f);
-  if (!orbit_ || !orbit_->Serves(f, deep, needed)) {
-    orbit_ = BuildReferenceOrbit(f, deep, needed);
-    ++builds_;
+std::shared_ptr<const ReferenceOrbit> BuildReferenceOrbit(const Fractal& f,
+                                                          const DeepFormula& deep,
+                                                          long precision) {
+  return ComputeReferenceOrbit(f, deep, PlanAtCentre(f, deep, precision));
+}
+
+// ---- The cache ---------------------------------------------------------------------------------
+
+struct ReferenceCache::Job {
+  ReferencePlan plan;
+  std::shared_ptr<const ReferenceOrbit> from;  // continued when set
+  // The fractal's parameters as they were asked for, for a job on the cache's thread (the
+  // engine goes on changing meanwhile).
+  std::unique_ptr<Fractal> parameters;
+  std::atomic<int> cancel{0};
+  bool ownThread = false;
+};
+
+ReferenceCache::~ReferenceCache() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    if (running_) running_->cancel.store(1);
+    waiting_.reset();
   }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::shared_ptr<ReferenceCache::Job> ReferenceCache::NewJob(const Fractal& f,
+                                                            const DeepFormula& deep,
+                                                            bool ownThread) {
+  auto job = std::make_shared<Job>();
+  if (orbit_ && orbit_->Usable() && orbit_->Fits(f, deep)) {
+    // The kept orbit holds too few iterations: continue it.
+    job->plan = *orbit_;
+    job->plan.iterations = std::max(f.iterations, orbit_->iterations);
+    job->from = orbit_;
+  } else {
+    job->plan = PlanAtCentre(f, deep, ReferencePrecision(f));
+  }
+  job->ownThread = ownThread;
+  if (ownThread) job->parameters = std::make_unique<Fractal>(Fractal::ParametersOnly{}, f);
+  return job;
+}
+
+void ReferenceCache::Finish(const Job& job, std::shared_ptr<const ReferenceOrbit> orbit) {
+  orbit_ = std::move(orbit);
+  if (job.from)
+    ++extensions_;
+  else
+    ++builds_;
+}
+
+std::shared_ptr<const ReferenceOrbit> ReferenceCache::Get(const Fractal& f,
+                                                          const DeepFormula& deep,
+                                                          const std::atomic<int>* stop) {
+  const StopCheck stopped{f, stop};
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (orbit_ && orbit_->Serves(f, deep)) return orbit_;
+    if (stopped()) return nullptr;
+    if (waiting_ && !waiting_->plan.Serves(f, deep)) waiting_.reset();
+    if (running_ && running_->ownThread && !running_->plan.Serves(f, deep))
+      running_->cancel.store(1);
+    if (running_ || waiting_) {
+      // Another computation is under way: wait for it, looking at the stop flags now and then.
+      changed_.wait_for(lock, std::chrono::milliseconds(20));
+      continue;
+    }
+    const auto job = NewJob(f, deep, false);
+    running_ = job;
+    lock.unlock();
+    auto orbit = ComputeReferenceOrbit(f, deep, job->plan, job->from.get(), stop);
+    lock.lock();
+    running_.reset();
+    if (orbit) Finish(*job, orbit);
+    changed_.notify_all();
+    if (orbit) return orbit;
+  }
+}
+
+std::shared_ptr<const ReferenceOrbit> ReferenceCache::Request(const Fractal& f,
+                                                              const DeepFormula& deep) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::shared_ptr<const ReferenceOrbit> serving;
+  if (orbit_ && orbit_->Serves(f, deep)) {
+    serving = orbit_;
+    // A computation for a view left meanwhile would only replace the orbit that serves.
+    if (waiting_ && !waiting_->plan.Serves(f, deep)) waiting_.reset();
+    if (running_ && running_->ownThread && !running_->plan.Serves(f, deep))
+      running_->cancel.store(1);
+    // Zooming on, or moving: once the orbit's spare bits run low, or its point nears the
+    // view's edge, the next orbit is computed ahead.
+    if (running_ || waiting_) return serving;
+    if (NeededBits(f) + kAheadBits <= orbit_->precision &&
+        Reach(f, orbit_->pointX, orbit_->pointY) <= kAheadReach)
+      return serving;
+  } else {
+    if (running_ && running_->plan.Serves(f, deep)) return nullptr;
+    if (waiting_ && waiting_->plan.Serves(f, deep)) return nullptr;
+    if (running_ && !running_->ownThread) return nullptr;  // the workers compute it
+    if (running_) running_->cancel.store(1);
+  }
+  waiting_ = NewJob(f, deep, true);
+  if (serving) {
+    const long bits = NeededBits(f) + kAheadBits <= orbit_->precision ? ReferencePrecision(f)
+                                                                      : orbit_->precision + 64;
+    waiting_->plan = PlanAtCentre(f, deep, std::max(bits, orbit_->precision));
+    waiting_->from = nullptr;
+  }
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread(&ReferenceCache::ThreadLoop, this);
+    } catch (const std::system_error&) {
+      // No thread to be had: the orbit is computed here, as a picture would.
+      waiting_.reset();
+      if (serving) return serving;
+      lock.unlock();
+      return Get(f, deep);
+    }
+  }
+  changed_.notify_all();
+  return serving;
+}
+
+void ReferenceCache::ThreadLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return quit_ || (waiting_ && !running_); });
+    if (quit_) return;
+    std::shared_ptr<Job> job = std::move(waiting_);
+    waiting_.reset();
+    running_ = job;
+    lock.unlock();
+    auto orbit = ComputeReferenceOrbit(*job->parameters, *job->plan.formula, job->plan,
+                                       job->from.get(), &job->cancel);
+    lock.lock();
+    running_.reset();
+    if (orbit) Finish(*job, std::move(orbit));
+    lock.unlock();
+    job.reset();  // its copy of the fractal goes outside the lock
+    lock.lock();
+    changed_.notify_all();
+  }
+}
+
+void ReferenceCache::Keep(std::shared_ptr<const ReferenceOrbit> orbit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  orbit_ = std::move(orbit);
+}
+
+std::shared_ptr<const ReferenceOrbit> ReferenceCache::Kept() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   return orbit_;
 }
 
@@ -128,4 +396,14 @@ void ReferenceCache::Clear() {
 int ReferenceCache::Builds() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return builds_;
+}
+
+int ReferenceCache::Extensions() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return extensions_;
+}
+
+void ReferenceCache::WaitIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return !running_ && !waiting_; });
 }

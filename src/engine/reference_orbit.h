@@ -1,19 +1,27 @@
-// The reference orbit of a deep picture: the orbit of one point C (the view's centre),
-// computed once in arbitrary precision and kept as doubles, against which every pixel's orbit
-// is followed as a small offset (engine/deep_formula.h).
+// The reference orbit of a deep picture: the orbit of one point P inside the view, computed
+// once in arbitrary precision and kept as doubles, against which every pixel's orbit is
+// followed as a small offset (engine/deep_formula.h). A pixel's offset from P is its offset
+// from the view's centre plus (centre − P), taken exactly and rounded once
+// (ReferenceOffset), so one orbit serves every view that still holds P, at a precision its
+// depth allows, and any iteration count up to the orbit's own (a larger count continues the
+// orbit from its last point in full precision).
 //
 // It holds two runs of points in one array:
-//   - the start run: Z0 = the formula's start point (C itself for formulas whose orbits start at
-//     their own point), Z1 = F(Z0, C), ... ;
-//   - the rebase run: R0 = 0 (the critical point), R1 = F(0, C), ... , which a pixel's orbit
+//   - the start run: Z0 = the formula's start point (P itself for formulas whose orbits start
+//     at their own point), Z1 = F(Z0, P), ... ;
+//   - the rebase run: R0 = 0 (the critical point), R1 = F(0, P), ... , which a pixel's orbit
 //     restarts on whenever it comes near 0, less than twice as far from it as from the
-//     reference (rebasing), so no glitch correction is ever needed. When the start point is 0 both runs are the same points.
+//     reference (rebasing), so no glitch correction is ever needed. When the start point is 0
+//     both runs are the same points.
 // Each run ends after its first point that escapes (kept, since a pixel one step behind still
 // steps onto it), or when the iteration count is reached.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/big_float.h"
@@ -22,30 +30,42 @@ class Fractal;
 class DeepFormula;
 struct BlaTable;
 
-struct ReferenceOrbit {
-  // What it was computed for: the view's centre, the formula and its parameters.
-  BigFloat centreX, centreY;
+// What an orbit is computed for: the point iterated, the formula and its parameters.
+struct ReferencePlan {
+  BigFloat pointX, pointY;  // at `precision` bits
   const DeepFormula* formula = nullptr;
   long precision = 0;
   int iterations = 0;
   double bailout = 0;
   double modifiers[4] = {0, 0, 0, 0};
+  int randomSeed = 0;
 
-  // The centre minus the point actually iterated (the centre rounded to `precision`), added
-  // to every pixel's offset.
-  double offsetX = 0, offsetY = 0;
+  // The same formula and parameters, enough precision for the view, and the point inside
+  // the view: an orbit of this plan serves the view once it holds enough iterations.
+  bool Fits(const Fractal& f, const DeepFormula& deep) const;
+  // Fits, and holds at least the fractal's iteration count.
+  bool Serves(const Fractal& f, const DeepFormula& deep) const;
+};
 
+// The full-precision last point of a run that reached its iteration count still bounded.
+struct ReferenceRunEnd {
+  BigFloat x, y;
+};
+
+struct ReferenceOrbit : ReferencePlan {
   // The points, start run first: indices [0, startLength), then [rebaseStart, rebaseEnd).
   std::vector<double> re, im;
   int startLength = 0;
   int rebaseStart = 0, rebaseEnd = 0;
+  // Where each run goes on when the iteration count grows (null for a run that ended by
+  // escaping or leaving doubles' range; the rebase run shares the start run's when both are
+  // the same points).
+  std::shared_ptr<const ReferenceRunEnd> startRunEnd, rebaseRunEnd;
 
   // The table of linearised steps of the last pictures (engine/deep_bla.h), built on first use.
   mutable std::mutex blaMutex;
   mutable std::shared_ptr<const BlaTable> bla;
 
-  // True when it serves a picture of this fractal at this view and precision.
-  bool Serves(const Fractal& f, const DeepFormula& deep, long neededPrecision) const;
   // False for an orbit pixels cannot follow (its rebase run has no second point: parameters
   // that are not numbers, or no memory for it).
   bool Usable() const;
@@ -53,26 +73,74 @@ struct ReferenceOrbit {
 
 // Bits a reference orbit at the view's centre needs: the view's depth below the centre's
 // magnitude, the finest sample (16383 pixels, 6 x 6 supersampling) and a margin, rounded up
-// to 64 so that zooming on the centre keeps one orbit for a long way.
+// to 64 so that zooming on the reference keeps one orbit for a long way.
 long ReferencePrecision(const Fractal& f);
 
-// The orbit for the fractal's current view, formula and parameters.
+// (view centre − the orbit's point), exactly, rounded once to doubles: what every pixel's
+// offset from the centre is moved by.
+void ReferenceOffset(const Fractal& f, const ReferencePlan& plan, double& x, double& y);
+
+// The plan of an orbit at the view's centre rounded to `precision` bits, for the fractal's
+// formula parameters and iteration count.
+ReferencePlan PlanAtCentre(const Fractal& f, const DeepFormula& deep, long precision);
+
+// The orbit of the plan (whose point and parameters are taken from the plan, the formula's
+// other constants from f). When `from` is an orbit of the same point, precision and
+// parameters, its points are kept and its runs continued. Null when `stop` was set (or
+// f.iterationStop) before it was done.
+std::shared_ptr<const ReferenceOrbit> ComputeReferenceOrbit(
+    const Fractal& f, const DeepFormula& deep, const ReferencePlan& plan,
+    const ReferenceOrbit* from = nullptr, const std::atomic<int>* stop = nullptr);
+
+// The orbit at the view's centre for the fractal's current view, formula and parameters.
 std::shared_ptr<const ReferenceOrbit> BuildReferenceOrbit(const Fractal& f,
                                                           const DeepFormula& deep,
                                                           long precision);
 
-// The engine's kept reference orbit. Get may be called from every worker at once: the first
-// caller that finds the kept orbit unfit builds the new one while the others wait, so all
-// of them work against the same points whatever the thread count.
+// The engine's kept reference orbit and the computation of new ones.
+//
+// Get may be called from every worker at once: the first caller that finds the kept orbit
+// unfit computes the new one (or continues the kept one to more iterations) while the others
+// wait, so all of them work against the same points whatever the thread count.
+//
+// Request never waits: it gives the kept orbit when it serves, else sets the computation of
+// the orbit the view needs going on the cache's own thread (Explore Mode keeps its previous
+// frame meanwhile) and gives null. A computation that a newer view makes useless is stopped.
 class ReferenceCache {
  public:
-  std::shared_ptr<const ReferenceOrbit> Get(const Fractal& f, const DeepFormula& deep);
+  ReferenceCache() = default;
+  ~ReferenceCache();
+  ReferenceCache(const ReferenceCache&) = delete;
+  ReferenceCache& operator=(const ReferenceCache&) = delete;
+
+  // Null only when `stop` (or f.iterationStop) was set while waiting or computing.
+  std::shared_ptr<const ReferenceOrbit> Get(const Fractal& f, const DeepFormula& deep,
+                                            const std::atomic<int>* stop = nullptr);
+  std::shared_ptr<const ReferenceOrbit> Request(const Fractal& f, const DeepFormula& deep);
+  // Keeps this orbit (as if it had just been computed here).
+  void Keep(std::shared_ptr<const ReferenceOrbit> orbit);
+  std::shared_ptr<const ReferenceOrbit> Kept() const;
   void Clear();
-  // How many orbits have been computed (reuse shows as an unchanged count).
+  // How many orbits have been computed anew, and how many continued to a larger iteration
+  // count (reuse shows as unchanged counts).
   int Builds() const;
+  int Extensions() const;
+  // Waits until no computation is under way or waiting for the thread (for tests).
+  void WaitIdle();
 
  private:
+  struct Job;
+  std::shared_ptr<Job> NewJob(const Fractal& f, const DeepFormula& deep, bool ownThread);
+  void Finish(const Job& job, std::shared_ptr<const ReferenceOrbit> orbit);
+  void ThreadLoop();
+
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::shared_ptr<const ReferenceOrbit> orbit_;
+  std::shared_ptr<Job> running_;  // computed now, here or on the thread
+  std::shared_ptr<Job> waiting_;  // for the thread
+  std::thread thread_;
+  bool quit_ = false;
   int builds_ = 0;
+  int extensions_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
+#include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/input_state.h"
 #include "engine/location_history.h"
@@ -514,8 +515,14 @@ bool StopRequested() {
 }
 
 void DrawPreviewFrame(Fractal& f) {
-  f.RenderExploreView();
-  f.exploreDirty = 0;
+  // A deep view whose reference orbit is still being computed keeps the previous picture
+  // (the flight goes on meanwhile, and the view is drawn once its orbit is there).
+  if (DeepReferenceReady(f)) {
+    f.RenderExploreView();
+    f.exploreDirty = 0;
+  } else {
+    f.exploreSnapshot.Paste(0, 0);
+  }
   DrawExploreOverlays(f);
   ModalStep();
 }

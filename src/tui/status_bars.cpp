@@ -207,7 +207,9 @@ void DrawMagnifier(Fractal& f, CellPos mouse) {
         oy[at] = m.offsetY + dy * f.rotationCos + dx * f.rotationSin;
       }
     deepIndices.resize(n);
-    EvaluateDeepOffsets(f, ox.data(), oy.data(), static_cast<int>(n), deepIndices.data());
+    // While the view's reference orbit is still computed the box stays empty.
+    if (!EvaluateDeepOffsets(f, ox.data(), oy.data(), static_cast<int>(n), deepIndices.data()))
+      return;
   }
   for (int j = 0; j < m.height; ++j) {
     for (int i = 0; i < m.width; ++i) {

@@ -272,7 +272,7 @@ TEST(DeepRender, TakesOverOnlyBelowThePrecisionLimitForAFormulaWithADeepPath) {
   EXPECT_TRUE(DeepPathApplies(f));
 }
 
-TEST(DeepRender, KeepsTheReferenceWhileTheCentreAndIterationsStay) {
+TEST(DeepRender, KeepsTheReferenceWhileItServes) {
   const DeepPicture p = Fixtures().back();
   Fractal f;
   ShowPicture(f, p);
@@ -290,17 +290,19 @@ TEST(DeepRender, KeepsTheReferenceWhileTheCentreAndIterationsStay) {
   f.iterations -= 10;
   Render(f, 2);
   EXPECT_EQ(f.referenceCache.Builds(), 1);
-  // More iterations, a moved centre, a changed modifier: each needs a new one.
+  // More iterations continue it; a centre moved off the view and a changed modifier each
+  // need a new one.
   f.iterations += 100;
   Render(f, 2);
-  EXPECT_EQ(f.referenceCache.Builds(), 2);
-  v.ShiftCentre(0.01, 0.0);
+  EXPECT_EQ(f.referenceCache.Builds(), 1);
+  EXPECT_EQ(f.referenceCache.Extensions(), 1);
+  v.ShiftCentre(0.6, 0.0);
   f.SetPlaneView(v);
   Render(f, 2);
-  EXPECT_EQ(f.referenceCache.Builds(), 3);
+  EXPECT_EQ(f.referenceCache.Builds(), 2);
   f.modifier2 = 2.0000001;
   Render(f, 2);
-  EXPECT_EQ(f.referenceCache.Builds(), 4);
+  EXPECT_EQ(f.referenceCache.Builds(), 3);
 }
 
 // The minibrot of make_deep_fixtures --locate minibrot -200 in a view of 2e-201, whose

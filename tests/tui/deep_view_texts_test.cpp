@@ -248,10 +248,18 @@ TEST_F(DeepTexts, MagnifierSamplesTheRightPointAtDepth) {
   const MagnifierLayout m = MagnifierLayoutFor(f, CellPos{40, 25});
   EXPECT_TRUE(m.deep);
   EXPECT_FALSE(m.beyondPrecision);
-  DrawMagnifier(f, CellPos{40, 25});
-  const int expected = f.gradient[static_cast<size_t>(EvalDeepPixel(f, 0, 40, 25))].character;
   // Interior from (52, 31) on an 80 x 50 console, 26 x 16 cells: the middle is (13, 8).
-  EXPECT_EQ(console.cells[static_cast<size_t>(52 + 13 + (31 + 8) * 80)].character, expected);
+  const size_t middle = static_cast<size_t>(52 + 13 + (31 + 8) * 80);
+  // Explore Mode never waits for the view's reference orbit: until it is there the box
+  // stays empty.
+  console.cells[middle].character = 0;
+  DrawMagnifier(f, CellPos{40, 25});
+  EXPECT_EQ(console.cells[middle].character, 0);
+  f.referenceCache.WaitIdle();
+  DrawMagnifier(f, CellPos{40, 25});
+  EXPECT_EQ(f.referenceCache.Builds(), 1);
+  const int expected = f.gradient[static_cast<size_t>(EvalDeepPixel(f, 0, 40, 25))].character;
+  EXPECT_EQ(console.cells[middle].character, expected);
   // Its own zoom finds the deep path's limit too (cells 2^-40 of a 1e-290 view's).
   Show("3e-290");
   f.magnifyFactor = 40;
