@@ -230,6 +230,11 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--skipping") {
     // Skipping off takes minutes at full size: it is timed on a tenth of the pixels.
     std::printf("== formula 1, minibrot at 1e-300, 2 threads ==\n");
+    if (argc > 2 && std::string(argv[2]) == "--full") {
+      SkippingFigure("Render 1920x1080 at 1e-300", 1920, 1080, kMinibrot300Re, kMinibrot300Im,
+                     "1e-300", 100000, true);
+      return 0;
+    }
     if (argc > 2 && std::string(argv[2]) == "--small") {
       SkippingFigure("Render 480x270 at 1e-300", 480, 270, kMinibrot300Re, kMinibrot300Im,
                      "1e-300", 100000, true);
