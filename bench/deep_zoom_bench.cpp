@@ -3,7 +3,8 @@
 // against today's double loop at the default view (iterations per second), and the 640 x 360
 // picture at 1e-30 that bench/deep_peer.sh times beside a peer; with --skipping, a minibrot at
 // 1e-300 of 100,000 iterations and the views at 1e-30 and 1e-290 with and without skipping
-// iterations by linearised steps.
+// iterations by linearised steps (--skipping --full: the minibrot alone; --shallow: the view
+// at 1e-30 alone, with and without skipping; --small: the minibrot at 480 x 270).
 // 2 threads; the iteration count of each view is just above its largest escape count, found
 // by a first picture.
 #include <algorithm>
@@ -288,6 +289,18 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--skipping") {
     // Skipping off takes minutes at full size: it is timed on a tenth of the pixels.
     std::printf("== formula 1, minibrot at 1e-300, 2 threads ==\n");
+    if (argc > 2 && std::string(argv[2]) == "--full") {
+      SkippingFigure("Render 1920x1080 at 1e-300", 1920, 1080, kMinibrot300Re, kMinibrot300Im,
+                     "1e-300", 100000, true);
+      return 0;
+    }
+    if (argc > 2 && std::string(argv[2]) == "--shallow") {
+      const int it30 = CountFor(k60Re, k60Im, "1e-30", 20000);
+      for (const bool skipping : {true, false})
+        SkippingFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30,
+                       skipping);
+      return 0;
+    }
     if (argc > 2 && std::string(argv[2]) == "--small") {
       SkippingFigure("Render 480x270 at 1e-300", 480, 270, kMinibrot300Re, kMinibrot300Im,
                      "1e-300", 100000, true);

@@ -149,6 +149,14 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormul
     }
     // |zx| and |zy| below r/√2 put |z| below r.
     for (BlaStep& s : run.nodes) s.r *= 0.70710678118654752;
+    run.radiusFirst.assign(run.steps + 1, 0);
+    run.radii.reserve(total);
+    for (int q = 0; q < run.steps; ++q) {
+      run.radiusFirst[q] = static_cast<int>(run.radii.size());
+      for (int l = 1; l < run.levels && (q & ((1 << l) - 1)) == 0 && (q >> l) < run.count[l]; ++l)
+        run.radii.push_back(run.At(l, q >> l).r);
+    }
+    run.radiusFirst[run.steps] = static_cast<int>(run.radii.size());
   }
   return table;
 }

@@ -62,6 +62,10 @@ struct BlaTable {
     int first[32] = {};
     int count[32] = {};
     int levels = 0;
+    // The radii of the steps from each point, side by side for the cache: those from point
+    // start + q are radii[radiusFirst[q] + l - 1] for l = 1, 2, ... below radiusFirst[q + 1].
+    std::vector<double> radii;
+    std::vector<int> radiusFirst;
     const BlaStep& At(int l, int j) const { return nodes[first[l] + j]; }
   };
   Run runs[2];
@@ -78,17 +82,15 @@ struct BlaTable {
     const Run& run = runCount > 1 && idx >= runs[1].start - 1 ? runs[1] : runs[0];
     if (idx < run.start) return nullptr;
     const unsigned q = static_cast<unsigned>(idx - run.start);
-    const BlaStep* best = nullptr;
-    const BlaStep* nodes = run.nodes.data();
-    for (int l = 1; l < run.levels; ++l) {
-      if ((q & ((1u << l) - 1)) != 0 || (1 << l) > remaining) break;
-      const unsigned j = q >> l;
-      if (j >= static_cast<unsigned>(run.count[l])) break;
-      const BlaStep* s = nodes + run.first[l] + j;
-      if (!fits(s->r)) break;
-      best = s;
-      length = 1 << l;
-    }
+    if ((q & 1) != 0 || q + 1 >= run.radiusFirst.size()) return nullptr;
+    const double* r = run.radii.data() + run.radiusFirst[q];
+    int top = run.radiusFirst[q + 1] - run.radiusFirst[q];
+    while (top > 0 && (1 << top) > remaining) --top;
+    int l = 0;
+    while (l < top && fits(r[l])) ++l;
+    if (l == 0) return nullptr;
+    length = 1 << l;
+    const BlaStep* best = run.nodes.data() + run.first[l] + (q >> l);
     return best;
   }
 };

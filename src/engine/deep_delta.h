@@ -99,10 +99,18 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       if (skipped != nullptr) *skipped += skips;
       return i - 1;
     }
-    // Rebase when the pixel is less than twice as far from 0 as from the reference.
-    const V w2 = O::Add(O::Mul(wx, wx), O::Mul(wy, wy));
-    const V z2 = O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy));
-    if (O::Less(w2, O::Mul(O::Set(kRebaseRatio2), z2))) {
+    // Rebase when the pixel is less than twice as far from 0 as from the reference. Where a
+    // coordinate of w is more than 8 times each of the offset's, the squares cannot say so
+    // (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as rounded), and they are
+    // left out: deep offsets square to numbers below double's normal range, whose products
+    // cost the processor a hundred times a normal one.
+    const V nx8 = O::Mul(O::Set(8.0), nzx), ny8 = O::Mul(O::Set(8.0), nzy);
+    const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
+    const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
+    const bool far = within(nx8, ny8, ax) || within(nx8, ny8, ay);
+    if (!far && O::Less(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)),
+                        O::Mul(O::Set(kRebaseRatio2),
+                               O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy))))) {
       zx = wx;
       zy = wy;
       idx = orbit.rebaseStart;
