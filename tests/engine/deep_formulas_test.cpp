@@ -235,7 +235,7 @@ TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
 // are the same but for a few pixels, still those of the brute force, and the formulas that
 // can skip do (111 and 120, whose tests belong to the pixel's own iteration, never do).
 TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
-  for (const char* depth : {"1e-30", "1e-120"}) {
+  for (const char* depth : {"1e-30", "1e-100", "1e-120"}) {
     for (const DeepPicture& p : Pictures(depth)) {
       SCOPED_TRACE(p.name);
       Fractal f;
@@ -289,10 +289,10 @@ TEST(DeepFormulas, LinearisedStepIsTheFormulasOwnWithinItsRadius) {
       {4, 0, 1, 0, 0, 100, 0.3, 0.0, false},                         // x² / y² has no bound
       {106, 1.2, 0.8, 0, 0, 4, 0.3, -0.9, true},
       {108, 0.1, 0.2, 1.7, 0, 4, -1.1, 0.4, true},
-      {112, 2.0, 0.5, 1.5, 0, 4, 3e-13, -0.6, true},                 // a hair right of |x|
-      {112, 2.0, 0.5, 1.5, 0, 4, -0.7, -2e-14, true},                // a hair below |y|
+      {112, 2.0, 0.5, 1.5, 0, 4, 3e-17, -0.6, true},                 // a hair right of |x|
+      {112, 2.0, 0.5, 1.5, 0, 4, -0.7, -2e-18, true},                // a hair below |y|
       {114, 1.0, 0.7, 2.0, 0, 100, 0.8, 0.6, true},
-      {115, 1.0, 1.0, 2.0, 0, 4, -0.9, 5e-14, true},                 // folds of both
+      {115, 1.0, 1.0, 2.0, 0, 4, -0.9, 5e-18, true},                 // a hair above a fold
       {115, 1.3, 0.6, 1.0, 0, 4, 0.0, 0.5, false},                   // on the fold
       {129, 1.0, 1.0, 1.0, 1.0, 4, 1.5, 2.5 - 2e-12, true},          // x + y just below 4
       {129, 1.0, 1.0, 1.0, 1.0, 4, 1.5, 2.6, false},                 // past the test
