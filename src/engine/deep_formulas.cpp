@@ -8,6 +8,17 @@
 // on the shared rebase run at another iteration than its own. The test may be anything of
 // the full value, the iteration and draws that are the same for every pixel.
 //
+// Skipping iterations by linearised steps (engine/deep_bla.h): every deep formula below skips
+// but 111 and 120. A step's radius keeps every point it passes over short of the formula's
+// test, bounded over the square about the reference point, whatever the test (x² − y², x² / y²
+// and x + y too, which the reference itself goes on past). That bound cannot be had for
+//   111  its test i·M1·(X² + Y²) grows with the pixel's own iteration, which after a rebase
+//        is not the reference's, and the table kept with an orbit also serves pictures of
+//        more iterations than it was made for: no radius fixed when it is made holds for all
+//   120  its test takes four draws at the pixel's iteration and divides by draws times the
+//        point: over the draws' range the divisions pass 0 anywhere, so no square is safe
+// and their pixels take every step.
+//
 //   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (engine/deep_formula1.cpp)
 //   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel
 //   3    deep: the same step, test x² − y²
@@ -94,8 +105,10 @@
 //   999  no: as 138
 #include "engine/deep_formulas.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/deep_bla.h"
 #include "engine/deep_delta.h"
 #include "engine/fractal.h"
 #include "engine/reference_orbit.h"
@@ -293,6 +306,58 @@ inline void Step(const Offsets& p, double X, double Y, double zx, double zy, dou
   nzy = Combine(p.ty, p.sya, p.syb, dxx, dxy, dyy, dab, da, db, zx, zy, dcy, drx, dry);
 }
 
+// The largest value of v² over v in [lo, hi], and the smallest.
+inline double SquareMax(double lo, double hi) { return std::max(lo * lo, hi * hi); }
+inline double SquareMin(double lo, double hi) {
+  return lo <= 0 && hi >= 0 ? 0.0 : std::min(lo * lo, hi * hi);
+}
+
+// True when no point of the square [X − r, X + r] x [Y − r, Y + r] passes the escape test
+// `value` against the bailout: an upper bound of the test's value over the square, by
+// intervals, stays below the bailout by more than the rounding of the pixel's own test (a
+// few units in the last place of its largest term).
+bool SquareStaysInside(Value value, double bailout, double X, double Y, double r) {
+  const double x0 = X - r, x1 = X + r, y0 = Y - r, y1 = Y + r;
+  double v, scale;
+  switch (value) {
+    case Value::kSumSq:
+      scale = SquareMax(x0, x1) + SquareMax(y0, y1);
+      v = scale;
+      break;
+    case Value::kDiffSq:
+      scale = SquareMax(x0, x1) + SquareMax(y0, y1);
+      v = SquareMax(x0, x1) - SquareMin(y0, y1);
+      break;
+    case Value::kRatioSq:
+      if (y0 <= 0 && y1 >= 0) return false;
+      v = SquareMax(x0, x1) / SquareMin(y0, y1);
+      scale = v;
+      break;
+    case Value::kSum:
+      scale = std::max(std::fabs(x0), std::fabs(x1)) + std::max(std::fabs(y0), std::fabs(y1));
+      v = x1 + y1;
+      break;
+    default: return false;
+  }
+  return std::isfinite(v) && std::isfinite(scale) && v + 1e-13 * scale < bailout;
+}
+
+// ∂/∂x and ∂/∂y of one coordinate's terms at (X, Y), with sx, sy the signs the folds give
+// X and Y (1 without a fold) and rx, ry the signs of X and Y (for the root terms).
+void Gradient(const Terms& k, double X, double Y, double sx, double sy, double rx, double ry,
+              double& dx, double& dy) {
+  dx = 2 * k.xx * X + k.xy * Y + k.ab * sx * (sy * Y) + k.rac * std::sqrt(k.ra) * rx +
+       k.a * sx + k.x;
+  dy = k.xy * X + 2 * k.yy * Y + k.ab * sy * (sx * X) + k.rbc * std::sqrt(k.rb) * ry +
+       k.b * sy + k.y;
+}
+
+// A bound on the coordinate's terms of second order in z, over |z|²: x², y² and the
+// products x·y, |x|·|y| (|zx·zy| <= |z|² / 2).
+double SecondOrder(const Terms& k) {
+  return std::max(std::fabs(k.xx), std::fabs(k.yy)) + (std::fabs(k.xy) + std::fabs(k.ab)) / 2;
+}
+
 const QuadraticDeep* Members() {
   static const std::vector<QuadraticDeep> members = [] {
     std::vector<QuadraticDeep> all;
@@ -357,6 +422,63 @@ bool QuadraticDeep::EscapesAfter(const Fractal& f, int i, double X, double Y,
   return v >= f.bailout;
 }
 
+bool QuadraticDeep::Skips() const {
+  // A test of the iteration (i·M1·(X² + Y²)) or of the iteration's draws can hold anywhere
+  // at a later iteration than the one the table was made for.
+  return row_.value != Value::kIndexedSumSq && row_.value != Value::kDrawnRatios;
+}
+
+bool QuadraticDeep::LineariseStep(const Fractal& f, int, double X, double Y, double,
+                                  double tolerance, StepLinearisation& out) const {
+  if (!Skips()) return false;
+  Terms tx, ty;
+  row_.terms(f, tx, ty);
+  // A root of a negative number has no derivative (and the orbit is not a number).
+  if ((tx.rac != 0 && !(tx.ra >= 0)) || (tx.rbc != 0 && !(tx.rb >= 0)) ||
+      (ty.rac != 0 && !(ty.ra >= 0)) || (ty.rbc != 0 && !(ty.rb >= 0)))
+    return false;
+  out = StepLinearisation();
+  if (!std::isfinite(X) || !std::isfinite(Y)) return true;  // radius 0: never skipped
+  const double rx = X >= 0 ? 1.0 : -1.0, ry = Y >= 0 ? 1.0 : -1.0;
+  const double sx = row_.foldX == Fold::kAbs ? rx : 1.0;
+  const double sy = row_.foldY == Fold::kAbs ? ry : 1.0;
+  Gradient(tx, X, Y, sx, sy, rx, ry, out.a[0], out.a[1]);
+  Gradient(ty, X, Y, sx, sy, rx, ry, out.a[2], out.a[3]);
+  out.b[0] = tx.c;
+  out.b[3] = ty.c;
+  for (double a : out.a)
+    if (!std::isfinite(a)) return true;
+  // The smallest singular value of A: |det A| over the largest.
+  const double* a = out.a;
+  const double f2 = a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3];
+  const double det = std::fabs(a[0] * a[3] - a[1] * a[2]);
+  const double largest =
+      std::sqrt((f2 + std::sqrt(std::max(0.0, (f2 - 2 * det) * (f2 + 2 * det)))) / 2);
+  const double sigma = largest > 0 ? det / largest : 0.0;
+  // No offset within the radius crosses a fold: |x| (a fold or a root term) changes its
+  // formula where X + zx changes sign.
+  const bool kinkX = row_.foldX == Fold::kAbs || tx.rac != 0 || ty.rac != 0;
+  const bool kinkY = row_.foldY == Fold::kAbs || tx.rbc != 0 || ty.rbc != 0;
+  // The folded formulas' orbits part faster: at 1e-120 the common tolerance changed one
+  // pixel in 600 of 112 and 115, a thousandth of it (2^-50) none.
+  if (kinkX || kinkY) tolerance *= 0x1p-10;
+  const double k = std::hypot(SecondOrder(tx), SecondOrder(ty));
+  double r = k > 0 ? tolerance * sigma / k : (sigma > 0 ? HUGE_VAL : 0.0);
+  if (kinkX) r = std::min(r, std::fabs(X));
+  if (kinkY) r = std::min(r, std::fabs(Y));
+  // Pixels within the radius stay well away from rebasing (the table keeps it below |Z| / 3
+  // too), and no finite radius is needed beyond that.
+  r = std::min(r, std::hypot(X, Y) / 3);
+  // Nor does any of them pass the formula's own test there (the reference goes on past it
+  // where the test is not X² + Y²): halve the radius until the square it spans stays inside.
+  if (!(r > 0) || !SquareStaysInside(row_.value, f.bailout, X, Y, 0)) r = 0;
+  for (int halvings = 0; r > 0 && !SquareStaysInside(row_.value, f.bailout, X, Y, r * 1.000001);
+       ++halvings)
+    r = halvings < 64 ? r / 2 : 0.0;
+  out.radius = r;
+  return true;
+}
+
 void QuadraticDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
                                     const double* dcx, const double* dcy, int n,
                                     int* out) const {
@@ -372,13 +494,26 @@ void QuadraticDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbi
   const double* im = orbit.im.data();
   const int never = f.colourCount - 1;
   const bool atPoint = row_.start == Start::kPoint;
+  const auto table = Skips() ? BlaTableFor(f, *this, orbit) : nullptr;
+  // |v| < r in each coordinate (no squares, which leave double's range first).
+  auto within = [](double vx, double vy, double r) {
+    return vx < r && -r < vx && vy < r && -r < vy;
+  };
+  long long skipped = 0;
   for (int k = 0; k < n; ++k) {
     FormulaRandom rng(f.randomSeed);
+    const BlaTable* bla =
+        table && within(dcx[k], dcy[k], 0.70710678118654752 * table->dcMax) ? table.get()
+                                                                            : nullptr;
     int idx = 0, end = orbit.startLength;
     double zx = atPoint ? dcx[k] : 0.0, zy = atPoint ? dcy[k] : 0.0;
     int result = never;
-    for (int i = 0; i < f.iterations; ++i) {
-      if ((i & (kStopCheckSteps - 1)) == kStopCheckSteps - 1 && f.StopRequested()) break;
+    int check = kStopCheckSteps;
+    for (int i = 0; i < f.iterations;) {
+      if (--check == 0) {
+        check = kStopCheckSteps;
+        if (f.StopRequested()) break;
+      }
       if (idx + 1 >= end) {
         // The run has no next point: go on from the rebase run's start with the pixel's own
         // value.
@@ -387,16 +522,33 @@ void QuadraticDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbi
         idx = orbit.rebaseStart;
         end = orbit.rebaseEnd;
       }
-      double nzx, nzy;
-      Step(p, re[idx], im[idx], zx, zy, dcx[k], dcy[k], nzx, nzy);
-      ++idx;
-      const double wx = re[idx] + nzx, wy = im[idx] + nzy;
-      if (EscapesAfter(f, i, wx, wy, rng)) {
-        result = static_cast<int>(i * f.colourScale);
+      double nzx, nzy, wx, wy;
+      int length = 1;
+      const BlaStep* s = nullptr;
+      if (bla != nullptr)
+        s = bla->Find(idx, f.iterations - i, [&](double r) { return within(zx, zy, r); },
+                      length);
+      if (s != nullptr) {
+        // A composed step: no point it passes over escapes or rebases (its radius), so only
+        // its landing point is tested, at the iteration it stands for.
+        nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx[k] + s->b[1] * dcy[k]);
+        nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx[k] + s->b[3] * dcy[k]);
+        wx = s->landX + nzx;
+        wy = s->landY + nzy;
+        skipped += length - 1;
+      } else {
+        Step(p, re[idx], im[idx], zx, zy, dcx[k], dcy[k], nzx, nzy);
+        wx = re[idx + 1] + nzx;
+        wy = im[idx + 1] + nzy;
+      }
+      idx += length;
+      i += length;
+      if (EscapesAfter(f, i - 1, wx, wy, rng)) {
+        result = static_cast<int>((i - 1) * f.colourScale);
         break;
       }
-      // Rebase when the pixel is closer to 0 than to the reference.
-      if (wx * wx + wy * wy < nzx * nzx + nzy * nzy) {
+      // Rebase when the pixel is less than twice as far from 0 as from the reference.
+      if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
         zx = wx;
         zy = wy;
         idx = orbit.rebaseStart;
@@ -408,6 +560,7 @@ void QuadraticDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbi
     }
     out[k] = result;
   }
+  if (table) table->skipped.fetch_add(skipped, std::memory_order_relaxed);
 }
 
 const QuadraticDeep* QuadraticDeepOf(const Fractal& f) {

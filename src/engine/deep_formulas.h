@@ -65,6 +65,14 @@ class QuadraticDeep final : public DeepFormula {
   bool EscapesAfter(const Fractal& f, int i, double x, double y, FormulaRandom& rng) const;
   void EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit, const double* dcx,
                        const double* dcy, int n, int* out) const override;
+  // A = ∂F/∂z from the side of each fold the reference point is on, B = ∂F/∂c; the radius
+  // keeps the remainder (the quadratic terms) within the tolerance, stays short of the folds
+  // and of every point where the formula's own test could hold. False for the formulas whose
+  // test depends on the pixel's own iteration or draws (see the table in deep_formulas.cpp).
+  bool LineariseStep(const Fractal& f, int i, double X, double Y, double dcMax,
+                     double tolerance, StepLinearisation& out) const override;
+  // True when its pixels may skip iterations by the table of linearised steps.
+  bool Skips() const;
   double DeepestPixelLog2() const override { return -996.0; }
 
  private:

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "deep_formula_brute_force.h"
+#include "engine/deep_bla.h"
 #include "engine/deep_formulas.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
+#include "engine/reference_orbit.h"
 #include "engine/row_evaluator.h"
 
 namespace {
@@ -109,6 +111,43 @@ std::vector<int> DeepRows(const Fractal& f) {
 }
 
 size_t Variety(const std::vector<int>& v) { return std::set<int>(v.begin(), v.end()).size(); }
+
+// The iterations the pixels of the pictures so far skipped.
+long long Skipped(const Fractal& f) {
+  const DeepFormula* deep = DeepFormulaOf(f);
+  const auto orbit = f.referenceCache.Get(f, *deep);
+  const auto table = BlaTableFor(f, *deep, *orbit);
+  return table ? table->skipped.load() : 0;
+}
+
+// One step of the formula in MPFR from (x, y) at the point (cx, cy).
+void ExactStep(const Fractal& f, const deep_family::QuadraticDeep& deep, double x, double y,
+               double cx, double cy, double dx, double dy, double dcx, double dcy, BigFloat& ox,
+               BigFloat& oy) {
+  const long bits = 400;
+  ox = BigFloat(x, bits);
+  oy = BigFloat(y, bits);
+  mpfr_add_d(ox.get(), ox.get(), dx, MPFR_RNDN);
+  mpfr_add_d(oy.get(), oy.get(), dy, MPFR_RNDN);
+  BigFloat bx(cx, bits), by(cy, bits);
+  mpfr_add_d(bx.get(), bx.get(), dcx, MPFR_RNDN);
+  mpfr_add_d(by.get(), by.get(), dcy, MPFR_RNDN);
+  ReferenceScratch scratch(bits);
+  deep.ReferenceStep(f, 0, ox, oy, bx, by, scratch);
+}
+
+// F(Z + z, C + dc) − F(Z, C) in doubles (the difference taken in MPFR).
+void ExactOffset(const Fractal& f, const deep_family::QuadraticDeep& deep, double X, double Y,
+                 double zx, double zy, double dcx, double dcy, double& ox, double& oy) {
+  const double cx = 0.1, cy = -0.2;
+  BigFloat ax, ay, bx, by;
+  ExactStep(f, deep, X, Y, cx, cy, 0, 0, 0, 0, ax, ay);
+  ExactStep(f, deep, X, Y, cx, cy, zx, zy, dcx, dcy, bx, by);
+  mpfr_sub(bx.get(), bx.get(), ax.get(), MPFR_RNDN);
+  mpfr_sub(by.get(), by.get(), ay.get(), MPFR_RNDN);
+  ox = bx.ToDouble();
+  oy = by.ToDouble();
+}
 }  // namespace
 
 TEST(DeepFormulas, EveryFormulaWithADeepPathHasItsPictures) {
@@ -190,4 +229,129 @@ TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
   }
   // The numbers are the table's own.
   for (int number : deep) EXPECT_TRUE(IsFormulaNumber(number)) << number;
+}
+
+// Skipping by linearised steps: at each formula's deep views the pictures with and without it
+// are the same but for a few pixels, still those of the brute force, and the formulas that
+// can skip do (111 and 120, whose tests belong to the pixel's own iteration, never do).
+TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
+  for (const char* depth : {"1e-30", "1e-100", "1e-120"}) {
+    for (const DeepPicture& p : Pictures(depth)) {
+      SCOPED_TRACE(p.name);
+      Fractal f;
+      ShowPicture(f, p);
+      ASSERT_TRUE(DeepPathApplies(f));
+      f.deepBla = 0;
+      const std::vector<int> every = Render(f, 2);
+      f.deepBla = 1;
+      const std::vector<int> skipping = Render(f, 2);
+      EXPECT_GE(Agreement(skipping, every), 0.999);
+      EXPECT_GE(Agreement(skipping, AsIndices(p)), 0.995);
+      const bool skips = deep_family::QuadraticDeepByNumber(p.formula)->Skips();
+      EXPECT_EQ(p.formula != 111 && p.formula != 120, skips);
+      if (skips) {
+        EXPECT_GT(Skipped(f), 0);
+      } else {
+        EXPECT_EQ(Skipped(f), 0);
+      }
+    }
+  }
+}
+
+TEST(DeepFormulas, SkippingPictureIsTheSameOnOneTwoAndThreeThreads) {
+  const std::vector<DeepPicture> pictures = Pictures("1e-120");
+  const auto p = std::find_if(pictures.begin(), pictures.end(),
+                              [](const DeepPicture& q) { return q.formula == 115; });
+  ASSERT_NE(p, pictures.end());
+  Fractal f;
+  ShowPicture(f, *p);
+  f.deepBla = 1;
+  const std::vector<int> one = Render(f, 1);
+  EXPECT_EQ(Render(f, 2), one);
+  EXPECT_EQ(Render(f, 3), one);
+  EXPECT_GT(Skipped(f), 0);
+}
+
+// One step's linearisation against the formula's own step in MPFR: A and B are its
+// derivatives, the remainder at the radius stays within the tolerance (so the radius stops
+// short of a fold), and no point of the square the radius spans passes the formula's test
+// (the cases put the reference point just inside the test's boundary or a hair off a fold).
+TEST(DeepFormulas, LinearisedStepIsTheFormulasOwnWithinItsRadius) {
+  struct Case {
+    int formula;
+    double m1, m2, m3, m4, bailout, X, Y;
+    bool skippable;  // false: the radius must be 0
+  };
+  const Case cases[] = {
+      {2, 0.05, 1.3, 0, 0, 4, -0.4, 0.7, true},
+      {3, 0, 1, 0, 0, 4, std::sqrt(4.0 + 0.25 - 2e-12), 0.5, true},   // x² − y² just below 4
+      {4, 0, 1, 0, 0, 100, 9.999999999999, 1.0, true},               // x² / y² just below 100
+      {4, 0, 1, 0, 0, 100, 0.3, 0.0, false},                         // x² / y² has no bound
+      {106, 1.2, 0.8, 0, 0, 4, 0.3, -0.9, true},
+      {108, 0.1, 0.2, 1.7, 0, 4, -1.1, 0.4, true},
+      {112, 2.0, 0.5, 1.5, 0, 4, 3e-17, -0.6, true},                 // a hair right of |x|
+      {112, 2.0, 0.5, 1.5, 0, 4, -0.7, -2e-18, true},                // a hair below |y|
+      {114, 1.0, 0.7, 2.0, 0, 100, 0.8, 0.6, true},
+      {115, 1.0, 1.0, 2.0, 0, 4, -0.9, 5e-18, true},                 // a hair above a fold
+      {115, 1.3, 0.6, 1.0, 0, 4, 0.0, 0.5, false},                   // on the fold
+      {129, 1.0, 1.0, 1.0, 1.0, 4, 1.5, 2.5 - 2e-12, true},          // x + y just below 4
+      {129, 1.0, 1.0, 1.0, 1.0, 4, 1.5, 2.6, false},                 // past the test
+  };
+  const double tolerance = kBlaTolerance;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("formula " + std::to_string(c.formula) + " at " + std::to_string(c.X) + ", " +
+                 std::to_string(c.Y));
+    Fractal f;
+    f.formula = FormulaByNumber(c.formula);
+    f.modifier1 = c.m1;
+    f.modifier2 = c.m2;
+    f.modifier3 = c.m3;
+    f.modifier4 = c.m4;
+    f.bailout = c.bailout;
+    const deep_family::QuadraticDeep& deep = *deep_family::QuadraticDeepByNumber(c.formula);
+    StepLinearisation lin;
+    ASSERT_TRUE(deep.LineariseStep(f, 1, c.X, c.Y, 1e-20, tolerance, lin));
+    if (!c.skippable) {
+      EXPECT_EQ(lin.radius, 0.0);
+      continue;
+    }
+    ASSERT_GT(lin.radius, 0.0);
+    // Derivatives: differences of a step far smaller than the radius.
+    const double h = lin.radius * 1e-3;
+    const double probes[4][4] = {{h, 0, 0, 0}, {0, h, 0, 0}, {0, 0, h, 0}, {0, 0, 0, h}};
+    const double expected[4][2] = {{lin.a[0], lin.a[2]}, {lin.a[1], lin.a[3]},
+                                   {lin.b[0], lin.b[2]}, {lin.b[1], lin.b[3]}};
+    for (int k = 0; k < 4; ++k) {
+      double ox, oy;
+      ExactOffset(f, deep, c.X, c.Y, probes[k][0], probes[k][1], probes[k][2], probes[k][3], ox,
+                  oy);
+      EXPECT_NEAR(ox / h, expected[k][0], 1e-6) << "derivative " << k;
+      EXPECT_NEAR(oy / h, expected[k][1], 1e-6) << "derivative " << k;
+    }
+    // The remainder at the radius, in every direction.
+    const double r = lin.radius * 0.999;
+    for (int d = 0; d < 16; ++d) {
+      const double zx = r * std::cos(d * M_PI / 8), zy = r * std::sin(d * M_PI / 8);
+      double ox, oy;
+      ExactOffset(f, deep, c.X, c.Y, zx, zy, 0, 0, ox, oy);
+      const double lx = lin.a[0] * zx + lin.a[1] * zy, ly = lin.a[2] * zx + lin.a[3] * zy;
+      EXPECT_LE(std::hypot(ox - lx, oy - ly), 1.01 * tolerance * std::hypot(lx, ly))
+          << "direction " << d;
+    }
+    // The formula's own test nowhere in the square.
+    FormulaRandom rng(0);
+    for (int u = 0; u <= 8; ++u)
+      for (int v = 0; v <= 8; ++v) {
+        const double x = c.X + lin.radius * (u / 4.0 - 1), y = c.Y + lin.radius * (v / 4.0 - 1);
+        EXPECT_FALSE(deep.EscapesAfter(f, 0, x, y, rng)) << x << ", " << y;
+      }
+  }
+  // Tests of the pixel's own iteration or draws: no linearisation.
+  for (int number : {111, 120}) {
+    Fractal f;
+    f.formula = FormulaByNumber(number);
+    StepLinearisation lin;
+    EXPECT_FALSE(deep_family::QuadraticDeepByNumber(number)->LineariseStep(f, 1, 0.3, 0.2, 1e-20,
+                                                                           tolerance, lin));
+  }
 }

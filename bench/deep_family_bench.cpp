@@ -1,0 +1,101 @@
+// The quadratic deep formulas with and without skipping iterations by linearised steps:
+// formula 106 (M1 = 1, M2 = 2: the quadratic set with the test X² − Y²) and formula 108
+// (M3 = 2 from 0: the quadratic set with X² + Y²) about a minibrot, 1e-100 high, 320 x 180 on
+// 2 threads: seconds, processor seconds, iterations of the picture and iterations skipped.
+// Usage: deep_family_bench [height [iterations]] (1e-100 and 20000 unless given; 1e-290 and
+// 100000 show the long orbits beside the minibrot).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/deep_bla.h"
+#include "engine/deep_formula.h"
+#include "engine/deep_render.h"
+#include "engine/fractal.h"
+#include "engine/picture_render.h"
+#include "engine/reference_orbit.h"
+
+namespace {
+// A minibrot of the quadratic set 1e-300 across: at 1e-100 its surroundings take tens of
+// thousands of iterations.
+const char* const kRe =
+    "-2.2815549365396181921457201409912600673739835117450803237959798108441566303601306675742"
+    "1042711970437268939585386816469905360621768338929494238545390547809042637694660504578665"
+    "5021923855101056392674180911896110189696551614861462622873807306507672912517781415620330"
+    "4901039656822635917657127549818502028069966449555060753136757446e-01";
+const char* const kIm =
+    "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
+    "7200687476522887210032245103332467408949081745718845259984253014130065440640135534566289"
+    "4064902217925091815316515964102466310163566452007834110748713222728711558136971804396545"
+    "033900396680827639220627076170335199870955864828655329862093817e+00";
+
+using Clock = std::chrono::steady_clock;
+
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+BigFloat Big(const char* text, long bits) {
+  BigFloat v(bits);
+  BigFloat::Parse(text, bits, v);
+  return v;
+}
+
+void Figure(int number, double m1, double m2, double m3, const char* height, int iterations,
+            bool skipping) {
+  Fractal f;
+  f.formula = FormulaByNumber(number);
+  f.deepZoom = 1;
+  f.deepBla = skipping ? 1 : 0;
+  f.renderWidth = 320;
+  f.renderHeight = 180;
+  f.renderThreads = 2;
+  f.AllocateIterationBuffer();
+  f.SetMode(kRenderMode);
+  f.SetIterations(iterations);
+  f.SetBailout(4);
+  f.modifier1 = m1;
+  f.modifier2 = m2;
+  f.modifier3 = m3;
+  f.modifier4 = 0;
+  const BigFloat h = Big(height, 64);
+  BigFloat w(64);
+  mpfr_mul_d(w.get(), h.get(), 320.0 / 180.0, MPFR_RNDN);
+  f.SetPlaneView(PlaneView::FromCentre(Big(kRe, 1100), Big(kIm, 1100), w, h));
+  f.colourCount = iterations;
+  f.colourCountReal = iterations;
+  f.colourScale = 1.0;
+  const double c0 = ProcessorSeconds();
+  const auto t0 = Clock::now();
+  RenderPicture(f, 0);
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double processor = ProcessorSeconds() - c0;
+  long long done = 0;
+  int most = 0;
+  for (int v : f.iterationBuffer) {
+    done += v + 1;
+    if (v < iterations - 1 && v > most) most = v;
+  }
+  long long skipped = 0;
+  if (const DeepFormula* deep = DeepFormulaOf(f)) {
+    const auto orbit = f.referenceCache.Get(f, *deep);
+    if (const auto table = BlaTableFor(f, *deep, *orbit)) skipped = table->skipped.load();
+  }
+  std::printf("formula %3d  %s high  %6d iterations  %7.3f s, processor %7.3f s  %.3g iterations, "
+              "%.3g skipped (%.1f %%), escapes up to %d  deep path: %s  skipping: %s\n",
+              number, height, iterations, s, processor, static_cast<double>(done),
+              static_cast<double>(skipped), done > 0 ? 100.0 * skipped / done : 0.0, most,
+              DeepPathApplies(f) ? "yes" : "no", skipping ? "on" : "off");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* height = argc > 1 ? argv[1] : "1e-100";
+  const int iterations = argc > 2 ? std::atoi(argv[2]) : 20000;
+  for (bool skipping : {true, false}) Figure(106, 1, 2, 0, height, iterations, skipping);
+  for (bool skipping : {true, false}) Figure(108, 0, 0, 2, height, iterations, skipping);
+  return 0;
+}
