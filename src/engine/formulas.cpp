@@ -816,14 +816,64 @@ int Formula135(const Fractal& f, double cx, double cy) {
   }, SumSq);
 }
 
+// The smallest square of a value known to lie in [lo, hi].
+inline double SmallestSquare(double lo, double hi) {
+  const double m = lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
+  return m * m;
+}
+
+// cos(0 - cos(M3 * 0)) = cos(-1) for every finite M3: the first step's inner cosine. Taken
+// from the library at run time (never folded by the compiler), as every other step gets it.
+double CosOfMinusOne() {
+  static const double value = [] {
+    volatile double minusOne = -1.0;
+    return std::cos(minusOne);
+  }();
+  return value;
+}
+
 int Formula136(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+  const double b = f.bailout;
+  // Four calls of sine and cosine make a step expensive, and most points leave within a few
+  // steps. A step moves x to within |M1| of x + cx and y to within |M2| of y + cy (the sine
+  // and cosine lie in [-1, 1], and rounding is monotonic, so the same sums of bounds hold in
+  // doubles). When every point of that box lies beyond the bailout, the step escapes without
+  // its four calls; once X is known, the same holds for Y's band and the two sine calls.
+  // The bounds are exact only while nothing can overflow or become NaN: with an image, with
+  // huge modifiers, a huge bailout or a huge point, every step is taken in full.
+  constexpr double kLarge = 1e100;
+  const bool shortcut = !overlay_detail::Active(f) && std::fabs(M1) <= kLarge &&
+                        std::fabs(M2) <= kLarge && std::fabs(M3) <= kLarge &&
+                        std::fabs(M4) <= kLarge && b <= kLarge && std::fabs(cx) <= kLarge &&
+                        std::fabs(cy) <= kLarge;
+  if (!shortcut) {
+    return Iterate<Test::B>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+      const double x = z.re, y = z.im;
+      const double X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+      const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
+      return {X, Y};
+    }, SumSq);
+  }
+  // Within these bounds every value stays finite: a point that has not escaped has
+  // |x|, |y| below 1e50, so products and sums stay far below the double range.
+  const double r1 = std::fabs(M1), r2 = std::fabs(M2);
+  const int n = f.iterations;
+  double x = 0.0, y = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
+    const double leastY2 = SmallestSquare((y - r2) + cy, (y + r2) + cy);
+    if (SmallestSquare((x - r1) + cx, (x + r1) + cx) + leastY2 >= b) return EscapeIndex(f, i);
+    const double inner = i == 0 ? CosOfMinusOne() : std::cos(y - std::cos(M3 * y));
+    const double X = x - M1 * inner + cx;
+    const double X2 = X * X;
+    if (X2 + leastY2 >= b) return EscapeIndex(f, i);
     const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
-    return {X, Y};
-  }, SumSq);
+    if (X2 + Y * Y >= b) return EscapeIndex(f, i);
+    x = X;
+    y = Y;
+  }
+  return f.colourCount - 1;
 }
 
 int Formula137(const Fractal& f, double cx, double cy) {
