@@ -3,7 +3,9 @@
 //
 // Each iteration plays 60 frames of the animation over an intro fractal, unpaced. Counters:
 // frames/s; sweep_frames and sweep_s, the M1 sweep's frames and seconds at that rate; and
-// sweep_s_at_60, its seconds when paced at MAX_FPS 60 as the program runs by default.
+// sweep_s_at_60, its seconds when paced at MAX_FPS 60 as the program runs by default; and
+// cpu_ms/frame, the processor time of the whole process (workers and Mesa's threads too) a
+// frame, a figure that other processes on a busy machine inflate less than frames/s.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 #include "core/console.h"
 #include "core/frame_rate.h"
@@ -36,6 +40,13 @@ void DrawAndCount() {
     key.key.keysym.sym = SDLK_SPACE;
     SDL_PushEvent(&key);
   }
+}
+
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 // Frames the sweep takes at a steady fps: the first at s = 1, then s = 60 / fps, at most 20.
@@ -67,13 +78,16 @@ void BM_IntroAnimation(benchmark::State& state) {
   SetModalDisplayStep(&DrawAndCount);
   framesDrawn = 0;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) PlayIntroAnimation(f, 1, {});
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuMs = ProcessCpuMs() - cpuStart;
   SetModalDisplayStep(nullptr);
   const double fps = seconds > 0 ? framesDrawn / seconds : 0.0;
   const double paced = std::min(fps, 60.0);
   state.counters["frames/s"] = fps;
+  if (framesDrawn > 0) state.counters["cpu_ms/frame"] = cpuMs / framesDrawn;
   if (fps > 0) {
     state.counters["sweep_frames"] = SweepFrames(fps);
     state.counters["sweep_s"] = SweepFrames(fps) / fps;
