@@ -99,7 +99,8 @@ void BM_IntroAnimation(benchmark::State& state) {
 BENCHMARK(BM_IntroAnimation)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
     ->UseRealTime()->MinTime(3.0);
 
-// The picture alone: the intro fractal computed into the console, nothing drawn.
+// The picture alone: the intro fractal computed into the console, nothing drawn (with the
+// processor time of all threads a frame).
 void BM_IntroView(benchmark::State& state) {
   const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
   qConsole_AllocateCells(columns, rows, 0, 15, 0);
@@ -108,7 +109,13 @@ void BM_IntroView(benchmark::State& state) {
   f.renderThreads = 2;
   LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
   f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
-  for (auto _ : state) f.RenderExploreView();
+  int frames = 0;
+  const double cpuStart = ProcessCpuMs();
+  for (auto _ : state) {
+    f.RenderExploreView();
+    ++frames;
+  }
+  if (frames > 0) state.counters["cpu_ms/frame"] = (ProcessCpuMs() - cpuStart) / frames;
 }
 BENCHMARK(BM_IntroView)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
     ->UseRealTime();
