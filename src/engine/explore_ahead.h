@@ -35,7 +35,8 @@ class ExploreViewAhead {
 
   Fractal* engine_ = nullptr;
   std::thread coordinator_;
-  std::vector<int> values_;  // row by row, gridCols a row
+  int columns_ = 0, rows_ = 0;  // the grid at Start
+  std::vector<int> values_;     // row by row, columns_ a row
   Uint32 started_ = 0;
   Uint32 finished_ = 0;
 };

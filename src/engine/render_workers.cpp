@@ -152,7 +152,9 @@ ExploreViewAhead::~ExploreViewAhead() { Discard(); }
 void ExploreViewAhead::Start(Fractal& f) {
   Discard();
   engine_ = &f;
-  values_.assign(static_cast<size_t>(std::max(0, f.gridCols)) * static_cast<size_t>(std::max(0, f.gridRows)), 0);
+  columns_ = std::max(0, f.gridCols);
+  rows_ = std::max(0, f.gridRows);
+  values_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), 0);
   started_ = SDL_GetTicks();
   const int T = ClampThreadCount(f.renderThreads);
   PrepareBlocks(aheadBlocks, T, &f);
@@ -177,9 +179,11 @@ void ExploreViewAhead::Show() {
   Wait();
   Fractal& f = *engine_;
   engine_ = nullptr;
-  for (int r = 0; r < f.gridRows; ++r) {
-    const int* row = values_.data() + static_cast<size_t>(r) * static_cast<size_t>(f.gridCols);
-    for (int c = 0; c < f.gridCols; ++c) PutExploreCell(f, c, r, row[c]);
+  // A grid changed against the rules since Start: the values no longer fit it.
+  if (f.gridCols != columns_ || f.gridRows != rows_) return;
+  for (int r = 0; r < rows_; ++r) {
+    const int* row = values_.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
+    for (int c = 0; c < columns_; ++c) PutExploreCell(f, c, r, row[c]);
   }
   KeepExploreView(f, finished_ - started_);
 }
