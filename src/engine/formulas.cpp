@@ -838,8 +838,10 @@ int Formula136(const Fractal& f, double cx, double cy) {
   // Four calls of sine and cosine make a step expensive, and most points leave within a few
   // steps. A step moves x to within |M1| of x + cx and y to within |M2| of y + cy (the sine
   // and cosine lie in [-1, 1], and rounding is monotonic, so the same sums of bounds hold in
-  // doubles). When every point of that box lies beyond the bailout, the step escapes without
-  // its four calls; once X is known, the same holds for Y's band and the two sine calls.
+  // doubles): from a known point, boxes bound where the orbit can be a few steps on. The
+  // colour index is coarser than the step, so once every point of the box of a step lies
+  // beyond the bailout, the orbit escapes by then, and when all those steps give one index,
+  // that index is the answer without the calls. The same once X is known, with Y's band.
   // The bounds are exact only while nothing can overflow or become NaN: with an image, with
   // huge modifiers, a huge bailout or a huge point, every step is taken in full.
   constexpr double kLarge = 1e100;
@@ -856,20 +858,47 @@ int Formula136(const Fractal& f, double cx, double cy) {
     }, SumSq);
   }
   // Within these bounds every value stays finite: a point that has not escaped has
-  // |x|, |y| below 1e50, so products and sums stay far below the double range.
+  // |x|, |y| below 1e50, and a few steps of boxes stay far below the double range.
   const double r1 = std::fabs(M1), r2 = std::fabs(M2);
   const int n = f.iterations;
+  constexpr int kLookAhead = 8;
+  // The last step from i on (at most kLookAhead on) whose escape gives i's index, short of a
+  // step that looks at a stop request (whose answer may differ).
+  auto lastOfIndex = [&](int i) {
+    const int index = EscapeIndex(f, i);
+    int last = i;
+    while (last + 1 < n && last - i < kLookAhead && EscapeIndex(f, last + 1) == index &&
+           ((last + 1) & (kStopCheckSteps - 1)) != kStopCheckSteps - 1)
+      ++last;
+    return last;
+  };
+  // True when the orbit, within [xl, xh] x [yl, yh] at step `from`, surely escapes at one of
+  // the steps from .. last.
+  auto escapesBy = [&](double xl, double xh, double yl, double yh, int from, int last) {
+    for (int j = from;; ++j) {
+      if (SmallestSquare(xl, xh) + SmallestSquare(yl, yh) >= b) return true;
+      if (j == last) return false;
+      xl = (xl - r1) + cx;
+      xh = (xh + r1) + cx;
+      yl = (yl - r2) + cy;
+      yh = (yh + r2) + cy;
+    }
+  };
   double x = 0.0, y = 0.0;
   for (int i = 0; i < n; ++i) {
     if (GiveUp(f, i)) return f.colourCount - 1;
-    const double leastY2 = SmallestSquare((y - r2) + cy, (y + r2) + cy);
-    if (SmallestSquare((x - r1) + cx, (x + r1) + cx) + leastY2 >= b) return EscapeIndex(f, i);
-    const double inner = i == 0 ? CosOfMinusOne() : std::cos(y - std::cos(M3 * y));
-    const double X = x - M1 * inner + cx;
-    const double X2 = X * X;
-    if (X2 + leastY2 >= b) return EscapeIndex(f, i);
+    const int last = lastOfIndex(i);
+    const double yl = (y - r2) + cy, yh = (y + r2) + cy;
+    double X;
+    if (i == 0) {
+      X = x - M1 * CosOfMinusOne() + cx;
+    } else {
+      if (escapesBy((x - r1) + cx, (x + r1) + cx, yl, yh, i, last)) return EscapeIndex(f, i);
+      X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+    }
+    if (escapesBy(X, X, yl, yh, i, last)) return EscapeIndex(f, i);
     const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
-    if (X2 + Y * Y >= b) return EscapeIndex(f, i);
+    if (X * X + Y * Y >= b) return EscapeIndex(f, i);
     x = X;
     y = Y;
   }
