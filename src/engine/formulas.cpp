@@ -816,9 +816,10 @@ int Formula135(const Fractal& f, double cx, double cy) {
   }, SumSq);
 }
 
-// The smallest square of a value known to lie in [lo, hi].
+// The smallest square of a value known to lie in [lo, hi] (neither NaN): lo above 0, -hi
+// above 0, or else 0 is the smallest magnitude. Without branches, which would guess badly.
 inline double SmallestSquare(double lo, double hi) {
-  const double m = lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
+  const double m = std::max(0.0, std::max(lo, -hi));
   return m * m;
 }
 
@@ -862,15 +863,20 @@ int Formula136(const Fractal& f, double cx, double cy) {
   const double r1 = std::fabs(M1), r2 = std::fabs(M2);
   const int n = f.iterations;
   constexpr int kLookAhead = 8;
-  // The last step from i on (at most kLookAhead on) whose escape gives i's index, short of a
-  // step that looks at a stop request (whose answer may differ).
+  // The last step from i on whose escape gives i's index, short of a step that looks at a
+  // stop request (whose answer may differ), at most kLookAhead on; the steps found hold for
+  // every step up to the last, so they are looked for once in kLookAhead steps.
+  int runLast = -1;
   auto lastOfIndex = [&](int i) {
-    const int index = EscapeIndex(f, i);
-    int last = i;
-    while (last + 1 < n && last - i < kLookAhead && EscapeIndex(f, last + 1) == index &&
-           ((last + 1) & (kStopCheckSteps - 1)) != kStopCheckSteps - 1)
-      ++last;
-    return last;
+    if (i > runLast) {
+      const int index = EscapeIndex(f, i);
+      runLast = i;
+      while (runLast + 1 < n && runLast - i < kLookAhead &&
+             EscapeIndex(f, runLast + 1) == index &&
+             ((runLast + 1) & (kStopCheckSteps - 1)) != kStopCheckSteps - 1)
+        ++runLast;
+    }
+    return runLast;
   };
   // True when the orbit, within [xl, xh] x [yl, yh] at step `from`, surely escapes at one of
   // the steps from .. last.
