@@ -120,6 +120,32 @@ void BM_IntroView(benchmark::State& state) {
 BENCHMARK(BM_IntroView)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The picture alone at eleven places of the sweep of M1 (2.6 down to -2.6; the first frames,
+// which BM_IntroView and BM_IntroAnimation time, are among the most expensive): a frame's
+// mean time and processor time over the whole animation.
+void BM_IntroViewAcrossTheSweep(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  qConsole_AllocateCells(columns, rows, 0, 15, 0);
+  programFolder = MIRABO_PROGRAM_FOLDER;
+  Fractal f;
+  f.renderThreads = 2;
+  LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
+  f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
+  int frames = 0;
+  const double cpuStart = ProcessCpuMs();
+  for (auto _ : state) {
+    for (int k = 0; k <= 10; ++k) {
+      f.modifier1 = 2.6 - 0.52 * k;
+      f.RenderExploreView();
+      ++frames;
+    }
+  }
+  state.SetItemsProcessed(frames);
+  if (frames > 0) state.counters["cpu_ms/frame"] = (ProcessCpuMs() - cpuStart) / frames;
+}
+BENCHMARK(BM_IntroViewAcrossTheSweep)->Args({320, 256})->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
