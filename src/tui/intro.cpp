@@ -205,9 +205,10 @@ void AdvanceIntroFrame(Fractal& f, double m1) {
 }  // namespace
 
 // Each frame's picture is computed on the workers while the frame before it is drawn and
-// shown. M1 moves by the length of the last frame that was shown in full when the next one
-// starts: the frame before the one being drawn (the first two frames step as if the one
-// before lasted one 60 Hz frame, and the second waits for the first to be shown).
+// shown, so M1 moves by the length of the last frame shown in full when the computation
+// starts: the first frame by one 60 Hz frame, the second (computed once the first is shown)
+// by the first's length, every later one by the length of the frame before the one drawn
+// meanwhile. On a steady clock that is the length of the frame before, as ever.
 IntroRun PlayIntroAnimation(Fractal& f, int textSet, const IntroPace& pace) {
   const std::vector<std::string>& lines = IntroTextSet(textSet);
   IntroRun run;
@@ -240,12 +241,12 @@ IntroRun PlayIntroAnimation(Fractal& f, int textSet, const IntroPace& pace) {
     ++run.frames;
     frameLog.Count();
     const bool stop = IntroStopRequested();
+    if (last) break;
     // The frame's length in 60 Hz frames, in real division: at high frame rates a frame
     // lasts less than one 60 Hz frame, and whole numbers would stop M1 there.
     const Uint32 now = ModalTicks();
     s = std::min(kSpeedCap, static_cast<double>(now - frameStart) / (1000.0 / 60.0));
     frameStart = now;
-    if (last) break;
     if (stop) {
       // The frame computed ahead is never shown: the engine goes back to the one that was.
       view.Discard();
