@@ -3,7 +3,9 @@
 //
 // Each iteration plays 60 frames of the animation over an intro fractal, unpaced. Counters:
 // frames/s; sweep_frames and sweep_s, the M1 sweep's frames and seconds at that rate; and
-// sweep_s_at_60, its seconds when paced at MAX_FPS 60 as the program runs by default.
+// sweep_s_at_60, its seconds when paced at MAX_FPS 60 as the program runs by default; and
+// cpu_ms/frame, the processor time of the whole process (workers and Mesa's threads too) a
+// frame, a figure that other processes on a busy machine inflate less than frames/s.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 #include "core/console.h"
 #include "core/frame_rate.h"
@@ -36,6 +40,13 @@ void DrawAndCount() {
     key.key.keysym.sym = SDLK_SPACE;
     SDL_PushEvent(&key);
   }
+}
+
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 // Frames the sweep takes at a steady fps: the first at s = 1, then s = 60 / fps, at most 20.
@@ -67,13 +78,16 @@ void BM_IntroAnimation(benchmark::State& state) {
   SetModalDisplayStep(&DrawAndCount);
   framesDrawn = 0;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) PlayIntroAnimation(f, 1, {});
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuMs = ProcessCpuMs() - cpuStart;
   SetModalDisplayStep(nullptr);
   const double fps = seconds > 0 ? framesDrawn / seconds : 0.0;
   const double paced = std::min(fps, 60.0);
   state.counters["frames/s"] = fps;
+  if (framesDrawn > 0) state.counters["cpu_ms/frame"] = cpuMs / framesDrawn;
   if (fps > 0) {
     state.counters["sweep_frames"] = SweepFrames(fps);
     state.counters["sweep_s"] = SweepFrames(fps) / fps;
@@ -85,7 +99,8 @@ void BM_IntroAnimation(benchmark::State& state) {
 BENCHMARK(BM_IntroAnimation)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
     ->UseRealTime()->MinTime(3.0);
 
-// The picture alone: the intro fractal computed into the console, nothing drawn.
+// The picture alone: the intro fractal computed into the console, nothing drawn (with the
+// processor time of all threads a frame).
 void BM_IntroView(benchmark::State& state) {
   const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
   qConsole_AllocateCells(columns, rows, 0, 15, 0);
@@ -94,9 +109,41 @@ void BM_IntroView(benchmark::State& state) {
   f.renderThreads = 2;
   LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
   f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
-  for (auto _ : state) f.RenderExploreView();
+  int frames = 0;
+  const double cpuStart = ProcessCpuMs();
+  for (auto _ : state) {
+    f.RenderExploreView();
+    ++frames;
+  }
+  if (frames > 0) state.counters["cpu_ms/frame"] = (ProcessCpuMs() - cpuStart) / frames;
 }
 BENCHMARK(BM_IntroView)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The picture alone at eleven places of the sweep of M1 (2.6 down to -2.6; the first frames,
+// which BM_IntroView and BM_IntroAnimation time, are among the most expensive): a frame's
+// mean time and processor time over the whole animation.
+void BM_IntroViewAcrossTheSweep(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  qConsole_AllocateCells(columns, rows, 0, 15, 0);
+  programFolder = MIRABO_PROGRAM_FOLDER;
+  Fractal f;
+  f.renderThreads = 2;
+  LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
+  f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
+  int frames = 0;
+  const double cpuStart = ProcessCpuMs();
+  for (auto _ : state) {
+    for (int k = 0; k <= 10; ++k) {
+      f.modifier1 = 2.6 - 0.52 * k;
+      f.RenderExploreView();
+      ++frames;
+    }
+  }
+  state.SetItemsProcessed(frames);
+  if (frames > 0) state.counters["cpu_ms/frame"] = (ProcessCpuMs() - cpuStart) / frames;
+}
+BENCHMARK(BM_IntroViewAcrossTheSweep)->Args({320, 256})->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace

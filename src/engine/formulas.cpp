@@ -816,14 +816,99 @@ int Formula135(const Fractal& f, double cx, double cy) {
   }, SumSq);
 }
 
+// The smallest square of a value known to lie in [lo, hi] (neither NaN): lo above 0, -hi
+// above 0, or else 0 is the smallest magnitude. Without branches, which would guess badly.
+inline double SmallestSquare(double lo, double hi) {
+  const double m = std::max(0.0, std::max(lo, -hi));
+  return m * m;
+}
+
+// cos(0 - cos(M3 * 0)) = cos(-1) for every finite M3: the first step's inner cosine. Taken
+// from the library at run time (never folded by the compiler), as every other step gets it.
+double CosOfMinusOne() {
+  static const double value = [] {
+    volatile double minusOne = -1.0;
+    return std::cos(minusOne);
+  }();
+  return value;
+}
+
 int Formula136(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+  const double b = f.bailout;
+  // Four calls of sine and cosine make a step expensive, and most points leave within a few
+  // steps. A step moves x to within |M1| of x + cx and y to within |M2| of y + cy (the sine
+  // and cosine lie in [-1, 1], and rounding is monotonic, so the same sums of bounds hold in
+  // doubles): from a known point, boxes bound where the orbit can be a few steps on. The
+  // colour index is coarser than the step, so once every point of the box of a step lies
+  // beyond the bailout, the orbit escapes by then, and when all those steps give one index,
+  // that index is the answer without the calls. The same once X is known, with Y's band.
+  // The bounds are exact only while nothing can overflow or become NaN: with an image, with
+  // huge modifiers, a huge bailout or a huge point, every step is taken in full.
+  constexpr double kLarge = 1e100;
+  const bool shortcut = !overlay_detail::Active(f) && std::fabs(M1) <= kLarge &&
+                        std::fabs(M2) <= kLarge && std::fabs(M3) <= kLarge &&
+                        std::fabs(M4) <= kLarge && b <= kLarge && std::fabs(cx) <= kLarge &&
+                        std::fabs(cy) <= kLarge;
+  if (!shortcut) {
+    return Iterate<Test::B>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
+      const double x = z.re, y = z.im;
+      const double X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+      const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
+      return {X, Y};
+    }, SumSq);
+  }
+  // Within these bounds every value stays finite: a point that has not escaped has
+  // |x|, |y| below 1e50, and a few steps of boxes stay far below the double range.
+  const double r1 = std::fabs(M1), r2 = std::fabs(M2);
+  const int n = f.iterations;
+  constexpr int kLookAhead = 8;
+  // The last step from i on whose escape gives i's index, short of a step that looks at a
+  // stop request (whose answer may differ), at most kLookAhead on; the steps found hold for
+  // every step up to the last, so they are looked for once in kLookAhead steps.
+  int runLast = -1;
+  auto lastOfIndex = [&](int i) {
+    if (i > runLast) {
+      const int index = EscapeIndex(f, i);
+      runLast = i;
+      while (runLast + 1 < n && runLast - i < kLookAhead &&
+             EscapeIndex(f, runLast + 1) == index &&
+             ((runLast + 1) & (kStopCheckSteps - 1)) != kStopCheckSteps - 1)
+        ++runLast;
+    }
+    return runLast;
+  };
+  // True when the orbit, within [xl, xh] x [yl, yh] at step `from`, surely escapes at one of
+  // the steps from .. last.
+  auto escapesBy = [&](double xl, double xh, double yl, double yh, int from, int last) {
+    for (int j = from;; ++j) {
+      if (SmallestSquare(xl, xh) + SmallestSquare(yl, yh) >= b) return true;
+      if (j == last) return false;
+      xl = (xl - r1) + cx;
+      xh = (xh + r1) + cx;
+      yl = (yl - r2) + cy;
+      yh = (yh + r2) + cy;
+    }
+  };
+  double x = 0.0, y = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) return f.colourCount - 1;
+    const int last = lastOfIndex(i);
+    const double yl = (y - r2) + cy, yh = (y + r2) + cy;
+    double X;
+    if (i == 0) {
+      X = x - M1 * CosOfMinusOne() + cx;
+    } else {
+      if (escapesBy((x - r1) + cx, (x + r1) + cx, yl, yh, i, last)) return EscapeIndex(f, i);
+      X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+    }
+    if (escapesBy(X, X, yl, yh, i, last)) return EscapeIndex(f, i);
     const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
-    return {X, Y};
-  }, SumSq);
+    if (X * X + Y * Y >= b) return EscapeIndex(f, i);
+    x = X;
+    y = Y;
+  }
+  return f.colourCount - 1;
 }
 
 int Formula137(const Fractal& f, double cx, double cy) {

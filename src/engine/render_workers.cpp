@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "core/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
 #include "engine/deep_render.h"
+#include "engine/explore_ahead.h"
 #include "engine/fractal.h"
 #include "engine/render_progress.h"
 #include "engine/row_evaluator.h"
@@ -33,6 +36,17 @@ void PrepareBlocks(WorkerBlock* blocks, int count, Fractal* engine) {
   }
 }
 
+// One cell of the view from its formula's index.
+void PutExploreCell(const Fractal& f, int column, int row, int v) {
+  if (f.invertGradient) v = f.colourCount - 1 - v;
+  // A formula's index always lies in the gradient; the clamp keeps a damaged gradient
+  // length from ever reading outside the table.
+  v = std::clamp(v, 0, 255);
+  const GradientEntry& g = f.gradient[static_cast<size_t>(v)];
+  qConsole_PutChar(g.character, column + f.gridOffsetX, row + f.gridOffsetY, g.foreground,
+                   g.background, 0);
+}
+
 void ExploreWorker(WorkerBlock& block) {
   Fractal& f = *block.engine;
   const int T = ClampThreadCount(f.renderThreads);
@@ -42,17 +56,35 @@ void ExploreWorker(WorkerBlock& block) {
   for (int r = 0; r < f.gridRows; ++r) {
     block.currentRow.store(r, std::memory_order_relaxed);
     EvaluateRow(f, r, t, T, count, values.data());
-    for (int k = 0; k < count; ++k) {
-      int v = values[static_cast<size_t>(k)];
-      if (f.invertGradient) v = f.colourCount - 1 - v;
-      // A formula's index always lies in the gradient; the clamp keeps a damaged gradient
-      // length from ever reading outside the table.
-      v = std::clamp(v, 0, 255);
-      const GradientEntry& g = f.gradient[static_cast<size_t>(v)];
-      qConsole_PutChar(g.character, t + k * T + f.gridOffsetX, r + f.gridOffsetY, g.foreground,
-                       g.background, 0);
-    }
+    for (int k = 0; k < count; ++k) PutExploreCell(f, t + k * T, r, values[static_cast<size_t>(k)]);
   }
+}
+
+// The workers of a view computed ahead: the indices into the buffer block.context points to.
+WorkerBlock aheadBlocks[kMaxRenderThreads];
+
+void AheadWorker(WorkerBlock& block) {
+  const Fractal& f = *block.engine;
+  int* const out = static_cast<int*>(block.context);
+  const int T = ClampThreadCount(f.renderThreads);
+  const int t = block.threadIndex;
+  const int count = f.gridCols > t ? (f.gridCols - t + T - 1) / T : 0;
+  std::vector<int> values(static_cast<size_t>(count));
+  for (int r = 0; r < f.gridRows; ++r) {
+    block.currentRow.store(r, std::memory_order_relaxed);
+    EvaluateRow(f, r, t, T, count, values.data());
+    int* const row = out + static_cast<size_t>(r) * static_cast<size_t>(f.gridCols);
+    for (int k = 0; k < count; ++k) row[t + k * T] = values[static_cast<size_t>(k)];
+  }
+}
+
+// What RenderExploreView keeps of a view once its cells are in the console.
+void KeepExploreView(Fractal& f, Uint32 ms) {
+  f.exploreRenderMs = static_cast<int>(ms);
+  f.exploreSnapshot.CaptureScreen();
+  if (f.renderPass == 0)
+    f.SetRenderPasses(EstimateRenderPasses(f.exploreRenderMs, f.gridCols, f.gridRows,
+                                           screenWidth, screenHeight, f.renderHeight));
 }
 
 void PassWorker(WorkerBlock& block) {
@@ -110,11 +142,55 @@ void Fractal::RenderExploreView() {
   const int T = ClampThreadCount(renderThreads);
   PrepareBlocks(exploreBlocks, T, this);
   RunWorkers(exploreBlocks, T, ExploreWorker);
-  exploreRenderMs = static_cast<int>(SDL_GetTicks() - start);
-  exploreSnapshot.CaptureScreen();
-  if (renderPass == 0)
-    SetRenderPasses(EstimateRenderPasses(exploreRenderMs, gridCols, gridRows, screenWidth,
-                                         screenHeight, renderHeight));
+  KeepExploreView(*this, SDL_GetTicks() - start);
+}
+
+// ---- the view computed ahead ------------------------------------------------------------------
+
+ExploreViewAhead::~ExploreViewAhead() { Discard(); }
+
+void ExploreViewAhead::Start(Fractal& f) {
+  Discard();
+  engine_ = &f;
+  columns_ = std::max(0, f.gridCols);
+  rows_ = std::max(0, f.gridRows);
+  values_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), 0);
+  started_ = SDL_GetTicks();
+  const int T = ClampThreadCount(f.renderThreads);
+  PrepareBlocks(aheadBlocks, T, &f);
+  for (int i = 0; i < T; ++i) aheadBlocks[i].context = values_.data();
+  auto work = [this, T] {
+    RunWorkers(aheadBlocks, T, AheadWorker);
+    finished_ = SDL_GetTicks();
+  };
+  try {
+    coordinator_ = std::thread(work);
+  } catch (const std::system_error&) {
+    work();  // no thread to spare: computed here and now
+  }
+}
+
+void ExploreViewAhead::Wait() {
+  if (coordinator_.joinable()) coordinator_.join();
+}
+
+void ExploreViewAhead::Show() {
+  if (!engine_) return;
+  Wait();
+  Fractal& f = *engine_;
+  engine_ = nullptr;
+  // A grid changed against the rules since Start: the values no longer fit it.
+  if (f.gridCols != columns_ || f.gridRows != rows_) return;
+  for (int r = 0; r < rows_; ++r) {
+    const int* row = values_.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_);
+    for (int c = 0; c < columns_; ++c) PutExploreCell(f, c, r, row[c]);
+  }
+  KeepExploreView(f, finished_ - started_);
+}
+
+void ExploreViewAhead::Discard() {
+  Wait();
+  engine_ = nullptr;
 }
 
 int Fractal::RenderPass() {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "core/char_block.h"
 #include "core/console.h"
@@ -14,6 +16,7 @@
 #include "core/settings.h"
 #include "core/ui_log.h"
 #include "core/version.h"
+#include "engine/explore_ahead.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
@@ -140,33 +143,122 @@ void DrawIntroPrompt() {
   qConsole_Print(kPrompt, console.columns / 2 - length / 2, console.rows - 2, 8, 0, 1);
 }
 
+namespace {
+// What a frame of the animation changes in the engine, to go back to the frame shown when
+// the one computed ahead is not shown.
+struct IntroFrameState {
+  double rotation, rotationCos, rotationSin;
+  double modifiers[4];
+  std::string statusMessage;
+  int statusMessageAlert;
+
+  explicit IntroFrameState(const Fractal& f)
+      : rotation(f.rotation),
+        rotationCos(f.rotationCos),
+        rotationSin(f.rotationSin),
+        modifiers{f.modifier1, f.modifier2, f.modifier3, f.modifier4},
+        statusMessage(f.statusMessage),
+        statusMessageAlert(f.statusMessageAlert) {}
+
+  void Restore(Fractal& f) const {
+    f.rotation = rotation;
+    f.rotationCos = rotationCos;
+    f.rotationSin = rotationSin;
+    f.modifier1 = modifiers[0];
+    f.modifier2 = modifiers[1];
+    f.modifier3 = modifiers[2];
+    f.modifier4 = modifiers[3];
+    f.statusMessage = statusMessage;
+    f.statusMessageAlert = statusMessageAlert;
+    f.Invalidate();
+  }
+};
+
+// With MIRABO_FRAME_LOG set, the number of frames shown in each second of the animation, as
+// the frame loop reports its own, so scripts can read the intro's frame rate.
+class IntroFrameLog {
+ public:
+  IntroFrameLog() : on_(std::getenv("MIRABO_FRAME_LOG") != nullptr), deadline_(SDL_GetTicks() + 1000) {}
+  void Count() {
+    if (!on_) return;
+    ++frames_;
+    const Uint32 now = SDL_GetTicks();
+    if (static_cast<Sint32>(now - deadline_) < 0) return;
+    std::printf("intro frames per second: %d\n", frames_);
+    std::fflush(stdout);
+    frames_ = 0;
+    deadline_ = now + 1000;
+  }
+
+ private:
+  bool on_;
+  Uint32 deadline_;
+  int frames_ = 0;
+};
+
+// The engine set to the next frame: M1 one step on, the view turned.
+void AdvanceIntroFrame(Fractal& f, double m1) {
+  // The intro leaves speedFactor alone, so the view turns the same angle every frame.
+  Rotate(f, -0.25);
+  SetModifiers(f, m1, f.modifier2, f.modifier3, f.modifier4);
+}
+}  // namespace
+
+// Each frame's picture is computed on the workers while the frame before it is drawn and
+// shown, so M1 moves by the length of the last frame shown in full when the computation
+// starts: the first frame by one 60 Hz frame, the second (computed once the first is shown)
+// by the first's length, every later one by the length of the frame before the one drawn
+// meanwhile. On a steady clock that is the length of the frame before, as ever.
 IntroRun PlayIntroAnimation(Fractal& f, int textSet, const IntroPace& pace) {
   const std::vector<std::string>& lines = IntroTextSet(textSet);
   IntroRun run;
   double s = 1.0;
   double m1 = kM1Start;
   IntroTextTimer timer(ModalTicks(), pace);
+  ExploreViewAhead view;
+  IntroFrameLog frameLog;
+  Uint32 frameStart = ModalTicks();
+  m1 -= s * kM1Step * pace.m1StepScale;
+  AdvanceIntroFrame(f, m1);
+  view.Start(f);
   for (;;) {
-    const Uint32 frameStart = ModalTicks();
-    m1 -= s * kM1Step * pace.m1StepScale;
-    // The intro leaves speedFactor alone, so the view turns the same angle every frame.
-    Rotate(f, -0.25);
-    SetModifiers(f, m1, f.modifier2, f.modifier3, f.modifier4);
-    f.RenderExploreView();
+    view.Show();
+    const double shownM1 = m1;
+    const bool last = shownM1 < -kM1Start;
+    // The next frame, computed while this one is drawn, once a frame's length is known.
+    std::optional<IntroFrameState> shown;
+    if (!last && run.frames > 0) {
+      shown.emplace(f);
+      m1 -= s * kM1Step * pace.m1StepScale;
+      AdvanceIntroFrame(f, m1);
+      view.Start(f);
+    }
     const int line = timer.Step(ModalTicks());
     if (line >= 0 && line < static_cast<int>(lines.size()))
       DrawIntroLine(lines[static_cast<size_t>(line)]);
     DrawIntroPrompt();
     ModalStep();
     ++run.frames;
+    frameLog.Count();
     const bool stop = IntroStopRequested();
-    if (m1 < -kM1Start) break;
+    if (last) break;
     // The frame's length in 60 Hz frames, in real division: at high frame rates a frame
     // lasts less than one 60 Hz frame, and whole numbers would stop M1 there.
-    s = std::min(kSpeedCap, static_cast<double>(ModalTicks() - frameStart) / (1000.0 / 60.0));
+    const Uint32 now = ModalTicks();
+    s = std::min(kSpeedCap, static_cast<double>(now - frameStart) / (1000.0 / 60.0));
+    frameStart = now;
     if (stop) {
+      // The frame computed ahead is never shown: the engine goes back to the one that was.
+      view.Discard();
+      if (shown) shown->Restore(f);
+      m1 = shownM1;
       run.stopped = true;
       break;
+    }
+    if (!shown) {
+      m1 -= s * kM1Step * pace.m1StepScale;
+      AdvanceIntroFrame(f, m1);
+      view.Start(f);
     }
   }
   run.m1 = m1;

@@ -68,7 +68,10 @@ struct IntroRun {
   bool stopped = false;   // by a key, a button release or a close
 };
 // The animation over the fractal f holds (already the intro fractal), until M1 has swept
-// from 2.6 below -2.6 or the user stops it. A window close ends only the animation.
+// from 2.6 below -2.6 or the user stops it. A window close ends only the animation. Each
+// frame's picture is computed on the render workers while the frame before is drawn, so M1
+// steps by the length of the last frame shown in full; afterwards f holds the last frame
+// shown (its M1 and turn), never the one computed ahead.
 IntroRun PlayIntroAnimation(Fractal& f, int textSet, const IntroPace& pace);
 
 // Slides the logo from the middle of the grid up to a fifth of its height over the fractal

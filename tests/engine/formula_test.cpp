@@ -451,3 +451,63 @@ TEST(Formulas, EveryFormulaStaysInTheColourRange) {
     }
   }
 }
+
+// Formula 136 leaves out the sine and cosine calls of steps that must escape, also several
+// steps ahead where they share one colour index; it must give every point the index the
+// plain step gives, with one colour a step or several, also where the bounds do not hold (a
+// NaN from a huge modifier, a bailout below zero) and where the first step's constant could
+// differ.
+TEST(Formulas, WaveStarSkipsOnlyStepsThatMustEscape) {
+  auto plain = [](const Fractal& f, double cx, double cy) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+    double x = 0.0, y = 0.0;
+    for (int i = 0; i < f.iterations; ++i) {
+      const double X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+      const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
+      if (X * X + Y * Y >= f.bailout) return static_cast<int>(i * f.colourScale);
+      x = X;
+      y = Y;
+    }
+    return f.colourCount - 1;
+  };
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    Mods m;
+    double bailout, scale;  // the grid spans [-2.5, 2.5]² times scale
+    bool someEscape;        // a check that the grid reaches the bailout at all
+    int iterations = 64, colours = 256;  // fewer colours than steps: several steps an index
+  } cases[] = {
+      {"the intro's colours", {2.6, 1.6418, 0.6558, -0.6677}, 100, 2.4, true, 64, 19},
+      {"the intro's colours at its middle", {0.1, 1.6418, 0.6558, -0.6677}, 100, 2.4, true, 64, 19},
+      {"two colours in 1000 steps", {-1.2, 1.6418, 0.6558, -0.6677}, 100, 2.4, true, 1000, 2},
+      {"three colours, turned heights", {-0.5, -1.1, 2, 0.3}, 30, 2, true, 200, 3},
+      {"the intro's start", {2.6, 1.6418, 0.6558, -0.6677}, 100, 2.4, true},
+      {"the intro's end", {-2.6, 1.6418, 0.6558, -0.6677}, 100, 2.4, true},
+      {"small bailout", {0.844, 1.6418, 0.6558, -0.6677}, 4, 1, true},
+      {"no waves", {0, 0, 0, 0}, 100, 3, true},
+      {"negative heights", {-1.5, -2.5, -3, 4}, 9, 2, true},
+      {"bailout at zero", {1, 1, 1, 1}, 0, 1, true},
+      {"negative bailout", {1, 1, 1, 1}, -1, 1, true},
+      {"huge bailout", {1, 1, 1, 1}, 1e200, 1, false},
+      {"huge inner frequency", {1, 1, 1e300, 1}, 100, 1, true},
+      {"infinite inner frequency", {1, 1, kInf, 1}, 100, 3, false},
+      {"infinite height", {kInf, 1, 1, 1}, 100, 3, false},
+      {"not a number", {1, kNaN, 1, 1}, 100, 3, false},
+      {"huge points", {1, 1, 1, 1}, 100, 1e120, true},
+  };
+  for (const Case& c : cases) {
+    Fractal f;
+    UseFormula(f, 136, c.m, c.iterations, c.bailout, c.colours);
+    int differing = 0, escaped = 0;
+    for (auto [x, y] : Grid(41)) {
+      x *= c.scale;
+      y *= c.scale;
+      const int expected = plain(f, x, y);
+      if (f.formula(f, x, y) != expected) ++differing;
+      if (expected != c.colours - 1) ++escaped;
+    }
+    EXPECT_EQ(differing, 0) << c.what;
+    EXPECT_EQ(escaped > 0, c.someEscape) << c.what;
+  }
+}

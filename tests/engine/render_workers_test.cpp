@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/program_state.h"
 #include "engine/colouring.h"
+#include "engine/explore_ahead.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 
@@ -204,6 +205,80 @@ TEST_F(ExploreView, ViewInPartOfTheGridUsesItsOffsets) {
   EXPECT_NE(console.cells[12 + 6 * 80].character, 7);
   EXPECT_EQ(console.cells[13 + 6 * 80].character, 7);
   EXPECT_EQ(console.cells[12 + 7 * 80].character, 7);
+}
+
+// The view computed ahead shows exactly what RenderExploreView shows (cells, snapshot, the
+// pass estimate), also in part of the grid and with an inverted gradient; until Show the
+// console is left alone, and a discarded view never reaches it.
+TEST_F(ExploreView, ComputedAheadShowsWhatTheViewShows) {
+  struct Case {
+    const char* what;
+    int formula, threads;
+    bool part, inverted;
+  } cases[] = {
+      {"formula 1, one thread", 1, 1, false, false},
+      {"formula 1, vector loop in three threads", 1, 3, false, true},
+      {"the wave star in two threads", 136, 2, false, false},
+      {"the wave star in part of the grid", 136, 2, true, false},
+      {"a turned view in five threads", 17, 5, true, true},
+  };
+  for (const Case& c : cases) {
+    auto configure = [&c](Fractal& f) {
+      f.SetFractal(c.formula, 64, 100.0, 0.3, 0, -3.2, 3.4, -2.5, 2.5, 1.2, 1.6, 0.65, -0.66,
+                   0, 0.14, 1.0, 2);
+      f.renderThreads = c.threads;
+      if (c.part) f.SetGrid(50, 30, 7, 11);
+      if (c.inverted) f.ToggleGradientInversion();
+      f.renderHeight = 768;
+      f.renderPass = 0;
+    };
+    Fractal expected;
+    configure(expected);
+    for (auto& cell : console.cells) cell = ConsoleCell{9, 3, 4, 1};
+    expected.RenderExploreView();
+    const std::vector<ConsoleCell> shown = console.cells;
+
+    Fractal f;
+    configure(f);
+    for (auto& cell : console.cells) cell = ConsoleCell{9, 3, 4, 1};
+    {
+      ExploreViewAhead ahead;
+      ahead.Start(f);
+      ahead.Start(f);  // a second start drops the first
+      ahead.Discard();
+      ahead.Show();    // nothing to show
+      ahead.Start(f);
+      ahead.Show();
+    }
+    int differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const ConsoleCell &a = console.cells[i], &b = shown[i];
+      if (a.character != b.character || a.foreground != b.foreground ||
+          a.background != b.background || a.blink != b.blink)
+        ++differing;
+    }
+    EXPECT_EQ(differing, 0) << c.what;
+    ASSERT_EQ(f.exploreSnapshot.cells.size(), shown.size()) << c.what;
+    EXPECT_EQ(f.exploreSnapshot.cells[7].character, shown[7].character) << c.what;
+    EXPECT_EQ(f.renderPasses, EstimateRenderPasses(f.exploreRenderMs, f.gridCols, f.gridRows,
+                                                   screenWidth, screenHeight, 768))
+        << c.what;
+
+    // Discarded, or dropped unshown, it leaves the console as it was.
+    for (auto& cell : console.cells) cell = ConsoleCell{9, 3, 4, 1};
+    {
+      ExploreViewAhead ahead;
+      ahead.Start(f);
+      ahead.Discard();
+      ExploreViewAhead dropped;
+      dropped.Start(f);
+    }
+    int touched = 0;
+    for (const ConsoleCell& cell : console.cells)
+      if (cell.character != 9 || cell.foreground != 3 || cell.background != 4 || cell.blink != 1)
+        ++touched;
+    EXPECT_EQ(touched, 0) << c.what;
+  }
 }
 
 TEST(RenderPasses, InterlacedPassesFillTheirRowsOnly) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -395,6 +397,69 @@ TEST(LogoSlide, FromTheMiddleUpToAFifthIn13StepsOn80x50) {
   // The picture stays under the logo's last place: the row below it is the fractal's.
   const CharBlock& picture = intro.f.exploreSnapshot;
   EXPECT_EQ(h.Cell(0, 20).character, picture.cells[20 * 80].character);
+}
+
+namespace {
+// Every cell's character, colours and blink of the grid shown, in one 64-bit FNV-1a value.
+std::uint64_t ScreenSum() {
+  std::uint64_t sum = 1469598103934665603ull;
+  for (const ConsoleCell& cell : console.cells)
+    for (std::int32_t v : {cell.character, cell.foreground, cell.background, cell.blink})
+      for (int byte = 0; byte < 4; ++byte) {
+        sum ^= static_cast<std::uint64_t>((v >> (8 * byte)) & 0xff);
+        sum *= 1099511628211ull;
+      }
+  return sum;
+}
+
+std::string Hex(const std::vector<std::uint64_t>& sums) {
+  std::string text;
+  char one[32];
+  for (std::uint64_t s : sums) {
+    std::snprintf(one, sizeof one, "0x%016llx, ", static_cast<unsigned long long>(s));
+    text += one;
+  }
+  return text;
+}
+}  // namespace
+
+// What the animation shows, frame by frame, on a clock of 100 ms frames: the picture of the
+// intro fractal under its text gradient, the text lines (from frame 21) and the prompt. The
+// sums were taken from the animation computing each frame after the one before on a single
+// thread; however the frames are computed now (threads, ahead of time), they must be these.
+TEST(IntroAnimation, FramesOnAFixedStepArePinned) {
+  struct Case {
+    int columns, rows, threads, frames;
+    std::vector<std::uint64_t> sums;  // of every fifth frame, from the first
+  } cases[] = {
+      {80, 50, 1, 41,
+       {0x0933b2adbf6d7410, 0xbf71b9ec4e1892dd, 0xfbf1b391b255f4be, 0xf01348409a67c140,
+         0x5f2b869c5e69347e, 0xc8d0eb8e816f5a9e, 0x820cbefbda729ba4, 0xcef1c2876d1eb0f1,
+         0x05abe6131bd1fb01}},
+      {80, 50, 2, 41,
+       {0x0933b2adbf6d7410, 0xbf71b9ec4e1892dd, 0xfbf1b391b255f4be, 0xf01348409a67c140,
+         0x5f2b869c5e69347e, 0xc8d0eb8e816f5a9e, 0x820cbefbda729ba4, 0xcef1c2876d1eb0f1,
+         0x05abe6131bd1fb01}},
+      {320, 256, 2, 11, {0xacea340dac3c626b, 0x52bddd028bc827d2, 0x55833cd2fcbe5e39}},
+  };
+  for (const Case& c : cases) {
+    WidgetHarness h(c.columns, c.rows);
+    fakeNow = 1000.0;
+    std::vector<std::uint64_t> sums;
+    h.OnFrame([&](int frame) {
+      fakeNow += 100.0;
+      if ((frame - 1) % 5 == 0) sums.push_back(ScreenSum());
+    });
+    SetModalClock(&FakeClock);
+    IntroFractal intro;
+    intro.f.renderThreads = c.threads;
+    intro.f.LoadTextGradient(MIRABO_PROGRAM_FOLDER "Data/Text_Mode_Gradient_Intro.dat");
+    h.Script().Wait(c.frames - 1).Key(SDLK_SPACE);
+    const IntroRun run = PlayIntroAnimation(intro.f, 1, {});
+    ASSERT_EQ(run.frames, c.frames);
+    EXPECT_EQ(sums, c.sums) << c.columns << " x " << c.rows << ", " << c.threads
+                            << " threads: " << Hex(sums);
+  }
 }
 
 // ---- settings steps --------------------------------------------------------------------------
