@@ -11,12 +11,13 @@ locate=$build/tests/make_deep_fixtures
 write=$build/tests/make_deep_fractal_file
 types=$here/data/Fractal_Types
 
-# file, name, description, place, exponent of the height
+# file, name, description, place, exponent of the height [, exponent of the place's own view:
+# its centre's places and iteration count, for a file meant to be zoomed on far below it]
 make_one() {
-  local file=$1 name=$2 description=$3 place=$4 exponent=$5
+  local file=$1 name=$2 description=$3 place=$4 exponent=$5 located=${6:-$5}
   local lines
-  mapfile -t lines < <("$locate" --locate "$place" "$exponent")
-  [ "${#lines[@]}" -eq 3 ] || { echo "no place $place at 1e$exponent" >&2; exit 1; }
+  mapfile -t lines < <("$locate" --locate "$place" "$located")
+  [ "${#lines[@]}" -eq 3 ] || { echo "no place $place at 1e$located" >&2; exit 1; }
   "$write" "$types/Classic_Set.ini" "$types/$file" "$name" "$description" \
     "${lines[0]}" "${lines[1]}" "1.3333333333333333333e$exponent" "1e$exponent" \
     "${lines[2]}" "13.12.2026 12:00:00"
@@ -29,3 +30,6 @@ make_one Deep_Spiral.ini "Deep Spiral" \
 make_one Deep_Minibrot.ini "Deep Minibrot" \
   "A small copy of the classic set, magnified 3e+200 times: a minibrot deep in the antenna above the three-bulb." \
   minibrot -200
+make_one Far_Spiral.ini "Far Spiral" \
+  "The spiral point of Deep Spiral magnified 3e+900 times, given to 1200 places: zoom on past 1e+1000 and the dendrite is still there." \
+  spiral -900 -1200

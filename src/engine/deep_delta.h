@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/reference_orbit.h"
+#include "engine/wide_double.h"
 
 struct DoubleOps {
   using V = double;
@@ -24,6 +25,17 @@ struct DoubleOps {
   static V Mul(V a, V b) { return a * b; }
   static bool Less(V a, V b) { return a < b; }
   static bool NotLess(V a, V b) { return !(a < b); }
+};
+
+// The offsets of views below double's range (engine/wide_double.h).
+struct WideOps {
+  using V = WideDouble;
+  static V Set(double a) { return WideDouble::Of(a); }
+  static V Add(const V& a, const V& b) { return a + b; }
+  static V Sub(const V& a, const V& b) { return a - b; }
+  static V Mul(const V& a, const V& b) { return a * b; }
+  static bool Less(const V& a, const V& b) { return a < b; }
+  static bool NotLess(const V& a, const V& b) { return !(a < b); }
 };
 
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,

@@ -48,6 +48,13 @@ bool ReferenceOrbit::Usable() const {
   return startLength >= 1 && rebaseEnd - rebaseStart >= 2;
 }
 
+WideDouble ToWide(const BigFloat& x) {
+  if (!x.IsFinite() || x.IsZero()) return WideDouble::Of(x.ToDouble());
+  long e = 0;
+  const double m = mpfr_get_d_2exp(&e, x.get(), MPFR_RNDN);
+  return WideDouble::Normal(m, e);
+}
+
 long ReferencePrecision(const Fractal& f) {
   const PlaneView& v = f.view;
   long high = 1;
@@ -79,8 +86,10 @@ std::shared_ptr<const ReferenceOrbit> BuildReferenceOrbit(const Fractal& f,
   BigFloat rest(std::max(o.centreX.Precision(), precision) + 2);
   mpfr_sub(rest.get(), o.centreX.get(), cx.get(), MPFR_RNDN);
   o.offsetX = rest.ToDouble();
+  o.wideOffsetX = ToWide(rest);
   mpfr_sub(rest.get(), o.centreY.get(), cy.get(), MPFR_RNDN);
   o.offsetY = rest.ToDouble();
+  o.wideOffsetY = ToWide(rest);
   try {
     double sx = 0, sy = 0;
     deep.StartPoint(f, sx, sy);

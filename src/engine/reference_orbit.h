@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/big_float.h"
+#include "engine/wide_double.h"
 
 class Fractal;
 class DeepFormula;
@@ -32,6 +33,8 @@ struct ReferenceOrbit {
   // The centre minus the point actually iterated (the centre rounded to `precision`), added
   // to every pixel's offset.
   double offsetX = 0, offsetY = 0;
+  // The same with a wide exponent, for views below double's range.
+  WideDouble wideOffsetX, wideOffsetY;
 
   // The points, start run first: indices [0, startLength), then [rebaseStart, rebaseEnd).
   std::vector<double> re, im;
@@ -44,6 +47,9 @@ struct ReferenceOrbit {
   // that are not numbers, or no memory for it).
   bool Usable() const;
 };
+
+// The nearest WideDouble of an arbitrary-precision number.
+WideDouble ToWide(const BigFloat& x);
 
 // Bits a reference orbit at the view's centre needs: the view's depth below the centre's
 // magnitude, the finest sample (16383 pixels, 6 x 6 supersampling) and a margin, rounded up

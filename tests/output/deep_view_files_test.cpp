@@ -440,8 +440,8 @@ TEST(DeepFlight, VideoAspectCorrectionKeepsTheDeepCentre) {
 TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
   const struct {
     const char* file;
-    double height;
-  } cases[] = {{"Deep_Spiral.ini", 1e-100}, {"Deep_Minibrot.ini", 1e-200}};
+    int heightPower;  // the height is 10^heightPower
+  } cases[] = {{"Deep_Spiral.ini", -100}, {"Deep_Minibrot.ini", -200}, {"Far_Spiral.ini", -900}};
   for (const auto& c : cases) {
     const std::string path = std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/" + c.file;
     Fractal g;
@@ -450,7 +450,7 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     ASSERT_TRUE(LoadFractalFile(g, path, true, false, true)) << c.file;
     EXPECT_TRUE(g.record.hasDeepView) << c.file;
     EXPECT_EQ(g.record.functionNo, 1) << c.file;
-    EXPECT_NEAR(g.view.Log2Height(), std::log2(c.height), 1e-9) << c.file;
+    EXPECT_NEAR(g.view.Log2Height(), c.heightPower * std::log2(10.0), 1e-9) << c.file;
     // Fitted to a wide picture about the same centre.
     EXPECT_NEAR(g.view.Log2Width() - g.view.Log2Height(), std::log2(1920.0 / 1080), 1e-12);
     EXPECT_TRUE(Same(g.view.CentreX(), g.record.deepView.CentreX())) << c.file;
