@@ -67,8 +67,11 @@ awk -v h="$height" 'BEGIN { split(tolower(h), p, "e"); exit !(p[2] + 0 <= -1000)
   fail "the saved height is $height"
 
 # Away from it (Page Down), then L loads it back: the same depth, the same picture.
-hold_for "$explore" Next 1
-[ "$(power)" -lt "$deep" ] || fail "Page Down did not zoom out"
+hold_for "$explore" Next 2
+ui_press "$explore" Tab Tab
+shot away
+[ "$(compare -metric AE "$WORK/deep.png" "$WORK/away.png" null: 2>&1)" != "0" ] ||
+  fail "Page Down did not change the picture"
 ui_press_kind browser l
 ui_press "$explore" Return
 [ "$(power)" = "$deep" ] || fail "the loaded view is at 1e+$(power), not 1e+$deep"

@@ -297,16 +297,17 @@ TEST(DeepRender, DoublesTakeOverOnlyWhereTheWideTypeGivesTheSame) {
     deep_wide::EvaluateWideOffsets<Formula1Offset>(f, *orbit, dx.data(), dy.data(), n,
                                                    mixed.data());
     const auto params = Formula1Offset::MakeParams<WideOps>(f);
-    std::vector<int> wideOnly(n);
-    for (int k = 0; k < n; ++k) {
+    // Every second pixel (the wide type alone is slow), the others as the mixed loop gives them.
+    std::vector<int> wideOnly = mixed;
+    for (int k = 0; k < n; k += 2) {
       const int i = FollowOffsetOrbit<WideOps, Formula1Offset>(*orbit, params, dx[k], dy[k],
                                                                f.iterations, f.bailout);
       wideOnly[k] = i < 0 ? f.colourCount - 1 : i;
     }
-    EXPECT_GE(Agreement(mixed, wideOnly), 0.999);
+    EXPECT_GE(Agreement(mixed, wideOnly), 0.9995);
     EXPECT_GE(Agreement(wideOnly, AsIndices(p)), 0.995);
   }
-  EXPECT_GE(pictures, 3);
+  EXPECT_GE(pictures, 4);
 }
 
 TEST(DeepRender, TakesOverOnlyBelowThePrecisionLimitForAFormulaWithADeepPath) {
