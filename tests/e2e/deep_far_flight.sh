@@ -1,7 +1,7 @@
-# Flying below 1e-300 as a user does: Mirabo starts on the shipped Far Spiral (formula 1, a
-# view 1e-900 high on a spiral point given to 1200 places), Page Up is held until the top
-# bar's magnification passes 1e+1000, and the picture there keeps its detail; S saves the view
-# and L loads it back at the same depth with the same picture.
+# Flying below 1e-300 as a user does: Mirabo starts on the shipped Far Minibrot (formula 1, a
+# view 1e-950 high on a minibrot of about 1e-1001), Page Up is held until the top bar's
+# magnification passes 1e+1000, and the picture there keeps its detail; S saves the view and
+# L loads it back at the same depth with the same picture.
 # Set DEEP_SHOTS to a folder to keep the screenshots.
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
@@ -10,8 +10,8 @@ app="$WORK/app"
 make_program_folder "$app"
 printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\nUSER_NAME=Tester\n' \
   >"$app/Mirabo.ini"
-cp "$app/Fractal_Types/Far_Spiral.ini" "$app/Data/Standard.INI" ||
-  fail "no Far_Spiral.ini in the fractal library"
+cp "$app/Fractal_Types/Far_Minibrot.ini" "$app/Data/Standard.INI" ||
+  fail "no Far_Minibrot.ini in the fractal library"
 mkdir -p "$app/My_Fractals"
 launch_program "$app" "$WORK/out"
 
@@ -39,11 +39,10 @@ power() { grep '^ui: view: magnification ' "$UI_OUT" | tail -n 1 | sed 's/.*E+0*
 past1000() { [ "$(power)" -ge 1000 ]; }
 
 ui_after "$explore" xdotool mousemove --window "$id" 400 300
-shot start
-lively start 12
-[ "$(power)" -ge 900 ] && [ "$(power)" -lt 1000 ] || fail "the start is at 1e+$(power)"
+shot start  # (a text grid of one colour there: the minibrot is 1e-50 of the view)
+[ "$(power)" -ge 950 ] && [ "$(power)" -lt 1000 ] || fail "the start is at 1e+$(power)"
 
-# Held until the top bar passes 1e+1000: about 75 s at 1.3 powers of ten a second.
+# Held until the top bar passes 1e+1000: about 40 s at 1.3 powers of ten a second.
 xdotool keydown Prior
 UI_TIMEOUT=300 wait_until "magnification past 1e+1000" past1000
 ui_after "$explore" xdotool keyup Prior

@@ -441,7 +441,7 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
   const struct {
     const char* file;
     int heightPower;  // the height is 10^heightPower
-  } cases[] = {{"Deep_Spiral.ini", -100}, {"Deep_Minibrot.ini", -200}, {"Far_Spiral.ini", -900}};
+  } cases[] = {{"Deep_Spiral.ini", -100}, {"Deep_Minibrot.ini", -200}, {"Far_Minibrot.ini", -950}};
   for (const auto& c : cases) {
     const std::string path = std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/" + c.file;
     Fractal g;
