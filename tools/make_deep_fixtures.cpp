@@ -1,6 +1,6 @@
 // Makes the reference pictures of the deep-zoom tests, once: places on the boundary of the
 // classic set found by Newton's method in MPFR, and every pixel of a 64 x 36 picture there
-// iterated in MPFR by the tests' own brute force (tests/support/deep_brute_force.cpp).
+// (32 x 18 for the deepest) iterated in MPFR by the tests' own brute force (tests/support/deep_brute_force.cpp).
 //
 //   make_deep_fixtures OUTDIR [NAME...]     writes OUTDIR/NAME.txt for every (or each named)
 //                                           picture; the same bytes on every run
@@ -223,7 +223,9 @@ const Place kPlaces[] = {
 const struct Depth {
   const char* name;
   int exponent;  // the view's height is 10^exponent
-} kDepths[] = {{"1e-20", -20}, {"1e-60", -60}, {"1e-150", -150}, {"1e-290", -290}};
+  int width = 64, rows = 36;
+} kDepths[] = {{"1e-20", -20},   {"1e-60", -60},   {"1e-150", -150},
+               {"1e-290", -290}, {"1e-600", -600}, {"1e-2000", -2000, 32, 18}};
 
 // The picture of one place at one depth, without its escapes.
 DeepPicture Locate(const Place& place, const Depth& depth) {
@@ -258,6 +260,8 @@ DeepPicture Locate(const Place& place, const Depth& depth) {
   p.centreRe = Decimal(c.re, digits);
   p.centreIm = Decimal(c.im, digits);
   p.height = std::string("1e") + std::to_string(depth.exponent);
+  p.width = depth.width;
+  p.rows = depth.rows;
   return p;
 }
 
@@ -290,7 +294,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--locate") == 0) {
     const int exponent = std::atoi(argv[3]);
     for (const Place& pl : kPlaces) {
-      if (std::strcmp(pl.name, argv[2]) != 0 || exponent > -1 || exponent < -1000) continue;
+      if (std::strcmp(pl.name, argv[2]) != 0 || exponent > -1 || exponent < -4000) continue;
       const Depth depth{"", exponent};
       DeepPicture p = Locate(pl, depth);
       p.iterations = ChooseIterations(p, std::max(1u, std::thread::hardware_concurrency()));

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/ui_log.h"
 #include "engine/colouring.h"
+#include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/overlay.h"
 #include "palette/palette_catalogue.h"
@@ -147,6 +148,20 @@ void ShutdownApplication() {
   qSDL_Shutdown();
 }
 
+namespace {
+// For the UI log: the view's magnification as the top bar shows it, whenever its power of ten
+// changes (a script holding a zoom key waits for a depth on it).
+void LogDepth(const Fractal& f) {
+  static std::string lastPower;
+  const std::string text = MagnificationText(f);
+  const size_t e = text.find('E');
+  const std::string power = e == std::string::npos ? text : text.substr(e);
+  if (power == lastPower) return;
+  lastPower = power;
+  UiLogLine("ui: view: magnification " + text);
+}
+}  // namespace
+
 int RunApplication() {
   const int code = InitApplication();
   if (code != 1) return code;
@@ -165,6 +180,7 @@ int RunApplication() {
     busy = busy || exploring || rendering || fading;
     theFractal->UpdateAndDraw();
     UiLogFrame(busy, theFractal->mode == kExploreMode ? "Explore Mode" : "Render Mode");
+    if (UiLogOn()) LogDepth(*theFractal);
   }
   ShutdownApplication();
   return exitCode;

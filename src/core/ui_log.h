@@ -15,6 +15,8 @@
 //   ui: wait frame: <mode>    the same for the frame loop (Explore Mode, Render Mode): a frame
 //                             is shown with no input queued and nothing left to draw (no
 //                             render running, no palette bar fading out)
+//   ui: view: magnification <m>  the view's magnification as the top bar shows it
+//                             ("1.5E+0250"), whenever its power of ten changes
 //
 // Kinds: message, info (opens only: it does not wait), question, input, list, select, form,
 // browser, room, terrain, preview, progress; edit and buttons (an editor or a button row used

@@ -19,6 +19,7 @@
 #include "engine/deep_bla.h"
 #include "engine/fractal.h"
 #include "engine/reference_orbit.h"
+#include "engine/wide_double.h"
 
 // A pixel rebases where |Z + z| < 2·|z| (its squares compared, the factor 4 exact): the new
 // offset Z + z is then about as small as the old one, so it loses nothing, and pixels near
@@ -35,6 +36,17 @@ struct DoubleOps {
   static V Mul(V a, V b) { return a * b; }
   static bool Less(V a, V b) { return a < b; }
   static bool NotLess(V a, V b) { return !(a < b); }
+};
+
+// The offsets of views below double's range (engine/wide_double.h).
+struct WideOps {
+  using V = WideDouble;
+  static V Set(double a) { return WideDouble::Of(a); }
+  static V Add(const V& a, const V& b) { return a + b; }
+  static V Sub(const V& a, const V& b) { return a - b; }
+  static V Mul(const V& a, const V& b) { return a * b; }
+  static bool Less(const V& a, const V& b) { return a < b; }
+  static bool NotLess(const V& a, const V& b) { return !(a < b); }
 };
 
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,

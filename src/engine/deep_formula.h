@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/big_float.h"
+#include "engine/wide_double.h"
 
 class Fractal;
 struct ReferenceOrbit;
@@ -77,6 +78,15 @@ class DeepFormula {
   // log2 of the smallest pixel the offsets resolve: with doubles about 1e-300, where an
   // offset's square would leave double's range.
   virtual double DeepestPixelLog2() const = 0;
+
+  // EvaluateOffsets for offsets below double's range (pixels smaller than
+  // DeepestPixelLog2()), which the formula follows in WideDouble (engine/deep_wide.h). A
+  // formula without that path gets its offsets as the nearest doubles.
+  virtual void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit,
+                                   const WideDouble* dcx, const WideDouble* dcy, int n,
+                                   int* out) const;
+  // log2 of the smallest pixel the wide offsets resolve; DeepestPixelLog2() without them.
+  virtual double DeepestWidePixelLog2() const { return DeepestPixelLog2(); }
 };
 
 // The deep path of the fractal's formula, or null when it has none (or cannot use one now:

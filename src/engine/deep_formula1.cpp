@@ -8,7 +8,11 @@
 #include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_formulas.h"
+#include "engine/deep_wide.h"
 #include "engine/overlay_step.h"
+#include "engine/plane_view.h"
+
+#include <vector>
 
 namespace {
 class Formula1Deep final : public DeepFormula {
@@ -75,9 +79,31 @@ class Formula1Deep final : public DeepFormula {
   // An offset of 1e-300 still squares to a number (1e-600 underflows to 0 harmlessly), and
   // its products with the orbit keep their precision well above double's subnormals.
   double DeepestPixelLog2() const override { return -996.0; }
+
+  void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
+                           const WideDouble* dcy, int n, int* out) const override {
+    deep_wide::EvaluateWideOffsets<Formula1Offset>(f, orbit, dcx, dcy, n, out);
+  }
+
+  // Wide offsets reach far below the smallest view (the exponent is not what stops them).
+  double DeepestWidePixelLog2() const override { return 2 * PlaneView::kDeepestLog2; }
 };
 
 const Formula1Deep formula1Deep;
+}  // namespace
+
+void DeepFormula::EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit,
+                                      const WideDouble* dcx, const WideDouble* dcy, int n,
+                                      int* out) const {
+  std::vector<double> x(n), y(n);
+  for (int k = 0; k < n; ++k) {
+    x[k] = dcx[k].ToDouble();
+    y[k] = dcy[k].ToDouble();
+  }
+  EvaluateOffsets(f, orbit, x.data(), y.data(), n, out);
+}
+
+namespace {
 
 using Kernel = void (*)(const Fractal&, const ReferenceOrbit&, const double*, const double*, int,
                         int*);

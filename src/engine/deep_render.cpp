@@ -28,6 +28,11 @@ bool BelowDoublePrecision(const Fractal& f) {
          f.view.Log2Height() - std::log2(f.renderHeight) <= kLog2DoublePixel;
 }
 
+int Median(int* samples, int n) {
+  std::sort(samples, samples + n);
+  return samples[n / 2];
+}
+
 // The offsets from the reference point of the samples of a grid of columns x rows over the
 // view: sample (s, r), r counted from the top, lies at (s·w/columns − w/2, h/2 − r·h/rows)
 // from the centre, turned by the rotation, like every sample of the double path, and the
@@ -55,10 +60,82 @@ struct OffsetFrame {
   }
 };
 
+// The same samples with a wide exponent, each by the same operations as OffsetFrame's.
+struct WideOffsetFrame {
+  WideDouble stepX, stepY, halfX, halfY, cosine, sine, offsetX, offsetY;
+  WideOffsetFrame(const Fractal& f, const ReferenceOrbit& orbit, double columns, double rows) {
+    const WideDouble w = ToWide(f.view.Width()), h = ToWide(f.view.Height());
+    const WideDouble half = WideDouble::Of(0.5);
+    stepX = columns > 0 ? WideDouble::Normal(w.m / columns, w.e) : WideDouble{};
+    stepY = rows > 0 ? WideDouble::Normal(h.m / rows, h.e) : WideDouble{};
+    halfX = w * half;
+    halfY = h * half;
+    cosine = WideDouble::Of(f.rotationCos);
+    sine = WideDouble::Of(f.rotationSin);
+    ReferenceOffsetWide(f, orbit, offsetX, offsetY);
+  }
+  void At(double s, double r, WideDouble& dcx, WideDouble& dcy) const {
+    const WideDouble dx = WideDouble::Of(s) * stepX - halfX;
+    const WideDouble dy = halfY - WideDouble::Of(r) * stepY;
+    Turn(dx, dy, dcx, dcy);
+  }
+  void Turn(const WideDouble& dx, const WideDouble& dy, WideDouble& dcx, WideDouble& dcy) const {
+    dcx = dx * cosine - dy * sine + offsetX;
+    dcy = dy * cosine + dx * sine + offsetY;
+  }
+};
+
 // The grid of the current mode, as the view's derived steps use it.
-OffsetFrame GridFrame(const Fractal& f, const ReferenceOrbit& orbit) {
-  if (f.mode == kExploreMode) return OffsetFrame(f, orbit, f.gridCols, f.gridRows);
-  return OffsetFrame(f, orbit, f.renderWidth, f.renderHeight);
+template <class Frame = OffsetFrame>
+Frame GridFrame(const Fractal& f, const ReferenceOrbit& orbit) {
+  if (f.mode == kExploreMode) return Frame(f, orbit, f.gridCols, f.gridRows);
+  return Frame(f, orbit, f.renderWidth, f.renderHeight);
+}
+
+std::atomic<bool> wideForced{false};
+
+// True when the view's pixels are too small for double offsets: the Render Mode pixel is
+// below what the formula's double offsets resolve.
+bool NeedsWideOffsets(const Fractal& f, const DeepFormula& deep) {
+  if (wideForced.load(std::memory_order_relaxed)) return true;
+  const double columns = std::max(1, f.renderWidth), rows = std::max(1, f.renderHeight);
+  const double pixel = std::min(f.view.Log2Width() - std::log2(columns),
+                                f.view.Log2Height() - std::log2(rows));
+  return pixel <= deep.DeepestPixelLog2();
+}
+
+// The samples of one grid row (a <= 0) or the a x a samples of each Render Mode pixel,
+// their offsets in the number type of the frame.
+template <class Frame, class Number, class Evaluate>
+bool EvaluateSamples(const Fractal& f, const ReferenceOrbit& orbit, int a, int row, int first,
+                     int stride, int count, int* out, const std::atomic<int>& abortFlag,
+                     Evaluate evaluate) {
+  Number dcx[kChunk], dcy[kChunk];
+  if (a <= 0) {
+    const Frame frame = GridFrame<Frame>(f, orbit);
+    for (int k = 0; k < count; k += kChunk) {
+      const int n = std::min(kChunk, count - k);
+      for (int j = 0; j < n; ++j) frame.At(first + (k + j) * stride, row, dcx[j], dcy[j]);
+      evaluate(dcx, dcy, n, out + k);
+      if (abortFlag.load(std::memory_order_relaxed)) return false;
+    }
+    return true;
+  }
+  // a x a samples of each pixel of the Render Mode picture, their median.
+  a = std::min(a, 6);
+  const Frame frame(f, orbit, static_cast<double>(f.renderWidth) * a,
+                    static_cast<double>(f.renderHeight) * a);
+  int samples[36];
+  for (int k = 0; k < count; ++k) {
+    const int column = first + k * stride;
+    int n = 0;
+    for (int r = a * row; r < a * row + a; ++r)
+      for (int s = a * column; s < a * column + a; ++s, ++n) frame.At(s, r, dcx[n], dcy[n]);
+    evaluate(dcx, dcy, n, samples);
+    out[k] = Median(samples, n);
+    if (abortFlag.load(std::memory_order_relaxed)) return false;
+  }
+  return true;
 }
 
 // The orbit for the current view (null when the stop flag or f.iterationStop was set while
@@ -71,10 +148,6 @@ std::shared_ptr<const ReferenceOrbit> OrbitFor(const Fractal& f, const DeepFormu
   return orbit;
 }
 
-int Median(int* samples, int n) {
-  std::sort(samples, samples + n);
-  return samples[n / 2];
-}
 }  // namespace
 
 bool DeepZoomAvailable(const Fractal& f) { return f.deepZoom != 0 && DeepFormulaOf(f) != nullptr; }
@@ -113,6 +186,11 @@ int CentreDecimals(const Fractal& f) {
 
 double DeepestPixelLog2(const Fractal& f) {
   const DeepFormula* deep = f.deepZoom != 0 ? DeepFormulaOf(f) : nullptr;
+  return deep ? std::max(deep->DeepestWidePixelLog2(), PlaneView::kDeepestLog2) : kLog2DoublePixel;
+}
+
+double DeepestDoubleOffsetLog2(const Fractal& f) {
+  const DeepFormula* deep = f.deepZoom != 0 ? DeepFormulaOf(f) : nullptr;
   return deep ? std::max(deep->DeepestPixelLog2(), PlaneView::kDeepestLog2) : kLog2DoublePixel;
 }
 
@@ -136,32 +214,18 @@ bool EvaluateDeepRowAbortable(const Fractal& f, int a, int row, int first, int s
     }
     return !abortFlag.load(std::memory_order_relaxed);
   }
-  double dcx[kChunk], dcy[kChunk];
-  if (a <= 0) {
-    const OffsetFrame frame = GridFrame(f, *orbit);
-    for (int k = 0; k < count; k += kChunk) {
-      const int n = std::min(kChunk, count - k);
-      for (int j = 0; j < n; ++j) frame.At(first + (k + j) * stride, row, dcx[j], dcy[j]);
-      deep->EvaluateOffsets(f, *orbit, dcx, dcy, n, out + k);
-      if (abortFlag.load(std::memory_order_relaxed)) return false;
-    }
-    return true;
+  if (NeedsWideOffsets(f, *deep)) {
+    return EvaluateSamples<WideOffsetFrame, WideDouble>(
+        f, *orbit, a, row, first, stride, count, out, abortFlag,
+        [&](const WideDouble* x, const WideDouble* y, int n, int* o) {
+          deep->EvaluateWideOffsets(f, *orbit, x, y, n, o);
+        });
   }
-  // a x a samples of each pixel of the Render Mode picture, their median.
-  a = std::min(a, 6);
-  const OffsetFrame frame(f, *orbit, static_cast<double>(f.renderWidth) * a,
-                          static_cast<double>(f.renderHeight) * a);
-  int samples[36];
-  for (int k = 0; k < count; ++k) {
-    const int column = first + k * stride;
-    int n = 0;
-    for (int r = a * row; r < a * row + a; ++r)
-      for (int s = a * column; s < a * column + a; ++s, ++n) frame.At(s, r, dcx[n], dcy[n]);
-    deep->EvaluateOffsets(f, *orbit, dcx, dcy, n, samples);
-    out[k] = Median(samples, n);
-    if (abortFlag.load(std::memory_order_relaxed)) return false;
-  }
-  return true;
+  return EvaluateSamples<OffsetFrame, double>(
+      f, *orbit, a, row, first, stride, count, out, abortFlag,
+      [&](const double* x, const double* y, int n, int* o) {
+        deep->EvaluateOffsets(f, *orbit, x, y, n, o);
+      });
 }
 
 int EvalDeepPixel(const Fractal& f, int a, int column, int row) {
@@ -184,18 +248,33 @@ bool EvaluateDeepOffsets(const Fractal& f, const double* dx, const double* dy, i
     for (int k = 0; k < n; ++k) out[k] = f.formula(f, f.centreX + dx[k], f.centreY + dy[k]);
     return true;
   }
-  const OffsetFrame frame = GridFrame(f, *orbit);
+  const bool wide = NeedsWideOffsets(f, *deep);
   double dcx[kChunk], dcy[kChunk];
+  WideDouble wx[kChunk], wy[kChunk];
+  double offsetX = 0, offsetY = 0;
+  WideDouble wideOffsetX, wideOffsetY;
+  if (wide)
+    ReferenceOffsetWide(f, *orbit, wideOffsetX, wideOffsetY);
+  else
+    ReferenceOffset(f, *orbit, offsetX, offsetY);
   for (int k = 0; k < n; k += kChunk) {
     const int m = std::min(kChunk, n - k);
     for (int j = 0; j < m; ++j) {
-      dcx[j] = dx[k + j] + frame.offsetX;
-      dcy[j] = dy[k + j] + frame.offsetY;
+      if (wide) {
+        wx[j] = WideDouble::Of(dx[k + j]) + wideOffsetX;
+        wy[j] = WideDouble::Of(dy[k + j]) + wideOffsetY;
+      } else {
+        dcx[j] = dx[k + j] + offsetX;
+        dcy[j] = dy[k + j] + offsetY;
+      }
     }
-    deep->EvaluateOffsets(f, *orbit, dcx, dcy, m, out + k);
+    if (wide) deep->EvaluateWideOffsets(f, *orbit, wx, wy, m, out + k);
+    else deep->EvaluateOffsets(f, *orbit, dcx, dcy, m, out + k);
   }
   return true;
 }
+
+void ForceWideOffsets(bool on) { wideForced.store(on, std::memory_order_relaxed); }
 
 void PrepareDeepReference(const Fractal& f) {
   if (const DeepFormula* deep = DeepFormulaOf(f)) f.referenceCache.Get(f, *deep);

@@ -33,8 +33,11 @@ std::string MagnificationText(const Fractal& f);
 int CentreDecimals(const Fractal& f);
 
 // log2 of the smallest Render Mode pixel the fractal can be computed at: the deep path's own
-// limit when it is available, else double's.
+// limit (with wide offsets where the formula has them) when it is available, else double's.
 double DeepestPixelLog2(const Fractal& f);
+// The same for samples given as double offsets from the view's centre (EvaluateDeepOffsets):
+// the limit of the deep path's double offsets.
+double DeepestDoubleOffsetLog2(const Fractal& f);
 
 // The deep counterparts of EvaluateRow (cells first, first + stride, ... of one row of the
 // current grid) and of EvalPixel (a = 0 one sample of a cell, a >= 1 the median of a x a
@@ -49,6 +52,10 @@ int EvalDeepPixel(const Fractal& f, int a, int column, int row);
 // waits for a reference orbit: false, and nothing written, while the view's orbit is still
 // being computed.
 bool EvaluateDeepOffsets(const Fractal& f, const double* dx, const double* dy, int n, int* out);
+
+// Pixels take offsets with a wide exponent (engine/deep_wide.h) at every depth, not only
+// below double's range (to compare the two; for tests and benchmarks).
+void ForceWideOffsets(bool on);
 
 // Computes the reference orbit of the current view now (else the first row computes it).
 void PrepareDeepReference(const Fractal& f);

@@ -151,6 +151,13 @@ bool ReferenceOrbit::Usable() const {
   return startLength >= 1 && rebaseEnd - rebaseStart >= 2;
 }
 
+WideDouble ToWide(const BigFloat& x) {
+  if (!x.IsFinite() || x.IsZero()) return WideDouble::Of(x.ToDouble());
+  long e = 0;
+  const double m = mpfr_get_d_2exp(&e, x.get(), MPFR_RNDN);
+  return WideDouble::Normal(m, e);
+}
+
 long ReferencePrecision(const Fractal& f) { return (NeededBits(f) + 63) / 64 * 64; }
 
 void ReferenceOffset(const Fractal& f, const ReferencePlan& plan, double& x, double& y) {
@@ -159,6 +166,15 @@ void ReferenceOffset(const Fractal& f, const ReferencePlan& plan, double& x, dou
   x = d.ToDouble();
   mpfr_sub(d.get(), f.view.CentreY().get(), plan.pointY.get(), MPFR_RNDN);
   y = d.ToDouble();
+}
+
+void ReferenceOffsetWide(const Fractal& f, const ReferencePlan& plan, WideDouble& x,
+                         WideDouble& y) {
+  BigFloat d(53);
+  mpfr_sub(d.get(), f.view.CentreX().get(), plan.pointX.get(), MPFR_RNDN);
+  x = ToWide(d);
+  mpfr_sub(d.get(), f.view.CentreY().get(), plan.pointY.get(), MPFR_RNDN);
+  y = ToWide(d);
 }
 
 ReferencePlan PlanAtCentre(const Fractal& f, const DeepFormula& deep, long precision) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/big_float.h"
+#include "engine/wide_double.h"
 
 class Fractal;
 class DeepFormula;
@@ -71,6 +72,9 @@ struct ReferenceOrbit : ReferencePlan {
   bool Usable() const;
 };
 
+// The nearest WideDouble of an arbitrary-precision number.
+WideDouble ToWide(const BigFloat& x);
+
 // Bits a reference orbit at the view's centre needs: the view's depth below the centre's
 // magnitude, the finest sample (16383 pixels, 6 x 6 supersampling) and a margin, rounded up
 // to 64 so that zooming on the reference keeps one orbit for a long way.
@@ -79,6 +83,9 @@ long ReferencePrecision(const Fractal& f);
 // (view centre − the orbit's point), exactly, rounded once to doubles: what every pixel's
 // offset from the centre is moved by.
 void ReferenceOffset(const Fractal& f, const ReferencePlan& plan, double& x, double& y);
+// The same with a wide exponent, for views below double's range.
+void ReferenceOffsetWide(const Fractal& f, const ReferencePlan& plan, WideDouble& x,
+                         WideDouble& y);
 
 // The plan of an orbit at the view's centre rounded to `precision` bits, for the fractal's
 // formula parameters and iteration count.

@@ -163,8 +163,8 @@ MagnifierLayout MagnifierLayoutFor(const Fractal& f, CellPos mouse) {
   }
   m.beyondPrecision = !(m.cellWidth > kSmallestCell && m.cellHeight > kSmallestCell);
   if (m.beyondPrecision && DeepZoomAvailable(f) && f.ViewInSync()) {
-    // The formula's deep path resolves the cells down to its own limit.
-    const double limit = DeepestPixelLog2(f);
+    // The formula's deep path resolves the cells (double offsets) down to its own limit.
+    const double limit = DeepestDoubleOffsetLog2(f);
     m.beyondPrecision = !(m.cellWidth > 0 && m.cellHeight > 0 &&
                           std::log2(m.cellWidth) > limit && std::log2(m.cellHeight) > limit);
     m.deep = !m.beyondPrecision;

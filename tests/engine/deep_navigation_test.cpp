@@ -147,20 +147,22 @@ TEST_F(DeepNav, GesturesAtDepthDoWhatTheyDoAtTheTop) {
 }
 
 // Zooming in from a view of double edges: bit for bit today's steps while the Render Mode
-// pixel is above 1e-16; then formula 1 (and every formula with a deep path, such as the
-// folded 115) goes on to its deep limit (about 1e-300 a pixel) and stops there with "End of
-// precision"; formula 6, which has none, or DEEP_ZOOM=0, stops at the old limit.
+// pixel is above 1e-16; then formula 1 goes on to its deep limit (where the view itself ends,
+// about 1e-4200 a pixel), and every other formula with a deep path, such as the folded 115, to
+// its own (about 1e-300 a pixel), and stops there with "End of precision"; formula 6, which
+// has none, or DEEP_ZOOM=0, stops at the old limit.
 TEST_F(DeepNav, ThePrecisionLimitMovesOnlyForFormulasWithADeepPath) {
   struct Case {
     const char* name;
     int formula, deepZoom;
     bool deep;
+    int deepestPower;  // the pixel at the deep limit is below 10^deepestPower
   } cases[] = {
-      {"formula 1", 1, 1, true},
-      {"formula 1, DEEP_ZOOM=0", 1, 0, false},
-      {"formula 115", 115, 1, true},
-      {"formula 115, DEEP_ZOOM=0", 115, 0, false},
-      {"formula 6", 6, 1, false},
+      {"formula 1", 1, 1, true, -4000},
+      {"formula 1, DEEP_ZOOM=0", 1, 0, false, 0},
+      {"formula 115", 115, 1, true, -299},
+      {"formula 115, DEEP_ZOOM=0", 115, 0, false, 0},
+      {"formula 6", 6, 1, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +176,7 @@ TEST_F(DeepNav, ThePrecisionLimitMovesOnlyForFormulasWithADeepPath) {
     bool doublesRefused = false;
     PlaneView lastExact = f.view;
     int steps = 0;
-    for (; steps < 5000; ++steps) {
+    for (; steps < 40000; ++steps) {
       const double before[4] = {f.x1, f.y1, f.x2, f.y2};
       Zoom(f, 1, 1);
       if (f.statusMessage == "End of precision") {
@@ -201,14 +203,14 @@ TEST_F(DeepNav, ThePrecisionLimitMovesOnlyForFormulasWithADeepPath) {
         }
       }
     }
-    ASSERT_LT(steps, 5000);
+    ASSERT_LT(steps, 40000);
     EXPECT_EQ(doublesRefused, c.deep);
     const double pixelLog2 = f.view.Log2Height() - std::log2(1080.0);
     if (c.deep) {
-      // Stopped within one step of the deep path's limit, about 1e-300.
+      // Stopped within one step of the deep path's limit.
       EXPECT_LT(pixelLog2, DeepestPixelLog2(f) + 1);
       EXPECT_GT(pixelLog2, DeepestPixelLog2(f));
-      EXPECT_LT(pixelLog2 * std::log10(2.0), -299);
+      EXPECT_LT(pixelLog2 * std::log10(2.0), c.deepestPower);
       // The centre did not drift from where the zoom began.
       EXPECT_TRUE(mpfr_equal_p(f.view.CentreX().get(), lastExact.CentreX().get()));
       EXPECT_TRUE(mpfr_equal_p(f.view.CentreY().get(), lastExact.CentreY().get()));

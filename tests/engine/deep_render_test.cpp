@@ -19,6 +19,7 @@
 #include "engine/deep_formula.h"
 #include "engine/deep_formula1.h"
 #include "engine/deep_render.h"
+#include "engine/deep_wide.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/row_evaluator.h"
@@ -104,6 +105,11 @@ std::vector<int> Render(Fractal& f, int threads, int supersample = 0) {
   return f.iterationBuffer;
 }
 
+// The power of ten of the picture's height (written 1eN).
+int HeightExponent(const DeepPicture& p) {
+  return std::stoi(p.height.substr(p.height.find('e') + 1));
+}
+
 // Each row of the grid through the deep path, whatever the view's depth.
 std::vector<int> DeepRows(const Fractal& f) {
   std::vector<int> out(static_cast<size_t>(f.renderWidth) * f.renderHeight);
@@ -156,6 +162,7 @@ TEST(DeepRender, VectorLoopsGiveTheScalarLoopsIndices) {
   minibrot.rows = 18;
   views.push_back(minibrot);
   for (const DeepPicture& p : views) {
+    if (HeightExponent(p) < -300) continue;  // offsets below double's range: no double loops
     Fractal f;
     ShowPicture(f, p);
     const DeepFormula* deep = DeepFormulaOf(f);
@@ -242,6 +249,76 @@ TEST(DeepRender, AgreesWithTheDoubleLoopWhereTheDoubleLoopIsRight) {
     std::sort(distinct.begin(), distinct.end());
     EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 50) << v.re;
   }
+}
+
+// Offsets with a wide exponent, forced where doubles still work, give the doubles' picture:
+// the same samples (the same operations on the view's extents) and the same orbits.
+TEST(DeepRender, WideOffsetsGiveTheDoubleOffsetsPictureAboveTheirLimit) {
+  struct View {
+    const char* fixture;
+    const char* height;  // the fixture's centre, another depth
+  } views[] = {
+      {"spiral_1e-290.txt", "1e-250"},
+      {"minibrot_1e-290.txt", "1e-250"},
+      {"minibrot_1e-150.txt", nullptr},
+      {"spiral_1e-20.txt", nullptr},
+  };
+  for (const View& v : views) {
+    DeepPicture p;
+    ASSERT_TRUE(ParseFixture(ReadFile(kFixtures + v.fixture), p));
+    if (v.height) p.height = v.height;
+    SCOPED_TRACE(testing::Message() << v.fixture << " at " << p.height);
+    Fractal f;
+    ShowPicture(f, p);
+    const std::vector<int> doubles = Render(f, 2);
+    ForceWideOffsets(true);
+    const std::vector<int> wide = Render(f, 2);
+    const std::vector<int> wideSupersampled = Render(f, 2, 2);
+    ForceWideOffsets(false);
+    EXPECT_GE(Agreement(wide, doubles), 0.999);
+    EXPECT_GE(Agreement(wideSupersampled, Render(f, 2, 2)), 0.999);
+    std::vector<int> distinct = doubles;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 10);
+  }
+}
+
+// Below double's range a pixel goes on in doubles once its offset is large: what it drops
+// there (the point's own tiny offset, squares below double's range) never changes an index
+// against following it in the wide type all the way.
+TEST(DeepRender, DoublesTakeOverOnlyWhereTheWideTypeGivesTheSame) {
+  int pictures = 0;
+  for (const DeepPicture& p : Fixtures()) {
+    if (HeightExponent(p) > -300) continue;  // only views below double's range
+    ++pictures;
+    SCOPED_TRACE(p.name);
+    Fractal f;
+    ShowPicture(f, p);
+    const auto orbit = f.referenceCache.Get(f, *DeepFormulaOf(f));
+    const int n = p.width * p.rows;
+    // The pixels' offsets as the brute force places them (plain grid about the centre).
+    const WideDouble h = ToWide(f.view.Height()), w = ToWide(f.view.Width());
+    const WideDouble half = WideDouble::Of(0.5);
+    std::vector<WideDouble> dx(n), dy(n);
+    for (int k = 0; k < n; ++k) {
+      dx[k] = WideDouble::Of(k % p.width) * w * WideDouble::Of(1.0 / p.width) - w * half;
+      dy[k] = h * half - WideDouble::Of(k / p.width) * h * WideDouble::Of(1.0 / p.rows);
+    }
+    std::vector<int> mixed(n);
+    deep_wide::EvaluateWideOffsets<Formula1Offset>(f, *orbit, dx.data(), dy.data(), n,
+                                                   mixed.data());
+    const auto params = Formula1Offset::MakeParams<WideOps>(f);
+    // Every second pixel (the wide type alone is slow), the others as the mixed loop gives them.
+    std::vector<int> wideOnly = mixed;
+    for (int k = 0; k < n; k += 2) {
+      const int i = FollowOffsetOrbit<WideOps, Formula1Offset>(*orbit, params, dx[k], dy[k],
+                                                               f.iterations, f.bailout);
+      wideOnly[k] = i < 0 ? f.colourCount - 1 : i;
+    }
+    EXPECT_GE(Agreement(mixed, wideOnly), 0.9995);
+    EXPECT_GE(Agreement(wideOnly, AsIndices(p)), 0.995);
+  }
+  EXPECT_GE(pictures, 4);
 }
 
 TEST(DeepRender, TakesOverOnlyBelowThePrecisionLimitForAFormulaWithADeepPath) {
@@ -370,6 +447,8 @@ std::vector<BlaView> BlaViews() {
 TEST(DeepBla, SkippingKeepsThePictures) {
   for (const BlaView& v : BlaViews()) {
     const DeepPicture& p = v.picture;
+    // Offsets below double's range take every step (no table of wide coefficients yet).
+    if (HeightExponent(p) < -300) continue;
     Fractal f;
     ShowPicture(f, p);
     if (v.shift != 0) {

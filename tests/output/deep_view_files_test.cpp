@@ -442,11 +442,12 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
   // limit, so that a zoom on it stays on the spiral all the way down.
   const struct {
     const char* file;
-    double height;
-    long centreBits;  // at least
-  } cases[] = {{"Deep_Spiral.ini", 1e-100, 400},
-               {"Deep_Minibrot.ini", 1e-200, 700},
-               {"Classic_Deep_Spiral.ini", 1.8e-12, 1100}};
+    double heightPower;  // the height is about 10^heightPower
+    long centreBits;     // at least
+  } cases[] = {{"Deep_Spiral.ini", -100, 400},
+               {"Deep_Minibrot.ini", -200, 700},
+               {"Classic_Deep_Spiral.ini", std::log10(1.8e-12), 1100},
+               {"Far_Minibrot.ini", -950, 3300}};
   for (const auto& c : cases) {
     const std::string path = std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/" + c.file;
     Fractal g;
@@ -455,7 +456,7 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     ASSERT_TRUE(LoadFractalFile(g, path, true, false, true)) << c.file;
     EXPECT_TRUE(g.record.hasDeepView) << c.file;
     EXPECT_EQ(g.record.functionNo, 1) << c.file;
-    EXPECT_NEAR(g.view.Log2Height(), std::log2(c.height), 1e-9) << c.file;
+    EXPECT_NEAR(g.view.Log2Height(), c.heightPower * std::log2(10.0), 1e-9) << c.file;
     // Fitted to a wide picture about the same centre.
     EXPECT_NEAR(g.view.Log2Width() - g.view.Log2Height(), std::log2(1920.0 / 1080), 1e-12);
     EXPECT_TRUE(Same(g.view.CentreX(), g.record.deepView.CentreX())) << c.file;

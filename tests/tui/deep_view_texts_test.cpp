@@ -120,7 +120,7 @@ TEST_F(DeepTexts, ParametersFormShowsAndTakesTheCentreAndExtents) {
        "End of precision"},
       {"negative", "{RET}{RET}{RET}-1e-100{RET}{ESC}{RET}", nullptr, nullptr, nullptr,
        "End of precision"},
-      {"below the deep limit", "{RET}{RET}{RET}1e-310{RET}{ESC}{RET}", nullptr, nullptr,
+      {"below the deep limit", "{RET}{RET}{RET}1e-4300{RET}{ESC}{RET}", nullptr, nullptr,
        nullptr, "End of precision"},
       {"far below every limit", "{RET}{RET}{RET}1e-100000{RET}{ESC}{RET}", nullptr, nullptr,
        nullptr, "End of precision"},

@@ -1,0 +1,154 @@
+// Formula 1 below double's range (offsets with a wide exponent): a Render Mode picture of
+// 1920 x 1080 at 1e-1000 on a spiral point with the iteration count just above its largest
+// escape count, an Explore Mode 80 x 50 frame there with the reference kept, and the cost of a
+// reference orbit at 1e-1000 and 1e-4000 (its precision and seconds). 2 threads.
+//   deep_wide_bench [--quick]     --quick: 480 x 270 instead of 1920 x 1080
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/console.h"
+#include "engine/deep_formula.h"
+#include "engine/deep_render.h"
+#include "engine/fractal.h"
+#include "engine/picture_render.h"
+#include "engine/reference_orbit.h"
+
+namespace {
+#include "deep_wide_bench_centre.inc"  // kCentreRe, kCentreIm: a spiral point to 1100 digits
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+BigFloat Big(const char* text, long bits) {
+  BigFloat v(bits);
+  BigFloat::Parse(text, bits, v);
+  return v;
+}
+
+// The view of the spiral point with this height and the picture's aspect ratio; colour index
+// = escape iteration, so the indices count the iterations done.
+void Show(Fractal& f, const char* height, int iterations) {
+  f.formula = FormulaByNumber(1);
+  f.deepZoom = 1;
+  f.renderThreads = 2;
+  f.SetIterations(iterations);
+  f.SetBailout(4);
+  f.modifier1 = 1;
+  f.modifier2 = 2;
+  f.modifier3 = f.modifier4 = 0;
+  const BigFloat h = Big(height, 64);
+  BigFloat w(64);
+  mpfr_mul_d(w.get(), h.get(), static_cast<double>(f.renderWidth) / f.renderHeight, MPFR_RNDN);
+  const long bits = static_cast<long>(std::strlen(kCentreRe) * 3.33) + 64;
+  f.SetPlaneView(PlaneView::FromCentre(Big(kCentreRe, bits), Big(kCentreIm, bits), w, h));
+  f.colourCount = iterations;
+  f.colourCountReal = iterations;
+  f.colourScale = 1.0;
+}
+
+void Picture(Fractal& f, int width, int height) {
+  f.renderWidth = width;
+  f.renderHeight = height;
+  f.AllocateIterationBuffer();
+  f.SetMode(kRenderMode);
+}
+
+// The largest escape count of a 160 x 90 picture with a generous count.
+int LargestEscape(const char* height, int generous) {
+  Fractal f;
+  Picture(f, 160, 90);
+  Show(f, height, generous);
+  RenderPicture(f, 0);
+  int most = 0;
+  for (int v : f.iterationBuffer)
+    if (v < generous - 1) most = std::max(most, v);
+  return most;
+}
+
+void ReferenceFigure(const char* height, int iterations) {
+  Fractal f;
+  Picture(f, 1920, 1080);
+  Show(f, height, iterations);
+  const DeepFormula* deep = DeepFormulaOf(f);
+  const auto t0 = Clock::now();
+  const auto orbit = f.referenceCache.Get(f, *deep);
+  const double s = Seconds(t0, Clock::now());
+  const int points = static_cast<int>(orbit->re.size());
+  std::printf("Reference at %-7s %6ld bits  %6d points  %7.3f s  (%.1f us a point)\n", height,
+              orbit->precision, points, s, s / std::max(1, points) * 1e6);
+}
+
+void RenderFigure(int width, int height, const char* h, int iterations) {
+  Fractal f;
+  Picture(f, width, height);
+  Show(f, h, iterations);
+  PrepareDeepReference(f);
+  const auto t0 = Clock::now();
+  RenderPicture(f, 0);
+  const double s = Seconds(t0, Clock::now());
+  long long done = 0;
+  int distinct = 0;
+  std::vector<int> seen(static_cast<size_t>(iterations), 0);
+  for (int v : f.iterationBuffer) {
+    done += v + 1;
+    if (v >= 0 && v < iterations && !seen[static_cast<size_t>(v)]++) ++distinct;
+  }
+  std::printf("Render %dx%d at %s, %d iterations: %.2f s  (%.1f M iterations/s, %d distinct "
+              "counts)\n",
+              width, height, h, iterations, s, done / s / 1e6, distinct);
+}
+
+// The Explore Mode grid on two threads (rows taken in turn), nothing drawn.
+void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
+  cells.resize(static_cast<size_t>(f.gridCols) * f.gridRows);
+  auto work = [&](int first) {
+    for (int r = first; r < f.gridRows; r += 2)
+      EvaluateDeepRow(f, r, 0, 1, f.gridCols, cells.data() + static_cast<size_t>(r) * f.gridCols);
+  };
+  std::thread other(work, 1);
+  work(0);
+  other.join();
+}
+
+void ExploreFigure(const char* h, int iterations, int frames) {
+  qConsole_AllocateCells(80, 50, 0, 15, 0);
+  Fractal f;
+  f.renderWidth = 1920;
+  f.renderHeight = 1080;
+  f.SetMode(kExploreMode);
+  f.SetGrid(80, 50, 0, 0);
+  Show(f, h, iterations);
+  std::vector<int> cells;
+  ComputeGrid(f, cells);  // the reference orbit once
+  double kept = 1e9;
+  for (int k = 0; k < frames; ++k) {
+    const auto t0 = Clock::now();
+    ComputeGrid(f, cells);
+    kept = std::min(kept, Seconds(t0, Clock::now()));
+  }
+  std::printf("Explore 80x50 at %s, %d iterations, reference kept: %.2f ms a frame (best of %d, "
+              "%d reference builds)\n",
+              h, iterations, kept * 1e3, frames, f.referenceCache.Builds());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  std::printf("== formula 1 below double's range, 2 threads ==\n");
+  const int most = LargestEscape("1e-1000", 40000);
+  const int iterations = most + most / 50 + 8;
+  std::printf("1e-1000: largest escape count %d, iterations %d\n", most, iterations);
+  ReferenceFigure("1e-1000", iterations);
+  ReferenceFigure("1e-4000", 4 * iterations);
+  ExploreFigure("1e-1000", iterations, 10);
+  if (quick) RenderFigure(480, 270, "1e-1000", iterations);
+  else RenderFigure(1920, 1080, "1e-1000", iterations);
+  return 0;
+}

@@ -1,0 +1,178 @@
+// A pixel's orbit below double's range: the offsets of a view smaller than about 1e-290 (and
+// their squares) no longer fit doubles. Each step is made in the cheapest of three ways that
+// gives what WideDouble (engine/wide_double.h) gives:
+//   - doubles, once the offset z has grown to 2^-480 and more: what they drop (the point's
+//     own offset dc, squares below double's range) lies far below the offset's last bit;
+//   - scaled doubles, while z is smaller: z and dc are kept as doubles times one power of two
+//     2^k (k < 0) so that z stays near 2^-500 to 2^-480. A step's terms of first order in z
+//     and dc come out scaled exactly; those of higher order are at most 2^-960 of the scale,
+//     far below the result's last bit as long as the result is at least 2^-540. The next
+//     reference point is then at least 2^-400 in one part, so Z + z is Z to the last bit: no
+//     rebase, and the escape test is the reference point's own. Whenever a result or a
+//     reference point is too small for that, the step is made in WideDouble instead;
+//   - WideDouble, for the steps between: the start of the orbit when the point lies on the
+//     reference itself, passes near the reference's 0 and rebases to near 0.
+// The step and the escape test are the formula's own, over WideOps and DoubleOps alike
+// (engine/deep_delta.h), so any formula whose step is a polynomial in z and dc with bounded
+// coefficients can use it; the sequence of reference points, rebases and escapes is that of
+// FollowOffsetOrbit.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/deep_delta.h"
+#include "engine/fractal.h"
+
+namespace deep_wide {
+
+// Offsets whose larger part is at least 2^kDoubleFromLog2 go on in plain doubles (scale 1);
+// smaller ones are scaled to about 2^kScaledLog2.
+constexpr int kDoubleFromLog2 = -480;
+constexpr double kDoubleFrom = 0x1p-480;
+constexpr int kScaledLog2 = -500;
+// The smallest result of a scaled step, and the smallest reference point after it.
+constexpr double kScaledResultLeast = 0x1p-540;
+constexpr double kScaledPointLeast = 0x1p-400;
+// How far a scale moves at a time once the scaled offset has grown to kDoubleFrom.
+constexpr int kScaleStep = 60;
+
+inline double Larger(double x, double y) { return std::max(std::fabs(x), std::fabs(y)); }
+
+// x·2^-k as a double.
+inline double Unscale(const WideDouble& x, int64_t k) {
+  return x.IsZero() ? 0.0 : WideDouble{x.m, x.e - k}.ToDouble();
+}
+
+// The iteration at which the pixel (offset dc from the reference point) escapes, or -1.
+template <class Step>
+int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
+               const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
+               const WideDouble& dcy, int iterations, double bailout) {
+  using W = WideDouble;
+  const double* re = orbit.re.data();
+  const double* im = orbit.im.data();
+  const W bailW = W::Of(bailout);
+  int idx = 0, end = orbit.startLength;
+  // The offset is zx, zy while `wide`, else (sx, sy)·2^k with the point's (sdx, sdy)·2^k.
+  bool wide = true;
+  W zx, zy;
+  double sx = 0, sy = 0, sdx = 0, sdy = 0;
+  int64_t k = 0;
+  // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
+  // (or to doubles at scale 1); stays when both are 0 or not finite.
+  auto scaleFor = [&](const W& x, const W& y) {
+    const int64_t top = std::max(x.Exponent(), y.Exponent());
+    if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return false;
+    k = std::min<int64_t>(0, top - kScaledLog2);
+    sdx = Unscale(dcx, k);
+    sdy = Unscale(dcy, k);
+    return true;
+  };
+  // Scaled from the first step (z1 = dc), unless the point is the reference's own: then wide.
+  if (scaleFor(dcx, dcy)) wide = false;
+  for (int i = 0; i < iterations; ++i) {
+    if (idx + 1 >= end) {
+      // The run has no next point: go on from the rebase run's start with the pixel's value.
+      if (!wide) {
+        wide = true;
+        zx = W::Normal(sx, k);
+        zy = W::Normal(sy, k);
+      }
+      zx = W::Of(re[idx]) + zx;
+      zy = W::Of(im[idx]) + zy;
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    }
+    if (!wide) {
+      double nzx, nzy;
+      Step::template Apply<DoubleOps>(re[idx], im[idx], sx, sy, sdx, sdy, pd, nzx, nzy);
+      const double large = Larger(nzx, nzy);
+      const double Wx = re[idx + 1], Wy = im[idx + 1];
+      if (k == 0 && large >= kDoubleFrom) {
+        ++idx;
+        const double wx = Wx + nzx, wy = Wy + nzy;
+        if (Step::template Escapes<DoubleOps>(wx, wy, bailout)) return i;
+        if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
+          idx = orbit.rebaseStart;
+          end = orbit.rebaseEnd;
+          if (Larger(wx, wy) >= kDoubleFrom) {
+            sx = wx;
+            sy = wy;
+          } else {
+            wide = true;
+            zx = W::Of(wx);
+            zy = W::Of(wy);
+          }
+        } else {
+          sx = nzx;
+          sy = nzy;
+        }
+        continue;
+      }
+      if (k < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast) {
+        ++idx;
+        if (Step::template Escapes<DoubleOps>(Wx, Wy, bailout)) return i;
+        sx = nzx;
+        sy = nzy;
+        if (large >= kDoubleFrom) {
+          // Grown out of its scale: the next one up (exact, powers of two).
+          const int64_t next = std::min<int64_t>(0, k + kScaleStep);
+          sx = std::ldexp(sx, static_cast<int>(k - next));
+          sy = std::ldexp(sy, static_cast<int>(k - next));
+          k = next;
+          sdx = Unscale(dcx, k);
+          sdy = Unscale(dcy, k);
+        }
+        continue;
+      }
+      // Too small a result or reference point for this scale: the step in WideDouble.
+      wide = true;
+      zx = W::Normal(sx, k);
+      zy = W::Normal(sy, k);
+    }
+    W nzx, nzy;
+    Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx, zy, dcx, dcy, pw, nzx,
+                                  nzy);
+    ++idx;
+    const W wx = W::Of(re[idx]) + nzx;
+    const W wy = W::Of(im[idx]) + nzy;
+    if (Step::template Escapes<WideOps>(wx, wy, bailW)) return i;
+    if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
+      zx = wx;
+      zy = wy;
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    } else {
+      zx = nzx;
+      zy = nzy;
+    }
+    if (scaleFor(zx, zy)) {
+      wide = false;
+      sx = Unscale(zx, k);
+      sy = Unscale(zy, k);
+    }
+  }
+  return -1;
+}
+
+// EvaluateOffsets of a formula's deep path for offsets in WideDouble: the colour indices of
+// n points C + (dcx[k], dcy[k]).
+template <class Step>
+void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
+                         const WideDouble* dcy, int n, int* out) {
+  const auto pw = Step::template MakeParams<WideOps>(f);
+  const auto pd = Step::template MakeParams<DoubleOps>(f);
+  const int never = f.colourCount - 1;
+  for (int k = 0; k < n; ++k) {
+    // A stopped picture is thrown away: its remaining pixels need no orbit.
+    if (f.StopRequested()) {
+      std::fill(out + k, out + n, never);
+      return;
+    }
+    const int i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, f.bailout);
+    out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
+  }
+}
+
+}  // namespace deep_wide

@@ -1,0 +1,87 @@
+# Flying below 1e-300 as a user does: Mirabo starts on the shipped Far Minibrot (formula 1, a
+# view 1e-950 high on a minibrot of about 1e-1001), Page Up is held until the top bar's
+# magnification passes 1e+1000, and the picture there keeps its detail; S saves the view and
+# L loads it back at the same depth with the same picture.
+# Set DEEP_SHOTS to a folder to keep the screenshots.
+source "$(dirname "$0")/lib.bash"
+in_xvfb "$0" "$@"
+
+app="$WORK/app"
+make_program_folder "$app"
+printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\nUSER_NAME=Tester\n' \
+  >"$app/Mirabo.ini"
+cp "$app/Fractal_Types/Far_Minibrot.ini" "$app/Data/Standard.INI" ||
+  fail "no Far_Minibrot.ini in the fractal library"
+mkdir -p "$app/My_Fractals"
+launch_program "$app" "$WORK/out"
+
+eval "$(xdotool getwindowgeometry --shell "$id")"
+# The picture without the top and bottom console rows (status texts).
+crop="800x552+$((X))+$((Y + 24))"
+explore="ui: wait frame: Explore Mode"
+form="ui: wait form: Save current Fractal"
+shot() { # name
+  kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended before '$1'"; }
+  import -window root -crop "$crop" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
+  if [ -n "${DEEP_SHOTS:-}" ]; then mkdir -p "$DEEP_SHOTS" && cp "$WORK/$1.png" "$DEEP_SHOTS/"; fi
+}
+# A picture with detail: many colours, and no colour covering nearly all of it (where the
+# flight ends, between 1e+1000 and a little past it, the background around the minibrot's
+# rings covers 75 to 85 % of the view; a flat picture is 100 %).
+lively() { # name least-colours
+  local n share
+  n=$(identify -format '%k' "$WORK/$1.png")
+  [ "$n" -ge "$2" ] || fail "$1 shows only $n colours"
+  share=$(convert "$WORK/$1.png" -format %c histogram:info:- | sort -rn | head -n 1 |
+    awk -v total=$((800 * 552)) '{ sub(":", "", $1); printf "%d", 100 * $1 / total }')
+  [ "$share" -lt 90 ] || fail "$1 is $share % one colour"
+}
+# The power of ten of the last magnification the program logged.
+power() { grep '^ui: view: magnification ' "$UI_OUT" | tail -n 1 | sed 's/.*E+0*//'; }
+past1000() { [ "$(power)" -ge 1000 ]; }
+
+ui_after "$explore" xdotool mousemove --window "$id" 400 300
+shot start  # (a text grid of one colour there: the minibrot is 1e-50 of the view)
+[ "$(power)" -ge 950 ] && [ "$(power)" -lt 1000 ] || fail "the start is at 1e+$(power)"
+
+# Held until the top bar passes 1e+1000: about 40 s at 1.3 powers of ten a second.
+xdotool keydown Prior
+UI_TIMEOUT=300 wait_until "magnification past 1e+1000" past1000
+ui_after "$explore" xdotool keyup Prior
+ui_press "$explore" Tab Tab  # a key pressed and handled: the frames after the hold are done
+deep=$(power)
+[ "$deep" -ge 1000 ] && [ "$deep" -lt 1100 ] || fail "the flight ended at 1e+$deep"
+shot deep
+lively deep 12
+
+# S saves the view; its height is below 1e-1000.
+ui_press "$form" s
+xdotool type --delay 60 "Far"
+xdotool key Down
+xdotool type --delay 60 "far"
+ui_press "$form" Down Down Down Down Down Down
+ui_press "$explore" Return
+[ -f "$app/My_Fractals/far.ini" ] || fail "no far.ini in My_Fractals"
+key() { grep -i "^$1=" "$app/My_Fractals/far.ini" | head -n 1 | cut -d= -f2- | tr -d '\r'; }
+height=$(key HEIGHT)
+awk -v h="$height" 'BEGIN { split(tolower(h), p, "e"); exit !(p[2] + 0 <= -1000) }' ||
+  fail "the saved height is $height"
+
+# Away from it (Page Down), then L loads it back: the same depth, the same picture.
+hold_for "$explore" Next 2
+ui_press "$explore" Tab Tab
+shot away
+[ "$(compare -metric AE "$WORK/deep.png" "$WORK/away.png" null: 2>&1)" != "0" ] ||
+  fail "Page Down did not change the picture"
+ui_press_kind browser l
+ui_press "$explore" Return
+[ "$(power)" = "$deep" ] || fail "the loaded view is at 1e+$(power), not 1e+$deep"
+ui_press "$explore" Tab Tab
+shot loaded
+[ "$(compare -metric AE "$WORK/deep.png" "$WORK/loaded.png" null: 2>&1)" = "0" ] ||
+  fail "the loaded view does not show the saved picture"
+
+"$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
+wait_exit $pid
+[ "$EXIT_CODE" = "0" ] || { cat "$WORK/out"; fail "program ended with $EXIT_CODE after close"; }
+echo "far flight: ok (1e+$deep, height $height)"
