@@ -43,5 +43,5 @@ make_one Deep_Minibrot.ini "Deep Minibrot" \
   "A small copy of the classic set, magnified 3e+200 times: a minibrot deep in the antenna above the three-bulb." \
   minibrot -200
 make_one Far_Minibrot.ini "Far Minibrot" \
-  "A minibrot a thousand places deep, seen from 3e+950 times magnified: zoom on past 1e+1000 and it fills a twelfth of the view." \
-  minibrot -950 -1000
+  "A minibrot a thousand places deep, seen from 3e+997 times magnified: its rings fill the view; zoom on past 1e+1000 and it fills a twelfth of it." \
+  minibrot -997 -1000

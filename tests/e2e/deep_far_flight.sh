@@ -1,5 +1,5 @@
 # Flying below 1e-300 as a user does: Mirabo starts on the shipped Far Minibrot (formula 1, a
-# view 1e-950 high on a minibrot of about 1e-1001), Page Up is held until the top bar's
+# view 1e-997 high on a minibrot of about 1e-1001), Page Up is held until the top bar's
 # magnification passes 1e+1000, and the picture there keeps its detail; S saves the view and
 # L loads it back at the same depth with the same picture.
 # Set DEEP_SHOTS to a folder to keep the screenshots.
@@ -41,10 +41,11 @@ power() { grep '^ui: view: magnification ' "$UI_OUT" | tail -n 1 | sed 's/.*E+0*
 past1000() { [ "$(power)" -ge 1000 ]; }
 
 ui_after "$explore" xdotool mousemove --window "$id" 400 300
-shot start  # (a text grid of one colour there: the minibrot is 1e-50 of the view)
-[ "$(power)" -ge 950 ] && [ "$(power)" -lt 1000 ] || fail "the start is at 1e+$(power)"
+shot start
+lively start 6
+[ "$(power)" -ge 990 ] && [ "$(power)" -lt 1000 ] || fail "the start is at 1e+$(power)"
 
-# Held until the top bar passes 1e+1000: about 40 s at 1.3 powers of ten a second.
+# Held until the top bar passes 1e+1000: a few seconds at 1.3 powers of ten a second.
 xdotool keydown Prior
 UI_TIMEOUT=300 wait_until "magnification past 1e+1000" past1000
 ui_after "$explore" xdotool keyup Prior

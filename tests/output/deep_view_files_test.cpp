@@ -447,7 +447,7 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
   } cases[] = {{"Deep_Spiral.ini", -100, 400},
                {"Deep_Minibrot.ini", -200, 700},
                {"Classic_Deep_Spiral.ini", std::log10(1.8e-12), 1100},
-               {"Far_Minibrot.ini", -950, 3300}};
+               {"Far_Minibrot.ini", -997, 3300}};
   for (const auto& c : cases) {
     const std::string path = std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/" + c.file;
     Fractal g;
