@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "deep_formula_brute_force.h"
+#include "deep_pictures.h"
 #include "engine/deep_bla.h"
 #include "engine/deep_formulas.h"
 #include "engine/deep_render.h"
@@ -26,99 +24,20 @@ namespace {
 const std::string kFixtures =
     std::string(MIRABO_SOURCE_DIR) + "/tests/engine/fixtures/deep_formulas/";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Every picture of the given depth ("1e-30"), by formula.
 std::vector<DeepPicture> Pictures(const std::string& depth) {
-  std::vector<std::string> names;
-  const std::string suffix = "_" + depth + ".txt";
-  if (DIR* d = opendir(kFixtures.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
-        names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
+  return LoadPictures(kFixtures, "_" + depth + ".txt");
+}
+
+// The pictures far below double's precision, shallowest first.
+std::vector<DeepPicture> FarPictures() {
   std::vector<DeepPicture> all;
-  for (const std::string& n : names) {
-    DeepPicture p;
-    EXPECT_TRUE(ParseFixture(ReadFile(kFixtures + n), p)) << n;
-    all.push_back(p);
-  }
+  for (const char* depth : {"1e-30", "1e-100", "1e-120"})
+    for (DeepPicture& p : Pictures(depth)) all.push_back(std::move(p));
   return all;
 }
 
-BigFloat Decimal(const std::string& text, long bits) {
-  BigFloat v(bits);
-  EXPECT_TRUE(BigFloat::Parse(text, bits, v)) << text;
-  return v;
-}
-
-// A Render Mode engine showing the picture's view of its formula, colour index = escape
-// iteration.
-void ShowPicture(Fractal& f, const DeepPicture& p) {
-  f.renderWidth = p.width;
-  f.renderHeight = p.rows;
-  f.AllocateIterationBuffer();
-  f.SetMode(kRenderMode);
-  f.SetIterations(p.iterations);
-  ConfigureFormula(f, p);
-  f.SetBailout(p.bailout);
-  const long bits = BruteForcePrecision(p);
-  const BigFloat height = Decimal(p.height, 64);
-  BigFloat width(64);
-  mpfr_mul_si(width.get(), height.get(), p.width, MPFR_RNDN);
-  mpfr_div_si(width.get(), width.get(), p.rows, MPFR_RNDN);
-  f.SetPlaneView(PlaneView::FromCentre(Decimal(p.centreRe, bits), Decimal(p.centreIm, bits),
-                                       width, height));
-  f.colourCount = p.iterations;
-  f.colourCountReal = p.iterations;
-  f.colourScale = 1.0;
-}
-
-std::vector<int> AsIndices(const DeepPicture& p) {
-  std::vector<int> v = p.escapes;
-  for (int& e : v)
-    if (e < 0) e = p.iterations - 1;
-  return v;
-}
-
-double Agreement(const std::vector<int>& a, const std::vector<int>& b) {
-  size_t same = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) same += a[i] == b[i];
-  return a.empty() || a.size() != b.size() ? 0.0 : static_cast<double>(same) / a.size();
-}
-
-std::vector<int> Render(Fractal& f, int threads) {
-  f.renderThreads = threads;
-  EXPECT_EQ(RenderPicture(f, 0), 1);
-  return f.iterationBuffer;
-}
-
-std::vector<int> DeepRows(const Fractal& f) {
-  std::vector<int> out(static_cast<size_t>(f.renderWidth) * f.renderHeight);
-  for (int r = 0; r < f.renderHeight; ++r)
-    EvaluateDeepRow(f, r, 0, 1, f.renderWidth,
-                    out.data() + static_cast<size_t>(r) * f.renderWidth);
-  return out;
-}
-
 size_t Variety(const std::vector<int>& v) { return std::set<int>(v.begin(), v.end()).size(); }
-
-// The iterations the pixels of the pictures so far skipped.
-long long Skipped(const Fractal& f) {
-  const DeepFormula* deep = DeepFormulaOf(f);
-  const auto orbit = f.referenceCache.Get(f, *deep);
-  const auto table = BlaTableFor(f, *deep, *orbit);
-  return table ? table->skipped.load() : 0;
-}
 
 // One step of the formula in MPFR from (x, y) at the point (cx, cy).
 void ExactStep(const Fractal& f, const deep_family::QuadraticDeep& deep, double x, double y,
@@ -166,7 +85,7 @@ TEST(DeepFormulas, AgreeWithTheFormulasOwnLoopWhereDoublesStillWork) {
   for (const DeepPicture& p : Pictures("1e-8")) {
     SCOPED_TRACE("formula " + std::to_string(p.formula));
     Fractal f;
-    ShowPicture(f, p);
+    ShowFormulaPicture(f, p);
     ASSERT_FALSE(DeepPathApplies(f));
     const std::vector<int> doubles = Render(f, 2);
     const std::vector<int> deep = DeepRows(f);
@@ -177,16 +96,14 @@ TEST(DeepFormulas, AgreeWithTheFormulasOwnLoopWhereDoublesStillWork) {
 }
 
 TEST(DeepFormulas, MatchTheBruteForceFarBelowDoublePrecision) {
-  for (const char* depth : {"1e-30", "1e-100", "1e-120"}) {
-    for (const DeepPicture& p : Pictures(depth)) {
-      SCOPED_TRACE(p.name);
-      Fractal f;
-      ShowPicture(f, p);
-      ASSERT_TRUE(DeepPathApplies(f));
-      const std::vector<int> exact = AsIndices(p);
-      EXPECT_GE(Agreement(Render(f, 2), exact), 0.995);
-      EXPECT_GE(Variety(exact), 4u) << "a flat picture checks nothing";
-    }
+  for (const DeepPicture& p : FarPictures()) {
+    SCOPED_TRACE(p.name);
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    ASSERT_TRUE(DeepPathApplies(f));
+    const std::vector<int> exact = AsIndices(p);
+    EXPECT_GE(Agreement(Render(f, 2), exact), 0.995);
+    EXPECT_GE(Variety(exact), 4u) << "a flat picture checks nothing";
   }
 }
 
@@ -201,7 +118,7 @@ TEST(DeepFormulas, SamePictureOnOneTwoAndThreeThreads) {
   for (const DeepPicture& p : Pictures("1e-30")) {
     SCOPED_TRACE(p.name);
     Fractal f;
-    ShowPicture(f, p);
+    ShowFormulaPicture(f, p);
     const std::vector<int> one = Render(f, 1);
     EXPECT_EQ(Render(f, 2), one);
     EXPECT_EQ(Render(f, 3), one);
@@ -235,25 +152,23 @@ TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
 // are the same but for a few pixels, still those of the brute force, and the formulas that
 // can skip do (111 and 120, whose tests belong to the pixel's own iteration, never do).
 TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
-  for (const char* depth : {"1e-30", "1e-100", "1e-120"}) {
-    for (const DeepPicture& p : Pictures(depth)) {
-      SCOPED_TRACE(p.name);
-      Fractal f;
-      ShowPicture(f, p);
-      ASSERT_TRUE(DeepPathApplies(f));
-      f.deepBla = 0;
-      const std::vector<int> every = Render(f, 2);
-      f.deepBla = 1;
-      const std::vector<int> skipping = Render(f, 2);
-      EXPECT_GE(Agreement(skipping, every), 0.999);
-      EXPECT_GE(Agreement(skipping, AsIndices(p)), 0.995);
-      const bool skips = deep_family::QuadraticDeepByNumber(p.formula)->Skips();
-      EXPECT_EQ(p.formula != 111 && p.formula != 120, skips);
-      if (skips) {
-        EXPECT_GT(Skipped(f), 0);
-      } else {
-        EXPECT_EQ(Skipped(f), 0);
-      }
+  for (const DeepPicture& p : FarPictures()) {
+    SCOPED_TRACE(p.name);
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    ASSERT_TRUE(DeepPathApplies(f));
+    f.deepBla = 0;
+    const std::vector<int> every = Render(f, 2);
+    f.deepBla = 1;
+    const std::vector<int> skipping = Render(f, 2);
+    EXPECT_GE(Agreement(skipping, every), 0.999);
+    EXPECT_GE(Agreement(skipping, AsIndices(p)), 0.995);
+    const bool skips = deep_family::QuadraticDeepByNumber(p.formula)->Skips();
+    EXPECT_EQ(p.formula != 111 && p.formula != 120, skips);
+    if (skips) {
+      EXPECT_GT(Skipped(f), 0);
+    } else {
+      EXPECT_EQ(Skipped(f), 0);
     }
   }
 }
@@ -264,7 +179,7 @@ TEST(DeepFormulas, SkippingPictureIsTheSameOnOneTwoAndThreeThreads) {
                               [](const DeepPicture& q) { return q.formula == 115; });
   ASSERT_NE(p, pictures.end());
   Fractal f;
-  ShowPicture(f, *p);
+  ShowFormulaPicture(f, *p);
   f.deepBla = 1;
   const std::vector<int> one = Render(f, 1);
   EXPECT_EQ(Render(f, 2), one);

@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "deep_brute_force.h"
+#include "deep_pictures.h"
 #include "engine/deep_bla.h"
 #include "engine/deep_delta.h"
 #include "engine/deep_formula.h"
@@ -28,95 +26,13 @@
 namespace {
 const std::string kFixtures = std::string(MIRABO_SOURCE_DIR) + "/tests/engine/fixtures/deep/";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<DeepPicture> Fixtures() {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(kFixtures.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.size() > 4 && n.substr(n.size() - 4) == ".txt") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::vector<DeepPicture> all;
-  for (const std::string& n : names) {
-    DeepPicture p;
-    EXPECT_TRUE(ParseFixture(ReadFile(kFixtures + n), p)) << n;
-    all.push_back(p);
-  }
-  return all;
-}
-
-BigFloat Decimal(const std::string& text, long bits) {
-  BigFloat v(bits);
-  EXPECT_TRUE(BigFloat::Parse(text, bits, v)) << text;
-  return v;
-}
-
-// A Render Mode engine showing the picture's view, whose colour index is the escape
-// iteration itself (colour scale 1), so pictures compare iteration for iteration.
-void ShowPicture(Fractal& f, const DeepPicture& p) {
-  f.renderWidth = p.width;
-  f.renderHeight = p.rows;
-  f.AllocateIterationBuffer();
-  f.SetMode(kRenderMode);
-  f.SetIterations(p.iterations);
-  f.SetBailout(p.bailout);
-  f.modifier1 = p.modifiers[0];
-  f.modifier2 = p.modifiers[1];
-  f.modifier3 = p.modifiers[2];
-  f.modifier4 = p.modifiers[3];
-  const long bits = BruteForcePrecision(p);
-  const BigFloat height = Decimal(p.height, 64);
-  BigFloat width(64);
-  mpfr_mul_si(width.get(), height.get(), p.width, MPFR_RNDN);
-  mpfr_div_si(width.get(), width.get(), p.rows, MPFR_RNDN);
-  f.SetPlaneView(PlaneView::FromCentre(Decimal(p.centreRe, bits), Decimal(p.centreIm, bits),
-                                       width, height));
-  f.colourCount = p.iterations;
-  f.colourCountReal = p.iterations;
-  f.colourScale = 1.0;
-}
-
-// The brute force's escapes as the engine's indices: never escaping is the last index.
-std::vector<int> AsIndices(const DeepPicture& p) {
-  std::vector<int> v = p.escapes;
-  for (int& e : v)
-    if (e < 0) e = p.iterations - 1;
-  return v;
-}
-
-double Agreement(const std::vector<int>& a, const std::vector<int>& b) {
-  size_t same = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) same += a[i] == b[i];
-  return a.empty() ? 0.0 : static_cast<double>(same) / a.size();
-}
-
-std::vector<int> Render(Fractal& f, int threads, int supersample = 0) {
-  f.renderThreads = threads;
-  EXPECT_EQ(RenderPicture(f, supersample), 1);
-  return f.iterationBuffer;
-}
+std::vector<DeepPicture> Fixtures() { return LoadPictures(kFixtures, ".txt"); }
 
 // The power of ten of the picture's height (written 1eN).
 int HeightExponent(const DeepPicture& p) {
   return std::stoi(p.height.substr(p.height.find('e') + 1));
 }
 
-// Each row of the grid through the deep path, whatever the view's depth.
-std::vector<int> DeepRows(const Fractal& f) {
-  std::vector<int> out(static_cast<size_t>(f.renderWidth) * f.renderHeight);
-  for (int r = 0; r < f.renderHeight; ++r)
-    EvaluateDeepRow(f, r, 0, 1, f.renderWidth, out.data() + static_cast<size_t>(r) * f.renderWidth);
-  return out;
-}
 }  // namespace
 
 TEST(DeepRender, MatchesTheBruteForceAtEveryDepth) {
@@ -403,13 +319,6 @@ DeepPicture Minibrot200() {
 namespace {
 
 // The iterations the pixels of the last pictures skipped.
-long long Skipped(const Fractal& f) {
-  const DeepFormula* deep = DeepFormulaOf(f);
-  const auto orbit = f.referenceCache.Get(f, *deep);
-  const auto table = BlaTableFor(f, *deep, *orbit);
-  return table ? table->skipped.load() : 0;
-}
-
 struct BlaView {
   DeepPicture picture;
   double shift;  // the centre moved by this fraction of the width (off the reference's point)
@@ -442,6 +351,16 @@ std::vector<BlaView> BlaViews() {
   }
   return views;
 }
+
+// The view's picture, its centre moved by the view's shift.
+void ShowBlaView(Fractal& f, const BlaView& v) {
+  ShowPicture(f, v.picture);
+  if (v.shift != 0) {
+    PlaneView view = f.view;
+    view.ShiftCentre(v.shift, 0.0);
+    f.SetPlaneView(view);
+  }
+}
 }  // namespace
 
 TEST(DeepBla, SkippingKeepsThePictures) {
@@ -450,12 +369,7 @@ TEST(DeepBla, SkippingKeepsThePictures) {
     // Offsets below double's range take every step (no table of wide coefficients yet).
     if (HeightExponent(p) < -300) continue;
     Fractal f;
-    ShowPicture(f, p);
-    if (v.shift != 0) {
-      PlaneView view = f.view;
-      view.ShiftCentre(v.shift, 0.0);
-      f.SetPlaneView(view);
-    }
+    ShowBlaView(f, v);
     f.deepBla = 1;
     const std::vector<int> skipping = DeepRows(f);
     const long long skipped = Skipped(f);
@@ -499,12 +413,7 @@ TEST(DeepBla, ComposedStepsFollowTheExactSteps) {
     const DeepPicture& p = v.picture;
     if (p.name.rfind("skewed", 0) != 0 && p.name != "minibrot_1e-60") continue;
     Fractal f;
-    ShowPicture(f, p);
-    if (v.shift != 0) {
-      PlaneView view = f.view;
-      view.ShiftCentre(v.shift, 0.0);
-      f.SetPlaneView(view);
-    }
+    ShowBlaView(f, v);
     const DeepFormula* deep = DeepFormulaOf(f);
     const auto orbit = f.referenceCache.Get(f, *deep);
     const double dcMax = f.view.Height().ToDouble() / 16;

@@ -6,14 +6,13 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "deep_brute_force.h"
+#include "deep_pictures.h"
 #include "engine/deep_delta.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_formula1.h"
@@ -24,68 +23,7 @@
 namespace {
 const std::string kFixtures = std::string(MIRABO_SOURCE_DIR) + "/tests/engine/fixtures/deep/";
 
-DeepPicture Fixture(const std::string& name) {
-  std::ifstream in(kFixtures + name + ".txt", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  DeepPicture p;
-  EXPECT_TRUE(ParseFixture(s.str(), p)) << name;
-  return p;
-}
-
-BigFloat Decimal(const std::string& text, long bits) {
-  BigFloat v(bits);
-  EXPECT_TRUE(BigFloat::Parse(text, bits, v)) << text;
-  return v;
-}
-
-// The iteration count, the colour index staying the escape iteration.
-void SetCount(Fractal& f, int iterations) {
-  f.SetIterations(iterations);
-  f.colourCount = iterations;
-  f.colourCountReal = iterations;
-  f.colourScale = 1.0;
-}
-
-// A Render Mode engine at the picture's view; colour index = escape iteration.
-void Show(Fractal& f, const DeepPicture& p, int iterations) {
-  f.renderWidth = p.width;
-  f.renderHeight = p.rows;
-  f.AllocateIterationBuffer();
-  f.SetMode(kRenderMode);
-  f.SetBailout(p.bailout);
-  f.modifier1 = p.modifiers[0];
-  f.modifier2 = p.modifiers[1];
-  f.modifier3 = p.modifiers[2];
-  f.modifier4 = p.modifiers[3];
-  const long bits = BruteForcePrecision(p);
-  const BigFloat height = Decimal(p.height, 64);
-  BigFloat width(64);
-  mpfr_mul_si(width.get(), height.get(), p.width, MPFR_RNDN);
-  mpfr_div_si(width.get(), width.get(), p.rows, MPFR_RNDN);
-  f.SetPlaneView(PlaneView::FromCentre(Decimal(p.centreRe, bits), Decimal(p.centreIm, bits),
-                                       width, height));
-  SetCount(f, iterations);
-}
-
-std::vector<int> Render(Fractal& f, int threads) {
-  f.renderThreads = threads;
-  EXPECT_EQ(RenderPicture(f, 0), 1);
-  return f.iterationBuffer;
-}
-
-std::vector<int> AsIndices(const DeepPicture& p) {
-  std::vector<int> v = p.escapes;
-  for (int& e : v)
-    if (e < 0) e = p.iterations - 1;
-  return v;
-}
-
-double Agreement(const std::vector<int>& a, const std::vector<int>& b) {
-  size_t same = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) same += a[i] == b[i];
-  return a.empty() ? 0.0 : static_cast<double>(same) / a.size();
-}
+DeepPicture Fixture(const std::string& name) { return LoadPicture(kFixtures + name + ".txt"); }
 
 // Formula 1 at (x, y), a square view of this size.
 void ShowPoint(Fractal& f, double x, double y, double size, int iterations) {
@@ -116,7 +54,7 @@ void Shift(Fractal& f, double fx, double fy) {
 TEST(ReferenceReuse, KeptWhileTheIterationsGrowAndTheViewHoldsItsPoint) {
   const DeepPicture p = Fixture("spiral_1e-60");
   Fractal f;
-  Show(f, p, p.iterations - 200);
+  ShowPicture(f, p, p.iterations - 200);
   const std::vector<int> first = Render(f, 2);
   const auto base = f.referenceCache.Kept();
   ASSERT_TRUE(base && base->Usable());
@@ -165,7 +103,7 @@ TEST(ReferenceReuse, KeptOrbitGivesTheFreshOrbitsPicture) {
     SCOPED_TRACE(name);
     const DeepPicture p = Fixture(name);
     Fractal kept;
-    Show(kept, p, p.iterations / 2);
+    ShowPicture(kept, p, p.iterations / 2);
     Render(kept, 2);
     Shift(kept, 0.2, 0.1);
     Zoom(kept, 0.2);
@@ -178,7 +116,7 @@ TEST(ReferenceReuse, KeptOrbitGivesTheFreshOrbitsPicture) {
     const auto orbit = kept.referenceCache.Kept();
 
     Fractal fresh;
-    Show(fresh, p, p.iterations);
+    ShowPicture(fresh, p, p.iterations);
     fresh.SetPlaneView(kept.view);
     const DeepFormula& deep = *DeepFormulaOf(fresh);
     const auto again = ComputeReferenceOrbit(fresh, deep, *orbit);
@@ -199,10 +137,10 @@ TEST(ReferenceReuse, OrbitOffTheCentreMatchesTheBruteForce) {
     SCOPED_TRACE(name);
     const DeepPicture p = Fixture(name);
     Fractal f;
-    Show(f, p, p.iterations);
+    ShowPicture(f, p, p.iterations);
     Shift(f, 0.33, -0.3);
     Render(f, 2);
-    Show(f, p, p.iterations);
+    ShowPicture(f, p, p.iterations);
     const std::vector<int> picture = Render(f, 2);
     EXPECT_EQ(f.referenceCache.Builds(), 1);
     EXPECT_GE(Agreement(picture, AsIndices(p)), 0.995);
