@@ -16,6 +16,8 @@
 #include "engine/picture_render.h"
 #include "engine/reference_orbit.h"
 
+#include "deep_bench.h"
+
 namespace {
 // A minibrot of the quadratic set 1e-300 across: at 1e-100 its surroundings take tens of
 // thousands of iterations.
@@ -29,20 +31,6 @@ const char* const kIm =
     "7200687476522887210032245103332467408949081745718845259984253014130065440640135534566289"
     "4064902217925091815316515964102466310163566452007834110748713222728711558136971804396545"
     "033900396680827639220627076170335199870955864828655329862093817e+00";
-
-using Clock = std::chrono::steady_clock;
-
-double ProcessorSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-BigFloat Big(const char* text, long bits) {
-  BigFloat v(bits);
-  BigFloat::Parse(text, bits, v);
-  return v;
-}
 
 void Figure(int number, double m1, double m2, double m3, const char* height, int iterations,
             bool skipping) {

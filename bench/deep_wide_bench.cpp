@@ -18,19 +18,10 @@
 #include "engine/picture_render.h"
 #include "engine/reference_orbit.h"
 
+#include "deep_bench.h"
+
 namespace {
 #include "deep_wide_bench_centre.inc"  // kCentreRe, kCentreIm: a spiral point to 1100 digits
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-BigFloat Big(const char* text, long bits) {
-  BigFloat v(bits);
-  BigFloat::Parse(text, bits, v);
-  return v;
-}
 
 // The view of the spiral point with this height and the picture's aspect ratio; colour index
 // = escape iteration, so the indices count the iterations done.
@@ -38,19 +29,8 @@ void Show(Fractal& f, const char* height, int iterations) {
   f.formula = FormulaByNumber(1);
   f.deepZoom = 1;
   f.renderThreads = 2;
-  f.SetIterations(iterations);
-  f.SetBailout(4);
-  f.modifier1 = 1;
-  f.modifier2 = 2;
-  f.modifier3 = f.modifier4 = 0;
-  const BigFloat h = Big(height, 64);
-  BigFloat w(64);
-  mpfr_mul_d(w.get(), h.get(), static_cast<double>(f.renderWidth) / f.renderHeight, MPFR_RNDN);
   const long bits = static_cast<long>(std::strlen(kCentreRe) * 3.33) + 64;
-  f.SetPlaneView(PlaneView::FromCentre(Big(kCentreRe, bits), Big(kCentreIm, bits), w, h));
-  f.colourCount = iterations;
-  f.colourCountReal = iterations;
-  f.colourScale = 1.0;
+  ShowFormula1(f, kCentreRe, kCentreIm, bits, height, iterations);
 }
 
 void Picture(Fractal& f, int width, int height) {
@@ -103,18 +83,6 @@ void RenderFigure(int width, int height, const char* h, int iterations) {
   std::printf("Render %dx%d at %s, %d iterations: %.2f s  (%.1f M iterations/s, %d distinct "
               "counts)\n",
               width, height, h, iterations, s, done / s / 1e6, distinct);
-}
-
-// The Explore Mode grid on two threads (rows taken in turn), nothing drawn.
-void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
-  cells.resize(static_cast<size_t>(f.gridCols) * f.gridRows);
-  auto work = [&](int first) {
-    for (int r = first; r < f.gridRows; r += 2)
-      EvaluateDeepRow(f, r, 0, 1, f.gridCols, cells.data() + static_cast<size_t>(r) * f.gridCols);
-  };
-  std::thread other(work, 1);
-  work(0);
-  other.join();
 }
 
 void ExploreFigure(const char* h, int iterations, int frames) {

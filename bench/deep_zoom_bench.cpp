@@ -24,6 +24,8 @@
 #include "engine/picture_render.h"
 #include "core/console.h"
 
+#include "deep_bench.h"
+
 namespace {
 // The places of the deep tests' reference pictures: near the minibrots of the 1e-60 and
 // 1e-150 pictures (for the views at 1e-30 and 1e-100), and on the spiral of the 1e-290 one.
@@ -76,40 +78,10 @@ const char* const kNucleusIm =
     "7200687476522862853429183935628319044336395665296493946861405958955722749635503096670549"
     "813388655745828294927358292730808013464678540884023";
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-// The processor time of the whole process so far (all threads): on a machine shared with
-// other work, the figure that wall time hides.
-double ProcessorSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-BigFloat Big(const char* text, long bits) {
-  BigFloat v(bits);
-  BigFloat::Parse(text, bits, v);
-  return v;
-}
-
 // The view of this centre and height with the picture's aspect ratio; colour index = escape
 // iteration, so the indices count the iterations done.
 void Show(Fractal& f, const char* re, const char* im, const char* height, int iterations) {
-  f.SetIterations(iterations);
-  f.SetBailout(4);
-  f.modifier1 = 1;
-  f.modifier2 = 2;
-  f.modifier3 = f.modifier4 = 0;
-  const BigFloat h = Big(height, 64);
-  BigFloat w(64);
-  mpfr_mul_d(w.get(), h.get(), static_cast<double>(f.renderWidth) / f.renderHeight, MPFR_RNDN);
-  f.SetPlaneView(PlaneView::FromCentre(Big(re, 1400), Big(im, 1400), w, h));
-  f.colourCount = iterations;
-  f.colourCountReal = iterations;
-  f.colourScale = 1.0;
+  ShowFormula1(f, re, im, 1400, height, iterations);
 }
 
 Fractal* Picture(int width, int height, bool skipping = true) {
@@ -189,18 +161,6 @@ void SkippingFigure(const char* name, int width, int height, const char* re, con
               static_cast<double>(skipped), done > 0 ? 100.0 * skipped / done : 0.0,
               skipping ? "on" : "off");
   delete f;
-}
-
-// The Explore Mode grid computed on two threads (rows taken in turn), nothing drawn.
-void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
-  cells.resize(static_cast<size_t>(f.gridCols) * f.gridRows);
-  auto work = [&](int first) {
-    for (int r = first; r < f.gridRows; r += 2)
-      EvaluateDeepRow(f, r, 0, 1, f.gridCols, cells.data() + static_cast<size_t>(r) * f.gridCols);
-  };
-  std::thread other(work, 1);
-  work(0);
-  other.join();
 }
 
 void ExploreFigure(int columns, int rows, const char* h, int iterations, int frames,

@@ -1,0 +1,65 @@
+// What the deep-zoom benchmarks share: their clocks, decimal views and the Explore Mode grid
+// computed the way the program's two threads share it.
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "engine/big_float.h"
+#include "engine/deep_render.h"
+#include "engine/fractal.h"
+#include "engine/plane_view.h"
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// The processor time of the whole process so far (all threads): on a machine shared with
+// other work, the figure that wall time hides.
+inline double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// A decimal text at this precision.
+inline BigFloat Big(const char* text, long bits) {
+  BigFloat v(bits);
+  BigFloat::Parse(text, bits, v);
+  return v;
+}
+
+// Formula 1 (the quadratic set) at this centre, read at `bits`, and height, with the aspect
+// ratio of the engine's picture; colour index = escape iteration, so the indices count the
+// iterations done.
+inline void ShowFormula1(Fractal& f, const char* re, const char* im, long bits, const char* height,
+                         int iterations) {
+  f.SetIterations(iterations);
+  f.SetBailout(4);
+  f.modifier1 = 1;
+  f.modifier2 = 2;
+  f.modifier3 = f.modifier4 = 0;
+  const BigFloat h = Big(height, 64);
+  BigFloat w(64);
+  mpfr_mul_d(w.get(), h.get(), static_cast<double>(f.renderWidth) / f.renderHeight, MPFR_RNDN);
+  f.SetPlaneView(PlaneView::FromCentre(Big(re, bits), Big(im, bits), w, h));
+  f.colourCount = iterations;
+  f.colourCountReal = iterations;
+  f.colourScale = 1.0;
+}
+
+// The Explore Mode grid computed on two threads (rows taken in turn), nothing drawn.
+inline void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
+  cells.resize(static_cast<size_t>(f.gridCols) * f.gridRows);
+  auto work = [&](int first) {
+    for (int r = first; r < f.gridRows; r += 2)
+      EvaluateDeepRow(f, r, 0, 1, f.gridCols, cells.data() + static_cast<size_t>(r) * f.gridCols);
+  };
+  std::thread other(work, 1);
+  work(0);
+  other.join();
+}
