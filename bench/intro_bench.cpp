@@ -55,6 +55,20 @@ double SweepFrames(double fps) {
   return std::floor(2079.0 / s) + 2.0;
 }
 
+// The intro's fractal and text gradient, computed on two threads.
+void LoadIntro(Fractal& f) {
+  f.renderThreads = 2;
+  LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
+  f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
+}
+
+// A console of the benchmark's size (columns, rows) to compute into, nothing drawn.
+void ConsoleCells(const benchmark::State& state) {
+  qConsole_AllocateCells(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0,
+                         15, 0);
+  programFolder = MIRABO_PROGRAM_FOLDER;
+}
+
 void BM_IntroAnimation(benchmark::State& state) {
   const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -72,9 +86,7 @@ void BM_IntroAnimation(benchmark::State& state) {
   }
   qConsole_StopPointerAndTimers();
   Fractal f;
-  f.renderThreads = 2;
-  LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
-  f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
+  LoadIntro(f);
   SetModalDisplayStep(&DrawAndCount);
   framesDrawn = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -99,50 +111,37 @@ void BM_IntroAnimation(benchmark::State& state) {
 BENCHMARK(BM_IntroAnimation)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
     ->UseRealTime()->MinTime(3.0);
 
-// The picture alone: the intro fractal computed into the console, nothing drawn (with the
-// processor time of all threads a frame).
-void BM_IntroView(benchmark::State& state) {
-  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
-  qConsole_AllocateCells(columns, rows, 0, 15, 0);
-  programFolder = MIRABO_PROGRAM_FOLDER;
+// The intro fractal computed into the console, nothing drawn, with the processor time of all
+// threads a frame: at its first frame, or at eleven places of the sweep of M1 (2.6 down to
+// -2.6) with the frames counted as items.
+void IntroViewFrames(benchmark::State& state, bool sweep) {
+  ConsoleCells(state);
   Fractal f;
-  f.renderThreads = 2;
-  LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
-  f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
+  LoadIntro(f);
   int frames = 0;
   const double cpuStart = ProcessCpuMs();
+  const int places = sweep ? 11 : 1;
   for (auto _ : state) {
-    f.RenderExploreView();
-    ++frames;
+    for (int k = 0; k < places; ++k) {
+      if (sweep) f.modifier1 = 2.6 - 0.52 * k;
+      f.RenderExploreView();
+      ++frames;
+    }
   }
+  if (sweep) state.SetItemsProcessed(frames);
   if (frames > 0) state.counters["cpu_ms/frame"] = (ProcessCpuMs() - cpuStart) / frames;
 }
+
+// The picture alone: the intro fractal computed into the console, nothing drawn (with the
+// processor time of all threads a frame).
+void BM_IntroView(benchmark::State& state) { IntroViewFrames(state, false); }
 BENCHMARK(BM_IntroView)->Args({80, 50})->Args({320, 256})->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The picture alone at eleven places of the sweep of M1 (2.6 down to -2.6; the first frames,
 // which BM_IntroView and BM_IntroAnimation time, are among the most expensive): a frame's
 // mean time and processor time over the whole animation.
-void BM_IntroViewAcrossTheSweep(benchmark::State& state) {
-  const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
-  qConsole_AllocateCells(columns, rows, 0, 15, 0);
-  programFolder = MIRABO_PROGRAM_FOLDER;
-  Fractal f;
-  f.renderThreads = 2;
-  LoadFractalFile(f, programFolder + "Intros/Intro1.INI", false, false, true);
-  f.LoadTextGradient(programFolder + "Data/Text_Mode_Gradient_Intro.dat");
-  int frames = 0;
-  const double cpuStart = ProcessCpuMs();
-  for (auto _ : state) {
-    for (int k = 0; k <= 10; ++k) {
-      f.modifier1 = 2.6 - 0.52 * k;
-      f.RenderExploreView();
-      ++frames;
-    }
-  }
-  state.SetItemsProcessed(frames);
-  if (frames > 0) state.counters["cpu_ms/frame"] = (ProcessCpuMs() - cpuStart) / frames;
-}
+void BM_IntroViewAcrossTheSweep(benchmark::State& state) { IntroViewFrames(state, true); }
 BENCHMARK(BM_IntroViewAcrossTheSweep)->Args({320, 256})->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
