@@ -7,25 +7,14 @@
 #   The executable (default: the folder's mirabo) lets an older build be measured with the
 #   same data. Extra environment (MIRABO_CONSOLE=quads ...) is passed on to the program;
 #   FLY_SHOT=<file.png> keeps a screenshot taken at the end of the flight.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-folder=$(cd "${1:-build/Mirabo}" && pwd)
 columns=${2:-320} rows=${3:-256} seconds=${4:-8} executable=${5:-}
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool" >&2; exit 1; }
-source "$here/../tests/e2e/lib.bash" "$folder" "$folder/../tests"
-in_xvfb
-app="$WORK/app"
-make_program_folder "$app"
-[ -n "$executable" ] && cp "$executable" "$app/mirabo"
-printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=1024\nRESOLUTION_Y=768\nWAIT_FOR_RETRACE=0\nMAX_FPS=60\n[EXPLORE_MODE]\nCHARS_HORZ=%s\nCHARS_VERT=%s\n' \
-  "$columns" "$rows" >"$app/Mirabo.ini"
+source "$(dirname "$0")/fps_lib.bash" "${1:-}"
+fps_settings "$columns" "$rows" "$executable"
 # The start location: a window of 0.1 x 0.075 around i (and -i: the set is symmetric).
 sed -i 's/^X1=.*/X1=-0.05/; s/^X2=.*/X2=0.05/; s/^Y1=.*/Y1=0.9625/; s/^Y2=.*/Y2=1.0375/' \
   "$app/Data/Standard.INI"
 launch_program "$app" "$WORK/out" MIRABO_FRAME_LOG=1
 before=$(grep -c 'frames per second' "$WORK/out")
-# Processor time of the program (all its threads, Mesa's too), in clock ticks.
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 ticks0=$(ticks)
 xdotool keydown Prior
 sleep "$seconds"
@@ -39,7 +28,6 @@ grep 'frames per second' "$WORK/out" | tail -n +$((before + 2)) | awk '{print $4
   awk -v c="$columns" -v r="$rows" '{ v[NR] = $1 } END { if (NR == 0) { print "no figures"; exit 1 }
     printf "flying %sx%s: median %s frames per second over %d seconds (min %s, max %s)",
       c, r, v[int((NR + 1) / 2)], NR, v[1], v[NR] }'
-# Processor time a frame: a figure that the other processes of a busy machine inflate less.
+# Processor time a frame.
 frames=$(grep 'frames per second' "$WORK/out" | tail -n +$((before + 1)) | awk '{ n += $4 } END { print n + 0 }')
-awk -v t=$((ticks1 - ticks0)) -v f="$frames" -v hz="$(getconf CLK_TCK)" \
-  'BEGIN { if (f > 0) printf ", %.1f ms of processor time a frame\n", t * 1000 / hz / f; else print "" }'
+processor_per_frame $((ticks1 - ticks0)) "$frames"
