@@ -6,25 +6,9 @@
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-app="$WORK/app"
-make_program_folder "$app"
-printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\nUSER_NAME=Tester\n' \
-  >"$app/Mirabo.ini"
-cp "$app/Fractal_Types/Far_Minibrot.ini" "$app/Data/Standard.INI" ||
-  fail "no Far_Minibrot.ini in the fractal library"
-mkdir -p "$app/My_Fractals"
-launch_program "$app" "$WORK/out"
-
-eval "$(xdotool getwindowgeometry --shell "$id")"
-# The picture without the top and bottom console rows (status texts).
-crop="800x552+$((X))+$((Y + 24))"
+launch_on_library_fractal Far_Minibrot
 explore="ui: wait frame: Explore Mode"
 form="ui: wait form: Save current Fractal"
-shot() { # name
-  kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended before '$1'"; }
-  import -window root -crop "$crop" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
-  if [ -n "${DEEP_SHOTS:-}" ]; then mkdir -p "$DEEP_SHOTS" && cp "$WORK/$1.png" "$DEEP_SHOTS/"; fi
-}
 # A picture with detail: many colours, and no colour covering nearly all of it (where the
 # flight ends, between 1e+1000 and a little past it, the background around the minibrot's
 # rings covers 75 to 85 % of the view; a flat picture is 100 %).
@@ -41,7 +25,7 @@ power() { grep '^ui: view: magnification ' "$UI_OUT" | tail -n 1 | sed 's/.*E+0*
 past1000() { [ "$(power)" -ge 1000 ]; }
 
 ui_after "$explore" xdotool mousemove --window "$id" 400 300
-shot start
+deep_shot start
 lively start 6
 [ "$(power)" -ge 990 ] && [ "$(power)" -lt 1000 ] || fail "the start is at 1e+$(power)"
 
@@ -52,7 +36,7 @@ ui_after "$explore" xdotool keyup Prior
 ui_press "$explore" Tab Tab  # a key pressed and handled: the frames after the hold are done
 deep=$(power)
 [ "$deep" -ge 1000 ] && [ "$deep" -lt 1100 ] || fail "the flight ended at 1e+$deep"
-shot deep
+deep_shot deep
 lively deep 12
 
 # S saves the view; its height is below 1e-1000.
@@ -71,14 +55,14 @@ awk -v h="$height" 'BEGIN { split(tolower(h), p, "e"); exit !(p[2] + 0 <= -1000)
 # Away from it (Page Down), then L loads it back: the same depth, the same picture.
 hold_for "$explore" Next 2
 ui_press "$explore" Tab Tab
-shot away
+deep_shot away
 [ "$(compare -metric AE "$WORK/deep.png" "$WORK/away.png" null: 2>&1)" != "0" ] ||
   fail "Page Down did not change the picture"
 ui_press_kind browser l
 ui_press "$explore" Return
 [ "$(power)" = "$deep" ] || fail "the loaded view is at 1e+$(power), not 1e+$deep"
 ui_press "$explore" Tab Tab
-shot loaded
+deep_shot loaded
 [ "$(compare -metric AE "$WORK/deep.png" "$WORK/loaded.png" null: 2>&1)" = "0" ] ||
   fail "the loaded view does not show the saved picture"
 

@@ -9,28 +9,12 @@
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-app="$WORK/app"
-make_program_folder "$app"
-printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\nUSER_NAME=Tester\n' \
-  >"$app/Mirabo.ini"
 # The start-up fractal is the shipped deep spiral.
-cp "$app/Fractal_Types/Classic_Deep_Spiral.ini" "$app/Data/Standard.INI" ||
-  fail "no Classic_Deep_Spiral.ini in the fractal library"
-mkdir -p "$app/My_Fractals"
-launch_program "$app" "$WORK/out"
-
-eval "$(xdotool getwindowgeometry --shell "$id")"
-# The picture without the top and bottom console rows (status texts).
-crop="800x552+$((X))+$((Y + 24))"
+launch_on_library_fractal Classic_Deep_Spiral
 explore="ui: wait frame: Explore Mode"
 render="ui: wait frame: Render Mode"
 form="ui: wait form: Save current Fractal"
 browser="ui: wait browser: Load Fractal"
-shot() { # name
-  kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended before '$1'"; }
-  import -window root -crop "$crop" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
-  if [ -n "${DEEP_SHOTS:-}" ]; then mkdir -p "$DEEP_SHOTS" && cp "$WORK/$1.png" "$DEEP_SHOTS/"; fi
-}
 colours() { identify -format '%k' "$WORK/$1.png"; }  # distinct colours of a screenshot
 # A picture with detail: many colours, and no colour covering most of it.
 lively() { # name least-colours
@@ -56,30 +40,30 @@ same_view() { # a b
 }
 
 ui_after "$explore" xdotool mousemove --window "$id" 400 300
-shot start
+deep_shot start
 lively start 12
 
 # Held for seven seconds: at 2.5 % a frame and 60 frames a second the view shrinks by about
 # 40000, from 3e-15 to below 1e-19 a pixel; the old limit is 30 times below the start.
 hold_for "$explore" Prior 7
-shot held
+deep_shot held
 lively held 12
 same start held && fail "holding Page Up did not change the picture"
 ui_press "$explore" F2  # the verbose information: centre, magnification, extents
-shot deep
+deep_shot deep
 
 # A short zoom out (Page Down) and Backspace: the deep view again, to the last digit of the
 # verbose window.
 hold_for "$explore" Next 0.3
-shot step
+deep_shot step
 same_view deep step && fail "Page Down did not change the picture"
 ui_press "$explore" BackSpace
-shot back
+deep_shot back
 same_view deep back || fail "Backspace did not bring back the deep view"
 
 ui_press "$explore" F2
 ui_press "$render" Return
-shot render
+deep_shot render
 lively render 24
 
 # The saved view: its edges (the nearest doubles, with 16 decimals) are less than 800 pixels
@@ -127,11 +111,11 @@ d=$(differing "$WORK/render.png" "$WORK/cli_moved.png")
 ui_press "$explore" Escape
 ui_press "$explore" F2
 hold_for "$explore" Next 0.3
-shot away
+deep_shot away
 same_view deep away && fail "Page Down did not change the picture"
 ui_press "$browser" l
 ui_press "$explore" Return
-shot loaded
+deep_shot loaded
 same_view deep loaded ||
   fail "the loaded view differs from the saved one in $(differing "$WORK/deep_view.png" "$WORK/loaded_view.png") pixels"
 

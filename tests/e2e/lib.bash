@@ -83,6 +83,30 @@ launch_program() { # folder output-file [environment assignments...]
   pass_startup "$out"
 }
 
+# Starts the program in an 800 x 600 window on a fractal of its shipped library as the start-up
+# fractal (Data/Standard.INI), with an empty My_Fractals folder to save into. Sets app, pid, id,
+# UI_OUT (launch_program), the window's X and Y, and crop: the picture without the top and
+# bottom console rows (status texts), which deep_shot takes.
+launch_on_library_fractal() { # name (Fractal_Types/<name>.ini)
+  app="$WORK/app"
+  make_program_folder "$app"
+  printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\nUSER_NAME=Tester\n' \
+    >"$app/Mirabo.ini"
+  cp "$app/Fractal_Types/$1.ini" "$app/Data/Standard.INI" ||
+    fail "no $1.ini in the fractal library"
+  mkdir -p "$app/My_Fractals"
+  launch_program "$app" "$WORK/out"
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  crop="800x552+$((X))+$((Y + 24))"
+}
+
+# The picture (crop) as $WORK/<name>.png, copied into the folder DEEP_SHOTS when that is set.
+deep_shot() { # name
+  kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended before '$1'"; }
+  import -window root -crop "$crop" +repage "$WORK/$1.png" || fail "screenshot $1 failed"
+  if [ -n "${DEEP_SHOTS:-}" ]; then mkdir -p "$DEEP_SHOTS" && cp "$WORK/$1.png" "$DEEP_SHOTS/"; fi
+}
+
 # ---- waiting for what the program says (its UI log, see README "Tests") ---------------------
 # Every wait has a time-out of UI_TIMEOUT seconds (60, or 150 in the sanitizer builds) and
 # gives up at once when the program (pid) has ended; a failed wait ends the test with the
