@@ -47,8 +47,11 @@ void PutExploreCell(const Fractal& f, int column, int row, int v) {
                    g.background, 0);
 }
 
-void ExploreWorker(WorkerBlock& block) {
-  Fractal& f = *block.engine;
+// The grid's rows on the worker's columns (every T-th from its thread index), row by row from
+// the top; each cell's index goes to put(column, row, index).
+template <class Put>
+void EachGridCell(WorkerBlock& block, Put put) {
+  const Fractal& f = *block.engine;
   const int T = ClampThreadCount(f.renderThreads);
   const int t = block.threadIndex;
   const int count = f.gridCols > t ? (f.gridCols - t + T - 1) / T : 0;
@@ -56,26 +59,24 @@ void ExploreWorker(WorkerBlock& block) {
   for (int r = 0; r < f.gridRows; ++r) {
     block.currentRow.store(r, std::memory_order_relaxed);
     EvaluateRow(f, r, t, T, count, values.data());
-    for (int k = 0; k < count; ++k) PutExploreCell(f, t + k * T, r, values[static_cast<size_t>(k)]);
+    for (int k = 0; k < count; ++k) put(t + k * T, r, values[static_cast<size_t>(k)]);
   }
+}
+
+void ExploreWorker(WorkerBlock& block) {
+  const Fractal& f = *block.engine;
+  EachGridCell(block, [&f](int column, int row, int v) { PutExploreCell(f, column, row, v); });
 }
 
 // The workers of a view computed ahead: the indices into the buffer block.context points to.
 WorkerBlock aheadBlocks[kMaxRenderThreads];
 
 void AheadWorker(WorkerBlock& block) {
-  const Fractal& f = *block.engine;
+  const size_t columns = static_cast<size_t>(block.engine->gridCols);
   int* const out = static_cast<int*>(block.context);
-  const int T = ClampThreadCount(f.renderThreads);
-  const int t = block.threadIndex;
-  const int count = f.gridCols > t ? (f.gridCols - t + T - 1) / T : 0;
-  std::vector<int> values(static_cast<size_t>(count));
-  for (int r = 0; r < f.gridRows; ++r) {
-    block.currentRow.store(r, std::memory_order_relaxed);
-    EvaluateRow(f, r, t, T, count, values.data());
-    int* const row = out + static_cast<size_t>(r) * static_cast<size_t>(f.gridCols);
-    for (int k = 0; k < count; ++k) row[t + k * T] = values[static_cast<size_t>(k)];
-  }
+  EachGridCell(block, [out, columns](int column, int row, int v) {
+    out[static_cast<size_t>(row) * columns + static_cast<size_t>(column)] = v;
+  });
 }
 
 // What RenderExploreView keeps of a view once its cells are in the console.
