@@ -69,14 +69,19 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   W zx, zy;
   double sx = 0, sy = 0, sdx = 0, sdy = 0;
   int64_t k = 0;
+  // The scale sdx, sdy were made for (they are kept while it stays).
+  int64_t dcScale = W::kNotFiniteExponent;
   // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
   // (or to doubles at scale 1); stays when both are 0 or not finite.
   auto scaleFor = [&](const W& x, const W& y) {
     const int64_t top = std::max(x.Exponent(), y.Exponent());
     if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return false;
     k = std::min<int64_t>(0, top - kScaledLog2);
-    sdx = Unscale(dcx, k);
-    sdy = Unscale(dcy, k);
+    if (k != dcScale) {
+      dcScale = k;
+      sdx = Unscale(dcx, k);
+      sdy = Unscale(dcy, k);
+    }
     return true;
   };
   if (bla != nullptr) {
@@ -159,6 +164,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
           sx = std::ldexp(sx, static_cast<int>(k - next));
           sy = std::ldexp(sy, static_cast<int>(k - next));
           k = next;
+          dcScale = k;
           sdx = Unscale(dcx, k);
           sdy = Unscale(dcy, k);
         }
