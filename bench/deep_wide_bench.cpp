@@ -2,16 +2,19 @@
 // 1920 x 1080 at 1e-1000 on a spiral point with the iteration count just above its largest
 // escape count, an Explore Mode 80 x 50 frame there with the reference kept, and the cost of a
 // reference orbit at 1e-1000 and 1e-4000 (its precision and seconds). 2 threads.
+// The Render Mode picture skips iterations (with --quick also without, for comparison).
 //   deep_wide_bench [--quick]     --quick: 480 x 270 instead of 1920 x 1080
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/console.h"
+#include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
@@ -65,14 +68,24 @@ void ReferenceFigure(const char* height, int iterations) {
               orbit->precision, points, s, s / std::max(1, points) * 1e6);
 }
 
-void RenderFigure(int width, int height, const char* h, int iterations) {
+// Processor seconds of the whole process (both threads).
+double ProcessorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+void RenderFigure(int width, int height, const char* h, int iterations, int skipping) {
   Fractal f;
   Picture(f, width, height);
   Show(f, h, iterations);
+  f.deepBla = skipping;
   PrepareDeepReference(f);
+  const double c0 = ProcessorSeconds();
   const auto t0 = Clock::now();
   RenderPicture(f, 0);
   const double s = Seconds(t0, Clock::now());
+  const double cpu = ProcessorSeconds() - c0;
+  const DeepFormula* deep = DeepFormulaOf(f);
+  const auto orbit = f.referenceCache.Get(f, *deep);
+  const auto table = WideBlaTableFor(f, *deep, *orbit);
+  const long long skipped = table ? table->skipped.load() : 0;
   long long done = 0;
   int distinct = 0;
   std::vector<int> seen(static_cast<size_t>(iterations), 0);
@@ -80,9 +93,10 @@ void RenderFigure(int width, int height, const char* h, int iterations) {
     done += v + 1;
     if (v >= 0 && v < iterations && !seen[static_cast<size_t>(v)]++) ++distinct;
   }
-  std::printf("Render %dx%d at %s, %d iterations: %.2f s  (%.1f M iterations/s, %d distinct "
-              "counts)\n",
-              width, height, h, iterations, s, done / s / 1e6, distinct);
+  std::printf("Render %dx%d at %s, %d iterations, skipping %s: %.2f s, %.2f processor s  "
+              "(%.1f M iterations/s, %lld skipped = %.1f %%, %d distinct counts)\n",
+              width, height, h, iterations, skipping ? "on" : "off", s, cpu, done / s / 1e6,
+              skipped, 100.0 * static_cast<double>(skipped) / static_cast<double>(done), distinct);
 }
 
 void ExploreFigure(const char* h, int iterations, int frames) {
@@ -95,15 +109,17 @@ void ExploreFigure(const char* h, int iterations, int frames) {
   Show(f, h, iterations);
   std::vector<int> cells;
   ComputeGrid(f, cells);  // the reference orbit once
-  double kept = 1e9;
+  double kept = 1e9, cpu = 0;
   for (int k = 0; k < frames; ++k) {
+    const double c0 = ProcessorSeconds();
     const auto t0 = Clock::now();
     ComputeGrid(f, cells);
     kept = std::min(kept, Seconds(t0, Clock::now()));
+    cpu += ProcessorSeconds() - c0;
   }
   std::printf("Explore 80x50 at %s, %d iterations, reference kept: %.2f ms a frame (best of %d, "
-              "%d reference builds)\n",
-              h, iterations, kept * 1e3, frames, f.referenceCache.Builds());
+              "%.2f processor ms a frame on average, %d reference builds)\n",
+              h, iterations, kept * 1e3, frames, cpu / frames * 1e3, f.referenceCache.Builds());
 }
 }  // namespace
 
@@ -116,7 +132,11 @@ int main(int argc, char** argv) {
   ReferenceFigure("1e-1000", iterations);
   ReferenceFigure("1e-4000", 4 * iterations);
   ExploreFigure("1e-1000", iterations, 10);
-  if (quick) RenderFigure(480, 270, "1e-1000", iterations);
-  else RenderFigure(1920, 1080, "1e-1000", iterations);
+  if (quick) {
+    RenderFigure(480, 270, "1e-1000", iterations, 1);
+    RenderFigure(480, 270, "1e-1000", iterations, 0);
+  } else {
+    RenderFigure(1920, 1080, "1e-1000", iterations, 1);
+  }
   return 0;
 }

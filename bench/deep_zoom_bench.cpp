@@ -152,7 +152,10 @@ void SkippingFigure(const char* name, int width, int height, const char* re, con
   const auto t1 = Clock::now();
   const double s = Seconds(r0, t1), processor = ProcessorSeconds() - c0;
   const auto table = BlaTableFor(*f, *deep, *orbit);
-  const long long skipped = table ? table->skipped.load() : 0;
+  // Pixels below double's range (their offsets wide) skip by the table with a wide exponent.
+  const auto wide = skipping ? WideBlaTableFor(*f, *deep, *orbit) : nullptr;
+  const long long skipped =
+      (table ? table->skipped.load() : 0) + (wide ? wide->skipped.load() : 0);
   const long long done = IterationsDone(*f);
   std::printf("%-28s %6d iterations  %7.3f s, processor %7.3f s (reference %.3f s, table "
               "%.3f s)  %.3g iterations, %.3g skipped (%.2f %%)  skipping: %s\n",

@@ -26,7 +26,38 @@ double Norm(const double m[4]) {
   return s * std::sqrt((f2 + root) / 2);
 }
 
-void Product(const double p[4], const double q[4], double out[4]) {
+// The largest singular value of a matrix of WideDouble: its entries brought to doubles by one
+// power of 2 (entries below 2^-1000 of the largest count as 0 in the norm).
+WideDouble Norm(const WideDouble m[4]) {
+  int64_t top = WideDouble::kZeroExponent;
+  for (int k = 0; k < 4; ++k) top = std::max(top, m[k].Exponent());
+  if (top == WideDouble::kZeroExponent) return WideDouble{};
+  if (top >= WideDouble::kNotFiniteExponent) return WideDouble::Of(HUGE_VAL);
+  double d[4];
+  for (int k = 0; k < 4; ++k)
+    d[k] = m[k].IsZero() ? 0.0 : WideDouble{m[k].m, m[k].e - top}.ToDouble();
+  return WideDouble::Normal(Norm(d), top);
+}
+
+double Of(double x, double) { return x; }
+WideDouble Of(double x, const WideDouble&) { return WideDouble::Of(x); }
+bool Positive(double x) { return x > 0; }
+bool Positive(const WideDouble& x) { return x.m > 0; }
+bool Finite(double x) { return std::isfinite(x); }
+bool Finite(const WideDouble& x) {
+  return std::isfinite(x.m) && x.e < WideDouble::kNotFiniteExponent;
+}
+double Quotient(double x, double y) { return x / y; }
+WideDouble Quotient(const WideDouble& x, const WideDouble& y) {
+  return WideDouble::Normal(x.m / y.m, x.e - y.e);
+}
+template <class T>
+T Smaller(const T& x, const T& y) { return y < x ? y : x; }
+double AsDouble(double x) { return x; }
+double AsDouble(const WideDouble& x) { return x.ToDouble(); }
+
+template <class T>
+void Product(const T p[4], const T q[4], T out[4]) {
   out[0] = p[0] * q[0] + p[1] * q[2];
   out[1] = p[0] * q[1] + p[1] * q[3];
   out[2] = p[2] * q[0] + p[3] * q[2];
@@ -34,21 +65,22 @@ void Product(const double p[4], const double q[4], double out[4]) {
 }
 
 // x then y as one step (radii in r until the table is finished).
-BlaStep Compose(const BlaStep& x, const BlaStep& y, double dcMax) {
-  BlaStep z;
+template <class T>
+BlaStepOf<T> Compose(const BlaStepOf<T>& x, const BlaStepOf<T>& y, const T& dcMax) {
+  BlaStepOf<T> z;
   Product(y.a, x.a, z.a);
   Product(y.a, x.b, z.b);
-  for (int k = 0; k < 4; ++k) z.b[k] += y.b[k];
+  for (int k = 0; k < 4; ++k) z.b[k] = z.b[k] + y.b[k];
   z.landX = y.landX;
   z.landY = y.landY;
-  const double room = y.r - Norm(x.b) * dcMax;
-  const double ax = Norm(x.a);
-  double r = 0;
-  if (room > 0) r = ax > 0 ? std::min(x.r, room / ax) : x.r;
+  const T room = y.r - Norm(x.b) * dcMax;
+  const T ax = Norm(x.a);
+  T r = Of(0.0, dcMax);
+  if (Positive(room)) r = Positive(ax) ? Smaller(x.r, Quotient(room, ax)) : x.r;
   // A step whose coefficients overflowed is never taken.
-  bool finite = std::isfinite(r);
-  for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(z.a[k]) && std::isfinite(z.b[k]);
-  z.r = finite ? r : 0.0;
+  bool finite = Finite(r);
+  for (int k = 0; k < 4; ++k) finite = finite && Finite(z.a[k]) && Finite(z.b[k]);
+  z.r = finite ? r : Of(0.0, dcMax);
   return z;
 }
 
@@ -71,21 +103,24 @@ void InParts(int n, int threads, Body body) {
 }
 
 // The single steps of one run into `steps`, or false when the formula gives none.
+template <class T>
 bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit& orbit,
-                 const BlaTable::Run& run, double dcMax, double tolerance, int threads,
-                 BlaStep* steps) {
+                 const typename BlaTableOf<T>::Run& run, const T& dcMax, double tolerance,
+                 int threads, BlaStepOf<T>* steps) {
   std::atomic<bool> given{true};
   InParts(run.steps, threads, [&](int first, int last) {
     for (int k = first; k < last; ++k) {
       const double X = orbit.re[run.start + k], Y = orbit.im[run.start + k];
       StepLinearisation lin;
-      if (!deep.LineariseStep(f, k + 1, X, Y, dcMax, tolerance, lin)) {
+      if (!deep.LineariseStep(f, k + 1, X, Y, AsDouble(dcMax), tolerance, lin)) {
         given = false;
         return;
       }
-      BlaStep& s = steps[k];
-      std::copy(lin.a, lin.a + 4, s.a);
-      std::copy(lin.b, lin.b + 4, s.b);
+      BlaStepOf<T>& s = steps[k];
+      for (int c = 0; c < 4; ++c) {
+        s.a[c] = Of(lin.a[c], dcMax);
+        s.b[c] = Of(lin.b[c], dcMax);
+      }
       // No pixel within the radius rebases here (|Z + z| >= 2|z| when |z| <= |Z|/3), nor
       // escapes: the square about Z the radius spans does not escape anywhere (the region
       // that does not escape is convex for every test the formulas use, so its corners
@@ -94,20 +129,21 @@ bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit
       if (!(r > 0) || deep.Escapes(f, X, Y)) r = 0;
       for (int corner = 0; corner < 4 && r > 0; ++corner)
         if (deep.Escapes(f, X + (corner & 1 ? r : -r), Y + (corner & 2 ? r : -r))) r = 0;
-      s.r = r;
+      s.r = Of(r, dcMax);
       s.landX = orbit.re[run.start + k + 1];
       s.landY = orbit.im[run.start + k + 1];
     }
   });
   return given;
 }
-}  // namespace
 
-std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormula& deep,
-                                              const ReferenceOrbit& orbit, double dcMax,
-                                              double tolerance) {
+template <class Table, class T>
+std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
+                                   const ReferenceOrbit& orbit, const T& dcMax,
+                                   double tolerance) {
+  using Step = BlaStepOf<T>;
   if (!orbit.Usable()) return nullptr;
-  auto table = std::make_shared<BlaTable>();
+  auto table = std::make_shared<Table>();
   table->dcMax = dcMax;
   table->tolerance = tolerance;
   // Each run's tree starts at its second point (see Run).
@@ -121,15 +157,15 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormul
   }
   const int threads = std::max(1, std::min(f.renderThreads, 8));
   for (int k = 0; k < table->runCount; ++k) {
-    BlaTable::Run& run = table->runs[k];
+    typename Table::Run& run = table->runs[k];
     if (run.steps < 1) {
       run.steps = 0;
       continue;
     }
     // The single steps apart; the levels from 1 on one after the other in one array:
     // steps / 2, steps / 4, ... (pixels take single steps exactly, so the table keeps none).
-    std::vector<BlaStep> singles(run.steps);
-    if (!SingleSteps(f, deep, orbit, run, dcMax, tolerance, threads, singles.data()))
+    std::vector<Step> singles(run.steps);
+    if (!SingleSteps<T>(f, deep, orbit, run, dcMax, tolerance, threads, singles.data()))
       return nullptr;
     int total = 0;
     run.levels = 1;
@@ -141,14 +177,14 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormul
     }
     run.nodes.resize(total);
     for (int l = 1; l < run.levels; ++l) {
-      const BlaStep* below = l == 1 ? singles.data() : run.nodes.data() + run.first[l - 1];
-      BlaStep* level = run.nodes.data() + run.first[l];
+      const Step* below = l == 1 ? singles.data() : run.nodes.data() + run.first[l - 1];
+      Step* level = run.nodes.data() + run.first[l];
       InParts(run.count[l], threads, [&](int first, int last) {
         for (int j = first; j < last; ++j) level[j] = Compose(below[2 * j], below[2 * j + 1], dcMax);
       });
     }
     // |zx| and |zy| below r/√2 put |z| below r.
-    for (BlaStep& s : run.nodes) s.r *= 0.70710678118654752;
+    for (Step& s : run.nodes) s.r = s.r * Of(0.70710678118654752, dcMax);
     run.radiusFirst.assign(run.steps + 1, 0);
     run.radii.reserve(total);
     for (int q = 0; q < run.steps; ++q) {
@@ -159,6 +195,19 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormul
     run.radiusFirst[run.steps] = static_cast<int>(run.radii.size());
   }
   return table;
+}
+}  // namespace
+
+std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormula& deep,
+                                              const ReferenceOrbit& orbit, double dcMax,
+                                              double tolerance) {
+  return Build<BlaTable>(f, deep, orbit, dcMax, tolerance);
+}
+
+std::shared_ptr<const WideBlaTable> BuildWideBlaTable(const Fractal& f, const DeepFormula& deep,
+                                                      const ReferenceOrbit& orbit,
+                                                      const WideDouble& dcMax, double tolerance) {
+  return Build<WideBlaTable>(f, deep, orbit, dcMax, tolerance);
 }
 
 std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula& deep,
@@ -188,4 +237,40 @@ std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula&
     }
   }
   return orbit.bla->runCount > 0 ? orbit.bla : nullptr;
+}
+
+std::shared_ptr<const WideBlaTable> WideBlaTableFor(const Fractal& f, const DeepFormula& deep,
+                                                    const ReferenceOrbit& orbit) {
+  if (f.deepBla == 0) return nullptr;
+  // As BlaTableFor, with the view's extents and the centre's offset brought to doubles by
+  // one power of 2.
+  const WideDouble w = ToWide(f.view.Width()), h = ToWide(f.view.Height());
+  WideDouble ox, oy;
+  ReferenceOffsetWide(f, orbit, ox, oy);
+  int64_t top = WideDouble::kZeroExponent;
+  for (const int64_t e : {w.Exponent(), h.Exponent(), ox.Exponent(), oy.Exponent()})
+    top = std::max(top, e);
+  if (top == WideDouble::kZeroExponent || top >= WideDouble::kNotFiniteExponent) return nullptr;
+  auto scaled = [&](const WideDouble& v) {
+    return v.IsZero() ? 0.0 : WideDouble{v.m, v.e - top}.ToDouble();
+  };
+  const double reach =
+      0.5 * std::hypot(scaled(w), scaled(h)) + std::hypot(scaled(ox), scaled(oy));
+  if (!(reach > 0) || !std::isfinite(reach)) return nullptr;
+  const WideDouble dcMax{1.0, top + std::ilogb(reach) + 1};
+  std::lock_guard<std::mutex> lock(orbit.blaMutex);
+  auto same = [&](const WideDouble& a) { return a.m == dcMax.m && a.e == dcMax.e; };
+  if (!orbit.wideBla || !same(orbit.wideBla->dcMax)) {
+    orbit.wideBla.reset();
+    try {
+      orbit.wideBla = BuildWideBlaTable(f, deep, orbit, dcMax);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!orbit.wideBla) {
+      auto none = std::make_shared<WideBlaTable>();
+      none->dcMax = dcMax;
+      orbit.wideBla = none;
+    }
+  }
+  return orbit.wideBla->runCount > 0 ? orbit.wideBla : nullptr;
 }

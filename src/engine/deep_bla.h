@@ -34,6 +34,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/wide_double.h"
+
 class Fractal;
 class DeepFormula;
 struct ReferenceOrbit;
@@ -48,9 +50,13 @@ struct BlaStepOf {
 
 using BlaStep = BlaStepOf<double>;
 
-struct BlaTable {
+// The table over coefficients, radii and dcMax of type T (double, or WideDouble for offsets
+// below double's range, whose composed coefficients and radii leave double's range too).
+template <class T>
+struct BlaTableOf {
+  using Step = BlaStepOf<T>;
   // The largest |dc| the table is valid for; pixels further out do not use it.
-  double dcMax = 0;
+  T dcMax{};
   // The relative remainder allowed in one step.
   double tolerance = 0;
   struct Run {
@@ -58,15 +64,15 @@ struct BlaTable {
     int steps = 0;  // the steps from there to the run's last point
     // Level l >= 1, entry j: nodes[first[l] + j], the 2^l steps from point start + j·2^l,
     // for j < count[l] (single steps are not kept).
-    std::vector<BlaStep> nodes;
+    std::vector<Step> nodes;
     int first[32] = {};
     int count[32] = {};
     int levels = 0;
     // The radii of the steps from each point, side by side for the cache: those from point
     // start + q are radii[radiusFirst[q] + l - 1] for l = 1, 2, ... below radiusFirst[q + 1].
-    std::vector<double> radii;
+    std::vector<T> radii;
     std::vector<int> radiusFirst;
-    const BlaStep& At(int l, int j) const { return nodes[first[l] + j]; }
+    const Step& At(int l, int j) const { return nodes[first[l] + j]; }
   };
   Run runs[2];
   int runCount = 0;
@@ -75,25 +81,28 @@ struct BlaTable {
 
   // The composed step a pixel at orbit point idx with `remaining` iterations left may take,
   // and its length (a power of 2, at least 2); null when none fits. fits(r) tells whether the
-  // pixel's offset fits the radius r (of BlaStep, in the caller's number type).
+  // pixel's offset fits the radius r (of type T, in the caller's number type).
   template <class Fits>
-  const BlaStep* Find(int idx, int remaining, Fits fits, int& length) const {
+  const Step* Find(int idx, int remaining, Fits fits, int& length) const {
     // The second run begins one point before its tree.
     const Run& run = runCount > 1 && idx >= runs[1].start - 1 ? runs[1] : runs[0];
     if (idx < run.start) return nullptr;
     const unsigned q = static_cast<unsigned>(idx - run.start);
     if ((q & 1) != 0 || q + 1 >= run.radiusFirst.size()) return nullptr;
-    const double* r = run.radii.data() + run.radiusFirst[q];
+    const T* r = run.radii.data() + run.radiusFirst[q];
     int top = run.radiusFirst[q + 1] - run.radiusFirst[q];
     while (top > 0 && (1 << top) > remaining) --top;
     int l = 0;
     while (l < top && fits(r[l])) ++l;
     if (l == 0) return nullptr;
     length = 1 << l;
-    const BlaStep* best = run.nodes.data() + run.first[l] + (q >> l);
+    const Step* best = run.nodes.data() + run.first[l] + (q >> l);
     return best;
   }
 };
+
+struct BlaTable : BlaTableOf<double> {};
+struct WideBlaTable : BlaTableOf<WideDouble> {};
 
 // The relative remainder of one linearised step that pictures allow: with 2^-24 a few escape
 // counts in a thousand already change in long chaotic orbits; 2^-40 keeps them, and skips
@@ -111,3 +120,12 @@ std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormul
 // Fractal::deepBla is off. Safe to call from every worker at once.
 std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula& deep,
                                             const ReferenceOrbit& orbit);
+
+// The same with a wide exponent, for views whose offsets are WideDouble (built when the
+// view needs them; dcMax a power of 2 above the view's largest offset).
+std::shared_ptr<const WideBlaTable> BuildWideBlaTable(const Fractal& f, const DeepFormula& deep,
+                                                      const ReferenceOrbit& orbit,
+                                                      const WideDouble& dcMax,
+                                                      double tolerance = kBlaTolerance);
+std::shared_ptr<const WideBlaTable> WideBlaTableFor(const Fractal& f, const DeepFormula& deep,
+                                                    const ReferenceOrbit& orbit);

@@ -82,7 +82,7 @@ class Formula1Deep final : public DeepFormula {
 
   void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
                            const WideDouble* dcy, int n, int* out) const override {
-    deep_wide::EvaluateWideOffsets<Formula1Offset>(f, orbit, dcx, dcy, n, out);
+    deep_wide::EvaluateWideOffsets<Formula1Offset>(f, orbit, dcx, dcy, n, out, this);
   }
 
   // Wide offsets reach far below the smallest view (the exponent is not what stops them).

@@ -44,11 +44,21 @@ inline double Unscale(const WideDouble& x, int64_t k) {
   return x.IsZero() ? 0.0 : WideDouble{x.m, x.e - k}.ToDouble();
 }
 
-// The iteration at which the pixel (offset dc from the reference point) escapes, or -1.
+// |x| < r for r > 0, by exponents first.
+inline bool AbsBelow(const WideDouble& x, const WideDouble& r) {
+  if (x.IsZero()) return true;
+  return x.e != r.e ? x.e < r.e : std::fabs(x.m) < r.m;
+}
+
+// The iteration at which the pixel (offset dc from the reference point) escapes, or -1. With
+// a table of linearised steps (engine/deep_bla.h), the pixel tries its composed steps before
+// each exact step as FollowOffsetOrbit does, applied in WideDouble, and `skipped` counts the
+// iterations it skipped.
 template <class Step>
 int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
                const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
-               const WideDouble& dcy, int iterations, double bailout) {
+               const WideDouble& dcy, int iterations, double bailout,
+               const WideBlaTable* bla = nullptr, long long* skipped = nullptr) {
   using W = WideDouble;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
@@ -59,15 +69,29 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   W zx, zy;
   double sx = 0, sy = 0, sdx = 0, sdy = 0;
   int64_t k = 0;
+  // The scale sdx, sdy were made for (they are kept while it stays).
+  int64_t dcScale = W::kNotFiniteExponent;
   // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
   // (or to doubles at scale 1); stays when both are 0 or not finite.
   auto scaleFor = [&](const W& x, const W& y) {
     const int64_t top = std::max(x.Exponent(), y.Exponent());
     if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return false;
     k = std::min<int64_t>(0, top - kScaledLog2);
-    sdx = Unscale(dcx, k);
-    sdy = Unscale(dcy, k);
+    if (k != dcScale) {
+      dcScale = k;
+      sdx = Unscale(dcx, k);
+      sdy = Unscale(dcy, k);
+    }
     return true;
+  };
+  if (bla != nullptr) {
+    const W r = bla->dcMax * W::Of(0.70710678118654752);
+    if (!AbsBelow(dcx, r) || !AbsBelow(dcy, r)) bla = nullptr;
+  }
+  long long skips = 0;
+  auto escaped = [&](int i) {
+    if (skipped != nullptr) *skipped += skips;
+    return i;
   };
   // Scaled from the first step (z1 = dc), unless the point is the reference's own: then wide.
   if (scaleFor(dcx, dcy)) wide = false;
@@ -84,7 +108,26 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
-    if (!wide) {
+    const typename WideBlaTable::Step* s = nullptr;
+    int length = 1;
+    if (bla != nullptr) {
+      W ox, oy;
+      bool known = false;
+      s = bla->Find(idx, iterations - i, [&](const W& r) {
+        if (!known) {
+          ox = wide ? zx : W::Normal(sx, k);
+          oy = wide ? zy : W::Normal(sy, k);
+          known = true;
+        }
+        return AbsBelow(ox, r) && AbsBelow(oy, r);
+      }, length);
+      if (s != nullptr) {
+        zx = ox;
+        zy = oy;
+        wide = true;
+      }
+    }
+    if (s == nullptr && !wide) {
       double nzx, nzy;
       Step::template Apply<DoubleOps>(re[idx], im[idx], sx, sy, sdx, sdy, pd, nzx, nzy);
       const double large = Larger(nzx, nzy);
@@ -92,7 +135,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       if (k == 0 && large >= kDoubleFrom) {
         ++idx;
         const double wx = Wx + nzx, wy = Wy + nzy;
-        if (Step::template Escapes<DoubleOps>(wx, wy, bailout)) return i;
+        if (Step::template Escapes<DoubleOps>(wx, wy, bailout)) return escaped(i);
         if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
           idx = orbit.rebaseStart;
           end = orbit.rebaseEnd;
@@ -112,7 +155,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       }
       if (k < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast) {
         ++idx;
-        if (Step::template Escapes<DoubleOps>(Wx, Wy, bailout)) return i;
+        if (Step::template Escapes<DoubleOps>(Wx, Wy, bailout)) return escaped(i);
         sx = nzx;
         sy = nzy;
         if (large >= kDoubleFrom) {
@@ -121,6 +164,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
           sx = std::ldexp(sx, static_cast<int>(k - next));
           sy = std::ldexp(sy, static_cast<int>(k - next));
           k = next;
+          dcScale = k;
           sdx = Unscale(dcx, k);
           sdy = Unscale(dcy, k);
         }
@@ -131,13 +175,24 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       zx = W::Normal(sx, k);
       zy = W::Normal(sy, k);
     }
-    W nzx, nzy;
-    Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx, zy, dcx, dcy, pw, nzx,
-                                  nzy);
-    ++idx;
-    const W wx = W::Of(re[idx]) + nzx;
-    const W wy = W::Of(im[idx]) + nzy;
-    if (Step::template Escapes<WideOps>(wx, wy, bailW)) return i;
+    W nzx, nzy, wx, wy;
+    if (s != nullptr) {
+      // A composed step: z' = A·z + B·dc, landing `length` points on.
+      nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx + s->b[1] * dcy);
+      nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx + s->b[3] * dcy);
+      idx += length;
+      i += length - 1;
+      skips += length - 1;
+      wx = W::Of(s->landX) + nzx;
+      wy = W::Of(s->landY) + nzy;
+    } else {
+      Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx, zy, dcx, dcy, pw, nzx,
+                                    nzy);
+      ++idx;
+      wx = W::Of(re[idx]) + nzx;
+      wy = W::Of(im[idx]) + nzy;
+    }
+    if (Step::template Escapes<WideOps>(wx, wy, bailW)) return escaped(i);
     if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
       zx = wx;
       zy = wy;
@@ -153,26 +208,33 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       sy = Unscale(zy, k);
     }
   }
+  if (skipped != nullptr) *skipped += skips;
   return -1;
 }
 
 // EvaluateOffsets of a formula's deep path for offsets in WideDouble: the colour indices of
 // n points C + (dcx[k], dcy[k]).
+// With the formula's deep path `deep`, its table of linearised steps skips iterations.
 template <class Step>
 void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
-                         const WideDouble* dcy, int n, int* out) {
+                         const WideDouble* dcy, int n, int* out,
+                         const DeepFormula* deep = nullptr) {
   const auto pw = Step::template MakeParams<WideOps>(f);
   const auto pd = Step::template MakeParams<DoubleOps>(f);
   const int never = f.colourCount - 1;
+  const auto bla = deep != nullptr ? WideBlaTableFor(f, *deep, orbit) : nullptr;
+  long long skipped = 0;
   for (int k = 0; k < n; ++k) {
     // A stopped picture is thrown away: its remaining pixels need no orbit.
     if (f.StopRequested()) {
       std::fill(out + k, out + n, never);
-      return;
+      break;
     }
-    const int i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, f.bailout);
+    const int i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, f.bailout,
+                                   bla.get(), &skipped);
     out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
   }
+  if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
 }
 
 }  // namespace deep_wide

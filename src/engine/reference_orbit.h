@@ -30,6 +30,7 @@
 class Fractal;
 class DeepFormula;
 struct BlaTable;
+struct WideBlaTable;
 
 // What an orbit is computed for: the point iterated, the formula and its parameters.
 struct ReferencePlan {
@@ -66,6 +67,7 @@ struct ReferenceOrbit : ReferencePlan {
   // The table of linearised steps of the last pictures (engine/deep_bla.h), built on first use.
   mutable std::mutex blaMutex;
   mutable std::shared_ptr<const BlaTable> bla;
+  mutable std::shared_ptr<const WideBlaTable> wideBla;  // the same for wide offsets
 
   // False for an orbit pixels cannot follow (its rebase run has no second point: parameters
   // that are not numbers, or no memory for it).

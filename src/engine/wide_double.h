@@ -43,6 +43,9 @@ struct WideDouble {
   // The nearest double (0 below double's range, infinity above it).
   double ToDouble() const {
     if (m == 0.0) return 0.0;
+    // In double's normal range the power of 2 is made from its bits (exact, as ldexp is).
+    if (e >= -1022 && e <= 1023 && std::isfinite(m))
+      return m * std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52);
     if (e > 1100) return std::ldexp(m, 1100);
     if (e < -1100) return std::ldexp(m, -1100);
     return std::ldexp(m, static_cast<int>(e));

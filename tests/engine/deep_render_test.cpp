@@ -366,8 +366,6 @@ void ShowBlaView(Fractal& f, const BlaView& v) {
 TEST(DeepBla, SkippingKeepsThePictures) {
   for (const BlaView& v : BlaViews()) {
     const DeepPicture& p = v.picture;
-    // Offsets below double's range take every step (no table of wide coefficients yet).
-    if (HeightExponent(p) < -300) continue;
     Fractal f;
     ShowBlaView(f, v);
     f.deepBla = 1;
@@ -391,6 +389,62 @@ TEST(DeepBla, SkippingKeepsThePictures) {
       EXPECT_NE(orbit->rebaseStart, 0);
     }
   }
+}
+
+// Below double's range the composed steps' coefficients and radii leave double's range too:
+// in the wide type they still follow the exact steps.
+TEST(DeepBla, WideComposedStepsFollowTheExactSteps) {
+  using W = WideDouble;
+  int pictures = 0;
+  int64_t largest = W::kZeroExponent;
+  for (const DeepPicture& p : Fixtures()) {
+    if (HeightExponent(p) > -300) continue;
+    ++pictures;
+    SCOPED_TRACE(p.name);
+    Fractal f;
+    ShowPicture(f, p);
+    const DeepFormula* deep = DeepFormulaOf(f);
+    const auto orbit = f.referenceCache.Get(f, *deep);
+    const W dcMax = ToWide(f.view.Height()) * W::Of(1.0 / 16);
+    const auto table = BuildWideBlaTable(f, *deep, *orbit, dcMax);
+    ASSERT_NE(table, nullptr);
+    const auto params = Formula1Offset::MakeParams<WideOps>(f);
+    const W dcx = W::Of(-0.56) * dcMax, dcy = W::Of(0.42) * dcMax;
+    int checked = 0;
+    for (int r = 0; r < table->runCount; ++r) {
+      const WideBlaTable::Run& run = table->runs[r];
+      for (int l = 1; l < run.levels; ++l) {
+        for (int j = 0; j < run.count[l]; ++j) largest = std::max(largest, run.At(l, j).b[0].e);
+        if (l > 10) continue;
+        for (const int j : {0, run.count[l] / 2}) {
+          const WideBlaTable::Step& s = run.At(l, j);
+          if (!(s.r.m > 0)) continue;
+          W zx = W::Of(0.9) * s.r, zy = W::Of(-0.95) * s.r;
+          const W lx = (s.a[0] * zx + s.a[1] * zy) + (s.b[0] * dcx + s.b[1] * dcy);
+          const W ly = (s.a[2] * zx + s.a[3] * zy) + (s.b[2] * dcx + s.b[3] * dcy);
+          const int first = run.start + (j << l);
+          for (int k = first; k < first + (1 << l); ++k) {
+            W nx, ny;
+            Formula1Offset::Apply<WideOps>(W::Of(orbit->re[k]), W::Of(orbit->im[k]), zx, zy, dcx,
+                                           dcy, params, nx, ny);
+            zx = nx;
+            zy = ny;
+          }
+          // Both measured against the exact result's scale, brought to doubles.
+          const int64_t scale = std::max(zx.e, zy.e);
+          auto d = [&](const W& v) { return v.IsZero() ? 0.0 : W{v.m, v.e - scale}.ToDouble(); };
+          const double error = std::hypot(d(lx - zx), d(ly - zy)), size = std::hypot(d(zx), d(zy));
+          EXPECT_LE(error, 4.0 * (1 << l) * table->tolerance * size)
+              << "run " << r << " level " << l << " entry " << j;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GE(checked, 4);
+  }
+  EXPECT_GE(pictures, 2);
+  // Coefficients that doubles could not hold.
+  EXPECT_GT(largest, 1023);
 }
 
 TEST(DeepBla, DeepMinibrotIsTheSameOnOneTwoAndThreeThreads) {

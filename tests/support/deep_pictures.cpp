@@ -123,6 +123,8 @@ std::vector<int> DeepRows(const Fractal& f) {
 long long Skipped(const Fractal& f) {
   const DeepFormula* deep = DeepFormulaOf(f);
   const auto orbit = f.referenceCache.Get(f, *deep);
-  const auto table = BlaTableFor(f, *deep, *orbit);
-  return table ? table->skipped.load() : 0;
+  if (const auto table = BlaTableFor(f, *deep, *orbit)) return table->skipped.load();
+  // Views below double's range: the table with a wide exponent.
+  const auto wide = WideBlaTableFor(f, *deep, *orbit);
+  return wide ? wide->skipped.load() : 0;
 }
