@@ -9,9 +9,8 @@ in_xvfb "$0" "$@"
 launch_on_library_fractal Far_Minibrot
 explore="ui: wait frame: Explore Mode"
 form="ui: wait form: Save current Fractal"
-# A picture with detail: many colours, and no colour covering nearly all of it (where the
-# flight ends, between 1e+1000 and a little past it, the background around the minibrot's
-# rings covers 75 to 85 % of the view; a flat picture is 100 %).
+# A picture with detail: many colours, and no colour covering nearly all of it (a flat
+# picture is 100 %).
 lively() { # name least-colours
   local n share
   n=$(identify -format '%k' "$WORK/$1.png")
@@ -22,7 +21,8 @@ lively() { # name least-colours
 }
 # The power of ten of the last magnification the program logged.
 power() { grep '^ui: view: magnification ' "$UI_OUT" | tail -n 1 | sed 's/.*E+0*//'; }
-past1000() { [ "$(power)" -ge 1000 ]; }
+# Past 1e+1001, where the minibrot's rings fill most of the view.
+past1000() { [ "$(power)" -ge 1001 ]; }
 
 ui_after "$explore" xdotool mousemove --window "$id" 400 300
 deep_shot start
@@ -35,7 +35,7 @@ UI_TIMEOUT=300 wait_until "magnification past 1e+1000" past1000
 ui_after "$explore" xdotool keyup Prior
 ui_press "$explore" Tab Tab  # a key pressed and handled: the frames after the hold are done
 deep=$(power)
-[ "$deep" -ge 1000 ] && [ "$deep" -lt 1100 ] || fail "the flight ended at 1e+$deep"
+[ "$deep" -ge 1001 ] && [ "$deep" -lt 1100 ] || fail "the flight ended at 1e+$deep"
 deep_shot deep
 lively deep 12
 
