@@ -3,6 +3,7 @@
 // escape count, an Explore Mode 80 x 50 frame there with the reference kept, and the cost of a
 // reference orbit at 1e-1000 and 1e-4000 (its precision and seconds). 2 threads.
 // The Render Mode picture skips iterations (with --quick also without, for comparison).
+// --peer-view prints the view bench/deep_peer.sh gives the peer.
 //   deep_wide_bench [--quick]     --quick: 480 x 270 instead of 1920 x 1080
 #include <algorithm>
 #include <chrono>
@@ -125,9 +126,14 @@ void ExploreFigure(const char* h, int iterations, int frames) {
 
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
-  std::printf("== formula 1 below double's range, 2 threads ==\n");
   const int most = LargestEscape("1e-1000", 40000);
   const int iterations = most + most / 50 + 8;
+  if (argc > 1 && std::string(argv[1]) == "--peer-view") {
+    // The view bench/deep_peer.sh gives the peer: centre, height, iteration count.
+    std::printf("%s %s 1e-1000 %d\n", kCentreRe, kCentreIm, iterations);
+    return 0;
+  }
+  std::printf("== formula 1 below double's range, 2 threads ==\n");
   std::printf("1e-1000: largest escape count %d, iterations %d\n", most, iterations);
   ReferenceFigure("1e-1000", iterations);
   ReferenceFigure("1e-4000", 4 * iterations);

@@ -6,7 +6,7 @@
 // iterations by linearised steps (--skipping --full: the minibrot alone; --shallow: the view
 // at 1e-30 alone, with and without skipping; --small: the minibrot at 480 x 270).
 // 2 threads; the iteration count of each view is just above its largest escape count, found
-// by a first picture.
+// by a first picture. --peer-view [1e-300] prints the view bench/deep_peer.sh gives the peer.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -289,6 +289,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool peerOnly = argc > 1 && std::string(argv[1]) == "--peer-view";
+  if (peerOnly && argc > 2 && std::string(argv[2]) == "1e-300") {
+    // The minibrot of --skipping, for bench/deep_peer.sh.
+    std::printf("%s %s 1e-300 100000\n", kMinibrot300Re, kMinibrot300Im);
+    return 0;
+  }
   const int it30 = CountFor(k60Re, k60Im, "1e-30", 20000);
   if (peerOnly) {
     // The view bench/deep_peer.sh gives the peer: centre, height, iteration count.
