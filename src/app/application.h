@@ -20,6 +20,9 @@ void SeedRandomFromClock();
 void ShutdownApplication();
 // The whole program: start-up, intro, frame loop, shutdown. Returns the exit code.
 int RunApplication();
+// One pass of the frame loop: the frame's input, the engine step and drawing, and the UI
+// log's wait line once a frame has nothing left to do.
+void RunFrame();
 
 // The messages of the start-up failures, by code.
 std::string StartupFailureMessage(int code, const std::string& paletteName,
