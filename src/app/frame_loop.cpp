@@ -77,9 +77,26 @@ bool IsNavigationKey(int key) {
   }
 }
 
-void DispatchEvents() {
+bool IsFrameInput(Uint32 eventType) {
+  switch (eventType) {
+    case SDL_QUIT:
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int DispatchEvents() {
+  int inputs = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (IsFrameInput(event.type)) ++inputs;
     switch (event.type) {
       case SDL_KEYDOWN:
         lastKeyPressed = event.key.keysym.sym;
@@ -117,12 +134,13 @@ void DispatchEvents() {
         break;
     }
   }
+  return inputs;
 }
 
-void PollInput() {
+bool PollInput() {
   HandleHeldKeys();
   HandleMouseState();
-  DispatchEvents();
+  return DispatchEvents() > 0;
 }
 
 void Fractal::UpdateAndDraw() {

@@ -14,7 +14,10 @@
 //                             external tool has ended
 //   ui: wait frame: <mode>    the same for the frame loop (Explore Mode, Render Mode): a frame
 //                             is shown with no input queued and nothing left to draw (no
-//                             render running, no palette bar fading out)
+//                             render running, no palette bar fading out). Logged again after
+//                             every input the loop took (a key press, typed text, the
+//                             pointer's motion, a mouse button's press or release, a wheel
+//                             turn), whenever it came; a key's release alone is no input
 //   ui: view: magnification <m>  the view's magnification as the top bar shows it
 //                             ("1.5E+0250"), whenever its power of ten changes
 //
