@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/program_state.h"
 #include "app/application.h"
 #include "app/mode_events.h"
 #include "core/qsdl.h"
+#include "core/ui_log.h"
 #include "engine/colouring.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
@@ -99,6 +101,9 @@ int DispatchEvents() {
     if (IsFrameInput(event.type)) ++inputs;
     switch (event.type) {
       case SDL_KEYDOWN:
+        // For scripts that hold a key: from this line on the program has it held.
+        if (!event.key.repeat && UiLogOn())
+          UiLogLine(std::string("ui: key: ") + SDL_GetKeyName(event.key.keysym.sym));
         lastKeyPressed = event.key.keysym.sym;
         GlobalCommand(event.key.keysym.sym);
         ExploreCommand(event.key.keysym.sym);
@@ -107,6 +112,12 @@ int DispatchEvents() {
       case SDL_KEYUP:
         if (theFractal && theFractal->mode == kExploreMode && IsNavigationKey(event.key.keysym.sym))
           PushLocation(*theFractal);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // A held button acts through the mouse state each frame; the press itself is only
+        // said, for scripts that hold it.
+        if (UiLogOn())
+          UiLogLine("ui: button: " + std::to_string(MouseButtonNumber(event.button.button)));
         break;
       case SDL_MOUSEBUTTONUP: {
         const int button = MouseButtonNumber(event.button.button);

@@ -140,3 +140,25 @@ TEST_F(FrameWaitLog, EveryInputTakenIsAnsweredByOneWaitLine) {
     }
   }
 }
+
+TEST_F(FrameWaitLog, PressesTakenAreNamedOnceWhateverTheirRepeats) {
+  WidgetHarness h;
+  SDL_Event repeat = Key(SDL_KEYDOWN, SDLK_PAGEUP);
+  repeat.key.repeat = 1;
+  SDL_Event x1{};
+  x1.type = SDL_MOUSEBUTTONDOWN;
+  x1.button.button = SDL_BUTTON_X1;
+  x1.button.state = SDL_PRESSED;
+  SDL_Event left = x1;
+  left.button.button = SDL_BUTTON_LEFT;
+  for (const SDL_Event& e : {Key(SDL_KEYDOWN, SDLK_PAGEUP), repeat, repeat,
+                             Key(SDL_KEYUP, SDLK_PAGEUP), left, LeftButtonUp(), x1,
+                             Key(SDL_KEYDOWN, SDLK_BACKSPACE)}) {
+    SDL_Event copy = e;
+    SDL_PushEvent(&copy);
+  }
+  testing::internal::CaptureStdout();
+  DispatchEvents();
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log, "ui: key: PageUp\nui: button: 1\nui: button: 6\nui: key: Backspace\n");
+}
