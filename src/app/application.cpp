@@ -162,26 +162,31 @@ void LogDepth(const Fractal& f) {
 }
 }  // namespace
 
+void RunFrame() {
+  // For the UI log: a frame is work when it took input or it renders. The input counted is
+  // what this frame's dispatch took, never a look at the queue before it: a key that comes
+  // in between is handled all the same (Backspace even draws its view at once), and a frame
+  // that took it without counting it would never say it waits again.
+  const bool tookInput = PollInput();
+  if (!theFractal) return;
+  const bool rendering = theFractal->mode == kRenderMode && theFractal->IsRendering();
+  // A fading palette bar is work too: the wait comes once it has gone.
+  const bool fading = theFractal->mode == kRenderMode &&
+                      PaletteBarAlpha(theFractal->cycleTimer, SDL_GetTicks()) >= 0;
+  // (A stale Explore Mode picture is redrawn only in Explore Mode.)
+  const bool exploring = theFractal->mode == kExploreMode && theFractal->exploreDirty;
+  theFractal->UpdateAndDraw();
+  // Input that came while the frame was drawn is the next frame's: no wait before it.
+  const bool busy = tookInput || exploring || rendering || fading || ModalInputPending(true);
+  UiLogFrame(busy, theFractal->mode == kExploreMode ? "Explore Mode" : "Render Mode");
+  if (UiLogOn()) LogDepth(*theFractal);
+}
+
 int RunApplication() {
   const int code = InitApplication();
   if (code != 1) return code;
   RunIntro();
-  while (!quitRequested) {
-    // For the UI log: a frame is work when input waits for it or it renders.
-    bool busy = ModalInputPending(true);
-    PollInput();
-    if (!theFractal) continue;
-    const bool rendering = theFractal->mode == kRenderMode && theFractal->IsRendering();
-    // A fading palette bar is work too: the wait comes once it has gone.
-    const bool fading = theFractal->mode == kRenderMode &&
-                        PaletteBarAlpha(theFractal->cycleTimer, SDL_GetTicks()) >= 0;
-    // (A stale Explore Mode picture is redrawn only in Explore Mode.)
-    const bool exploring = theFractal->mode == kExploreMode && theFractal->exploreDirty;
-    busy = busy || exploring || rendering || fading;
-    theFractal->UpdateAndDraw();
-    UiLogFrame(busy, theFractal->mode == kExploreMode ? "Explore Mode" : "Render Mode");
-    if (UiLogOn()) LogDepth(*theFractal);
-  }
+  while (!quitRequested) RunFrame();
   ShutdownApplication();
   return exitCode;
 }

@@ -1,6 +1,8 @@
 // Start-up, the frame loop and shutdown of the program.
 #pragma once
 
+#include <SDL2/SDL_stdinc.h>
+
 #include <string>
 
 // Display values for the next InitApplication instead of RESOLUTION_X, RESOLUTION_Y,
@@ -20,14 +22,24 @@ void SeedRandomFromClock();
 void ShutdownApplication();
 // The whole program: start-up, intro, frame loop, shutdown. Returns the exit code.
 int RunApplication();
+// One pass of the frame loop: the frame's input, the engine step and drawing, and the UI
+// log's wait line once a frame has nothing left to do.
+void RunFrame();
 
 // The messages of the start-up failures, by code.
 std::string StartupFailureMessage(int code, const std::string& paletteName,
                                   const std::string& fontName);
 
-// One frame's input: held keys and mouse state, then every pending event.
-void PollInput();
-void DispatchEvents();
+// One frame's input: held keys and mouse state, then every pending event. True when an
+// input (IsFrameInput) was among the events.
+bool PollInput();
+// Handles every pending event; returns how many of them were input (IsFrameInput).
+int DispatchEvents();
+// The events that are the user's input to the frame loop, each answered by the UI log's wait
+// line once handled: a key press, typed text, the pointer's motion, a mouse button's press or
+// release, a wheel turn, the window's close request. (A key's release is not: one key
+// stroke is one input.)
+bool IsFrameInput(Uint32 sdlEventType);
 // The navigation speed factor of a timed Explore Mode frame of this length.
 double SpeedFactorForFrame(unsigned milliseconds);
 // True for the keys whose release records a location in Explore Mode.

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/program_state.h"
 #include "app/application.h"
 #include "app/mode_events.h"
 #include "core/qsdl.h"
+#include "core/ui_log.h"
 #include "engine/colouring.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
@@ -77,11 +79,31 @@ bool IsNavigationKey(int key) {
   }
 }
 
-void DispatchEvents() {
+bool IsFrameInput(Uint32 eventType) {
+  switch (eventType) {
+    case SDL_QUIT:
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int DispatchEvents() {
+  int inputs = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (IsFrameInput(event.type)) ++inputs;
     switch (event.type) {
       case SDL_KEYDOWN:
+        // For scripts that hold a key: from this line on the program has it held.
+        if (!event.key.repeat && UiLogOn())
+          UiLogLine(std::string("ui: key: ") + SDL_GetKeyName(event.key.keysym.sym));
         lastKeyPressed = event.key.keysym.sym;
         GlobalCommand(event.key.keysym.sym);
         ExploreCommand(event.key.keysym.sym);
@@ -90,6 +112,12 @@ void DispatchEvents() {
       case SDL_KEYUP:
         if (theFractal && theFractal->mode == kExploreMode && IsNavigationKey(event.key.keysym.sym))
           PushLocation(*theFractal);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // A held button acts through the mouse state each frame; the press itself is only
+        // said, for scripts that hold it.
+        if (UiLogOn())
+          UiLogLine("ui: button: " + std::to_string(MouseButtonNumber(event.button.button)));
         break;
       case SDL_MOUSEBUTTONUP: {
         const int button = MouseButtonNumber(event.button.button);
@@ -117,12 +145,13 @@ void DispatchEvents() {
         break;
     }
   }
+  return inputs;
 }
 
-void PollInput() {
+bool PollInput() {
   HandleHeldKeys();
   HandleMouseState();
-  DispatchEvents();
+  return DispatchEvents() > 0;
 }
 
 void Fractal::UpdateAndDraw() {

@@ -14,7 +14,15 @@
 //                             external tool has ended
 //   ui: wait frame: <mode>    the same for the frame loop (Explore Mode, Render Mode): a frame
 //                             is shown with no input queued and nothing left to draw (no
-//                             render running, no palette bar fading out)
+//                             render running, no palette bar fading out). Logged again after
+//                             every input the loop took (a key press, typed text, the
+//                             pointer's motion, a mouse button's press or release, a wheel
+//                             turn), whenever it came; a key's release alone is no input
+//   ui: key: <name>           the frame loop has taken a key's press (SDL's name of the key:
+//                             "PageUp", "Backspace"; the system's repeats of a held key are
+//                             not logged): from now on the program has the key held
+//   ui: button: <n>           the same for a mouse button's press (1 left, 2 middle, 3 right,
+//                             6 and 7 the extra buttons)
 //   ui: view: magnification <m>  the view's magnification as the top bar shows it
 //                             ("1.5E+0250"), whenever its power of ten changes
 //

@@ -166,18 +166,21 @@ void ApplyMouseButtons(TerrainView& v, Uint32 buttons) {
     FlyCamera(v, -8 * k * f);
 }
 
-void HandleViewerEvents(TerrainView& v, Terrain& t) {
+bool HandleViewerEvents(TerrainView& v, Terrain& t) {
   const int cx = screenWidth / 2, cy = screenHeight / 2;
+  bool tookInput = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         quitRequested = 1;
+        tookInput = true;
         break;
       case SDL_MOUSEMOTION: {
         // The pointer arriving at the centre is our own warp coming back (SDL 2 may report
         // it late, after motion events were switched on again): it must not undo the turn.
         if (e.motion.x == cx && e.motion.y == cy) break;
+        tookInput = true;
         TurnCamera(v, e.motion.xrel, e.motion.yrel);
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         if (SDL_Window* w = SDL_GetMouseFocus()) SDL_WarpMouseInWindow(w, cx, cy);
@@ -185,12 +188,20 @@ void HandleViewerEvents(TerrainView& v, Terrain& t) {
         break;
       }
       case SDL_KEYDOWN:
-        if (ViewerKey(v, t, e.key.keysym.sym)) return;
+        if (ViewerKey(v, t, e.key.keysym.sym)) return true;
+        tookInput = true;
+        break;
+      case SDL_TEXTINPUT:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEWHEEL:
+        tookInput = true;
         break;
       default:
         break;
     }
   }
+  return tookInput;
 }
 
 bool PollNormalsAbort() {
@@ -236,12 +247,14 @@ void RunTerrainViewer() {
   while (!quitRequested && !theTerrain.Empty()) {
     ApplyHeldKeys(v, SDL_GetKeyboardState(nullptr), SDL_GetModState());
     ApplyMouseButtons(v, SDL_GetMouseState(nullptr, nullptr));
-    HandleViewerEvents(v, theTerrain);
+    // Input this frame took counts whenever it came: a key that reached the queue after
+    // the last frame's look at it is handled here all the same, and needs its wait.
+    const bool tookInput = HandleViewerEvents(v, theTerrain);
     if (v.leaveViewer || quitRequested || theTerrain.Empty()) break;
     DrawTerrainFrame(v, theTerrain);
     // A change shows whole one frame later (the sky takes the fog's colour at the next
     // clear), so the wait is logged after the second quiet frame.
-    if (ViewerBusy()) {
+    if (tookInput || ViewerBusy()) {
       UiLogInputTaken();
       quietFrames = 0;
     } else if (++quietFrames >= 2) {

@@ -72,8 +72,10 @@ void ApplyHeldKeys(TerrainView& v, const Uint8* keys, int mod);
 // The held mouse buttons (SDL_GetMouseState's mask).
 void ApplyMouseButtons(TerrainView& v, Uint32 buttons);
 // Takes events until the queue is empty or one key of the viewer's table has acted (further
-// events stay for the next frame). A window close sets quitRequested.
-void HandleViewerEvents(TerrainView& v, Terrain& t);
+// events stay for the next frame). A window close sets quitRequested. True when it took
+// input: a key press, typed text, a mouse button or wheel, the pointer's motion (not its
+// return to the centre after a turn), the window's close.
+bool HandleViewerEvents(TerrainView& v, Terrain& t);
 
 // ---- OpenGL (terrain_viewer.cpp); without a current context these only keep the state ----
 

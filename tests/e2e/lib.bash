@@ -227,14 +227,22 @@ ui_mousemove() { # line x y
 # Holds a key (Prior) or a mouse button (button1) down for the seconds given, then lets go
 # and waits for the line (a frame's wait). The sleep stays: a flight's length is the time it
 # is held (the program scales each step by the frame's time), and a test that zooms into the
-# picture's black centre for longer sees nothing more change.
+# picture's black centre for longer sees nothing more change. It begins once the frame loop
+# has taken the press ("ui: key: ...", "ui: button: N"): a program that got no time during
+# the hold would otherwise read the press and the release together, a click that holds
+# nothing.
+pressed_count() { grep -c -e "$1" "$UI_OUT" 2>/dev/null || true; }  # pattern
+pressed_more() { [ "$(pressed_count "$1")" -gt "$2" ]; }             # pattern count
 hold_for() { # line key|buttonN seconds
-  local line=$1 what=$2 down up
+  local line=$1 what=$2 down up taken before
   case $what in
-    button*) down="mousedown ${what#button}" up="mouseup ${what#button}" ;;
-    *) down="keydown $what" up="keyup $what" ;;
+    button*) down="mousedown ${what#button}" up="mouseup ${what#button}"
+      taken="^ui: button: ${what#button}\$" ;;
+    *) down="keydown $what" up="keyup $what" taken="^ui: key: " ;;
   esac
+  before=$(pressed_count "$taken")
   xdotool $down
+  wait_until "press of $what taken" pressed_more "$taken" "$before"
   sleep "$3"
   ui_after "$line" xdotool $up
 }

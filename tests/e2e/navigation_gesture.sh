@@ -1,5 +1,8 @@
-# Flies into the picture with held keys and a held mouse button as a user would, then walks
-# back through the location history with Backspace, comparing what the screen shows.
+# Flies into the picture with a held key and out again with a held mouse button as a user
+# would, then walks back through the location history with Backspace, comparing what the
+# screen shows. (Out, because how far a held zoom goes depends on the frames' times: a flight
+# in towards the black centre may already have left nothing but black, which a second flight
+# in would not change.)
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
@@ -32,7 +35,7 @@ hold_for "$explore" Prior 0.7
 shot zoomed
 same start zoomed && fail "holding Page Up did not change the picture"
 
-hold_for "$explore" button1 0.7
+hold_for "$explore" button3 0.7
 shot clicked
 same zoomed clicked && fail "holding the mouse button did not change the picture"
 

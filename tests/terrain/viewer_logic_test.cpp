@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "core/program_state.h"
@@ -239,4 +240,37 @@ TEST_F(ViewerLogic, WindowCloseAndTheNormalsWait) {
   h.PushQuit();
   EXPECT_FALSE(PollNormalsAbort());
   EXPECT_EQ(quitRequested, 1);
+}
+
+TEST_F(ViewerLogic, AFrameSaysWhetherItTookInput) {
+  // The frame's wait line hangs on this: input taken is answered by a wait, whenever it came.
+  Terrain t;
+  TerrainView v = FreshView();
+  SDL_Event release{};
+  release.type = SDL_KEYUP;
+  release.key.keysym.sym = SDLK_r;
+  SDL_Event button{};
+  button.type = SDL_MOUSEBUTTONDOWN;
+  button.button.button = SDL_BUTTON_LEFT;
+  struct Case {
+    const char* name;
+    std::function<void()> push;
+    bool input;
+  } cases[] = {
+      {"nothing", [] {}, false},
+      {"a key of the table", [&] { h.PushKeyDown(SDLK_f); }, true},
+      {"a key without a command", [&] { h.PushKeyDown(SDLK_x); }, true},
+      {"a key's release", [&] { SDL_PushEvent(&release); }, false},
+      {"the pointer's motion", [] { PushMotion(330, 244, 10, 4); }, true},
+      {"the pointer back at the centre", [] { PushMotion(320, 240, -10, -4); }, false},
+      {"a mouse button", [&] { SDL_PushEvent(&button); }, true},
+      {"the window's close", [&] { h.PushQuit(); }, true},
+  };
+  for (const Case& c : cases) {
+    Drain(v, t);
+    HandleViewerEvents(v, t);  // a frame that ends the reading a key of the table cut short
+    c.push();
+    EXPECT_EQ(HandleViewerEvents(v, t), c.input) << c.name;
+    quitRequested = 0;
+  }
 }
