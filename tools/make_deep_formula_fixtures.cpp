@@ -4,6 +4,8 @@
 //
 //   make_deep_formula_fixtures OUTDIR [FORMULA...]   writes OUTDIR/fN_DEPTH.txt
 //
+// Formulas 2 and 115 also get pictures at 1e-600 (64 x 36) and 1e-2000, below double's range.
+//
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
 // preperiodic point, z_(k+p)(c) = z_k(c) for a few small k and p, whose picture at 1e-30 shows
@@ -285,6 +287,12 @@ int main(int argc, char** argv) {
     }
     std::vector<Depth> depths(std::begin(kDepths), std::end(kDepths));
     if (fm.number == 2) depths.push_back({"1e-100", -100});
+    // A Julia-type and an abs-folded formula also far below double's range, where their
+    // offsets need a wide exponent.
+    if (fm.number == 2 || fm.number == 115) {
+      depths.push_back({"1e-600", -600});
+      depths.push_back({"1e-2000", -2000});
+    }
     const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
     Fractal f;
     DeepPicture base = View(fm, x, y, -8, 1, 1, "");
@@ -295,13 +303,15 @@ int main(int argc, char** argv) {
       mpfr_set(cx.get(), x.get(), MPFR_RNDN);
       mpfr_set(cy.get(), y.get(), MPFR_RNDN);
       // Refined at the depth's precision (the point found at 320 bits is only that exact).
-      if (!Newton(f, *d, k, p, bits, cx, cy, 20)) {
+      // The Jacobian is a double's: each round gains about 50 bits once near.
+      if (!Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40))) {
         std::fprintf(stderr, "formula %d: the point does not refine\n", fm.number);
         return 1;
       }
       const std::string name = "f" + std::to_string(fm.number) + "_" + depth.name;
-      // The shallow picture is larger: the double loop is compared there pixel for pixel.
-      const bool shallow = depth.exponent > -16;
+      // The shallow picture is larger: the double loop is compared there pixel for pixel; so
+      // is the first below double's range, where the wide offsets take over.
+      const bool shallow = depth.exponent > -16 || depth.exponent == -600;
       DeepPicture pic = View(fm, cx, cy, depth.exponent, shallow ? 64 : 32, shallow ? 36 : 18, name);
       pic.iterations = std::max(20, ChooseIterations(pic, threads, 20000));
       BruteForceFormulaEscapes(pic, threads);
