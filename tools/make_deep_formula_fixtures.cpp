@@ -3,6 +3,10 @@
 // depths, every pixel iterated in MPFR (tests/support/deep_formula_brute_force.h).
 //
 //   make_deep_formula_fixtures OUTDIR [FORMULA...]   writes OUTDIR/fN_DEPTH.txt
+//   make_deep_formula_fixtures --locate FORMULA EXP  the centre of the formula's place for a
+//                                                    view of height 10^EXP and its iteration
+//                                                    count, one per line (for the shipped
+//                                                    deep fractals)
 //
 // Formulas 2 and 115 also get pictures at 1e-600 (64 x 36) and 1e-2000, below double's range.
 //
@@ -160,10 +164,12 @@ DeepPicture View(const Formula& fm, const BigFloat& cx, const BigFloat& cy, int 
 }
 
 // The iteration count of a view from a coarse survey below the cap: just above its largest
-// escape count, but at most an eighth above its smallest. Past that, near the sets of these
-// formulas, neighbouring pixels' counts soon differ at random (the picture is finer than its
-// pixels there), and no method short of the brute force's own precision resolves them. 0 when
-// nothing in the view escapes.
+// escape count, but at most an eighth above its smallest, and at most 48 above it. Past that,
+// near the sets of these formulas, neighbouring pixels' counts soon differ at random (the
+// picture is finer than its pixels there), and no method short of the brute force's own
+// precision resolves them: an orbit that has left the place's neighbourhood doubles its
+// rounding about every step, so 53 bits last some 50 steps more at any depth. 0 when nothing
+// in the view escapes.
 int ChooseIterations(const DeepPicture& view, int threads, int cap, bool resolved = true) {
   DeepPicture survey = view;
   survey.width = 16;
@@ -177,7 +183,7 @@ int ChooseIterations(const DeepPicture& view, int threads, int cap, bool resolve
   }
   if (largest < 0) return 0;
   if (!resolved) return largest + largest / 10 + 10;
-  return std::min(largest + largest / 10 + 10, smallest + smallest / 8 + 10);
+  return std::min(largest + largest / 10 + 10, smallest + std::min(smallest / 8, 48) + 10);
 }
 
 // Distinct values of a picture.
@@ -265,7 +271,40 @@ bool Write(const std::string& dir, const DeepPicture& p) {
 }
 }  // namespace
 
+// The place of the formula refined for a view of height 10^exponent, its iteration count
+// just above the largest escape count of a survey; false when the formula has no place.
+bool LocateAt(const Formula& fm, int exponent, int threads, DeepPicture& view) {
+  BigFloat x(64), y(64);
+  int k = 0, p = 0;
+  if (!Locate(fm, threads, x, y, k, p)) return false;
+  const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
+  Fractal f;
+  ConfigureFormula(f, View(fm, x, y, -8, 1, 1, ""));
+  const long bits = BitsFor(exponent);
+  BigFloat cx(bits), cy(bits);
+  mpfr_set(cx.get(), x.get(), MPFR_RNDN);
+  mpfr_set(cy.get(), y.get(), MPFR_RNDN);
+  if (!Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40))) return false;
+  view = View(fm, cx, cy, exponent, 32, 18, "");
+  view.iterations = ChooseIterations(view, threads, 60000, false);
+  return view.iterations > 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--locate") {
+    const int number = std::atoi(argv[2]), exponent = std::atoi(argv[3]);
+    const int threads = std::max(1u, std::thread::hardware_concurrency());
+    for (const Formula& fm : kFormulas) {
+      DeepPicture view;
+      if (fm.number != number || exponent > -1 || exponent < -4000) continue;
+      if (!LocateAt(fm, exponent, threads, view)) break;
+      std::printf("%s\n%s\n%d\n", view.centreRe.c_str(), view.centreIm.c_str(),
+                  view.iterations);
+      return 0;
+    }
+    std::fprintf(stderr, "no place of formula %s at 1e%s\n", argv[2], argv[3]);
+    return 1;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_deep_formula_fixtures OUTDIR [FORMULA...]\n");
     return 2;
