@@ -3,9 +3,11 @@
 // damaged texts fall back to the edges; views of doubles write the files they always wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
+#include "engine/picture_render.h"
 #include "output/fractal_file.h"
 #include "output/video.h"
 #include "output/view_keys.h"
@@ -444,10 +447,12 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     const char* file;
     double heightPower;  // the height is about 10^heightPower
     long centreBits;     // at least
-  } cases[] = {{"Deep_Spiral.ini", -100, 400},
-               {"Deep_Minibrot.ini", -200, 700},
-               {"Classic_Deep_Spiral.ini", std::log10(1.8e-12), 1100},
-               {"Far_Minibrot.ini", -997, 3300}};
+    int formula;
+  } cases[] = {{"Deep_Spiral.ini", -100, 400, 1},
+               {"Deep_Minibrot.ini", -200, 700, 1},
+               {"Classic_Deep_Spiral.ini", std::log10(1.8e-12), 1100, 1},
+               {"Far_Minibrot.ini", -997, 3300, 1},
+               {"Far_Folds.ini", -997, 3300, 115}};
   for (const auto& c : cases) {
     const std::string path = std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/" + c.file;
     Fractal g;
@@ -455,7 +460,7 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     g.renderHeight = 1080;
     ASSERT_TRUE(LoadFractalFile(g, path, true, false, true)) << c.file;
     EXPECT_TRUE(g.record.hasDeepView) << c.file;
-    EXPECT_EQ(g.record.functionNo, 1) << c.file;
+    EXPECT_EQ(g.record.functionNo, c.formula) << c.file;
     EXPECT_NEAR(g.view.Log2Height(), c.heightPower * std::log2(10.0), 1e-9) << c.file;
     // Fitted to a wide picture about the same centre.
     EXPECT_NEAR(g.view.Log2Width() - g.view.Log2Height(), std::log2(1920.0 / 1080), 1e-12);
@@ -469,6 +474,21 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     EXPECT_EQ(t.centreX, shipped.ReadString("FRACTAL", "CENTRE_X", "")) << c.file;
     EXPECT_EQ(t.centreY, shipped.ReadString("FRACTAL", "CENTRE_Y", "")) << c.file;
     EXPECT_EQ(t.height, shipped.ReadString("FRACTAL", "HEIGHT", "")) << c.file;
+    // The view shows something to zoom for: several colours, none covering most of it.
+    Fractal small;
+    small.renderWidth = 48;
+    small.renderHeight = 27;
+    ASSERT_TRUE(LoadFractalFile(small, path, true, false, true)) << c.file;
+    small.AllocateIterationBuffer();
+    small.SetMode(kRenderMode);
+    small.renderThreads = 2;
+    ASSERT_EQ(RenderPicture(small, 0), 1) << c.file;
+    std::map<int, int> counts;
+    for (int v : small.iterationBuffer) ++counts[v];
+    int most = 0;
+    for (const auto& [value, n] : counts) most = std::max(most, n);
+    EXPECT_GE(counts.size(), 6u) << c.file;
+    EXPECT_LT(most, 0.8 * small.iterationBuffer.size()) << c.file;
   }
 }
 
