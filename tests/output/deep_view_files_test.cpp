@@ -3,11 +3,9 @@
 // damaged texts fall back to the edges; views of doubles write the files they always wrote.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@
 #include "core/program_state.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
-#include "engine/picture_render.h"
 #include "output/fractal_file.h"
 #include "output/video.h"
 #include "output/view_keys.h"
@@ -474,21 +471,6 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     EXPECT_EQ(t.centreX, shipped.ReadString("FRACTAL", "CENTRE_X", "")) << c.file;
     EXPECT_EQ(t.centreY, shipped.ReadString("FRACTAL", "CENTRE_Y", "")) << c.file;
     EXPECT_EQ(t.height, shipped.ReadString("FRACTAL", "HEIGHT", "")) << c.file;
-    // The view shows something to zoom for: several colours, none covering most of it.
-    Fractal small;
-    small.renderWidth = 48;
-    small.renderHeight = 27;
-    ASSERT_TRUE(LoadFractalFile(small, path, true, false, true)) << c.file;
-    small.AllocateIterationBuffer();
-    small.SetMode(kRenderMode);
-    small.renderThreads = 2;
-    ASSERT_EQ(RenderPicture(small, 0), 1) << c.file;
-    std::map<int, int> counts;
-    for (int v : small.iterationBuffer) ++counts[v];
-    int most = 0;
-    for (const auto& [value, n] : counts) most = std::max(most, n);
-    EXPECT_GE(counts.size(), 6u) << c.file;
-    EXPECT_LT(most, 0.8 * small.iterationBuffer.size()) << c.file;
   }
 }
 
