@@ -14,8 +14,9 @@
 //     reference itself, passes near the reference's 0 and rebases to near 0.
 // The step and the escape test are the formula's own, over WideOps and DoubleOps alike
 // (engine/deep_delta.h), so any formula whose step is a polynomial in z and dc with bounded
-// coefficients can use it; the sequence of reference points, rebases and escapes is that of
-// FollowOffsetOrbit.
+// coefficients can use it, folds by absolute values included (a scaled step is taken only
+// far from a fold, ScaledStepHolds); the sequence of reference points, rebases and escapes is
+// that of FollowOffsetOrbit.
 #pragma once
 
 #include <algorithm>
