@@ -4,10 +4,14 @@
 // 2 threads: seconds, processor seconds, iterations of the picture and iterations skipped.
 // Usage: deep_family_bench [height [iterations]] (1e-100 and 20000 unless given; 1e-290 and
 // 100000 show the long orbits beside the minibrot).
+//        deep_family_bench --file FRACTAL.ini [WIDTH HEIGHT]
+// renders a fractal file's view (1920 x 1080 unless given) on 2 threads with skipping on and
+// off: the shipped Far_Folds.ini shows formula 115 below double's range (1e-997 high).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
@@ -15,6 +19,7 @@
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/reference_orbit.h"
+#include "output/fractal_file.h"
 
 #include "deep_bench.h"
 
@@ -31,6 +36,57 @@ const char* const kIm =
     "7200687476522887210032245103332467408949081745718845259984253014130065440640135534566289"
     "4064902217925091815316515964102466310163566452007834110748713222728711558136971804396545"
     "033900396680827639220627076170335199870955864828655329862093817e+00";
+
+// The iterations the pixels skipped, by the table of doubles or, below double's range, the
+// table with a wide exponent.
+long long Skipped(const Fractal& f) {
+  const DeepFormula* deep = DeepFormulaOf(f);
+  if (deep == nullptr) return 0;
+  const auto orbit = f.referenceCache.Get(f, *deep);
+  if (const auto table = BlaTableFor(f, *deep, *orbit)) return table->skipped.load();
+  const auto wide = WideBlaTableFor(f, *deep, *orbit);
+  return wide ? wide->skipped.load() : 0;
+}
+
+// The view of a fractal file, width x height on 2 threads, with or without skipping.
+int FileFigure(const char* path, int width, int height, bool skipping) {
+  Fractal f;
+  f.renderWidth = width;
+  f.renderHeight = height;
+  if (!LoadFractalFileHeadless(f, path)) {
+    std::fprintf(stderr, "deep_family_bench: cannot read %s\n", path);
+    return 1;
+  }
+  f.deepZoom = 1;
+  f.deepBla = skipping ? 1 : 0;
+  f.renderThreads = 2;
+  f.AllocateIterationBuffer();
+  f.SetMode(kRenderMode);
+  const int iterations = f.iterations;
+  f.colourCount = iterations;
+  f.colourCountReal = iterations;
+  f.colourScale = 1.0;
+  const double c0 = ProcessorSeconds();
+  const auto t0 = Clock::now();
+  RenderPicture(f, 0);
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double processor = ProcessorSeconds() - c0;
+  long long done = 0;
+  int most = 0;
+  for (int v : f.iterationBuffer) {
+    done += v + 1;
+    if (v < iterations - 1 && v > most) most = v;
+  }
+  const long long skipped = Skipped(f);
+  std::printf("%s  formula %d  %d x %d  2^%.1f high  %d iterations  %.3f s, processor %.3f s  "
+              "%.3g iterations, %.3g skipped (%.1f %%), escapes up to %d  deep path: %s  "
+              "skipping: %s\n",
+              path, f.record.functionNo, width, height, f.view.Log2Height(), iterations, s,
+              processor, static_cast<double>(done), static_cast<double>(skipped),
+              done > 0 ? 100.0 * skipped / done : 0.0, most, DeepPathApplies(f) ? "yes" : "no",
+              skipping ? "on" : "off");
+  return 0;
+}
 
 void Figure(int number, double m1, double m2, double m3, const char* height, int iterations,
             bool skipping) {
@@ -67,11 +123,7 @@ void Figure(int number, double m1, double m2, double m3, const char* height, int
     done += v + 1;
     if (v < iterations - 1 && v > most) most = v;
   }
-  long long skipped = 0;
-  if (const DeepFormula* deep = DeepFormulaOf(f)) {
-    const auto orbit = f.referenceCache.Get(f, *deep);
-    if (const auto table = BlaTableFor(f, *deep, *orbit)) skipped = table->skipped.load();
-  }
+  const long long skipped = Skipped(f);
   std::printf("formula %3d  %s high  %6d iterations  %7.3f s, processor %7.3f s  %.3g iterations, "
               "%.3g skipped (%.1f %%), escapes up to %d  deep path: %s  skipping: %s\n",
               number, height, iterations, s, processor, static_cast<double>(done),
@@ -81,6 +133,13 @@ void Figure(int number, double m1, double m2, double m3, const char* height, int
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--file") {
+    const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
+    const int height = argc > 4 ? std::atoi(argv[4]) : 1080;
+    for (bool skipping : {true, false})
+      if (FileFigure(argv[2], width, height, skipping) != 0) return 1;
+    return 0;
+  }
   const char* height = argc > 1 ? argv[1] : "1e-100";
   const int iterations = argc > 2 ? std::atoi(argv[2]) : 20000;
   for (bool skipping : {true, false}) Figure(106, 1, 2, 0, height, iterations, skipping);

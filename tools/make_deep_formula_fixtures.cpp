@@ -3,6 +3,13 @@
 // depths, every pixel iterated in MPFR (tests/support/deep_formula_brute_force.h).
 //
 //   make_deep_formula_fixtures OUTDIR [FORMULA...]   writes OUTDIR/fN_DEPTH.txt
+//   make_deep_formula_fixtures --locate FORMULA EXP  the centre of the formula's place for a
+//                                                    view of height 10^EXP and its iteration
+//                                                    count, one per line (for the shipped
+//                                                    deep fractals)
+//
+// Formulas 2 and 115 also get pictures at 1e-600 (64 x 36) and 1e-2000, below double's range,
+// formula 2 there at a second place too (f2_2_DEPTH.txt).
 //
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
@@ -158,10 +165,12 @@ DeepPicture View(const Formula& fm, const BigFloat& cx, const BigFloat& cy, int 
 }
 
 // The iteration count of a view from a coarse survey below the cap: just above its largest
-// escape count, but at most an eighth above its smallest. Past that, near the sets of these
-// formulas, neighbouring pixels' counts soon differ at random (the picture is finer than its
-// pixels there), and no method short of the brute force's own precision resolves them. 0 when
-// nothing in the view escapes.
+// escape count, but at most an eighth above its smallest, and at most 48 above it. Past that,
+// near the sets of these formulas, neighbouring pixels' counts soon differ at random (the
+// picture is finer than its pixels there), and no method short of the brute force's own
+// precision resolves them: an orbit that has left the place's neighbourhood doubles its
+// rounding about every step, so 53 bits last some 50 steps more at any depth. 0 when nothing
+// in the view escapes.
 int ChooseIterations(const DeepPicture& view, int threads, int cap, bool resolved = true) {
   DeepPicture survey = view;
   survey.width = 16;
@@ -175,7 +184,7 @@ int ChooseIterations(const DeepPicture& view, int threads, int cap, bool resolve
   }
   if (largest < 0) return 0;
   if (!resolved) return largest + largest / 10 + 10;
-  return std::min(largest + largest / 10 + 10, smallest + smallest / 8 + 10);
+  return std::min(largest + largest / 10 + 10, smallest + std::min(smallest / 8, 48) + 10);
 }
 
 // Distinct values of a picture.
@@ -183,7 +192,10 @@ size_t Variety(const DeepPicture& p) {
   return std::set<int>(p.escapes.begin(), p.escapes.end()).size();
 }
 
-bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, int& K, int& P) {
+// The first preperiodic point found from the survey with detail at 1e-30; with `avoid`, the
+// first one farther than a thousandth of the survey's height from (avoid[0], avoid[1]).
+bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, int& K, int& P,
+            const double* avoid = nullptr) {
   const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
   if (d == nullptr) return false;
   // The survey of the usual view.
@@ -230,6 +242,9 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
         if (!Newton(f, *d, k, p, bits, cx, cy, 60)) continue;
         if (getenv("FIXTURE_DEBUG")) std::fprintf(stderr, "  k=%d p=%d from (%g, %g): (%g, %g)\n", k, p, x0, y0, cx.ToDouble(), cy.ToDouble());
         if (std::hypot(cx.ToDouble() - x0, cy.ToDouble() - y0) > 0.05 * fm.height) continue;
+        if (avoid != nullptr &&
+            std::hypot(cx.ToDouble() - avoid[0], cy.ToDouble() - avoid[1]) < 1e-3 * fm.height)
+          continue;
         // Detail at 1e-30: escaping and staying points, several counts.
         const long deepBits = BitsFor(-30);
         BigFloat px(deepBits), py(deepBits);
@@ -263,7 +278,81 @@ bool Write(const std::string& dir, const DeepPicture& p) {
 }
 }  // namespace
 
+// The pictures of the place (x, y), preperiodic with (k, p), at each depth: fN<suffix>_DEPTH.
+bool WritePictures(const std::string& dir, const Formula& fm, int threads, const BigFloat& x,
+                   const BigFloat& y, int k, int p, const std::vector<Depth>& depths,
+                   const std::string& suffix) {
+  const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
+  Fractal f;
+  DeepPicture base = View(fm, x, y, -8, 1, 1, "");
+  ConfigureFormula(f, base);
+  for (const Depth& depth : depths) {
+    const long bits = BitsFor(depth.exponent);
+    BigFloat cx(bits), cy(bits);
+    mpfr_set(cx.get(), x.get(), MPFR_RNDN);
+    mpfr_set(cy.get(), y.get(), MPFR_RNDN);
+    // Refined at the depth's precision (the point found at 320 bits is only that exact).
+    // The Jacobian is a double's: each round gains about 50 bits once near.
+    if (!Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40))) {
+      std::fprintf(stderr, "formula %d: the point does not refine\n", fm.number);
+      return false;
+    }
+    const std::string name = "f" + std::to_string(fm.number) + suffix + "_" + depth.name;
+    // The shallow picture is larger: the double loop is compared there pixel for pixel; so
+    // is the first below double's range, where the wide offsets take over.
+    const bool shallow = depth.exponent > -16 || depth.exponent == -600;
+    DeepPicture pic = View(fm, cx, cy, depth.exponent, shallow ? 64 : 32, shallow ? 36 : 18, name);
+    pic.iterations = std::max(20, ChooseIterations(pic, threads, 20000));
+    BruteForceFormulaEscapes(pic, threads);
+    if (!Write(dir, pic)) {
+      std::fprintf(stderr, "cannot write %s/%s.txt\n", dir.c_str(), name.c_str());
+      return false;
+    }
+    int low = pic.iterations, high = -1, never = 0;
+    for (int e : pic.escapes) {
+      if (e < 0) ++never;
+      else low = std::min(low, e), high = std::max(high, e);
+    }
+    std::fprintf(stderr, "%s: %d iterations, escapes %d..%d, %d never, %zu counts\n",
+                 name.c_str(), pic.iterations, low, high, never, Variety(pic));
+  }
+  return true;
+}
+
+// The place of the formula refined for a view of height 10^exponent, its iteration count
+// just above the largest escape count of a survey; false when the formula has no place.
+bool LocateAt(const Formula& fm, int exponent, int threads, DeepPicture& view) {
+  BigFloat x(64), y(64);
+  int k = 0, p = 0;
+  if (!Locate(fm, threads, x, y, k, p)) return false;
+  const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
+  Fractal f;
+  ConfigureFormula(f, View(fm, x, y, -8, 1, 1, ""));
+  const long bits = BitsFor(exponent);
+  BigFloat cx(bits), cy(bits);
+  mpfr_set(cx.get(), x.get(), MPFR_RNDN);
+  mpfr_set(cy.get(), y.get(), MPFR_RNDN);
+  if (!Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40))) return false;
+  view = View(fm, cx, cy, exponent, 32, 18, "");
+  view.iterations = ChooseIterations(view, threads, 60000, false);
+  return view.iterations > 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--locate") {
+    const int number = std::atoi(argv[2]), exponent = std::atoi(argv[3]);
+    const int threads = std::max(1u, std::thread::hardware_concurrency());
+    for (const Formula& fm : kFormulas) {
+      DeepPicture view;
+      if (fm.number != number || exponent > -1 || exponent < -4000) continue;
+      if (!LocateAt(fm, exponent, threads, view)) break;
+      std::printf("%s\n%s\n%d\n", view.centreRe.c_str(), view.centreIm.c_str(),
+                  view.iterations);
+      return 0;
+    }
+    std::fprintf(stderr, "no place of formula %s at 1e%s\n", argv[2], argv[3]);
+    return 1;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_deep_formula_fixtures OUTDIR [FORMULA...]\n");
     return 2;
@@ -285,37 +374,22 @@ int main(int argc, char** argv) {
     }
     std::vector<Depth> depths(std::begin(kDepths), std::end(kDepths));
     if (fm.number == 2) depths.push_back({"1e-100", -100});
-    const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
-    Fractal f;
-    DeepPicture base = View(fm, x, y, -8, 1, 1, "");
-    ConfigureFormula(f, base);
-    for (const Depth& depth : depths) {
-      const long bits = BitsFor(depth.exponent);
-      BigFloat cx(bits), cy(bits);
-      mpfr_set(cx.get(), x.get(), MPFR_RNDN);
-      mpfr_set(cy.get(), y.get(), MPFR_RNDN);
-      // Refined at the depth's precision (the point found at 320 bits is only that exact).
-      if (!Newton(f, *d, k, p, bits, cx, cy, 20)) {
-        std::fprintf(stderr, "formula %d: the point does not refine\n", fm.number);
-        return 1;
+    const std::vector<Depth> far = {{"1e-600", -600}, {"1e-2000", -2000}};
+    // A Julia-type and an abs-folded formula also far below double's range, where their
+    // offsets need a wide exponent; the Julia-type one there at a second place too. (The
+    // next place of 115, k = 4, p = 2, stays inside to the count at nearly every pixel, and
+    // its few escaping ones come later than doubles resolve after the approach.)
+    const bool wide = fm.number == 2 || fm.number == 115;
+    if (wide) depths.insert(depths.end(), far.begin(), far.end());
+    if (!WritePictures(dir, fm, threads, x, y, k, p, depths, "")) return 1;
+    if (fm.number == 2) {
+      const double first[2] = {x.ToDouble(), y.ToDouble()};
+      if (!Locate(fm, threads, x, y, k, p, first)) {
+        std::fprintf(stderr, "formula %d: no second place found\n", fm.number);
+        ++failures;
+        continue;
       }
-      const std::string name = "f" + std::to_string(fm.number) + "_" + depth.name;
-      // The shallow picture is larger: the double loop is compared there pixel for pixel.
-      const bool shallow = depth.exponent > -16;
-      DeepPicture pic = View(fm, cx, cy, depth.exponent, shallow ? 64 : 32, shallow ? 36 : 18, name);
-      pic.iterations = std::max(20, ChooseIterations(pic, threads, 20000));
-      BruteForceFormulaEscapes(pic, threads);
-      if (!Write(dir, pic)) {
-        std::fprintf(stderr, "cannot write %s/%s.txt\n", dir.c_str(), name.c_str());
-        return 1;
-      }
-      int low = pic.iterations, high = -1, never = 0;
-      for (int e : pic.escapes) {
-        if (e < 0) ++never;
-        else low = std::min(low, e), high = std::max(high, e);
-      }
-      std::fprintf(stderr, "%s: %d iterations, escapes %d..%d, %d never, %zu counts\n",
-                   name.c_str(), pic.iterations, low, high, never, Variety(pic));
+      if (!WritePictures(dir, fm, threads, x, y, k, p, far, "_2")) return 1;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,9 +2,11 @@
 // from a fractal file that gives every other key (the shipped Classic_Set.ini, say).
 //
 //   make_deep_fractal_file FROM.ini TO.ini NAME DESCRIPTION RE IM WIDTH HEIGHT ITERATIONS TIME
+//                          [M1 M2 M3 M4]
 //
 // RE, IM, WIDTH and HEIGHT are decimal texts (tools/make_deep_fixtures --locate finds places);
-// TIME is the creation time the file keeps, so that the file is the same on every run.
+// TIME is the creation time the file keeps, so that the file is the same on every run. The
+// modifiers, when given, take the place of FROM.ini's.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,10 +17,10 @@
 #include "output/view_keys.h"
 
 int main(int argc, char** argv) {
-  if (argc != 11) {
+  if (argc != 11 && argc != 15) {
     std::fprintf(stderr,
                  "usage: make_deep_fractal_file FROM.ini TO.ini NAME DESCRIPTION RE IM WIDTH "
-                 "HEIGHT ITERATIONS TIME\n");
+                 "HEIGHT ITERATIONS TIME [M1 M2 M3 M4]\n");
     return 2;
   }
   Fractal f;
@@ -35,6 +37,12 @@ int main(int argc, char** argv) {
   }
   f.SetPlaneView(view);
   f.SetIterations(std::atoi(argv[9]));
+  if (argc == 15) {
+    f.modifier1 = std::atof(argv[11]);
+    f.modifier2 = std::atof(argv[12]);
+    f.modifier3 = std::atof(argv[13]);
+    f.modifier4 = std::atof(argv[14]);
+  }
   const std::string to = argv[2];
   std::remove(to.c_str());
   if (!SaveFractalFile(f, to, argv[3], argv[4], f.record.savedBy, f.record.knownAuthor, 0, 0,

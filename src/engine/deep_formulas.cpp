@@ -110,7 +110,9 @@
 
 #include "engine/deep_bla.h"
 #include "engine/deep_delta.h"
+#include "engine/deep_wide.h"
 #include "engine/fractal.h"
+#include "engine/plane_view.h"
 #include "engine/reference_orbit.h"
 
 namespace deep_family {
@@ -256,55 +258,131 @@ void Coordinate(const Terms& k, Fold foldX, Fold foldY, mpfr_srcptr x, mpfr_srcp
   if (k.k2 != 0) mpfr_add_d(acc, acc, k.k2, MPFR_RNDN);
 }
 
+// The sign tests, |v| and −v of the offsets' number types.
+inline bool NonNegative(double v) { return v >= 0; }
+inline bool NonNegative(const WideDouble& v) { return v.m >= 0; }
+inline bool Negative(double v) { return v < 0; }
+inline bool Negative(const WideDouble& v) { return v.m < 0; }
+inline double Magnitude(double v) { return std::fabs(v); }
+inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v.m), v.e}; }
+inline double AsDouble(double v) { return v; }
+inline double AsDouble(const WideDouble& v) { return v.ToDouble(); }
+
 // |X + z| − |X| by the signs of X and X + z: exact where both keep their sign, and where the
 // sign changes both are smaller than z.
-inline double AbsOffset(double X, double z) {
-  const double w = X + z;
-  if (X >= 0) return w >= 0 ? z : -(X + X + z);
-  return w < 0 ? -z : X + X + z;
+template <class O>
+typename O::V AbsOffset(const typename O::V& X, const typename O::V& z) {
+  const typename O::V w = O::Add(X, z);
+  if (NonNegative(X)) return NonNegative(w) ? z : -O::Add(O::Add(X, X), z);
+  return Negative(w) ? -z : O::Add(O::Add(X, X), z);
 }
 
-struct Offsets {
-  Terms tx, ty;
-  double sa = 0, sb = 0;  // √ra, √rb of X's and Y's root terms
-  double sya = 0, syb = 0;
-  Fold foldX, foldY;
+// The offset step z' = F(Z + z, C + dc) − F(Z, C) of a family member over an operations type
+// (engine/deep_delta.h): doubles down to about 1e-300, WideDouble and scaled doubles below.
+struct FamilyOffset {
+  // One coordinate's coefficients as numbers of O; which of them are there is told by the
+  // Terms themselves.
+  template <class O>
+  struct Coefficients {
+    using V = typename O::V;
+    V xx, xy, yy, ab, a, b, x, y, c, rac, rbc;
+    V sa, sb;  // √ra, √rb
+    Coefficients(const Terms& k) {
+      xx = O::Set(k.xx), xy = O::Set(k.xy), yy = O::Set(k.yy), ab = O::Set(k.ab);
+      a = O::Set(k.a), b = O::Set(k.b), x = O::Set(k.x), y = O::Set(k.y), c = O::Set(k.c);
+      rac = O::Set(k.rac), rbc = O::Set(k.rbc);
+      sa = O::Set(std::sqrt(k.ra)), sb = O::Set(std::sqrt(k.rb));
+    }
+  };
+
+  template <class O>
+  struct Params {
+    Terms tx, ty;
+    Fold foldX = Fold::kNone, foldY = Fold::kNone;
+    Coefficients<O> kx, ky;
+    // The differences the step's terms need.
+    bool squareX, squareY, product, absProduct, rootX, rootY;
+    // Whether x or y changes its formula where it changes sign (a fold or a root term).
+    bool kinkX, kinkY;
+    Params(const Row& row, const Fractal& f) : Params(Make(row, f), row) {}
+
+   private:
+    Params(std::pair<Terms, Terms> t, const Row& row)
+        : tx(t.first), ty(t.second), foldX(row.foldX), foldY(row.foldY), kx(tx), ky(ty) {
+      squareX = tx.xx != 0 || ty.xx != 0;
+      squareY = tx.yy != 0 || ty.yy != 0;
+      product = tx.xy != 0 || ty.xy != 0;
+      absProduct = tx.ab != 0 || ty.ab != 0;
+      rootX = tx.rac != 0 || ty.rac != 0;
+      rootY = tx.rbc != 0 || ty.rbc != 0;
+      kinkX = foldX == Fold::kAbs || rootX;
+      kinkY = foldY == Fold::kAbs || rootY;
+    }
+    static std::pair<Terms, Terms> Make(const Row& row, const Fractal& f) {
+      std::pair<Terms, Terms> t;
+      row.terms(f, t.first, t.second);
+      return t;
+    }
+  };
+
+  template <class O>
+  static typename O::V Combine(const Terms& k, const Coefficients<O>& c,
+                               const typename O::V& dxx, const typename O::V& dxy,
+                               const typename O::V& dyy, const typename O::V& dab,
+                               const typename O::V& da, const typename O::V& db,
+                               const typename O::V& zx, const typename O::V& zy,
+                               const typename O::V& dc, const typename O::V& drx,
+                               const typename O::V& dry) {
+    typename O::V v = O::Set(0.0);
+    if (k.xx != 0) v = O::Add(v, O::Mul(c.xx, dxx));
+    if (k.xy != 0) v = O::Add(v, O::Mul(c.xy, dxy));
+    if (k.yy != 0) v = O::Add(v, O::Mul(c.yy, dyy));
+    if (k.ab != 0) v = O::Add(v, O::Mul(c.ab, dab));
+    if (k.rac != 0) v = O::Add(v, O::Mul(c.rac, O::Mul(c.sa, drx)));
+    if (k.rbc != 0) v = O::Add(v, O::Mul(c.rbc, O::Mul(c.sb, dry)));
+    if (k.a != 0) v = O::Add(v, O::Mul(c.a, da));
+    if (k.b != 0) v = O::Add(v, O::Mul(c.b, db));
+    if (k.x != 0) v = O::Add(v, O::Mul(c.x, zx));
+    if (k.y != 0) v = O::Add(v, O::Mul(c.y, zy));
+    if (k.c != 0) v = O::Add(v, O::Mul(c.c, dc));
+    return v;
+  }
+
+  // z' = F(Z + z, C + dc) − F(Z, C), with the differences
+  //   x² → (2X + zx)·zx,  x·y → (X + zx)·zy + Y·zx,  |x| → AbsOffset
+  // so that no two large terms cancel.
+  template <class O>
+  static void Apply(const typename O::V& X, const typename O::V& Y, const typename O::V& zx,
+                    const typename O::V& zy, const typename O::V& dcx,
+                    const typename O::V& dcy, const Params<O>& p, typename O::V& nzx,
+                    typename O::V& nzy) {
+    using V = typename O::V;
+    const V zero = O::Set(0.0);
+    const V dxx = p.squareX ? O::Mul(O::Add(O::Add(X, X), zx), zx) : zero;
+    const V dyy = p.squareY ? O::Mul(O::Add(O::Add(Y, Y), zy), zy) : zero;
+    const V dxy = p.product ? O::Add(O::Mul(O::Add(X, zx), zy), O::Mul(Y, zx)) : zero;
+    const bool absX = p.foldX == Fold::kAbs, absY = p.foldY == Fold::kAbs;
+    // The root terms are |x| and |y| scaled, whatever the folds.
+    const V drx = absX || p.rootX ? AbsOffset<O>(X, zx) : zero;
+    const V dry = absY || p.rootY ? AbsOffset<O>(Y, zy) : zero;
+    const V da = absX ? drx : zx;
+    const V db = absY ? dry : zy;
+    V dab = zero;
+    if (p.absProduct) {
+      const V A = absX ? Magnitude(X) : X;
+      const V B = absY ? Magnitude(Y) : Y;
+      dab = O::Add(O::Mul(O::Add(A, da), db), O::Mul(B, da));
+    }
+    nzx = Combine<O>(p.tx, p.kx, dxx, dxy, dyy, dab, da, db, zx, zy, dcx, drx, dry);
+    nzy = Combine<O>(p.ty, p.ky, dxx, dxy, dyy, dab, da, db, zx, zy, dcy, drx, dry);
+  }
+
+  // A step in scaled doubles compares the scaled offset (below 2^-470) with the reference
+  // point at each fold: it is the scaled step only where the point is far from the fold.
+  static bool ScaledStepHolds(const Params<DoubleOps>& p, double X, double Y) {
+    return (!p.kinkX || std::fabs(X) >= 0x1p-400) && (!p.kinkY || std::fabs(Y) >= 0x1p-400);
+  }
 };
-
-inline double Combine(const Terms& k, double sa, double sb, double dxx, double dxy, double dyy,
-                      double dab, double da, double db, double zx, double zy, double dc,
-                      double drx, double dry) {
-  double v = 0;
-  if (k.xx != 0) v = v + k.xx * dxx;
-  if (k.xy != 0) v = v + k.xy * dxy;
-  if (k.yy != 0) v = v + k.yy * dyy;
-  if (k.ab != 0) v = v + k.ab * dab;
-  if (k.rac != 0) v = v + k.rac * (sa * drx);
-  if (k.rbc != 0) v = v + k.rbc * (sb * dry);
-  if (k.a != 0) v = v + k.a * da;
-  if (k.b != 0) v = v + k.b * db;
-  if (k.x != 0) v = v + k.x * zx;
-  if (k.y != 0) v = v + k.y * zy;
-  if (k.c != 0) v = v + k.c * dc;
-  return v;
-}
-
-// z' = F(Z + z, C + dc) − F(Z, C).
-inline void Step(const Offsets& p, double X, double Y, double zx, double zy, double dcx,
-                 double dcy, double& nzx, double& nzy) {
-  const double dxx = (X + X + zx) * zx;
-  const double dyy = (Y + Y + zy) * zy;
-  const double dxy = (X + zx) * zy + Y * zx;
-  const double A = p.foldX == Fold::kAbs ? std::fabs(X) : X;
-  const double B = p.foldY == Fold::kAbs ? std::fabs(Y) : Y;
-  const double da = p.foldX == Fold::kAbs ? AbsOffset(X, zx) : zx;
-  const double db = p.foldY == Fold::kAbs ? AbsOffset(Y, zy) : zy;
-  const double dab = (A + da) * db + B * da;
-  // The root terms are |x| and |y| scaled, whatever the folds.
-  const double drx = AbsOffset(X, zx), dry = AbsOffset(Y, zy);
-  nzx = Combine(p.tx, p.sa, p.sb, dxx, dxy, dyy, dab, da, db, zx, zy, dcx, drx, dry);
-  nzy = Combine(p.ty, p.sya, p.syb, dxx, dxy, dyy, dab, da, db, zx, zy, dcy, drx, dry);
-}
 
 // The largest value of v² over v in [lo, hi], and the smallest.
 inline double SquareMax(double lo, double hi) { return std::max(lo * lo, hi * hi); }
@@ -482,14 +560,7 @@ bool QuadraticDeep::LineariseStep(const Fractal& f, int, double X, double Y, dou
 void QuadraticDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
                                     const double* dcx, const double* dcy, int n,
                                     int* out) const {
-  Offsets p;
-  row_.terms(f, p.tx, p.ty);
-  p.foldX = row_.foldX;
-  p.foldY = row_.foldY;
-  p.sa = std::sqrt(p.tx.ra);
-  p.sb = std::sqrt(p.tx.rb);
-  p.sya = std::sqrt(p.ty.ra);
-  p.syb = std::sqrt(p.ty.rb);
+  const FamilyOffset::Params<DoubleOps> p(row_, f);
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
   const int never = f.colourCount - 1;
@@ -537,7 +608,7 @@ void QuadraticDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbi
         wy = s->landY + nzy;
         skipped += length - 1;
       } else {
-        Step(p, re[idx], im[idx], zx, zy, dcx[k], dcy[k], nzx, nzy);
+        FamilyOffset::Apply<DoubleOps>(re[idx], im[idx], zx, zy, dcx[k], dcy[k], p, nzx, nzy);
         wx = re[idx + 1] + nzx;
         wy = im[idx + 1] + nzy;
       }
@@ -562,6 +633,36 @@ void QuadraticDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbi
   }
   if (table) table->skipped.fetch_add(skipped, std::memory_order_relaxed);
 }
+
+void QuadraticDeep::EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit,
+                                        const WideDouble* dcx, const WideDouble* dcy, int n,
+                                        int* out) const {
+  const FamilyOffset::Params<WideOps> pw(row_, f);
+  const FamilyOffset::Params<DoubleOps> pd(row_, f);
+  const int never = f.colourCount - 1;
+  const bool atPoint = row_.start == Start::kPoint;
+  const auto bla = Skips() ? WideBlaTableFor(f, *this, orbit) : nullptr;
+  long long skipped = 0;
+  for (int k = 0; k < n; ++k) {
+    // A stopped picture is thrown away: its remaining pixels need no orbit.
+    if (f.StopRequested()) {
+      std::fill(out + k, out + n, never);
+      break;
+    }
+    // The pixel's draws, taken one step at a time as the double loop takes them.
+    FormulaRandom rng(f.randomSeed);
+    auto escapes = [&](int i, const auto& x, const auto& y) {
+      return EscapesAfter(f, i, AsDouble(x), AsDouble(y), rng);
+    };
+    const int i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k],
+                                                      f.iterations, bla.get(), &skipped,
+                                                      atPoint, escapes);
+    out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
+  }
+  if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
+}
+
+double QuadraticDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }
 
 const QuadraticDeep* QuadraticDeepOf(const Fractal& f) {
   const QuadraticDeep* members = Members();

@@ -74,6 +74,12 @@ class QuadraticDeep final : public DeepFormula {
   // True when its pixels may skip iterations by the table of linearised steps.
   bool Skips() const;
   double DeepestPixelLog2() const override { return -996.0; }
+  // Offsets below double's range, in WideDouble and scaled doubles (engine/deep_wide.h): the
+  // same step, start and test, and the same draws.
+  void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
+                           const WideDouble* dcy, int n, int* out) const override;
+  // Wide offsets reach far below the smallest view.
+  double DeepestWidePixelLog2() const override;
 
  private:
   Row row_;

@@ -14,8 +14,9 @@
 //     reference itself, passes near the reference's 0 and rebases to near 0.
 // The step and the escape test are the formula's own, over WideOps and DoubleOps alike
 // (engine/deep_delta.h), so any formula whose step is a polynomial in z and dc with bounded
-// coefficients can use it; the sequence of reference points, rebases and escapes is that of
-// FollowOffsetOrbit.
+// coefficients can use it, folds by absolute values included (a scaled step is taken only
+// far from a fold, ScaledStepHolds); the sequence of reference points, rebases and escapes is
+// that of FollowOffsetOrbit.
 #pragma once
 
 #include <algorithm>
@@ -50,19 +51,51 @@ inline bool AbsBelow(const WideDouble& x, const WideDouble& r) {
   return x.e != r.e ? x.e < r.e : std::fabs(x.m) < r.m;
 }
 
+// The step's own escape test, Step::Escapes against the bailout, for formulas whose test is
+// a function of the orbit point alone.
+template <class Step>
+struct StepEscapes {
+  double bailout;
+  WideDouble bailoutW;
+  explicit StepEscapes(double b) : bailout(b), bailoutW(WideDouble::Of(b)) {}
+  bool operator()(int, double x, double y) const {
+    return Step::template Escapes<DoubleOps>(x, y, bailout);
+  }
+  bool operator()(int, const WideDouble& x, const WideDouble& y) const {
+    return Step::template Escapes<WideOps>(x, y, bailoutW);
+  }
+};
+
+// Whether a step made in scaled doubles from the reference point (X, Y) gives the scaled
+// step: a step that folds the plane must not change its side of a fold there (a scaled offset
+// is compared with an unscaled point). Steps without folds say nothing and always may.
+template <class Step, class P>
+bool ScaledStepHolds(const P& p, double X, double Y) {
+  if constexpr (requires { Step::ScaledStepHolds(p, X, Y); }) {
+    return Step::ScaledStepHolds(p, X, Y);
+  } else {
+    (void)p, (void)X, (void)Y;
+    return true;
+  }
+}
+
 // The iteration at which the pixel (offset dc from the reference point) escapes, or -1. With
 // a table of linearised steps (engine/deep_bla.h), the pixel tries its composed steps before
 // each exact step as FollowOffsetOrbit does, applied in WideDouble, and `skipped` counts the
 // iterations it skipped.
-template <class Step>
+//
+// The orbit's offset starts at 0, or at dc itself when `atPoint` (orbits that start at their
+// own point). `escapes(i, x, y)` is the formula's test of the full point after step i, called
+// once for each step and composed step in order, with doubles or WideDouble: a test that
+// takes the iteration or draws numbers for each step gets them as the double loop does.
+template <class Step, class Test>
 int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
                const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
-               const WideDouble& dcy, int iterations, double bailout,
-               const WideBlaTable* bla = nullptr, long long* skipped = nullptr) {
+               const WideDouble& dcy, int iterations, const WideBlaTable* bla,
+               long long* skipped, bool atPoint, Test&& escapes) {
   using W = WideDouble;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
-  const W bailW = W::Of(bailout);
   int idx = 0, end = orbit.startLength;
   // The offset is zx, zy while `wide`, else (sx, sy)·2^k with the point's (sdx, sdy)·2^k.
   bool wide = true;
@@ -95,6 +128,12 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   };
   // Scaled from the first step (z1 = dc), unless the point is the reference's own: then wide.
   if (scaleFor(dcx, dcy)) wide = false;
+  if (atPoint) {
+    zx = dcx;
+    zy = dcy;
+    sx = sdx;
+    sy = sdy;
+  }
   for (int i = 0; i < iterations; ++i) {
     if (idx + 1 >= end) {
       // The run has no next point: go on from the rebase run's start with the pixel's value.
@@ -135,7 +174,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       if (k == 0 && large >= kDoubleFrom) {
         ++idx;
         const double wx = Wx + nzx, wy = Wy + nzy;
-        if (Step::template Escapes<DoubleOps>(wx, wy, bailout)) return escaped(i);
+        if (escapes(i, wx, wy)) return escaped(i);
         if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
           idx = orbit.rebaseStart;
           end = orbit.rebaseEnd;
@@ -153,9 +192,10 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         }
         continue;
       }
-      if (k < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast) {
+      if (k < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
+          ScaledStepHolds<Step>(pd, re[idx], im[idx])) {
         ++idx;
-        if (Step::template Escapes<DoubleOps>(Wx, Wy, bailout)) return escaped(i);
+        if (escapes(i, Wx, Wy)) return escaped(i);
         sx = nzx;
         sy = nzy;
         if (large >= kDoubleFrom) {
@@ -192,7 +232,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       wx = W::Of(re[idx]) + nzx;
       wy = W::Of(im[idx]) + nzy;
     }
-    if (Step::template Escapes<WideOps>(wx, wy, bailW)) return escaped(i);
+    if (escapes(i, wx, wy)) return escaped(i);
     if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
       zx = wx;
       zy = wy;
@@ -210,6 +250,17 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   }
   if (skipped != nullptr) *skipped += skips;
   return -1;
+}
+
+// The same for a formula whose orbit starts at a point shared by every pixel and whose test
+// is Step::Escapes against the bailout.
+template <class Step>
+int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
+               const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
+               const WideDouble& dcy, int iterations, double bailout,
+               const WideBlaTable* bla = nullptr, long long* skipped = nullptr) {
+  return FollowWide<Step>(orbit, pw, pd, dcx, dcy, iterations, bla, skipped, false,
+                          StepEscapes<Step>(bailout));
 }
 
 // EvaluateOffsets of a formula's deep path for offsets in WideDouble: the colour indices of

@@ -17,6 +17,7 @@
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
+#include "engine/plane_view.h"
 #include "engine/reference_orbit.h"
 #include "engine/row_evaluator.h"
 
@@ -29,10 +30,11 @@ std::vector<DeepPicture> Pictures(const std::string& depth) {
   return LoadPictures(kFixtures, "_" + depth + ".txt");
 }
 
-// The pictures far below double's precision, shallowest first.
+// The pictures far below double's precision, shallowest first (those of 1e-600 and 1e-2000
+// below double's range, where offsets take a wide exponent).
 std::vector<DeepPicture> FarPictures() {
   std::vector<DeepPicture> all;
-  for (const char* depth : {"1e-30", "1e-100", "1e-120"})
+  for (const char* depth : {"1e-30", "1e-100", "1e-120", "1e-600", "1e-2000"})
     for (DeepPicture& p : Pictures(depth)) all.push_back(std::move(p));
   return all;
 }
@@ -115,7 +117,9 @@ TEST(DeepFormulas, JuliaTypeFormulaAtOneInTenToTheHundred) {
 }
 
 TEST(DeepFormulas, SamePictureOnOneTwoAndThreeThreads) {
-  for (const DeepPicture& p : Pictures("1e-30")) {
+  std::vector<DeepPicture> pictures = Pictures("1e-30");
+  for (DeepPicture& p : Pictures("1e-2000")) pictures.push_back(std::move(p));
+  for (const DeepPicture& p : pictures) {
     SCOPED_TRACE(p.name);
     Fractal f;
     ShowFormulaPicture(f, p);
@@ -125,8 +129,44 @@ TEST(DeepFormulas, SamePictureOnOneTwoAndThreeThreads) {
   }
 }
 
-// Every formula number: the ones with a deep path zoom to about 1e-300 a pixel unless
-// DEEP_ZOOM=0; every other keeps double's limit (and its "End of precision" there).
+// Below double's range every member follows its offsets with a wide exponent. Forced where
+// doubles still work, that path gives the double loop's picture: the same start (the pixel's
+// own point for the Julia-type formulas), the same test at the same iteration (111), the same
+// draws taken in the same order (120), and the same folds (112, 115).
+TEST(DeepFormulas, WideOffsetsGiveTheDoublePictureAboveTheirLimit) {
+  struct View {
+    std::string fixture;
+    const char* height;     // another depth at the fixture's centre, or its own
+    int iterations;         // at that depth, or the fixture's own
+    double least;           // the share of pixels that must be the same
+  };
+  std::vector<View> views;
+  // Offsets of 1e-120 are plain doubles in the wide loop too: every pixel is the same.
+  for (const DeepPicture& p : Pictures("1e-120")) views.push_back({p.name, nullptr, 0, 1.0});
+  // At 1e-250 the wide loop scales its offsets, and leaves out what lies far below their
+  // last bit (terms of second order while they are tiny).
+  views.push_back({"f2_1e-600", "1e-250", 1000, 0.999});
+  views.push_back({"f115_1e-600", "1e-250", 1000, 0.999});
+  for (const View& v : views) {
+    SCOPED_TRACE(v.fixture + (v.height ? std::string(" at ") + v.height : std::string()));
+    DeepPicture p = LoadPicture(kFixtures + v.fixture + ".txt");
+    if (v.height) p.height = v.height;
+    if (v.iterations) p.iterations = v.iterations;
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    ASSERT_TRUE(DeepPathApplies(f));
+    const std::vector<int> doubles = Render(f, 2);
+    ForceWideOffsets(true);
+    const std::vector<int> wide = Render(f, 2);
+    ForceWideOffsets(false);
+    EXPECT_GE(Agreement(wide, doubles), v.least);
+    EXPECT_GE(Variety(doubles), 4u) << "a flat picture checks nothing";
+  }
+}
+
+// Every formula number: the ones with a deep path zoom as deep as the view goes (about
+// 1e-4000, their offsets past 1e-300 with a wide exponent) unless DEEP_ZOOM=0; every other
+// keeps double's limit (and its "End of precision" there).
 TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
   const std::vector<int>& deep = deep_family::DeepFormulaNumbers();
   for (int number : FormulaNumbers()) {
@@ -136,7 +176,7 @@ TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
     const bool expected = std::find(deep.begin(), deep.end(), number) != deep.end();
     EXPECT_EQ(DeepZoomAvailable(f), expected);
     if (expected) {
-      EXPECT_LT(DeepestPixelLog2(f), -990);
+      EXPECT_LE(DeepestPixelLog2(f), PlaneView::kDeepestLog2);
     } else {
       EXPECT_GT(DeepestPixelLog2(f), -60);
     }

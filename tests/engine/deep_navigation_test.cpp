@@ -160,7 +160,8 @@ TEST_F(DeepNav, ThePrecisionLimitMovesOnlyForFormulasWithADeepPath) {
   } cases[] = {
       {"formula 1", 1, 1, true, -4000},
       {"formula 1, DEEP_ZOOM=0", 1, 0, false, 0},
-      {"formula 115", 115, 1, true, -299},
+      {"formula 115", 115, 1, true, -4000},
+      {"formula 2", 2, 1, true, -4000},
       {"formula 115, DEEP_ZOOM=0", 115, 0, false, 0},
       {"formula 6", 6, 1, false, 0},
   };

@@ -444,10 +444,12 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     const char* file;
     double heightPower;  // the height is about 10^heightPower
     long centreBits;     // at least
-  } cases[] = {{"Deep_Spiral.ini", -100, 400},
-               {"Deep_Minibrot.ini", -200, 700},
-               {"Classic_Deep_Spiral.ini", std::log10(1.8e-12), 1100},
-               {"Far_Minibrot.ini", -997, 3300}};
+    int formula;
+  } cases[] = {{"Deep_Spiral.ini", -100, 400, 1},
+               {"Deep_Minibrot.ini", -200, 700, 1},
+               {"Classic_Deep_Spiral.ini", std::log10(1.8e-12), 1100, 1},
+               {"Far_Minibrot.ini", -997, 3300, 1},
+               {"Far_Folds.ini", -997, 3300, 115}};
   for (const auto& c : cases) {
     const std::string path = std::string(MIRABO_SOURCE_DIR) + "/data/Fractal_Types/" + c.file;
     Fractal g;
@@ -455,7 +457,7 @@ TEST_F(DeepFiles, TheShippedDeepFractalsLoadAtTheirDepths) {
     g.renderHeight = 1080;
     ASSERT_TRUE(LoadFractalFile(g, path, true, false, true)) << c.file;
     EXPECT_TRUE(g.record.hasDeepView) << c.file;
-    EXPECT_EQ(g.record.functionNo, 1) << c.file;
+    EXPECT_EQ(g.record.functionNo, c.formula) << c.file;
     EXPECT_NEAR(g.view.Log2Height(), c.heightPower * std::log2(10.0), 1e-9) << c.file;
     // Fitted to a wide picture about the same centre.
     EXPECT_NEAR(g.view.Log2Width() - g.view.Log2Height(), std::log2(1920.0 / 1080), 1e-12);
