@@ -5,6 +5,8 @@
 // deep_formulas_test.cpp with every deep formula's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -34,23 +36,62 @@ struct RestartsOff {
 };
 }  // namespace
 
-TEST(DeepStepwise, Diagnose) {
-  for (const DeepPicture& p : StepwisePictures()) {
+// Pixels restart where their run ends before they do (the reference escaped) and where they
+// come much nearer 0 than the reference point (104, whose reference goes on far past its
+// pixels: without the restarts about half of its 1e-30 picture is wrong). Each restart goes on
+// at the pixel's own iteration, so the pictures stay the brute force's; the runs for later
+// iterations stay few.
+TEST(DeepStepwise, PixelsRestartAtTheirOwnIteration) {
+  struct Case {
+    const char* picture;
+    double withoutRestarts;  // the agreement with the brute force is below this without them
+  };
+  const Case cases[] = {
+      {"f104_1e-30", 0.9},   // glitches: the reference's point is enormous beside the pixels'
+      {"f104_1e-120", 0.9},
+      {"f100_1e-30", 1.01},  // the reference escapes before 44 % of the pixels do
+      {"f105_1e-120", 1.01},
+      {"f119_1e-30", 1.01},
+      {"f128_1e-120", 1.01},
+      {"f131_1e-120", 1.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const DeepPicture p = LoadPicture(kFixtures + c.picture + ".txt");
+    const std::vector<int> exact = AsIndices(p);
     Fractal f;
     ShowFormulaPicture(f, p);
-    const std::vector<int> exact = AsIndices(p);
-    const double with = Agreement(Render(f, 2), exact);
+    ASSERT_TRUE(DeepPathApplies(f));
+    EXPECT_GE(Agreement(Render(f, 2), exact), 0.995);
     const auto orbit = f.referenceCache.Get(f, *DeepFormulaOf(f));
-    const int runs = deep_stepwise::RestartRuns(*orbit);
-    const long long restarts = deep_stepwise::Restarts(*orbit);
-    double without = 0;
-    {
-      RestartsOff off;
-      Fractal g;
-      ShowFormulaPicture(g, p);
-      without = Agreement(Render(g, 2), exact);
-    }
-    std::printf("%s: agreement %.4f (without restarts %.4f), runs %d, restarts %lld, start %d\n",
-                p.name.c_str(), with, without, runs, restarts, orbit->startLength);
+    EXPECT_GT(deep_stepwise::Restarts(*orbit), 0);
+    EXPECT_GE(deep_stepwise::RestartRuns(*orbit), 1);
+    EXPECT_LE(deep_stepwise::RestartRuns(*orbit), 4);
+    RestartsOff off;
+    Fractal g;
+    ShowFormulaPicture(g, p);
+    EXPECT_LT(Agreement(Render(g, 2), exact), c.withoutRestarts);
+  }
+}
+
+// 131's steps follow the fractal's text: another text is another orbit and another picture,
+// the brute force's for that text.
+TEST(DeepStepwise, TextDrivenFormulaFollowsItsText) {
+  DeepPicture p = LoadPicture(kFixtures + "f131_1e-30.txt");
+  ASSERT_EQ(p.text, "Mirabo");
+  Fractal f;
+  ShowFormulaPicture(f, p);
+  const std::vector<int> first = Render(f, 2);
+  EXPECT_GE(Agreement(first, AsIndices(p)), 0.995);
+  const auto firstOrbit = f.referenceCache.Kept();
+  for (const char* text : {"Mirabo!", ""}) {
+    SCOPED_TRACE(std::string("text \"") + text + "\"");
+    p.text = text;
+    f.record.customString1 = text;
+    BruteForceFormulaEscapes(p, 2);
+    const std::vector<int> other = Render(f, 2);
+    EXPECT_NE(f.referenceCache.Kept(), firstOrbit);
+    EXPECT_GE(Agreement(other, AsIndices(p)), 0.995);
+    EXPECT_LT(Agreement(other, first), 0.9) << "the text changes nothing here";
   }
 }
