@@ -44,6 +44,14 @@ inline double AbsOffset(double X, double z) {
   return w < 0 ? -z : X + X + z;
 }
 
+// The formula's test on the point after a step: X² − Y² for 104, X² + Y² for every other
+// (105's point before its folds has the same squares); kind A, a NaN escapes.
+template <int N>
+inline bool Outside(double X, double Y, double bailout) {
+  if constexpr (N == 104) return !(X * X - Y * Y < bailout);
+  return !(X * X + Y * Y < bailout);
+}
+
 bool EvenCharacterAt(const std::string& text, int i) {
   // An empty text reads its terminating 0, which is even; codes above 127 keep their parity.
   const unsigned char k = text.empty() ? 0 : static_cast<unsigned char>(text[i % text.size()]);
@@ -341,77 +349,62 @@ bool StepwiseDeep::EscapesAfter(const Fractal& f, int, double X, double Y,
 }
 
 bool StepwiseDeep::Test(const Fractal& f, double X, double Y) const {
-  const double v = number_ == 104 ? X * X - Y * Y : X * X + Y * Y;
-  return !(v < f.bailout);
+  return number_ == 104 ? Outside<104>(X, Y, f.bailout) : Outside<100>(X, Y, f.bailout);
 }
 
 namespace {
 
-// z' = F_i(Z + z, C + dc) − F_i(Z, C), the shifts cancelled.
+// z' = F_i(Z + z, C + dc) − F_i(Z, C), the shifts cancelled; one loop for each formula.
+template <int N>
 struct OffsetStep {
-  int number;
   double M1, M2, M3, M4, c4;
   void operator()(const StepTable& t, int i, double X, double Y, double P, double zx,
                   double zy, double dcx, double dcy, double& nzx, double& nzy) const {
     const double dxx = (X + X + zx) * zx;
     const double dyy = (Y + Y + zy) * zy;
     const double dxy = (X + zx) * zy + Y * zx;
-    switch (number) {
-      case 100:
-      case 104:
-        nzx = (dxx - dyy) + dcx;
-        nzy = t.multiplier[i] * dxy + dcy;
-        break;
-      case 105: {
-        const double da = AbsOffset(X, zx), db = AbsOffset(Y, zy);
-        const double dab = (std::fabs(X) + da) * db + std::fabs(Y) * da;
-        nzx = (dxx - dyy) + dcx;
-        nzy = t.multiplier[i] * dab + dcy;
-        break;
-      }
-      case 119: {
-        const double k = t.multiplier[i];
-        nzx = (k * AbsOffset(X, zx) - k * AbsOffset(Y, zy)) + dcx;
-        nzy = c4 * dxy + dcy;
-        break;
-      }
-      case 107:
-        nzx = t.multiplier[i] * (dxx - dyy) + dcx;
-        nzy = M2 * dxy + dcy;
-        break;
-      case 121: {
-        const double p = M1 * (dxx - dyy);
-        nzx = (i % 2 == 0 ? AbsOffset(P, p) : p) + dcx;
-        nzy = M2 * dxy + dcy;
-        break;
-      }
-      case 128:
-        nzx = M3 * (dxx - dyy) + dcx;
-        nzy = M4 * dxy + dcy;
-        break;
-      default:  // 131
-        nzx = (dxx - dyy) + dcx;
-        nzy = 2.0 * dxy + dcy;
-        break;
+    if constexpr (N == 100 || N == 104) {
+      nzx = (dxx - dyy) + dcx;
+      nzy = t.multiplier[i] * dxy + dcy;
+    } else if constexpr (N == 105) {
+      const double da = AbsOffset(X, zx), db = AbsOffset(Y, zy);
+      const double dab = (std::fabs(X) + da) * db + std::fabs(Y) * da;
+      nzx = (dxx - dyy) + dcx;
+      nzy = t.multiplier[i] * dab + dcy;
+    } else if constexpr (N == 119) {
+      const double k = t.multiplier[i];
+      nzx = (k * AbsOffset(X, zx) - k * AbsOffset(Y, zy)) + dcx;
+      nzy = c4 * dxy + dcy;
+    } else if constexpr (N == 107) {
+      nzx = t.multiplier[i] * (dxx - dyy) + dcx;
+      nzy = M2 * dxy + dcy;
+    } else if constexpr (N == 121) {
+      const double p = M1 * (dxx - dyy);
+      nzx = (i % 2 == 0 ? AbsOffset(P, p) : p) + dcx;
+      nzy = M2 * dxy + dcy;
+    } else if constexpr (N == 128) {
+      nzx = M3 * (dxx - dyy) + dcx;
+      nzy = M4 * dxy + dcy;
+    } else {  // 131
+      nzx = (dxx - dyy) + dcx;
+      nzy = 2.0 * dxy + dcy;
     }
   }
 };
 
-}  // namespace
-
-void StepwiseDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
-                                   const double* dcx, const double* dcy, int n,
-                                   int* out) const {
-  Runs& runs = RunsOf(f, *this, orbit);
+template <int N>
+void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& orbit, Runs& runs,
+            const double* dcx, const double* dcy, int n, int* out) {
   const StepTable& table = *runs.table;
-  const OffsetStep step{number_,       f.modifier1, f.modifier2, f.modifier3, f.modifier4,
-                        f.modifier4 + 2.0};
+  const OffsetStep<N> step{f.modifier1, f.modifier2, f.modifier3, f.modifier4,
+                           f.modifier4 + 2.0};
+  const double bailout = f.bailout;
   const int never = f.colourCount - 1;
   const int iterations = std::min(f.iterations, table.Length());
-  const bool atPoint = StartsAtPoint();
+  const bool atPoint = deep.StartsAtPoint();
   const bool restarting = !restartsOff.load(std::memory_order_relaxed);
   Run start;
-  if (!RunAt(f, *this, orbit, runs, -1, start)) return;  // stopped: thrown away
+  if (!RunAt(f, deep, orbit, runs, -1, start)) return;  // stopped: thrown away
   long long restarts = 0;
   for (int k = 0; k < n; ++k) {
     Run run = start;
@@ -429,7 +422,7 @@ void StepwiseDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit
         // with the pixel's own value.
         zx = run.re[idx] + zx;
         zy = run.im[idx] + zy;
-        if (!RunAt(f, *this, orbit, runs, i, run)) return;
+        if (!RunAt(f, deep, orbit, runs, i, run)) return;
         ++restarts;
         idx = 0;
         if (run.length < 2) {  // not even F(0, C) is a number: neither is the pixel's point
@@ -443,7 +436,7 @@ void StepwiseDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit
       step(table, i, X, Y, P, zx, zy, dcx[k], dcy[k], nzx, nzy);
       const double WX = run.re[idx + 1], WY = run.im[idx + 1];
       const double wx = WX + nzx, wy = WY + nzy;
-      if (Test(f, wx, wy)) {
+      if (Outside<N>(wx, wy, bailout)) {
         result = static_cast<int>(i * f.colourScale);
         break;
       }
@@ -453,7 +446,7 @@ void StepwiseDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit
         // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration.
         zx = wx;
         zy = wy;
-        if (!RunAt(f, *this, orbit, runs, i + 1, run)) return;
+        if (!RunAt(f, deep, orbit, runs, i + 1, run)) return;
         ++restarts;
       } else {
         zx = nzx;
@@ -463,6 +456,24 @@ void StepwiseDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit
     out[k] = result;
   }
   runs.restarts.fetch_add(restarts, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void StepwiseDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
+                                   const double* dcx, const double* dcy, int n,
+                                   int* out) const {
+  Runs& runs = RunsOf(f, *this, orbit);
+  switch (number_) {
+    case 100: Follow<100>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 104: Follow<104>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 105: Follow<105>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 107: Follow<107>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 119: Follow<119>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 121: Follow<121>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 128: Follow<128>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    default: Follow<131>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+  }
 }
 
 const StepwiseDeep* StepwiseDeepByNumber(int number) {
