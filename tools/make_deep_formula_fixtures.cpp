@@ -38,6 +38,7 @@ struct Formula {
   int seed;
   double bailout;
   double re, im, height;  // the survey's view
+  const char* text = "";  // the fractal's custom text
 };
 
 const Formula kFormulas[] = {
@@ -52,6 +53,15 @@ const Formula kFormulas[] = {
     {115, {1, 1, 2, 0}, 0, 4, -0.5, -0.5, 3},
     {120, {1, 1, 1, 2}, 7, 4, -0.5, 0, 3},
     {129, {1, -1, 0.5, 0.3}, 0, 4, -0.5, 0, 3},
+    // Steps that change with the iteration (engine/deep_stepwise.h).
+    {100, {0.01, 0.01, 0.05, 0}, 7, 4, -0.5, 0, 3},
+    {104, {0.01, 0.01, 0.05, 0}, 7, 4, -0.5, 0, 3},
+    {105, {0.01, 0.01, 0.05, 0}, 7, 4, -0.5, -0.5, 3},
+    {107, {0.0002, 2, 0, 0}, 0, 4, -1, 0, 6},
+    {119, {1, 0.1, 0.01, 0}, 7, 4, -0.5, 0, 3},
+    {121, {1, 2, 0, 0}, 0, 4, -0.5, 0, 3},
+    {128, {0.0001, 10, 1, 2}, 0, 4, -0.5, 0, 3},
+    {131, {0.02, 0.01, 0, 0}, 0, 4, -0.5, 0, 3, "Mirabo"},
 };
 
 struct Depth {
@@ -63,7 +73,7 @@ const Depth kDepths[] = {{"1e-8", -8}, {"1e-30", -30}, {"1e-120", -120}};
 long BitsFor(int exponent) { return static_cast<long>(-exponent * 3.33) + 256; }
 
 // z_n of the formula from its start for the parameter c, n = 1 ... upTo into zs.
-void Orbit(const Fractal& f, const deep_family::QuadraticDeep& d, const BigFloat& cx,
+void Orbit(const Fractal& f, const DeepFormula& d, const BigFloat& cx,
            const BigFloat& cy, int upTo, long bits, std::vector<BigFloat>& xs,
            std::vector<BigFloat>& ys) {
   BigFloat x(bits), y(bits);
@@ -87,7 +97,7 @@ void Orbit(const Fractal& f, const deep_family::QuadraticDeep& d, const BigFloat
 }
 
 // g(c) = z_(k+p)(c) − z_k(c).
-bool G(const Fractal& f, const deep_family::QuadraticDeep& d, const BigFloat& cx,
+bool G(const Fractal& f, const DeepFormula& d, const BigFloat& cx,
        const BigFloat& cy, int k, int p, long bits, BigFloat& gx, BigFloat& gy) {
   std::vector<BigFloat> xs, ys;
   Orbit(f, d, cx, cy, k + p, bits, xs, ys);
@@ -102,7 +112,7 @@ bool G(const Fractal& f, const deep_family::QuadraticDeep& d, const BigFloat& cx
 
 // Newton's method on g from (cx, cy); true when it converged to a truly preperiodic point
 // (z_k itself not already periodic one step earlier).
-bool Newton(const Fractal& f, const deep_family::QuadraticDeep& d, int k, int p, long bits,
+bool Newton(const Fractal& f, const DeepFormula& d, int k, int p, long bits,
             BigFloat& cx, BigFloat& cy, int rounds) {
   BigFloat gx(bits), gy(bits), hx(bits), hy(bits), ax(bits), ay(bits), t(bits);
   const long step = bits / 3;
@@ -153,6 +163,7 @@ DeepPicture View(const Formula& fm, const BigFloat& cx, const BigFloat& cy, int 
   p.name = name;
   p.formula = fm.number;
   p.seed = fm.seed;
+  p.text = fm.text;
   p.bailout = fm.bailout;
   std::copy(fm.modifiers, fm.modifiers + 4, p.modifiers);
   const int digits = -exponent + 25;
@@ -192,16 +203,48 @@ size_t Variety(const DeepPicture& p) {
   return std::set<int>(p.escapes.begin(), p.escapes.end()).size();
 }
 
+// A point of the boundary of the set of points that stay for `stay` iterations, between
+// (inX, inY), which stays, and (outX, outY), which escapes: bisected in MPFR to `bits`. For the
+// formulas whose step changes with the iteration, whose orbits repeat nowhere: near such a
+// point the escape counts grow as the view narrows, like those about a preperiodic point.
+bool Bisect(const Fractal& f, const deep_stepwise::StepwiseDeep& d, double inX, double inY,
+            double outX, double outY, int stay, long bits, BigFloat& x, BigFloat& y) {
+  BigFloat ax(inX, bits), ay(inY, bits), bx(outX, bits), by(outY, bits);
+  if (FormulaEscapeOf(f, d, ax, ay, stay, bits) >= 0) return false;
+  if (FormulaEscapeOf(f, d, bx, by, stay, bits) < 0) return false;
+  BigFloat mx(bits), my(bits);
+  for (long step = 0; step < bits - 8; ++step) {
+    mpfr_add(mx.get(), ax.get(), bx.get(), MPFR_RNDN);
+    mpfr_add(my.get(), ay.get(), by.get(), MPFR_RNDN);
+    mpfr_div_2ui(mx.get(), mx.get(), 1, MPFR_RNDN);
+    mpfr_div_2ui(my.get(), my.get(), 1, MPFR_RNDN);
+    if (FormulaEscapeOf(f, d, mx, my, stay, bits) >= 0) {
+      mpfr_swap(bx.get(), mx.get());
+      mpfr_swap(by.get(), my.get());
+    } else {
+      mpfr_swap(ax.get(), mx.get());
+      mpfr_swap(ay.get(), my.get());
+    }
+  }
+  x = ax;
+  y = ay;
+  return true;
+}
+
+// The bits of the deepest picture, with a margin: a bisected point is used at every depth.
+constexpr long kBisectBits = 560;
+
 // The first preperiodic point found from the survey with detail at 1e-30; with `avoid`, the
 // first one farther than a thousandth of the survey's height from (avoid[0], avoid[1]).
 bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, int& K, int& P,
             const double* avoid = nullptr) {
-  const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
+  const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   if (d == nullptr) return false;
   // The survey of the usual view.
   DeepPicture survey;
   survey.formula = fm.number;
   survey.seed = fm.seed;
+  survey.text = fm.text;
   survey.bailout = fm.bailout;
   std::copy(fm.modifiers, fm.modifiers + 4, survey.modifiers);
   char text[64];
@@ -224,6 +267,14 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
       candidates.push_back({-e, r * survey.width + c});
     }
   std::sort(candidates.begin(), candidates.end());
+  // The formulas whose step changes with the iteration: the fastest first from 10 (the slow
+  // ones lie where escape counts grow by thousands and hardly differ between pixels).
+  if (deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr) {
+    std::reverse(candidates.begin(), candidates.end());
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [](const auto& c) { return -c.first < 10; }),
+                     candidates.end());
+  }
   if (getenv("FIXTURE_DEBUG"))
     std::fprintf(stderr, "  %zu candidates, slowest %d\n", candidates.size(),
                  candidates.empty() ? 0 : -candidates[0].first);
@@ -232,10 +283,43 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   const long bits = 320;
   const double w = fm.height * survey.width / survey.rows;
   int tried = 0;
+  const deep_stepwise::StepwiseDeep* stepwise = deep_stepwise::StepwiseDeepByNumber(fm.number);
   for (const auto& [minusEscape, at] : candidates) {
     if (++tried > 60) break;
     const double x0 = fm.re - w / 2 + (at % survey.width) * w / survey.width;
     const double y0 = fm.im + fm.height / 2 - (at / survey.width) * fm.height / survey.rows;
+    if (stepwise != nullptr) {
+      // A staying neighbour, then the boundary between them.
+      const int r = at / survey.width, c = at % survey.width;
+      for (int n : {at - 1, at + 1, at - survey.width, at + survey.width}) {
+        if (survey.escapes[n] >= 0) continue;
+        const double x1 = fm.re - w / 2 + (n % survey.width) * w / survey.width;
+        const double y1 = fm.im + fm.height / 2 - (n / survey.width) * fm.height / survey.rows;
+        BigFloat px(kBisectBits), py(kBisectBits);
+        if (!Bisect(f, *stepwise, x1, y1, x0, y0, 4000, kBisectBits, px, py)) continue;
+        // Detail at the shallowest and the deepest picture.
+        size_t least = 1000;
+        for (int exponent : {-30, -120}) {
+          DeepPicture probe = View(fm, px, py, exponent, 12, 7, "probe");
+          probe.iterations = ChooseIterations(probe, threads, 6000, false);
+          if (probe.iterations > 0) BruteForceFormulaEscapes(probe, threads);
+          least = std::min(least, probe.iterations > 0 ? Variety(probe) : 0);
+          if (getenv("FIXTURE_DEBUG"))
+            std::fprintf(stderr, "  bisected near (%g, %g) at 1e%d: %d iterations, %zu counts\n",
+                         x0, y0, exponent, probe.iterations,
+                         probe.iterations > 0 ? Variety(probe) : 0);
+          if (least < 6) break;
+        }
+        if (least < 6) continue;
+        std::fprintf(stderr, "formula %d: boundary point near (%g, %g) (%d, %d), %zu counts\n",
+                     fm.number, x0, y0, r, c, least);
+        bestX = px;
+        bestY = py;
+        K = P = 0;
+        return true;
+      }
+      continue;
+    }
     for (int k = 1; k <= 6; ++k) {
       for (int p = 1; p <= 3; ++p) {
         BigFloat cx(x0, bits), cy(y0, bits);
@@ -282,7 +366,7 @@ bool Write(const std::string& dir, const DeepPicture& p) {
 bool WritePictures(const std::string& dir, const Formula& fm, int threads, const BigFloat& x,
                    const BigFloat& y, int k, int p, const std::vector<Depth>& depths,
                    const std::string& suffix) {
-  const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
+  const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   Fractal f;
   DeepPicture base = View(fm, x, y, -8, 1, 1, "");
   ConfigureFormula(f, base);
@@ -293,7 +377,8 @@ bool WritePictures(const std::string& dir, const Formula& fm, int threads, const
     mpfr_set(cy.get(), y.get(), MPFR_RNDN);
     // Refined at the depth's precision (the point found at 320 bits is only that exact).
     // The Jacobian is a double's: each round gains about 50 bits once near.
-    if (!Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40))) {
+    // A bisected point (p = 0) is exact enough already.
+    if (p > 0 && !Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40))) {
       std::fprintf(stderr, "formula %d: the point does not refine\n", fm.number);
       return false;
     }
@@ -325,14 +410,15 @@ bool LocateAt(const Formula& fm, int exponent, int threads, DeepPicture& view) {
   BigFloat x(64), y(64);
   int k = 0, p = 0;
   if (!Locate(fm, threads, x, y, k, p)) return false;
-  const deep_family::QuadraticDeep* d = deep_family::QuadraticDeepByNumber(fm.number);
+  const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   Fractal f;
   ConfigureFormula(f, View(fm, x, y, -8, 1, 1, ""));
   const long bits = BitsFor(exponent);
   BigFloat cx(bits), cy(bits);
   mpfr_set(cx.get(), x.get(), MPFR_RNDN);
   mpfr_set(cy.get(), y.get(), MPFR_RNDN);
-  if (!Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40))) return false;
+  if (p > 0 && !Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40)))
+    return false;
   view = View(fm, cx, cy, exponent, 32, 18, "");
   view.iterations = ChooseIterations(view, threads, 60000, false);
   return view.iterations > 0;

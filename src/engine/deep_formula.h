@@ -17,6 +17,8 @@
 // a formula with vector loops that do not skip uses them then (as formula 1 does).
 #pragma once
 
+#include <string>
+
 #include "engine/big_float.h"
 #include "engine/wide_double.h"
 
@@ -73,6 +75,13 @@ class DeepFormula {
                              double tolerance, StepLinearisation& out) const {
     (void)f, (void)i, (void)X, (void)Y, (void)dcMax, (void)tolerance, (void)out;
     return false;
+  }
+
+  // Text the formula's steps depend on besides its modifiers and seed (the fractal's custom
+  // text for some); an orbit is made for one such text.
+  virtual std::string PlanText(const Fractal& f) const {
+    (void)f;
+    return {};
   }
 
   // log2 of the smallest pixel the offsets resolve: with doubles about 1e-300, where an

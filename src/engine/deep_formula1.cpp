@@ -8,6 +8,7 @@
 #include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_formulas.h"
+#include "engine/deep_stepwise.h"
 #include "engine/deep_wide.h"
 #include "engine/overlay_step.h"
 #include "engine/plane_view.h"
@@ -129,5 +130,6 @@ const DeepFormula* DeepFormulaOf(const Fractal& f) {
   // Injected images change each orbit by the pixel's own values: no shared reference.
   if (overlay_detail::Active(f)) return nullptr;
   if (f.formula == FormulaByNumber(1)) return &formula1Deep;
+  if (const DeepFormula* stepwise = deep_stepwise::StepwiseDeepOf(f)) return stepwise;
   return deep_family::QuadraticDeepOf(f);
 }

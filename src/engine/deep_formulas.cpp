@@ -4,9 +4,10 @@
 // A formula can go deep when its step, start point and escape test can be followed as an
 // offset from one reference orbit, exactly: the step polynomial in the orbit and c (abs folds
 // through the signs of the reference and the pixel), the start point shared by all pixels or
-// the pixel itself, and the step the same at every iteration, since rebasing restarts a pixel
-// on the shared rebase run at another iteration than its own. The test may be anything of
-// the full value, the iteration and draws that are the same for every pixel.
+// the pixel itself. The test may be anything of the full value, the iteration and draws that
+// are the same for every pixel. A step the same at every iteration rebases on the shared
+// rebase run; a step that changes with the iteration (draws, i, parity, a shift) restarts a
+// pixel on a run that starts at the pixel's own iteration (engine/deep_stepwise.h).
 //
 // Skipping iterations by linearised steps (engine/deep_bla.h): every deep formula below skips
 // but 111 and 120. A step's radius keeps every point it passes over short of the formula's
@@ -48,15 +49,16 @@
 //   23   no: integer parity of x / y, a division
 //   24   no: sin, division
 //   25   no: complex powers, division
-//   100  no: its draws are the same for every pixel, but they change the step every
-//        iteration, so a rebased pixel would need the rebase run stepped with its own draws
+//   100  deep: x² + cx − y² and (2 ±R2 M3)·x·y + cy with shifts of the iteration's draws,
+//        which are the same for every pixel (engine/deep_stepwise.cpp: the step changes
+//        with the iteration, so pixels restart on runs from 0 at their own iteration)
 //   101  no: |x|^p with a drawn p
 //   102  no: as 101
 //   103  no: as 101
-//   104  no: as 100
-//   105  no: as 100
+//   104  deep: as 100, test X² − Y²
+//   105  deep: as 100 followed before its folds, |x|·|y| through the signs (as 115)
 //   106  deep: M1·x² + cx − M1·y², M2·x·y + cy from 0, test X² − Y²
-//   107  no: i·M1 changes the step every iteration (as 100)
+//   107  deep: i·M1·x² + cx − M1·i·y², M2·x·y + cy (as 100)
 //   108  deep: x² + cx − y², M3·x·y + cy from (M1, M2)
 //   109  no: cos, sin
 //   110  no: sin, cos
@@ -69,20 +71,22 @@
 //   116  no: a complex power with a real exponent
 //   117  no: as 101
 //   118  no: Newton's method, a division
-//   119  no: as 100 (drawn k on |x| and |y|)
+//   119  deep: drawn k on |x| − |y| through the signs, (M4 + 2)·x·y + cy, drawn shifts
+//        (as 100)
 //   120  deep: M3·(x² − y²) + cx, M4·x·y + cy; the draws are all in the test, taken by the
 //        pixel at its own iteration
-//   121  no: the step alternates with the iteration's parity (as 100)
+//   121  deep: M1·x² − M1·y² folded at even iterations through the sign of the
+//        reference's unfolded value, M2·x·y + cy (as 100)
 //   122  no: sin, tan
 //   123  no: a complex power, draws
 //   124  no: division
 //   125  no: complex powers, division
 //   126  no: a complex power
 //   127  no: log
-//   128  no: the added shift grows with the iteration (as 100)
+//   128  deep: M3·(x² − y²) + cx, M4·x·y + cy, the grown shift cancels (as 100)
 //   129  deep: M1·x² + cx + M2·y², M3·x² + cy − M4·y², test X + Y
 //   130  no: division
-//   131  no: the custom text switches the shift with the iteration (as 100)
+//   131  deep: x² − y² + cx, 2·x·y + cy from the pixel, the text's shift cancels (as 100)
 //   132  no: integer parity of X·Y jumps
 //   133  no: integer parity of X / Y
 //   134  no: c is scaled every iteration (M3^i·cx), a pixel's own iteration again
@@ -110,6 +114,7 @@
 
 #include "engine/deep_bla.h"
 #include "engine/deep_delta.h"
+#include "engine/deep_stepwise.h"
 #include "engine/deep_wide.h"
 #include "engine/fractal.h"
 #include "engine/plane_view.h"
@@ -682,6 +687,8 @@ const std::vector<int>& DeepFormulaNumbers() {
   static const std::vector<int> numbers = [] {
     std::vector<int> all{1};
     for (const Row& row : kRows) all.push_back(row.number);
+    for (int n : deep_stepwise::StepwiseNumbers()) all.push_back(n);
+    std::sort(all.begin(), all.end());
     return all;
   }();
   return numbers;

@@ -65,6 +65,7 @@ bool PointInView(const Fractal& f, const BigFloat& px, const BigFloat& py) {
 
 bool SameParameters(const ReferencePlan& a, const ReferencePlan& b) {
   return a.formula == b.formula && a.precision == b.precision && a.randomSeed == b.randomSeed &&
+         a.text == b.text &&
          SameBits(a.bailout, b.bailout) &&
          SameBits(a.modifiers[0], b.modifiers[0]) && SameBits(a.modifiers[1], b.modifiers[1]) &&
          SameBits(a.modifiers[2], b.modifiers[2]) && SameBits(a.modifiers[3], b.modifiers[3]) &&
@@ -137,6 +138,7 @@ RunState AppendRun(const Fractal& f, const DeepFormula& deep, const ReferencePla
 
 bool ReferencePlan::Fits(const Fractal& f, const DeepFormula& deep) const {
   return formula == &deep && precision >= ReferencePrecision(f) && randomSeed == f.randomSeed &&
+         text == deep.PlanText(f) &&
          SameBits(bailout, f.bailout) &&
          SameBits(modifiers[0], f.modifier1) && SameBits(modifiers[1], f.modifier2) &&
          SameBits(modifiers[2], f.modifier3) && SameBits(modifiers[3], f.modifier4) &&
@@ -192,6 +194,7 @@ ReferencePlan PlanAtCentre(const Fractal& f, const DeepFormula& deep, long preci
   p.modifiers[2] = f.modifier3;
   p.modifiers[3] = f.modifier4;
   p.randomSeed = f.randomSeed;
+  p.text = deep.PlanText(f);
   return p;
 }
 

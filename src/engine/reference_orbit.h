@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct ReferencePlan {
   double bailout = 0;
   double modifiers[4] = {0, 0, 0, 0};
   int randomSeed = 0;
+  std::string text;  // DeepFormula::PlanText
 
   // The same formula and parameters, enough precision for the view, and the point inside
   // the view: an orbit of this plan serves the view once it holds enough iterations.
@@ -68,6 +70,11 @@ struct ReferenceOrbit : ReferencePlan {
   mutable std::mutex blaMutex;
   mutable std::shared_ptr<const BlaTable> bla;
   mutable std::shared_ptr<const WideBlaTable> wideBla;  // the same for wide offsets
+
+  // The runs that start at later iterations, of the formulas whose step changes with the
+  // iteration (engine/deep_stepwise.h), made on demand.
+  mutable std::mutex runsMutex;
+  mutable std::shared_ptr<void> stepwiseRuns;
 
   // False for an orbit pixels cannot follow (its rebase run has no second point: parameters
   // that are not numbers, or no memory for it).

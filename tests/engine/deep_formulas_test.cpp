@@ -91,7 +91,10 @@ TEST(DeepFormulas, AgreeWithTheFormulasOwnLoopWhereDoublesStillWork) {
     ASSERT_FALSE(DeepPathApplies(f));
     const std::vector<int> doubles = Render(f, 2);
     const std::vector<int> deep = DeepRows(f);
-    EXPECT_GE(Agreement(deep, doubles), 0.999);
+    // 119's orbits wander for a long time after its pixels part, and by 1e-8 its own loop
+    // misses the escape count of a pixel in a hundred there (the deep path keeps the brute
+    // force's), so its loop is a rougher check of the step.
+    EXPECT_GE(Agreement(deep, doubles), p.formula == 119 ? 0.98 : 0.999);
     EXPECT_GE(Agreement(deep, AsIndices(p)), 0.995);
     EXPECT_GE(Variety(doubles), 4u) << "a flat picture checks nothing";
   }
@@ -203,8 +206,11 @@ TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
     const std::vector<int> skipping = Render(f, 2);
     EXPECT_GE(Agreement(skipping, every), 0.999);
     EXPECT_GE(Agreement(skipping, AsIndices(p)), 0.995);
-    const bool skips = deep_family::QuadraticDeepByNumber(p.formula)->Skips();
-    EXPECT_EQ(p.formula != 111 && p.formula != 120, skips);
+    // The formulas whose step changes with the iteration (engine/deep_stepwise.h) take every
+    // step too.
+    const deep_family::QuadraticDeep* quadratic = deep_family::QuadraticDeepByNumber(p.formula);
+    const bool skips = quadratic != nullptr && quadratic->Skips();
+    EXPECT_EQ(quadratic != nullptr && p.formula != 111 && p.formula != 120, skips);
     if (skips) {
       EXPECT_GT(Skipped(f), 0);
     } else {

@@ -118,6 +118,7 @@ std::string FixtureText(const DeepPicture& p) {
       << ", every pixel iterated in MPFR (tools/make_deep_formula_fixtures.cpp); -1: never "
          "escapes.\nformula="
       << p.formula << "\nseed=" << p.seed << "\n";
+    if (!p.text.empty()) s << "text=" << p.text << "\n";
   }
   s << "name=" << p.name << "\ncentre_re=" << p.centreRe << "\ncentre_im=" << p.centreIm
     << "\nheight=" << p.height << "\nsize=" << p.width << "x" << p.rows
@@ -149,6 +150,7 @@ bool ParseFixture(const std::string& text, DeepPicture& p) {
     } else if (key == "iterations") p.iterations = std::stoi(value);
     else if (key == "formula") p.formula = std::stoi(value);
     else if (key == "seed") p.seed = std::stoi(value);
+    else if (key == "text") p.text = value;
     else if (key == "bailout") p.bailout = std::stod(value);
     else if (key == "modifiers") {
       std::istringstream v(value);

@@ -23,6 +23,7 @@ struct DeepPicture {
   // these only when the formula is not 1.
   int formula = 1;
   int seed = 0;
+  std::string text;  // the fractal's custom text, kept only when not empty
   // Escape iteration of each pixel, row-major from the top row; -1 when it never escapes.
   std::vector<int> escapes;
 };

@@ -15,10 +15,13 @@ void ConfigureFormula(Fractal& f, const DeepPicture& p) {
   f.modifier4 = p.modifiers[3];
   f.bailout = p.bailout;
   f.randomSeed = p.seed;
+  f.record.customString1 = p.text;
 }
 
-int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, const BigFloat& cx,
-                    const BigFloat& cy, int iterations, long bits) {
+namespace {
+template <class Deep>
+int EscapeOf(const Fractal& f, const Deep& deep, const BigFloat& cx, const BigFloat& cy,
+             int iterations, long bits) {
   BigFloat x(bits), y(bits);
   if (deep.StartsAtPoint()) {
     mpfr_set(x.get(), cx.get(), MPFR_RNDN);
@@ -37,10 +40,26 @@ int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, co
   }
   return -1;
 }
+}  // namespace
+
+int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, const BigFloat& cx,
+                    const BigFloat& cy, int iterations, long bits) {
+  return EscapeOf(f, deep, cx, cy, iterations, bits);
+}
+
+int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, const BigFloat& cx,
+                    const BigFloat& cy, int iterations, long bits) {
+  return EscapeOf(f, deep, cx, cy, iterations, bits);
+}
+
+const DeepFormula* BruteForceDeepByNumber(int number) {
+  if (const DeepFormula* d = deep_family::QuadraticDeepByNumber(number)) return d;
+  return deep_stepwise::StepwiseDeepByNumber(number);
+}
 
 namespace {
-void Rows(DeepPicture& p, const Fractal& f, const deep_family::QuadraticDeep& deep, long bits,
-          int first, int step) {
+template <class Deep>
+void Rows(DeepPicture& p, const Fractal& f, const Deep& deep, long bits, int first, int step) {
   BigFloat re(bits), im(bits), h(bits), w(bits), cx(bits), cy(bits), t(bits);
   BigFloat::Parse(p.centreRe, bits, re);
   BigFloat::Parse(p.centreIm, bits, im);
@@ -68,17 +87,26 @@ void Rows(DeepPicture& p, const Fractal& f, const deep_family::QuadraticDeep& de
 }
 }  // namespace
 
-void BruteForceFormulaEscapes(DeepPicture& p, int threads) {
-  const deep_family::QuadraticDeep* deep = deep_family::QuadraticDeepByNumber(p.formula);
-  p.escapes.assign(static_cast<size_t>(p.width) * p.rows, -1);
-  if (deep == nullptr) return;
-  Fractal f;
-  ConfigureFormula(f, p);
+namespace {
+template <class Deep>
+void AllRows(DeepPicture& p, const Fractal& f, const Deep& deep, int threads) {
   const long bits = BruteForcePrecision(p);
   threads = std::max(1, threads);
   std::vector<std::thread> workers;
   for (int t = 1; t < threads; ++t)
-    workers.emplace_back(Rows, std::ref(p), std::cref(f), std::cref(*deep), bits, t, threads);
-  Rows(p, f, *deep, bits, 0, threads);
+    workers.emplace_back(Rows<Deep>, std::ref(p), std::cref(f), std::cref(deep), bits, t,
+                         threads);
+  Rows(p, f, deep, bits, 0, threads);
   for (auto& w : workers) w.join();
+}
+}  // namespace
+
+void BruteForceFormulaEscapes(DeepPicture& p, int threads) {
+  p.escapes.assign(static_cast<size_t>(p.width) * p.rows, -1);
+  Fractal f;
+  ConfigureFormula(f, p);
+  if (const auto* deep = deep_family::QuadraticDeepByNumber(p.formula))
+    AllRows(p, f, *deep, threads);
+  else if (const auto* stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula))
+    AllRows(p, f, *stepwise, threads);
 }

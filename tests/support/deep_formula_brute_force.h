@@ -1,6 +1,6 @@
 // The brute force of the quadratic formulas' deep pictures: every pixel iterated in MPFR at a
 // precision far above the pixel size with the formula's own reference step
-// (engine/deep_formulas.h), its escape test applied to each point rounded to double. The step
+// (engine/deep_formulas.h, engine/deep_stepwise.h), its escape test applied to each point rounded to double. The step
 // itself is checked independently against the formula's double loop at shallow depths.
 // Pixels lie where tests/support/deep_brute_force.h puts them.
 #pragma once
@@ -8,6 +8,7 @@
 #include "deep_brute_force.h"
 #include "engine/big_float.h"
 #include "engine/deep_formulas.h"
+#include "engine/deep_stepwise.h"
 #include "engine/fractal.h"
 
 // The fractal's formula, modifiers, bailout and seed from the picture.
@@ -16,6 +17,11 @@ void ConfigureFormula(Fractal& f, const DeepPicture& p);
 // The escape iteration of the point (cx, cy), or -1 when it stays within `iterations`.
 int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, const BigFloat& cx,
                     const BigFloat& cy, int iterations, long bits);
+int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, const BigFloat& cx,
+                    const BigFloat& cy, int iterations, long bits);
+
+// The deep path of a formula number that the brute force can follow (either family), or null.
+const DeepFormula* BruteForceDeepByNumber(int number);
 
 // Fills p.escapes for p.formula; threads > 1 shares the rows out.
 void BruteForceFormulaEscapes(DeepPicture& p, int threads = 1);

@@ -1,0 +1,94 @@
+// A formula whose step changes with the iteration, deep: a Render Mode picture of 1920 x 1080
+// on 2 threads at the place of one of the deep formula pictures of the tests, 1e-100 high
+// unless told: seconds, processor seconds, the runs that start at later iterations which its
+// pixels needed and how many pixel restarts used them.
+// Usage: deep_stepwise_bench FIXTURE [height [width height-in-pixels]]
+//   FIXTURE  a picture of tests/engine/fixtures/deep_formulas (formula, parameters, centre
+//            and iteration count are taken from it)
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "engine/deep_formula.h"
+#include "engine/deep_render.h"
+#include "engine/deep_stepwise.h"
+#include "engine/fractal.h"
+#include "engine/picture_render.h"
+#include "engine/reference_orbit.h"
+
+#include "deep_bench.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: deep_stepwise_bench FIXTURE [height [width rows]]\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  std::map<std::string, std::string> keys;
+  for (std::string line; std::getline(in, line) && line != "escapes=";) {
+    const size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    keys[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  if (keys.count("formula") == 0) {
+    std::fprintf(stderr, "%s: not a formula picture\n", argv[1]);
+    return 1;
+  }
+  const char* height = argc > 2 ? argv[2] : "1e-100";
+  const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
+  const int rows = argc > 4 ? std::atoi(argv[4]) : 1080;
+  const int iterations = std::stoi(keys["iterations"]);
+
+  Fractal f;
+  f.formula = FormulaByNumber(std::stoi(keys["formula"]));
+  f.randomSeed = std::stoi(keys["seed"]);
+  f.record.customString1 = keys["text"];
+  std::istringstream m(keys["modifiers"]);
+  m >> f.modifier1 >> f.modifier2 >> f.modifier3 >> f.modifier4;
+  f.deepZoom = 1;
+  f.renderWidth = width;
+  f.renderHeight = rows;
+  f.renderThreads = 2;
+  f.AllocateIterationBuffer();
+  f.SetMode(kRenderMode);
+  f.SetIterations(iterations);
+  f.SetBailout(std::stod(keys["bailout"]));
+  const BigFloat h = Big(height, 64);
+  BigFloat w(64);
+  mpfr_mul_d(w.get(), h.get(), static_cast<double>(width) / rows, MPFR_RNDN);
+  f.SetPlaneView(PlaneView::FromCentre(Big(keys["centre_re"].c_str(), 2000),
+                                       Big(keys["centre_im"].c_str(), 2000), w, h));
+  f.colourCount = iterations;
+  f.colourCountReal = iterations;
+  f.colourScale = 1.0;
+
+  const double c0 = ProcessorSeconds();
+  const auto t0 = Clock::now();
+  RenderPicture(f, 0);
+  const double seconds = Seconds(t0, Clock::now());
+  const double processor = ProcessorSeconds() - c0;
+  long long done = 0;
+  int never = 0, most = 0;
+  for (int v : f.iterationBuffer) {
+    done += v + 1;
+    if (v >= iterations - 1) ++never;
+    else if (v > most) most = v;
+  }
+  int runs = 0;
+  long long restarts = 0;
+  if (const DeepFormula* deep = DeepFormulaOf(f)) {
+    const auto orbit = f.referenceCache.Get(f, *deep);
+    runs = deep_stepwise::RestartRuns(*orbit);
+    restarts = deep_stepwise::Restarts(*orbit);
+  }
+  std::printf("formula %s  %s high  %d x %d  %d iterations  %.3f s, processor %.3f s  "
+              "%.3g iterations, escapes up to %d, %d never  restart runs %d, pixel restarts "
+              "%lld  deep path: %s\n",
+              keys["formula"].c_str(), height, width, rows, iterations, seconds, processor,
+              static_cast<double>(done), most, never, runs, restarts,
+              DeepPathApplies(f) ? "yes" : "no");
+  return 0;
+}

@@ -1,0 +1,510 @@
+// Deep paths of the formulas whose step changes with the iteration (engine/deep_stepwise.h).
+#include "engine/deep_stepwise.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "engine/formula_random.h"
+#include "engine/fractal.h"
+#include "engine/reference_orbit.h"
+
+namespace deep_stepwise {
+namespace {
+
+const int kNumbers[] = {100, 104, 105, 107, 119, 121, 128, 131};
+
+// A point this large squares to about 1e200 and still fits doubles; no pixel near it is still
+// inside by x² − y² either (the only test here that is not X² + Y²).
+constexpr double kEnormous = 1e100;
+
+// A pixel restarts where its point is nearer 0 than a thousandth of its reference point (in
+// the larger coordinate, so that no square leaves double's range).
+constexpr double kGlitchRatio = 1e-3;
+
+std::atomic<bool> restartsOff{false};
+
+// The formula's truncation of the shift's period (out of range or NaN: the most negative int).
+int TruncToInt(double t) {
+  if (t > -2147483649.0 && t < 2147483648.0) return static_cast<int>(t);
+  return INT_MIN;
+}
+
+double Jitter(double a, double r, double m) { return r * (2.0 * m) + a - m; }
+
+// |X + z| − |X| by the signs of X and X + z: exact where both keep their sign, and where the
+// sign changes both are smaller than z.
+inline double AbsOffset(double X, double z) {
+  const double w = X + z;
+  if (X >= 0) return w >= 0 ? z : -(X + X + z);
+  return w < 0 ? -z : X + X + z;
+}
+
+// The formula's test on the point after a step: X² − Y² for 104, X² + Y² for every other
+// (105's point before its folds has the same squares); kind A, a NaN escapes.
+template <int N>
+inline bool Outside(double X, double Y, double bailout) {
+  if constexpr (N == 104) return !(X * X - Y * Y < bailout);
+  return !(X * X + Y * Y < bailout);
+}
+
+bool EvenCharacterAt(const std::string& text, int i) {
+  // An empty text reads its terminating 0, which is even; codes above 127 keep their parity.
+  const unsigned char k = text.empty() ? 0 : static_cast<unsigned char>(text[i % text.size()]);
+  return k % 2 == 0;
+}
+
+void BuildTable(const Fractal& f, int number, int length, StepTable& t) {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+  t.multiplier.assign(length, 0.0);
+  t.shiftX.assign(length, 0.0);
+  t.shiftY.assign(length, 0.0);
+  FormulaRandom rng(f.randomSeed);
+  const int period = (M2 > -1.0 && M2 < 1.0) ? 1 : TruncToInt(M2);
+  double shift = 0.0;
+  for (int i = 0; i < length; ++i) {
+    switch (number) {
+      case 100:
+      case 104:
+      case 105: {
+        const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
+        t.shiftX[i] = r1 * (2.0 * M1);
+        t.multiplier[i] = Jitter(2.0, r2, M3);
+        t.shiftY[i] = r3 * (2.0 * M2);
+        break;
+      }
+      case 119: {
+        t.multiplier[i] = Jitter(M1, rng.Next(), M2);
+        const double r2 = rng.Next(), r3 = rng.Next();
+        t.shiftX[i] = r2 * (2.0 * M3);
+        t.shiftY[i] = r3 * (2.0 * M3);
+        break;
+      }
+      case 107: t.multiplier[i] = i * M1; break;
+      case 128:
+        if (i % period == 0) shift = shift + M1;
+        t.shiftX[i] = t.shiftY[i] = shift;
+        break;
+      case 131: t.shiftX[i] = EvenCharacterAt(f.record.customString1, i) ? 1.0 : 0.0; break;
+      default: break;
+    }
+  }
+}
+
+struct TableKey {
+  int number, seed;
+  double modifiers[4];
+  std::string text;
+  bool operator==(const TableKey& o) const {
+    return number == o.number && seed == o.seed &&
+           std::memcmp(modifiers, o.modifiers, sizeof modifiers) == 0 && text == o.text;
+  }
+};
+
+// A run of the orbit that starts at iteration `first`: its points W_first, W_first+1, …, and
+// (formula 121) the unfolded value of each even step from them.
+struct Run {
+  const double* re = nullptr;
+  const double* im = nullptr;
+  const double* unfolded = nullptr;
+  int first = 0, length = 0;
+};
+
+struct OwnRun {
+  std::vector<double> re, im, unfolded;
+};
+
+struct Slot {
+  std::mutex mutex;
+  bool done = false;
+  OwnRun run;
+};
+
+// The runs kept with one reference orbit.
+struct Runs {
+  std::shared_ptr<const StepTable> table;
+  std::mutex mutex;
+  std::map<int, std::shared_ptr<Slot>> slots;  // by start iteration (-1: the start run)
+  std::atomic<int> made{0};
+  std::atomic<long long> restarts{0};
+};
+
+const StepwiseDeep* Members() {
+  static const std::vector<StepwiseDeep> members = [] {
+    std::vector<StepwiseDeep> all;
+    for (int n : kNumbers) all.emplace_back(n);
+    return all;
+  }();
+  return members.data();
+}
+
+Runs& RunsOf(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit) {
+  std::lock_guard<std::mutex> lock(orbit.runsMutex);
+  if (!orbit.stepwiseRuns) {
+    auto runs = std::make_shared<Runs>();
+    runs->table = TableFor(f, deep, orbit.iterations);
+    orbit.stepwiseRuns = runs;
+  }
+  return *static_cast<Runs*>(orbit.stepwiseRuns.get());
+}
+
+// The run from (x0, y0) at iteration `first` up to the orbit's iteration count, ending after
+// its first point that escapes or leaves doubles. False when stopped.
+bool MakeRun(const Fractal& f, const StepwiseDeep& deep, const StepTable& table,
+             const ReferenceOrbit& orbit, const BigFloat& x0, const BigFloat& y0, int first,
+             OwnRun& out) {
+  BigFloat x(orbit.precision), y(orbit.precision);
+  mpfr_set(x.get(), x0.get(), MPFR_RNDN);
+  mpfr_set(y.get(), y0.get(), MPFR_RNDN);
+  ReferenceScratch s(orbit.precision);
+  const int last = std::min(orbit.iterations, table.Length());
+  out.re.assign(1, x.ToDouble());
+  out.im.assign(1, y.ToDouble());
+  out.unfolded.clear();
+  for (int i = first; i < last; ++i) {
+    if ((i - first) % 1024 == 1023 && f.StopRequested()) return false;
+    double unfolded = 0;
+    deep.StepWith(f, table, i, x, y, orbit.pointX, orbit.pointY, s, &unfolded);
+    out.unfolded.push_back(unfolded);
+    const double X = x.ToDouble(), Y = y.ToDouble();
+    if (!std::isfinite(X) || !std::isfinite(Y)) break;
+    out.re.push_back(X);
+    out.im.push_back(Y);
+    if (deep.Escapes(f, X, Y)) break;
+  }
+  out.unfolded.resize(out.re.size(), 0.0);
+  return true;
+}
+
+// The run of the orbit that starts at 0 at iteration n (n = -1: the start run), made on first
+// use. False when stopped while it was made.
+bool RunAt(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit, Runs& runs,
+           int n, Run& run) {
+  const bool ownPoints = deep.number() == 121;  // its runs also keep the unfolded values
+  if (!ownPoints && n == -1) {
+    run = {orbit.re.data(), orbit.im.data(), nullptr, 0, orbit.startLength};
+    return true;
+  }
+  if (!ownPoints && n == 0) {
+    run = {orbit.re.data() + orbit.rebaseStart, orbit.im.data() + orbit.rebaseStart, nullptr, 0,
+           orbit.rebaseEnd - orbit.rebaseStart};
+    return true;
+  }
+  // 121 starts at 0: its start run is the run from 0 at iteration 0.
+  if (n == -1 && !deep.StartsAtPoint()) n = 0;
+  std::shared_ptr<Slot> slot;
+  {
+    std::lock_guard<std::mutex> lock(runs.mutex);
+    auto& s = runs.slots[n];
+    if (!s) s = std::make_shared<Slot>();
+    slot = s;
+  }
+  std::lock_guard<std::mutex> lock(slot->mutex);
+  if (!slot->done) {
+    const BigFloat zero(0.0, orbit.precision);
+    const bool atPoint = n == -1;
+    if (!MakeRun(f, deep, *runs.table, orbit, atPoint ? orbit.pointX : zero,
+                 atPoint ? orbit.pointY : zero, std::max(n, 0), slot->run))
+      return false;
+    slot->done = true;
+    if (n > 0) runs.made.fetch_add(1, std::memory_order_relaxed);
+  }
+  run = {slot->run.re.data(), slot->run.im.data(), slot->run.unfolded.data(), std::max(n, 0),
+         static_cast<int>(slot->run.re.size())};
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const StepTable> TableFor(const Fractal& f, const StepwiseDeep& deep,
+                                          int iterations) {
+  static std::mutex mutex;
+  static std::vector<std::pair<TableKey, std::shared_ptr<const StepTable>>> kept;
+  TableKey key{deep.number(), f.randomSeed, {f.modifier1, f.modifier2, f.modifier3, f.modifier4},
+               deep.number() == 131 ? f.record.customString1 : std::string()};
+  iterations = std::max(iterations, 1);
+  std::lock_guard<std::mutex> lock(mutex);
+  for (auto& [k, table] : kept) {
+    if (!(k == key)) continue;
+    if (table->Length() >= iterations) return table;
+    auto longer = std::make_shared<StepTable>();
+    BuildTable(f, deep.number(), std::max(iterations, 2 * table->Length()), *longer);
+    table = longer;
+    return table;
+  }
+  auto table = std::make_shared<StepTable>();
+  BuildTable(f, deep.number(), std::max(iterations, 1024), *table);
+  if (kept.size() >= 8) kept.erase(kept.begin());
+  kept.emplace_back(key, table);
+  return table;
+}
+
+void StepwiseDeep::StartPoint(const Fractal&, double& x, double& y) const { x = y = 0; }
+
+std::string StepwiseDeep::PlanText(const Fractal& f) const {
+  return number_ == 131 ? f.record.customString1 : std::string();
+}
+
+void StepwiseDeep::ReferenceStep(const Fractal& f, int i, BigFloat& x, BigFloat& y,
+                                 const BigFloat& cx, const BigFloat& cy,
+                                 ReferenceScratch& s) const {
+  const auto table = TableFor(f, *this, i + 1);
+  StepWith(f, *table, i, x, y, cx, cy, s, nullptr);
+}
+
+void StepwiseDeep::StepWith(const Fractal& f, const StepTable& t, int i, BigFloat& x,
+                            BigFloat& y, const BigFloat& cx, const BigFloat& cy,
+                            ReferenceScratch& s, double* unfolded) const {
+  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  mpfr_ptr a = s.a.get(), b = s.b.get(), c = s.c.get();
+  // a = x² − y² (each coordinate's own terms follow), c = x·y.
+  mpfr_sqr(a, x.get(), MPFR_RNDN);
+  mpfr_sqr(b, y.get(), MPFR_RNDN);
+  mpfr_sub(a, a, b, MPFR_RNDN);
+  mpfr_mul(c, x.get(), y.get(), MPFR_RNDN);
+  switch (number_) {
+    case 100:
+    case 104:
+    case 105:
+      // X = r1·2M1 + (x² + cx − y²) − M1;  Y = r3·2M2 + (m·x·y + cy) − M2, where 105 keeps
+      // the point before its fold and takes |x|·|y|.
+      mpfr_add(a, a, cx.get(), MPFR_RNDN);
+      mpfr_add_d(a, a, t.shiftX[i], MPFR_RNDN);
+      mpfr_sub_d(a, a, M1, MPFR_RNDN);
+      if (number_ == 105) mpfr_abs(c, c, MPFR_RNDN);
+      mpfr_mul_d(c, c, t.multiplier[i], MPFR_RNDN);
+      mpfr_add(c, c, cy.get(), MPFR_RNDN);
+      mpfr_add_d(c, c, t.shiftY[i], MPFR_RNDN);
+      mpfr_sub_d(c, c, M2, MPFR_RNDN);
+      break;
+    case 119:
+      // X = r2·2M3 + (k·|x| + cx − k·|y|) − M3;  Y = r3·2M3 + ((M4 + 2)·x·y + cy) − M3
+      mpfr_abs(a, x.get(), MPFR_RNDN);
+      mpfr_abs(b, y.get(), MPFR_RNDN);
+      mpfr_sub(a, a, b, MPFR_RNDN);
+      mpfr_mul_d(a, a, t.multiplier[i], MPFR_RNDN);
+      mpfr_add(a, a, cx.get(), MPFR_RNDN);
+      mpfr_add_d(a, a, t.shiftX[i], MPFR_RNDN);
+      mpfr_sub_d(a, a, M3, MPFR_RNDN);
+      mpfr_mul_d(c, c, M4 + 2.0, MPFR_RNDN);
+      mpfr_add(c, c, cy.get(), MPFR_RNDN);
+      mpfr_add_d(c, c, t.shiftY[i], MPFR_RNDN);
+      mpfr_sub_d(c, c, M3, MPFR_RNDN);
+      break;
+    case 107:
+      // X = i·M1·(x² − y²) + cx;  Y = M2·x·y + cy
+      mpfr_mul_d(a, a, t.multiplier[i], MPFR_RNDN);
+      mpfr_add(a, a, cx.get(), MPFR_RNDN);
+      mpfr_mul_d(c, c, M2, MPFR_RNDN);
+      mpfr_add(c, c, cy.get(), MPFR_RNDN);
+      break;
+    case 121:
+      // P = M1·(x² − y²); X = cx + P at odd i, cx + |P| at even i;  Y = M2·x·y + cy
+      mpfr_mul_d(a, a, M1, MPFR_RNDN);
+      if (unfolded != nullptr) *unfolded = mpfr_get_d(a, MPFR_RNDN);
+      if (i % 2 == 0) mpfr_abs(a, a, MPFR_RNDN);
+      mpfr_add(a, a, cx.get(), MPFR_RNDN);
+      mpfr_mul_d(c, c, M2, MPFR_RNDN);
+      mpfr_add(c, c, cy.get(), MPFR_RNDN);
+      break;
+    case 128:
+      // X = s + M3·(x² − y²) + cx;  Y = s + M4·x·y + cy
+      mpfr_mul_d(a, a, M3, MPFR_RNDN);
+      mpfr_add_d(a, a, t.shiftX[i], MPFR_RNDN);
+      mpfr_add(a, a, cx.get(), MPFR_RNDN);
+      mpfr_mul_d(c, c, M4, MPFR_RNDN);
+      mpfr_add_d(c, c, t.shiftY[i], MPFR_RNDN);
+      mpfr_add(c, c, cy.get(), MPFR_RNDN);
+      break;
+    case 131:
+      // X = x² − y² + cx (+ M1);  Y = 2·x·y + cy (+ M2), the shift where the character is even
+      mpfr_add(a, a, cx.get(), MPFR_RNDN);
+      mpfr_mul_2ui(c, c, 1, MPFR_RNDN);
+      mpfr_add(c, c, cy.get(), MPFR_RNDN);
+      if (t.shiftX[i] != 0) {
+        mpfr_add_d(a, a, M1, MPFR_RNDN);
+        mpfr_add_d(c, c, M2, MPFR_RNDN);
+      }
+      break;
+    default: break;
+  }
+  mpfr_swap(x.get(), a);
+  mpfr_swap(y.get(), c);
+}
+
+bool StepwiseDeep::Escapes(const Fractal& f, double x, double y) const {
+  // x² − y² can stay below the bailout however far out the reference goes, and pixels a hair
+  // away must go on along it.
+  if (number_ == 104) return !(std::fabs(x) < kEnormous && std::fabs(y) < kEnormous);
+  return Test(f, x, y);
+}
+
+bool StepwiseDeep::EscapesAfter(const Fractal& f, int, double X, double Y,
+                                FormulaRandom&) const {
+  return Test(f, X, Y);
+}
+
+bool StepwiseDeep::Test(const Fractal& f, double X, double Y) const {
+  return number_ == 104 ? Outside<104>(X, Y, f.bailout) : Outside<100>(X, Y, f.bailout);
+}
+
+namespace {
+
+// z' = F_i(Z + z, C + dc) − F_i(Z, C), the shifts cancelled; one loop for each formula.
+template <int N>
+struct OffsetStep {
+  double M1, M2, M3, M4, c4;
+  void operator()(const StepTable& t, int i, double X, double Y, double P, double zx,
+                  double zy, double dcx, double dcy, double& nzx, double& nzy) const {
+    const double dxx = (X + X + zx) * zx;
+    const double dyy = (Y + Y + zy) * zy;
+    const double dxy = (X + zx) * zy + Y * zx;
+    if constexpr (N == 100 || N == 104) {
+      nzx = (dxx - dyy) + dcx;
+      nzy = t.multiplier[i] * dxy + dcy;
+    } else if constexpr (N == 105) {
+      const double da = AbsOffset(X, zx), db = AbsOffset(Y, zy);
+      const double dab = (std::fabs(X) + da) * db + std::fabs(Y) * da;
+      nzx = (dxx - dyy) + dcx;
+      nzy = t.multiplier[i] * dab + dcy;
+    } else if constexpr (N == 119) {
+      const double k = t.multiplier[i];
+      nzx = (k * AbsOffset(X, zx) - k * AbsOffset(Y, zy)) + dcx;
+      nzy = c4 * dxy + dcy;
+    } else if constexpr (N == 107) {
+      nzx = t.multiplier[i] * (dxx - dyy) + dcx;
+      nzy = M2 * dxy + dcy;
+    } else if constexpr (N == 121) {
+      const double p = M1 * (dxx - dyy);
+      nzx = (i % 2 == 0 ? AbsOffset(P, p) : p) + dcx;
+      nzy = M2 * dxy + dcy;
+    } else if constexpr (N == 128) {
+      nzx = M3 * (dxx - dyy) + dcx;
+      nzy = M4 * dxy + dcy;
+    } else {  // 131
+      nzx = (dxx - dyy) + dcx;
+      nzy = 2.0 * dxy + dcy;
+    }
+  }
+};
+
+template <int N>
+void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& orbit, Runs& runs,
+            const double* dcx, const double* dcy, int n, int* out) {
+  const StepTable& table = *runs.table;
+  const OffsetStep<N> step{f.modifier1, f.modifier2, f.modifier3, f.modifier4,
+                           f.modifier4 + 2.0};
+  const double bailout = f.bailout;
+  const int never = f.colourCount - 1;
+  const int iterations = std::min(f.iterations, table.Length());
+  const bool atPoint = deep.StartsAtPoint();
+  const bool restarting = !restartsOff.load(std::memory_order_relaxed);
+  Run start;
+  if (!RunAt(f, deep, orbit, runs, -1, start)) return;  // stopped: thrown away
+  long long restarts = 0;
+  for (int k = 0; k < n; ++k) {
+    Run run = start;
+    double zx = atPoint ? dcx[k] : 0.0, zy = atPoint ? dcy[k] : 0.0;
+    int result = never;
+    int check = kStopCheckSteps;
+    for (int i = 0; i < iterations; ++i) {
+      if (--check == 0) {
+        check = kStopCheckSteps;
+        if (f.StopRequested()) break;
+      }
+      int idx = i - run.first;
+      if (idx + 1 >= run.length) {
+        // The run has no next point (its reference escaped): go on from 0 at this iteration
+        // with the pixel's own value.
+        zx = run.re[idx] + zx;
+        zy = run.im[idx] + zy;
+        if (!RunAt(f, deep, orbit, runs, i, run)) return;
+        ++restarts;
+        idx = 0;
+        if (run.length < 2) {  // not even F(0, C) is a number: neither is the pixel's point
+          result = static_cast<int>(i * f.colourScale);
+          break;
+        }
+      }
+      const double X = run.re[idx], Y = run.im[idx];
+      const double P = run.unfolded != nullptr ? run.unfolded[idx] : 0.0;
+      double nzx, nzy;
+      step(table, i, X, Y, P, zx, zy, dcx[k], dcy[k], nzx, nzy);
+      const double WX = run.re[idx + 1], WY = run.im[idx + 1];
+      const double wx = WX + nzx, wy = WY + nzy;
+      if (Outside<N>(wx, wy, bailout)) {
+        result = static_cast<int>(i * f.colourScale);
+        break;
+      }
+      if (restarting && i + 1 < iterations &&
+          std::max(std::fabs(wx), std::fabs(wy)) <
+              kGlitchRatio * std::max(std::fabs(WX), std::fabs(WY))) {
+        // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration.
+        zx = wx;
+        zy = wy;
+        if (!RunAt(f, deep, orbit, runs, i + 1, run)) return;
+        ++restarts;
+      } else {
+        zx = nzx;
+        zy = nzy;
+      }
+    }
+    out[k] = result;
+  }
+  runs.restarts.fetch_add(restarts, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void StepwiseDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
+                                   const double* dcx, const double* dcy, int n,
+                                   int* out) const {
+  Runs& runs = RunsOf(f, *this, orbit);
+  switch (number_) {
+    case 100: Follow<100>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 104: Follow<104>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 105: Follow<105>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 107: Follow<107>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 119: Follow<119>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 121: Follow<121>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 128: Follow<128>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    default: Follow<131>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+  }
+}
+
+const StepwiseDeep* StepwiseDeepByNumber(int number) {
+  const StepwiseDeep* members = Members();
+  for (size_t k = 0; k < std::size(kNumbers); ++k)
+    if (kNumbers[k] == number) return &members[k];
+  return nullptr;
+}
+
+const StepwiseDeep* StepwiseDeepOf(const Fractal& f) {
+  const StepwiseDeep* members = Members();
+  for (size_t k = 0; k < std::size(kNumbers); ++k)
+    if (f.formula == FormulaByNumber(kNumbers[k])) return &members[k];
+  return nullptr;
+}
+
+const std::vector<int>& StepwiseNumbers() {
+  static const std::vector<int> numbers(std::begin(kNumbers), std::end(kNumbers));
+  return numbers;
+}
+
+int RestartRuns(const ReferenceOrbit& orbit) {
+  std::lock_guard<std::mutex> lock(orbit.runsMutex);
+  return orbit.stepwiseRuns ? static_cast<Runs*>(orbit.stepwiseRuns.get())->made.load() : 0;
+}
+
+long long Restarts(const ReferenceOrbit& orbit) {
+  std::lock_guard<std::mutex> lock(orbit.runsMutex);
+  return orbit.stepwiseRuns ? static_cast<Runs*>(orbit.stepwiseRuns.get())->restarts.load() : 0;
+}
+
+void DisableRestarts(bool off) { restartsOff.store(off, std::memory_order_relaxed); }
+
+}  // namespace deep_stepwise

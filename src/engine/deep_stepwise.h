@@ -1,0 +1,98 @@
+// Deep paths of the formulas whose step changes with the iteration: the random formulas whose
+// draws are the same for every pixel (100, 104, 105, 119), the iteration's own multiplier
+// (107), its parity (121), a shift that grows with it (128) and one the fractal's text
+// switches (131).
+//
+// Each of them is polynomial in the orbit and c (abs folds through the signs of the
+// reference and the pixel), with coefficients and shifts that depend only on the iteration
+// and the fractal, never on the pixel: a table of them per iteration (StepTable) serves the
+// reference runs and every pixel. The shifts cancel in the offsets; the coefficients do not.
+//
+// Since the step belongs to the iteration, a pixel must always be followed at its own
+// iteration. It never rebases onto the shared run that starts at iteration 0; instead, where
+// it comes much nearer 0 than its reference point (|Z + z| below a thousandth of |Z|, the
+// usual sign of a glitch), or where its run ends before it does, it restarts on a run that
+// starts at 0 at the pixel's own iteration n, with the same c: R_n = 0, R_(k+1) = F_k(R_k, C).
+// Those runs are made in arbitrary precision on demand and kept with the reference orbit, one
+// per n, so a picture is the same whatever threads asked for them first, and the number of
+// runs is the number of distinct iterations at which pixels restart.
+//
+// Constants that do not depend on the pixel (a draw times a modifier, the jittered multiplier,
+// i·M1, the accumulated shift) are computed in doubles exactly as the formula's own loop
+// computes them; everything of the orbit in arbitrary precision.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/deep_formula.h"
+#include "engine/formula_random.h"
+
+struct ReferenceOrbit;
+
+namespace deep_stepwise {
+
+// The constants of each iteration i of one fractal's formula.
+struct StepTable {
+  // The multiplier of the step's quadratic term (100, 104, 105: the jittered 2 of x·y; 107:
+  // i·M1; 119: the jittered k of |x| and |y|), and the shifts added to X and Y before the
+  // modifier is taken off (r·2M of the draws; 128: the grown shift; 131: 1 where the
+  // character is even).
+  std::vector<double> multiplier, shiftX, shiftY;
+  int Length() const { return static_cast<int>(multiplier.size()); }
+};
+
+class StepwiseDeep final : public DeepFormula {
+ public:
+  explicit StepwiseDeep(int number) : number_(number) {}
+  int number() const { return number_; }
+
+  void StartPoint(const Fractal& f, double& x, double& y) const override;
+  bool StartsAtPoint() const override { return number_ == 131; }
+  void ReferenceStep(const Fractal& f, int i, BigFloat& x, BigFloat& y, const BigFloat& cx,
+                     const BigFloat& cy, ReferenceScratch& scratch) const override;
+  bool Escapes(const Fractal& f, double x, double y) const override;
+  // The formula's own test on the point after step i (none of these draws for its test; rng
+  // is left untouched and only there to match the other families).
+  bool EscapesAfter(const Fractal& f, int i, double x, double y, FormulaRandom& rng) const;
+  void EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit, const double* dcx,
+                       const double* dcy, int n, int* out) const override;
+  double DeepestPixelLog2() const override { return -996.0; }
+
+  // The step from (x, y) at iteration i with the table's constants (the table holds i).
+  // (121: `unfolded`, when given, gets M1·(x² − y²) before its fold.)
+  void StepWith(const Fractal& f, const StepTable& t, int i, BigFloat& x, BigFloat& y,
+                const BigFloat& cx, const BigFloat& cy, ReferenceScratch& s,
+                double* unfolded) const;
+  // 131's text: its orbits are made for one text.
+  std::string PlanText(const Fractal& f) const override;
+
+ private:
+  // The formula's test on the point after a step (X² + Y², or X² − Y² for 104; kind A).
+  bool Test(const Fractal& f, double X, double Y) const;
+
+  int number_;
+};
+
+// The formula's constants for iterations 0 … at least `iterations` − 1, shared while the
+// formula's parameters stay.
+std::shared_ptr<const StepTable> TableFor(const Fractal& f, const StepwiseDeep& deep,
+                                          int iterations);
+
+// The deep path of the fractal's formula among these, or null.
+const StepwiseDeep* StepwiseDeepOf(const Fractal& f);
+// The member of a formula number, or null.
+const StepwiseDeep* StepwiseDeepByNumber(int number);
+// Their numbers, ascending.
+const std::vector<int>& StepwiseNumbers();
+
+// How many restart runs the orbit holds so far (each one start iteration), and how many pixel
+// restarts used them.
+int RestartRuns(const ReferenceOrbit& orbit);
+long long Restarts(const ReferenceOrbit& orbit);
+
+// Pixels never restart (to show what restarting repairs; for tests).
+void DisableRestarts(bool off);
+
+}  // namespace deep_stepwise
