@@ -1,8 +1,8 @@
 // The console grid worked out in memory, pixel by pixel, and drawn as one textured quad.
 //
 // Where OpenGL is a software rasteriser (Mesa's llvmpipe and its kin) every fragment costs
-// processor time, and a fragment that copies one texel costs a third of one that finds its
-// cell, its colours and its glyph texel. So there the grid's pixels are made here, with the
+// processor time, and a fragment that copies one texel costs about a quarter of one that
+// finds its cell, its colours and its glyph texel. So there the grid's pixels are made here, with the
 // very arithmetic of the quad batches (console_render.cpp) and the shader pass: each cell's
 // background, then the glyph texel times its ink, rounded to bytes as a fragment colour is,
 // blended in bytes over it the way an 8-bit colour buffer blends (or replacing it, with
