@@ -2,13 +2,14 @@
 //
 // Runs in SDL's offscreen driver at 1024 x 768. BM_ConsoleRender is qConsole_Render of a grid
 // filled with varied glyphs and colours, drawn afresh every frame (as a frame whose cells
-// changed is), by the shader pass (third argument 0) or the quad batches (1, as with
-// MIRABO_CONSOLE=quads); BM_ConsoleFlying the same with every cell changed between frames, as
-// when flying (the cell texture uploaded whole); BM_ConsoleIdleFrame is the same grid when
-// nothing changed between frames (the kept frame copied); BM_PlainQuads draws the same number
-// of coloured quads and textured glyph quads from arrays built once, with the same atlas bound.
-// All end in glFinish so the figure includes the drawing, not only the queueing. cpu_ms/frame
-// is the processor time of every thread (Mesa's rasteriser threads too) a frame.
+// changed is), by the shader pass (third argument 0, MIRABO_CONSOLE=shader), the quad batches
+// (1, MIRABO_CONSOLE=quads) or the image made in memory (2, MIRABO_CONSOLE=image);
+// BM_ConsoleFlying the same with every cell changed between frames, as when flying (the cell
+// texture or the whole image made and uploaded again); BM_ConsoleIdleFrame is the same grid
+// when nothing changed between frames (the kept frame copied); BM_PlainQuads draws the same
+// number of coloured quads and textured glyph quads from arrays built once, with the same atlas
+// bound. All end in glFinish so the figure includes the drawing, not only the queueing.
+// cpu_ms/frame is the processor time of every thread (Mesa's rasteriser threads too) a frame.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -62,15 +63,17 @@ void CountCpu(benchmark::State& state, double start) {
         (CpuSeconds() - start) * 1000.0 / static_cast<double>(state.iterations());
 }
 
-// The third argument: 1 draws with the quad batches.
+// The third argument: 0 the shader pass, 1 the quad batches, 2 the image.
+constexpr const char* kWays[] = {"shader", "quads", "image"};
+constexpr ConsoleDrawPath kPaths[] = {ConsoleDrawPath::kShader, ConsoleDrawPath::kQuads,
+                                      ConsoleDrawPath::kImage};
+
 void ChoosePath(const benchmark::State& state) {
-  if (state.range(2) != 0) setenv("MIRABO_CONSOLE", "quads", 1);
-  else unsetenv("MIRABO_CONSOLE");
+  setenv("MIRABO_CONSOLE", kWays[state.range(2)], 1);
 }
 
 bool DrewBy(benchmark::State& state) {
-  const ConsoleDrawPath wanted =
-      state.range(2) != 0 ? ConsoleDrawPath::kQuads : ConsoleDrawPath::kShader;
+  const ConsoleDrawPath wanted = kPaths[state.range(2)];
   if (qConsole_LastDrawPath() == wanted) return true;
   state.SkipWithError("the grid was not drawn the way asked for");
   return false;
@@ -210,12 +213,12 @@ void BM_PlainQuads(benchmark::State& state) {
 }
 
 void Grids(benchmark::internal::Benchmark* b) {
-  for (const int quads : {0, 1})
+  for (const int way : {0, 1, 2})
     for (const auto& [columns, rows] :
          {std::pair{80, 25}, std::pair{80, 50}, std::pair{160, 100}, std::pair{320, 256},
           std::pair{33, 17}})
-      b->Args({columns, rows, quads});
-  b->ArgNames({"columns", "rows", "quads"});
+      b->Args({columns, rows, way});
+  b->ArgNames({"columns", "rows", "way"});
 }
 
 BENCHMARK(BM_ConsoleRender)->Apply(Grids)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -21,8 +21,22 @@ fps_settings() { # columns rows [executable]
 # Processor time of the program (all its threads, Mesa's too), in clock ticks.
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 
+# Processor time of the virtual X server that shows the window (each frame is put there as an
+# image, which the program's own figure leaves out), in clock ticks.
+server_ticks() {
+  local server
+  server=$(pgrep -f "^Xvfb ${DISPLAY} " | head -n 1)
+  [ -n "$server" ] && awk '{print $14 + $15}' "/proc/$server/stat" || echo 0
+}
+
 # Processor time a frame: a figure that the other processes of a busy machine inflate less.
 processor_per_frame() { # ticks frames
   awk -v t="$1" -v f="$2" -v hz="$(getconf CLK_TCK)" \
     'BEGIN { if (f > 0) printf ", %.1f ms of processor time a frame\n", t * 1000 / hz / f; else print "" }'
+}
+
+# The X server's processor time a frame.
+server_per_frame() { # ticks frames
+  awk -v t="$1" -v f="$2" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { if (f > 0) printf "X server: %.1f ms of processor time a frame\n", t * 1000 / hz / f }'
 }

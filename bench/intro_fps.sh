@@ -15,10 +15,13 @@ fps_settings "$columns" "$rows" "$executable"
 settle_program_folder "$app"
 STARTUP_AS_IS=1 UI_TIMEOUT=120 launch_program "$app" "$WORK/out" MIRABO_FRAME_LOG=1
 UI_TIMEOUT=30 wait_startup_line "$WORK/out" "intro animation"
-ticks0=$(ticks)
+ticks0=$(ticks) server0=$(server_ticks)
 UI_TIMEOUT=120 wait_startup_line "$WORK/out" "logo slide"
-ticks1=$(ticks)
+ticks1=$(ticks) server1=$(server_ticks)
 "$HELPERS/mirabo-test-xclose" "$id" && wait_exit "$pid"
+# Where the main thread spent its frames (means of the seconds but the first and the last).
+grep "^intro main thread" "$WORK/out" | sed "1d;\$d" | awk '{ w += $6; p += $12; n++ } END {
+  if (n > 0) printf "main thread a frame: %.1f ms waiting for the picture, %.1f ms presenting\n", w / n, p / n }'
 # The first and the last second are partly something else; the median of the rest.
 grep '^intro frames per second' "$WORK/out" | sed '1d;$d' | awk '{print $5}' | sort -n |
   awk -v c="$columns" -v r="$rows" -v i="$intro" '{ v[NR] = $1 } END {
@@ -28,3 +31,4 @@ grep '^intro frames per second' "$WORK/out" | sed '1d;$d' | awk '{print $5}' | s
 # Processor time a frame.
 frames=$(grep '^intro frames per second' "$WORK/out" | awk '{ n += $5 } END { print n + 0 }')
 processor_per_frame $((ticks1 - ticks0)) "$frames"
+server_per_frame $((server1 - server0)) "$frames"

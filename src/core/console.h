@@ -61,6 +61,10 @@ struct ConsoleGrid {
   int glyphMaxWidth = 0, glyphMaxHeight = 0;
   unsigned atlasNearest = 0, atlasSmooth = 0;
   int atlasWidth = 0, atlasHeight = 0;
+  // The atlas textures' texels as R, G, B, A bytes, row by row, atlasWidth a row; and a number
+  // that changes whenever the atlas is made again or dropped.
+  std::vector<uint8_t> atlasTexels;
+  unsigned atlasSerial = 0;
 
   int cursorVisible = 0, cursorX = 0, cursorY = 0;
   int cursorGlyph = 95;

@@ -8,6 +8,8 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "core/console.h"
 #include "core/program_state.h"
@@ -122,6 +124,13 @@ int BuildAtlas(int method) {
   }
   console.atlasNearest = UploadTexture(atlas, GL_NEAREST, GL_NEAREST, 0);
   console.atlasSmooth = UploadTexture(atlas, GL_LINEAR, GL_LINEAR, 0);
+  ++console.atlasSerial;
+  const size_t rowBytes = static_cast<size_t>(console.atlasWidth) * 4;
+  console.atlasTexels.resize(rowBytes * static_cast<size_t>(console.atlasHeight));
+  for (int y = 0; y < console.atlasHeight; ++y)
+    std::memcpy(&console.atlasTexels[rowBytes * static_cast<size_t>(y)],
+                static_cast<const Uint8*>(atlas->pixels) + static_cast<ptrdiff_t>(y) * atlas->pitch,
+                rowBytes);
   SDL_FreeSurface(atlas);
   return console.atlasNearest != 0 ? 1 : 0;
 }
@@ -212,6 +221,8 @@ int qConsole_Init(const std::string& fontPath, int resizingMethod, int columns, 
   console.fontFace = -1;
   console.atlasNearest = console.atlasSmooth = 0;
   console.atlasWidth = console.atlasHeight = 0;
+  console.atlasTexels.clear();
+  ++console.atlasSerial;
   // Timer ids are kept: starting the timers removes any still running from an earlier init.
   console.cursorVisible = 0;
   console.cursorX = console.cursorY = 0;
@@ -249,6 +260,9 @@ void qConsole_Shutdown() {
   if (console.atlasNearest) glDeleteTextures(1, &console.atlasNearest);
   if (console.atlasSmooth) glDeleteTextures(1, &console.atlasSmooth);
   console.atlasNearest = console.atlasSmooth = 0;
+  console.atlasTexels.clear();
+  console.atlasTexels.shrink_to_fit();
+  ++console.atlasSerial;
   if (console.font) TTF_CloseFont(console.font);
   console.font = nullptr;
   while (TTF_WasInit() > 0) TTF_Quit();

@@ -444,6 +444,15 @@ bool ConsoleQuadsRequested() {
   return mode && std::strcmp(mode, "quads") == 0;
 }
 
+namespace {
+// The single pass asked for by MIRABO_CONSOLE: "shader" or "image"; nullptr for none.
+const char* RequestedPass() {
+  const char* mode = std::getenv("MIRABO_CONSOLE");
+  if (mode && (std::strcmp(mode, "shader") == 0 || std::strcmp(mode, "image") == 0)) return mode;
+  return nullptr;
+}
+}  // namespace
+
 ConsoleDrawPath qConsole_LastDrawPath() { return state.lastPath; }
 
 void qConsole_SetFragmentShaderSource(const char* source) {
@@ -457,8 +466,18 @@ const char* qConsole_ShaderBuildLog() { return state.log.c_str(); }
 
 bool ConsoleShaderDraw(int alpha, int highlighted, int blinkPhase, int cursorCell) {
   state.lastPath = ConsoleDrawPath::kQuads;
-  if (alpha != 255 || console.atlasNearest == 0 || ConsoleQuadsRequested() || !Ready())
-    return false;
+  if (alpha != 255 || console.atlasNearest == 0 || ConsoleQuadsRequested()) return false;
+  const char* pass = RequestedPass();
+  const bool imageFirst = pass ? std::strcmp(pass, "image") == 0 : ConsoleImagePreferred();
+  if (imageFirst && ConsoleImageUsable()) {
+    bool blending = false;
+    if (StateMatchesQuads(&blending) &&
+        ConsoleImageDraw(highlighted, blinkPhase, cursorCell, blending)) {
+      state.lastPath = ConsoleDrawPath::kImage;
+      return true;
+    }
+  }
+  if (!Ready()) return false;
   if (console.columns > state.maxTextureSize || console.rows > state.maxTextureSize) return false;
   bool blending = false;
   if (!StateMatchesQuads(&blending)) return false;
@@ -525,6 +544,7 @@ bool ConsoleShaderDraw(int alpha, int highlighted, int blinkPhase, int cursorCel
 }
 
 void ConsoleShaderRelease() {
+  ConsoleImageRelease();
   if (state.context && state.context == SDL_GL_GetCurrentContext()) {
     if (state.program) state.gl.deleteProgram(state.program);
     if (state.cellTexture) glDeleteTextures(1, &state.cellTexture);

@@ -19,6 +19,15 @@ bool UsesBatchPath(const Fractal& f) {
           (f.overlayPixels == nullptr || f.record.hasImage == 0));
 }
 
+// A cell of a row already known to take neither the deep path nor the vector path: what
+// EvalPixel(0, ...) gives, without asking again for every cell which path applies (a
+// tenth of a cheap formula's time went to that question).
+inline int PlainCell(const Fractal& f, int column, int row) {
+  double x, y;
+  f.CellToPlane(column, row, x, y);
+  return f.formula(f, x, y);
+}
+
 // One chunk of up to kBatch cells starting at the k-th owned column.
 void EvaluateChunk(const Fractal& f, int row, int first, int stride, int k, int n, int* out) {
   double xs[kBatch], ys[kBatch];
@@ -40,7 +49,7 @@ void EvaluateRow(const Fractal& f, int row, int first, int stride, int count, in
       EvaluateChunk(f, row, first, stride, k, count - k < kBatch ? count - k : kBatch, out);
     return;
   }
-  for (int k = 0; k < count; ++k) out[k] = f.EvalPixel(0, first + k * stride, row);
+  for (int k = 0; k < count; ++k) out[k] = PlainCell(f, first + k * stride, row);
 }
 
 bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int count, int* out,
@@ -52,7 +61,7 @@ bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int 
     if (batch) {
       EvaluateChunk(f, row, first, stride, k, count - k < step ? count - k : step, out);
     } else {
-      out[k] = f.EvalPixel(0, first + k * stride, row);
+      out[k] = PlainCell(f, first + k * stride, row);
     }
     if (abortFlag.load(std::memory_order_relaxed)) return false;
   }

@@ -175,18 +175,30 @@ struct IntroFrameState {
 };
 
 // With MIRABO_FRAME_LOG set, the number of frames shown in each second of the animation, as
-// the frame loop reports its own, so scripts can read the intro's frame rate.
+// the frame loop reports its own, so scripts can read the intro's frame rate; and where the
+// main thread spent those frames: waiting for the picture computed ahead (and putting it into
+// the console), and drawing, pacing and presenting the frame.
 class IntroFrameLog {
  public:
   IntroFrameLog() : on_(std::getenv("MIRABO_FRAME_LOG") != nullptr), deadline_(SDL_GetTicks() + 1000) {}
-  void Count() {
+  bool On() const { return on_; }
+  static double Ms(Uint64 from, Uint64 to) {
+    const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(to - from) * 1000.0 / frequency;
+  }
+  void Count(double pictureMs, double presentMs) {
     if (!on_) return;
     ++frames_;
+    pictureMs_ += pictureMs;
+    presentMs_ += presentMs;
     const Uint32 now = SDL_GetTicks();
     if (static_cast<Sint32>(now - deadline_) < 0) return;
     std::printf("intro frames per second: %d\n", frames_);
+    std::printf("intro main thread a frame: %.1f ms waiting for the picture, %.1f ms presenting\n",
+                pictureMs_ / frames_, presentMs_ / frames_);
     std::fflush(stdout);
     frames_ = 0;
+    pictureMs_ = presentMs_ = 0.0;
     deadline_ = now + 1000;
   }
 
@@ -194,6 +206,7 @@ class IntroFrameLog {
   bool on_;
   Uint32 deadline_;
   int frames_ = 0;
+  double pictureMs_ = 0.0, presentMs_ = 0.0;
 };
 
 // The engine set to the next frame: M1 one step on, the view turned.
@@ -222,7 +235,9 @@ IntroRun PlayIntroAnimation(Fractal& f, int textSet, const IntroPace& pace) {
   AdvanceIntroFrame(f, m1);
   view.Start(f);
   for (;;) {
+    const Uint64 waitStart = frameLog.On() ? SDL_GetPerformanceCounter() : 0;
     view.Show();
+    const Uint64 shownAt = frameLog.On() ? SDL_GetPerformanceCounter() : 0;
     const double shownM1 = m1;
     const bool last = shownM1 < -kM1Start;
     // The next frame, computed while this one is drawn, once a frame's length is known.
@@ -237,9 +252,12 @@ IntroRun PlayIntroAnimation(Fractal& f, int textSet, const IntroPace& pace) {
     if (line >= 0 && line < static_cast<int>(lines.size()))
       DrawIntroLine(lines[static_cast<size_t>(line)]);
     DrawIntroPrompt();
+    const Uint64 presentStart = frameLog.On() ? SDL_GetPerformanceCounter() : 0;
     ModalStep();
     ++run.frames;
-    frameLog.Count();
+    if (frameLog.On())
+      frameLog.Count(IntroFrameLog::Ms(waitStart, shownAt),
+                     IntroFrameLog::Ms(presentStart, SDL_GetPerformanceCounter()));
     const bool stop = IntroStopRequested();
     if (last) break;
     // The frame's length in 60 Hz frames, in real division: at high frame rates a frame

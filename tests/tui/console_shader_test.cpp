@@ -32,9 +32,10 @@ struct Pixels {
   ConsoleDrawPath path;
 };
 
-// A fresh frame (nothing kept from the frame before) by the given way of drawing.
-Pixels Draw(bool quads) {
-  if (quads) setenv("MIRABO_CONSOLE", "quads", 1);
+// A fresh frame (nothing kept from the frame before) by the way of drawing MIRABO_CONSOLE asks
+// for ("quads", "shader", "image"; nullptr asks for none).
+Pixels Draw(const char* way) {
+  if (way) setenv("MIRABO_CONSOLE", way, 1);
   else unsetenv("MIRABO_CONSOLE");
   qConsole_InvalidateFrameCache();
   glClear(GL_COLOR_BUFFER_BIT);  // what the frame before left must not show through
@@ -44,6 +45,18 @@ Pixels Draw(bool quads) {
     std::vector<Uint8> Take() { return std::move(pixels_); }
   };
   return {Reader().Take(), qConsole_LastDrawPath()};
+}
+
+Pixels Draw(bool quads) { return Draw(quads ? "quads" : nullptr); }
+
+bool SoftwareRasteriser() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return renderer && std::string(renderer).find("llvmpipe") != std::string::npos;
+}
+
+// The single pass this context draws with when none is asked for.
+ConsoleDrawPath UnaskedPass() {
+  return ConsoleImagePreferred() ? ConsoleDrawPath::kImage : ConsoleDrawPath::kShader;
 }
 
 // "" when both frames are the same; else how many pixels differ, the largest difference of a
@@ -112,14 +125,17 @@ class ConsoleShaderTest : public ::testing::Test {
     return result;
   }
 
-  // Both ways of drawing the present grid give the same bytes, and the shader did draw.
+  // The shader pass and the image give the same bytes as the quads for the present grid, and
+  // each did draw.
   static void ExpectSamePixels(const std::string& what) {
-    const Pixels shader = Draw(false);
+    const Pixels shader = Draw("shader");
+    const Pixels image = Draw("image");
     const Pixels quads = Draw(true);
     ASSERT_EQ(shader.path, ConsoleDrawPath::kShader) << what << ": " << qConsole_ShaderBuildLog();
+    ASSERT_EQ(image.path, ConsoleDrawPath::kImage) << what;
     ASSERT_EQ(quads.path, ConsoleDrawPath::kQuads) << what;
-    const std::string difference = Difference(shader.bytes, quads.bytes);
-    EXPECT_EQ(difference, "") << what;
+    EXPECT_EQ(Difference(shader.bytes, quads.bytes), "") << what << ", shader";
+    EXPECT_EQ(Difference(image.bytes, quads.bytes), "") << what << ", image";
   }
 
   static TempDir* folder_;
@@ -156,6 +172,12 @@ TEST_F(ConsoleShaderTest, SamePixelsAsTheQuadsOnEveryGridMethodAndLook) {
          SDL_PumpEvents();
        }},
       {"blink phase 0 with highlight and cursor", [] { console.blinkPhase = 0; }},
+      {"the cursor hidden again", [] { qConsole_ShowCursor(0); }},
+      {"the cursor back on a row of its own",
+       [] {
+         qConsole_SetCursorPos(1, console.rows - 1);
+         qConsole_ShowCursor(1);
+       }},
       {"a changed palette",
        [] {
          for (int i = 0; i < 16; ++i)
@@ -246,21 +268,27 @@ TEST_F(ConsoleShaderTest, AFailedCompileFallsBackToTheQuads) {
   FillVaried(11);
   const Pixels quads = Draw(true);
   qConsole_SetFragmentShaderSource("#version 120\nvoid main() { gl_FragColor = notDeclared; }\n");
-  const Pixels fallback = Draw(false);
+  const Pixels fallback = Draw("shader");
   EXPECT_EQ(fallback.path, ConsoleDrawPath::kQuads);
   EXPECT_NE(std::string(qConsole_ShaderBuildLog()).find("fragment shader"), std::string::npos)
       << qConsole_ShaderBuildLog();
   EXPECT_EQ(Difference(fallback.bytes, quads.bytes), "");
   // And the idle frames of the fallback are copies as before.
+  setenv("MIRABO_CONSOLE", "shader", 1);
   qConsole_Render(255);
   qSDL_SwapBuffers();
   qConsole_Render(255);
   qSDL_SwapBuffers();
   qConsole_Render(255);
+  unsetenv("MIRABO_CONSOLE");
   EXPECT_EQ(qConsole_LastFrameKind(), ConsoleFrameKind::kCopied);
   EXPECT_EQ(qConsole_LastDrawPath(), ConsoleDrawPath::kQuads);
+  // The image needs no shader: it still draws, and as the quads do.
+  const Pixels image = Draw("image");
+  EXPECT_EQ(image.path, ConsoleDrawPath::kImage);
+  EXPECT_EQ(Difference(image.bytes, quads.bytes), "");
   qConsole_SetFragmentShaderSource(nullptr);
-  const Pixels again = Draw(false);
+  const Pixels again = Draw("shader");
   EXPECT_EQ(again.path, ConsoleDrawPath::kShader);
   EXPECT_EQ(std::string(qConsole_ShaderBuildLog()), "");
   EXPECT_EQ(Difference(again.bytes, quads.bytes), "");
@@ -320,15 +348,20 @@ TEST_F(ConsoleShaderTest, LeavesTheStateAsTheQuadsDo) {
     if (textureOn) glEnable(GL_TEXTURE_2D); else glDisable(GL_TEXTURE_2D);
     const Pixels quads = Draw(true);
     const StateAfter afterQuads = ReadState();
-    glBindTexture(GL_TEXTURE_2D, console.atlasSmooth);
-    const Pixels shader = Draw(false);
-    const StateAfter afterShader = ReadState();
-    EXPECT_EQ(shader.path, ConsoleDrawPath::kShader);
-    EXPECT_TRUE(afterShader == afterQuads);
-    EXPECT_EQ(afterShader.program, 0);
-    EXPECT_EQ(afterShader.unit1, static_cast<GLint>(others[0]));
-    EXPECT_EQ(afterShader.unit2, static_cast<GLint>(others[1]));
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const auto& [way, path] : {std::pair{"shader", ConsoleDrawPath::kShader},
+                                    std::pair{"image", ConsoleDrawPath::kImage}}) {
+      SCOPED_TRACE(way);
+      glBindTexture(GL_TEXTURE_2D, console.atlasSmooth);
+      if (textureOn) glEnable(GL_TEXTURE_2D); else glDisable(GL_TEXTURE_2D);
+      const Pixels pass = Draw(way);
+      const StateAfter after = ReadState();
+      EXPECT_EQ(pass.path, path);
+      EXPECT_TRUE(after == afterQuads);
+      EXPECT_EQ(after.program, 0);
+      EXPECT_EQ(after.unit1, static_cast<GLint>(others[0]));
+      EXPECT_EQ(after.unit2, static_cast<GLint>(others[1]));
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
   }
   activeTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -345,39 +378,61 @@ TEST_F(ConsoleShaderTest, StateTheShaderDoesNotReproduceIsLeftToTheQuads) {
   struct Case {
     const char* what;
     std::function<void()> set, reset;
-    ConsoleDrawPath path;
+    bool onePass;  // false: left to the quads
   };
   const std::vector<Case> cases = {
-      {"blending off", [] { glDisable(GL_BLEND); }, [] { glEnable(GL_BLEND); },
-       ConsoleDrawPath::kShader},
+      {"blending off", [] { glDisable(GL_BLEND); }, [] { glEnable(GL_BLEND); }, true},
       {"additive blending", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE); },
-       [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, ConsoleDrawPath::kQuads},
+       [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, false},
       {"texture environment replace",
        [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); },
-       [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); },
-       ConsoleDrawPath::kQuads},
+       [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); }, false},
       {"alpha test",
        [] {
          glAlphaFunc(GL_GREATER, 0.5f);
          glEnable(GL_ALPHA_TEST);
        },
-       [] { glDisable(GL_ALPHA_TEST); }, ConsoleDrawPath::kQuads},
+       [] { glDisable(GL_ALPHA_TEST); }, false},
       {"the view moved", [] { glMatrixMode(GL_MODELVIEW); glPushMatrix(); glTranslatef(7, -3, 0); },
-       [] { glMatrixMode(GL_MODELVIEW); glPopMatrix(); }, ConsoleDrawPath::kShader},
+       [] { glMatrixMode(GL_MODELVIEW); glPopMatrix(); }, true},
   };
+  using Way = std::pair<const char*, ConsoleDrawPath>;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.set();
-    const Pixels chosen = Draw(false);
-    const Pixels quads = Draw(true);
-    c.reset();
-    EXPECT_EQ(chosen.path, c.path);
-    EXPECT_EQ(Difference(chosen.bytes, quads.bytes), "");
+    for (const auto& [way, path] : {Way{"shader", ConsoleDrawPath::kShader},
+                                    Way{"image", ConsoleDrawPath::kImage},
+                                    Way{nullptr, UnaskedPass()}}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + (way ? way : "nothing asked"));
+      c.set();
+      const Pixels chosen = Draw(way);
+      const Pixels quads = Draw(true);
+      c.reset();
+      EXPECT_EQ(chosen.path, c.onePass ? path : ConsoleDrawPath::kQuads);
+      EXPECT_EQ(Difference(chosen.bytes, quads.bytes), "");
+    }
   }
   // Translucent grids are the quads' too.
   unsetenv("MIRABO_CONSOLE");
   qConsole_Render(128);
   EXPECT_EQ(qConsole_LastDrawPath(), ConsoleDrawPath::kQuads);
+}
+
+// Mesa's software rasteriser draws with the image unless asked otherwise; a translucent grid
+// and a grid too wide for a texture are the quads' or the shader's.
+TEST_F(ConsoleShaderTest, SoftwareRasteriserDrawsTheImage) {
+  if (!SoftwareRasteriser()) GTEST_SKIP() << "not llvmpipe";
+  ASSERT_EQ(InitConsole(3, 160, 100), 1);
+  FillVaried(21);
+  EXPECT_TRUE(ConsoleImagePreferred());
+  EXPECT_EQ(Draw(nullptr).path, ConsoleDrawPath::kImage);
+  qConsole_Render(200);
+  EXPECT_EQ(qConsole_LastDrawPath(), ConsoleDrawPath::kQuads);
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  const int columns = largest / console.cellWidth + 1;
+  ASSERT_EQ(qConsole_AllocateCells(columns, 2, 'W', 15, 1), 1);
+  const Pixels wide = Draw("image");
+  EXPECT_NE(wide.path, ConsoleDrawPath::kImage);
+  EXPECT_EQ(Difference(wide.bytes, Draw(true).bytes), "");
 }
 
 }  // namespace
