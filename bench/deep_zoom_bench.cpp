@@ -163,6 +163,9 @@ void SkippingFigure(const char* name, int width, int height, const char* re, con
               static_cast<double>(done),
               static_cast<double>(skipped), done > 0 ? 100.0 * skipped / done : 0.0,
               skipping ? "on" : "off");
+  DumpPicture(std::string("minibrot_") + h + "_" + std::to_string(width) + "x" +
+                  std::to_string(height) + (skipping ? "" : "_stepping"),
+              f->iterationBuffer);
   delete f;
 }
 
