@@ -103,9 +103,9 @@ void InParts(int n, int threads, Body body) {
 }
 
 // The single steps of one run into `steps`, or false when the formula gives none.
-template <class T>
+template <class T, class Run>
 bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit& orbit,
-                 const typename BlaTableOf<T>::Run& run, const T& dcMax, double tolerance,
+                 const Run& run, const T& dcMax, double tolerance,
                  int threads, BlaStepOf<T>* steps) {
   std::atomic<bool> given{true};
   InParts(run.steps, threads, [&](int first, int last) {
@@ -137,11 +137,16 @@ bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit
   return given;
 }
 
+// What a table's step keeps besides coefficients and radius (the wide one: double copies).
+void Finish(BlaStep&) {}
+void Finish(WideBlaStep& s) { s.KeepDoubles(); }
+
 template <class Table, class T>
 std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
                                    const ReferenceOrbit& orbit, const T& dcMax,
                                    double tolerance) {
-  using Step = BlaStepOf<T>;
+  using Single = BlaStepOf<T>;
+  using Step = typename Table::Step;
   if (!orbit.Usable()) return nullptr;
   auto table = std::make_shared<Table>();
   table->dcMax = dcMax;
@@ -164,7 +169,7 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
     }
     // The single steps apart; the levels from 1 on one after the other in one array:
     // steps / 2, steps / 4, ... (pixels take single steps exactly, so the table keeps none).
-    std::vector<Step> singles(run.steps);
+    std::vector<Single> singles(run.steps);
     if (!SingleSteps<T>(f, deep, orbit, run, dcMax, tolerance, threads, singles.data()))
       return nullptr;
     int total = 0;
@@ -177,14 +182,21 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
     }
     run.nodes.resize(total);
     for (int l = 1; l < run.levels; ++l) {
-      const Step* below = l == 1 ? singles.data() : run.nodes.data() + run.first[l - 1];
+      // The steps below as single steps (their own fields alone).
+      auto below = [&](int j) -> const Single& {
+        return l == 1 ? singles[j] : run.nodes[run.first[l - 1] + j];
+      };
       Step* level = run.nodes.data() + run.first[l];
       InParts(run.count[l], threads, [&](int first, int last) {
-        for (int j = first; j < last; ++j) level[j] = Compose(below[2 * j], below[2 * j + 1], dcMax);
+        for (int j = first; j < last; ++j)
+          static_cast<Single&>(level[j]) = Compose(below(2 * j), below(2 * j + 1), dcMax);
       });
     }
     // |zx| and |zy| below r/√2 put |z| below r.
-    for (Step& s : run.nodes) s.r = s.r * Of(0.70710678118654752, dcMax);
+    for (Step& s : run.nodes) {
+      s.r = s.r * Of(0.70710678118654752, dcMax);
+      Finish(s);
+    }
     run.radiusFirst.assign(run.steps + 1, 0);
     run.radii.reserve(total);
     for (int q = 0; q < run.steps; ++q) {
@@ -197,6 +209,21 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
   return table;
 }
 }  // namespace
+
+void WideBlaStep::KeepDoubles() {
+  auto inRange = [](const WideDouble& v) {
+    return v.IsZero() || (v.e >= -1022 && v.e <= 1023 && std::isfinite(v.m));
+  };
+  inDoubles = true;
+  bTop = WideDouble::kZeroExponent;
+  for (int k = 0; k < 4; ++k) {
+    inDoubles = inDoubles && inRange(a[k]) && inRange(b[k]);
+    // (A zero keeps its sign, as in WideDouble.)
+    da[k] = a[k].IsZero() ? a[k].m : inRange(a[k]) ? a[k].ToDouble() : 0.0;
+    db[k] = b[k].IsZero() ? b[k].m : inRange(b[k]) ? b[k].ToDouble() : 0.0;
+    if (!b[k].IsZero()) bTop = std::max(bTop, b[k].e);
+  }
+}
 
 std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormula& deep,
                                               const ReferenceOrbit& orbit, double dcMax,

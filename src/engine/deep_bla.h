@@ -31,6 +31,8 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,11 +52,75 @@ struct BlaStepOf {
 
 using BlaStep = BlaStepOf<double>;
 
+// A step of the wide table. While a pixel's offset z and its point's dc are doubles times one
+// power of 2 (engine/deep_wide.h), the step is made in doubles at that scale when its
+// coefficients are doubles: every WideDouble operation rounds as the double operation on the
+// mantissas does, so as long as no product leaves double's normal range the doubles give the
+// WideDouble step to the bit.
+struct WideBlaStep : BlaStepOf<WideDouble> {
+  // a and b as doubles, when each is 0 or within double's normal range (else inDoubles false).
+  double da[4] = {}, db[4] = {};
+  bool inDoubles = false;
+  // The exponent of b's largest entry (WideDouble::kZeroExponent when b is 0).
+  int64_t bTop = WideDouble::kZeroExponent;
+
+  // Fills da, db, inDoubles and bTop from a and b.
+  void KeepDoubles();
+
+  // z' = A·z + B·dc for z = (zx, zy)·2^k and dc = (dcx, dcy)·2^k: (nzx, nzy)·2^k, the very
+  // numbers the step gives in WideDouble, and true; false (nothing written) when a product is
+  // neither 0 nor a normal double or a result is not finite: then only WideDouble has it.
+  [[gnu::always_inline]] bool ApplyScaled(double zx, double zy, double dcx, double dcy, double& nzx,
+                   double& nzy) const {
+    if (!inDoubles) return false;
+    const double p0 = da[0] * zx, p1 = da[1] * zy, p2 = db[0] * dcx, p3 = db[1] * dcy;
+    const double q0 = da[2] * zx, q1 = da[3] * zy, q2 = db[2] * dcx, q3 = db[3] * dcy;
+    if (!(NormalOrZero(p0) & NormalOrZero(p1) & NormalOrZero(p2) & NormalOrZero(p3) &
+          NormalOrZero(q0) & NormalOrZero(q1) & NormalOrZero(q2) & NormalOrZero(q3)))
+      return false;
+    // Sums that cancel below double's normal range are exact, as in WideDouble.
+    const double x = (p0 + p1) + (p2 + p3), y = (q0 + q1) + (q2 + q3);
+    if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
+    nzx = x;
+    nzy = y;
+    return true;
+  }
+
+  // The same where dc at the scale is not a double (below double's range next to z): with
+  // |dc| < 2^dcTop·2^k, B·dc is then below half a unit of A·z's last place in WideDouble too,
+  // which A·z alone shows; false when it does not.
+  [[gnu::always_inline]] bool ApplyScaledWithoutDc(double zx, double zy, int64_t dcTop, double& nzx,
+                            double& nzy) const {
+    if (!inDoubles) return false;
+    const double p0 = da[0] * zx, p1 = da[1] * zy, q0 = da[2] * zx, q1 = da[3] * zy;
+    if (!(NormalOrZero(p0) & NormalOrZero(p1) & NormalOrZero(q0) & NormalOrZero(q1)))
+      return false;
+    const double x = p0 + p1, y = q0 + q1;
+    if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
+    // |B·dc| < 2^(bTop + 1 + dcTop + 1) in each coordinate; WideDouble's sum keeps the larger
+    // term alone when the exponents are more than 60 apart.
+    const int64_t below = bTop + dcTop + 2 + 61;
+    if (x == 0.0 || y == 0.0 || std::ilogb(x) < below || std::ilogb(y) < below) return false;
+    nzx = x;
+    nzy = y;
+    return true;
+  }
+
+ private:
+  static constexpr double kDoubleLeast = 0x1p-1022;
+  static constexpr double kDoubleMax = 0x1.fffffffffffffp+1023;
+  static bool NormalOrZero(double p) {
+    const double a = std::fabs(p);
+    return ((a >= kDoubleLeast) & (a <= kDoubleMax)) | (p == 0.0);
+  }
+};
+
 // The table over coefficients, radii and dcMax of type T (double, or WideDouble for offsets
-// below double's range, whose composed coefficients and radii leave double's range too).
-template <class T>
+// below double's range, whose composed coefficients and radii leave double's range too), its
+// steps of type S.
+template <class T, class S = BlaStepOf<T>>
 struct BlaTableOf {
-  using Step = BlaStepOf<T>;
+  using Step = S;
   // The largest |dc| the table is valid for; pixels further out do not use it.
   T dcMax{};
   // The relative remainder allowed in one step.
@@ -102,7 +168,7 @@ struct BlaTableOf {
 };
 
 struct BlaTable : BlaTableOf<double> {};
-struct WideBlaTable : BlaTableOf<WideDouble> {};
+struct WideBlaTable : BlaTableOf<WideDouble, WideBlaStep> {};
 
 // The relative remainder of one linearised step that pictures allow: with 2^-24 a few escape
 // counts in a thousand already change in long chaotic orbits; 2^-40 keeps them, and skips

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "engine/deep_delta.h"
@@ -44,6 +46,17 @@ inline double Unscale(const WideDouble& x, int64_t k) {
   return x.IsZero() ? 0.0 : WideDouble{x.m, x.e - k}.ToDouble();
 }
 
+// x·2^s, exact where the result is a normal double.
+inline double TimesPow2(double x, int64_t s) {
+  if (s >= -1022 && s <= 1023) return x * std::bit_cast<double>(static_cast<uint64_t>(s + 1023) << 52);
+  return std::ldexp(x, static_cast<int>(std::clamp<int64_t>(s, -2200, 2200)));
+}
+
+// Whether x·2^-k is a double to the bit (0, or within double's normal range).
+inline bool ExactAt(const WideDouble& x, int64_t k) {
+  return x.IsZero() || (x.e - k >= -1022 && x.e - k <= 1023);
+}
+
 // |x| < r for r > 0, by exponents first.
 inline bool AbsBelow(const WideDouble& x, const WideDouble& r) {
   if (x.IsZero()) return true;
@@ -52,8 +65,10 @@ inline bool AbsBelow(const WideDouble& x, const WideDouble& r) {
 
 // The iteration at which the pixel (offset dc from the reference point) escapes, or -1. With
 // a table of linearised steps (engine/deep_bla.h), the pixel tries its composed steps before
-// each exact step as FollowOffsetOrbit does, applied in WideDouble, and `skipped` counts the
-// iterations it skipped.
+// each exact step as FollowOffsetOrbit does, and `skipped` counts the iterations it skipped.
+// A composed step taken while the offset is scaled is made in doubles at the scale where that
+// gives the WideDouble step to the bit (WideBlaStep::ApplyScaled), else in WideDouble; when it
+// lands small beside a large reference point, the pixel stays scaled as after a scaled step.
 template <class Step>
 int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
                const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
@@ -69,19 +84,25 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   W zx, zy;
   double sx = 0, sy = 0, sdx = 0, sdy = 0;
   int64_t k = 0;
-  // The scale sdx, sdy were made for (they are kept while it stays).
+  // The scale sdx, sdy were made for (they are kept while it stays), whether they are dc
+  // to the bit there, and |dc| < 2^dcTop in each part.
   int64_t dcScale = W::kNotFiniteExponent;
+  bool dcExact = false;
+  const int64_t dcTop = std::max(dcx.Exponent(), dcy.Exponent()) + 1;
+  auto scaleDc = [&]() {
+    if (k == dcScale) return;
+    dcScale = k;
+    sdx = Unscale(dcx, k);
+    sdy = Unscale(dcy, k);
+    dcExact = ExactAt(dcx, k) && ExactAt(dcy, k);
+  };
   // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
   // (or to doubles at scale 1); stays when both are 0 or not finite.
   auto scaleFor = [&](const W& x, const W& y) {
     const int64_t top = std::max(x.Exponent(), y.Exponent());
     if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return false;
     k = std::min<int64_t>(0, top - kScaledLog2);
-    if (k != dcScale) {
-      dcScale = k;
-      sdx = Unscale(dcx, k);
-      sdy = Unscale(dcy, k);
-    }
+    scaleDc();
     return true;
   };
   if (bla != nullptr) {
@@ -108,23 +129,79 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
-    const typename WideBlaTable::Step* s = nullptr;
+    const WideBlaStep* s = nullptr;
     int length = 1;
-    if (bla != nullptr) {
-      W ox, oy;
-      bool known = false;
-      s = bla->Find(idx, iterations - i, [&](const W& r) {
-        if (!known) {
-          ox = wide ? zx : W::Normal(sx, k);
-          oy = wide ? zy : W::Normal(sy, k);
-          known = true;
+    // A composed step's result, when it was made in doubles and its landing is tested below.
+    W nzx, nzy;
+    bool made = false;
+    if (bla != nullptr && wide) {
+      s = bla->Find(idx, iterations - i,
+                    [&](const W& r) { return AbsBelow(zx, r) && AbsBelow(zy, r); }, length);
+    } else if (bla != nullptr) {
+      // The larger part of the scaled offset against the radii, brought to WideDouble once.
+      const W larger = W::Normal(Larger(sx, sy), k);
+      s = bla->Find(idx, iterations - i, [&](const W& r) { return AbsBelow(larger, r); },
+                    length);
+      double nx, ny;
+      if (s != nullptr && (dcExact ? s->ApplyScaled(sx, sy, sdx, sdy, nx, ny)
+                                   : s->ApplyScaledWithoutDc(sx, sy, dcTop - k, nx, ny))) {
+        // The landing offset's exponent, and the scale it takes (as scaleFor gives it).
+        const int64_t top = W::Normal(Larger(nx, ny), k).Exponent();
+        const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
+        if (top != W::kZeroExponent && next < 0 &&
+            Larger(s->landX, s->landY) >= kScaledPointLeast) {
+          // Below 2^-500 beside a point of 2^-400: the point is the landing's to the last
+          // bit, far from rebasing, as after a scaled step.
+          idx += length;
+          i += length - 1;
+          skips += length - 1;
+          if (Step::template Escapes<DoubleOps>(s->landX, s->landY, bailout)) return escaped(i);
+          sx = TimesPow2(nx, k - next);
+          sy = TimesPow2(ny, k - next);
+          k = next;
+          scaleDc();
+          continue;
         }
-        return AbsBelow(ox, r) && AbsBelow(oy, r);
-      }, length);
+        if (top >= kDoubleFromLog2) {
+          // Grown to doubles: the landing's tests as after an exact step in doubles.
+          idx += length;
+          i += length - 1;
+          skips += length - 1;
+          nx = TimesPow2(nx, k);
+          ny = TimesPow2(ny, k);
+          k = 0;
+          scaleDc();
+          const double wx = s->landX + nx, wy = s->landY + ny;
+          if (Step::template Escapes<DoubleOps>(wx, wy, bailout)) return escaped(i);
+          if (wx * wx + wy * wy < kRebaseRatio2 * (nx * nx + ny * ny)) {
+            idx = orbit.rebaseStart;
+            end = orbit.rebaseEnd;
+            if (Larger(wx, wy) >= kDoubleFrom) {
+              sx = wx;
+              sy = wy;
+            } else {
+              wide = true;
+              zx = W::Of(wx);
+              zy = W::Of(wy);
+            }
+          } else {
+            sx = nx;
+            sy = ny;
+          }
+          continue;
+        }
+        // The landing's tests in WideDouble, below.
+        nzx = W::Normal(nx, k);
+        nzy = W::Normal(ny, k);
+        made = true;
+      }
       if (s != nullptr) {
-        zx = ox;
-        zy = oy;
         wide = true;
+        if (!made) {
+          // Only WideDouble has this step.
+          zx = W::Normal(sx, k);
+          zy = W::Normal(sy, k);
+        }
       }
     }
     if (s == nullptr && !wide) {
@@ -161,12 +238,10 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         if (large >= kDoubleFrom) {
           // Grown out of its scale: the next one up (exact, powers of two).
           const int64_t next = std::min<int64_t>(0, k + kScaleStep);
-          sx = std::ldexp(sx, static_cast<int>(k - next));
-          sy = std::ldexp(sy, static_cast<int>(k - next));
+          sx = TimesPow2(sx, k - next);
+          sy = TimesPow2(sy, k - next);
           k = next;
-          dcScale = k;
-          sdx = Unscale(dcx, k);
-          sdy = Unscale(dcy, k);
+          scaleDc();
         }
         continue;
       }
@@ -175,11 +250,13 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       zx = W::Normal(sx, k);
       zy = W::Normal(sy, k);
     }
-    W nzx, nzy, wx, wy;
+    W wx, wy;
     if (s != nullptr) {
       // A composed step: z' = A·z + B·dc, landing `length` points on.
-      nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx + s->b[1] * dcy);
-      nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx + s->b[3] * dcy);
+      if (!made) {
+        nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx + s->b[1] * dcy);
+        nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx + s->b[3] * dcy);
+      }
       idx += length;
       i += length - 1;
       skips += length - 1;
