@@ -65,9 +65,9 @@ void Product(const T p[4], const T q[4], T out[4]) {
 }
 
 // x then y as one step (radii in r until the table is finished).
-template <class T>
-BlaStepOf<T> Compose(const BlaStepOf<T>& x, const BlaStepOf<T>& y, const T& dcMax) {
-  BlaStepOf<T> z;
+template <class S, class T>
+S Compose(const S& x, const S& y, const T& dcMax) {
+  S z;
   Product(y.a, x.a, z.a);
   Product(y.a, x.b, z.b);
   for (int k = 0; k < 4; ++k) z.b[k] = z.b[k] + y.b[k];
@@ -103,10 +103,10 @@ void InParts(int n, int threads, Body body) {
 }
 
 // The single steps of one run into `steps`, or false when the formula gives none.
-template <class T, class Run>
+template <class T, class Run, class S>
 bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit& orbit,
                  const Run& run, const T& dcMax, double tolerance,
-                 int threads, BlaStepOf<T>* steps) {
+                 int threads, S* steps) {
   std::atomic<bool> given{true};
   InParts(run.steps, threads, [&](int first, int last) {
     for (int k = first; k < last; ++k) {
@@ -116,7 +116,7 @@ bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit
         given = false;
         return;
       }
-      BlaStepOf<T>& s = steps[k];
+      S& s = steps[k];
       for (int c = 0; c < 4; ++c) {
         s.a[c] = Of(lin.a[c], dcMax);
         s.b[c] = Of(lin.b[c], dcMax);
@@ -145,7 +145,6 @@ template <class Table, class T>
 std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
                                    const ReferenceOrbit& orbit, const T& dcMax,
                                    double tolerance) {
-  using Single = BlaStepOf<T>;
   using Step = typename Table::Step;
   if (!orbit.Usable()) return nullptr;
   auto table = std::make_shared<Table>();
@@ -169,7 +168,7 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
     }
     // The single steps apart; the levels from 1 on one after the other in one array:
     // steps / 2, steps / 4, ... (pixels take single steps exactly, so the table keeps none).
-    std::vector<Single> singles(run.steps);
+    std::vector<Step> singles(run.steps);
     if (!SingleSteps<T>(f, deep, orbit, run, dcMax, tolerance, threads, singles.data()))
       return nullptr;
     int total = 0;
@@ -182,14 +181,10 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
     }
     run.nodes.resize(total);
     for (int l = 1; l < run.levels; ++l) {
-      // The steps below as single steps (their own fields alone).
-      auto below = [&](int j) -> const Single& {
-        return l == 1 ? singles[j] : run.nodes[run.first[l - 1] + j];
-      };
+      const Step* below = l == 1 ? singles.data() : run.nodes.data() + run.first[l - 1];
       Step* level = run.nodes.data() + run.first[l];
       InParts(run.count[l], threads, [&](int first, int last) {
-        for (int j = first; j < last; ++j)
-          static_cast<Single&>(level[j]) = Compose(below(2 * j), below(2 * j + 1), dcMax);
+        for (int j = first; j < last; ++j) level[j] = Compose(below[2 * j], below[2 * j + 1], dcMax);
       });
     }
     // |zx| and |zy| below r/√2 put |z| below r.

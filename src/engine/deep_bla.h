@@ -57,12 +57,18 @@ using BlaStep = BlaStepOf<double>;
 // coefficients are doubles: every WideDouble operation rounds as the double operation on the
 // mantissas does, so as long as no product leaves double's normal range the doubles give the
 // WideDouble step to the bit.
-struct WideBlaStep : BlaStepOf<WideDouble> {
+// The fields a pixel in scaled doubles reads come first, in one aligned block of two cache
+// lines (fetched together), the WideDouble coefficients after them.
+struct alignas(128) WideBlaStep {
   // a and b as doubles, when each is 0 or within double's normal range (else inDoubles false).
   double da[4] = {}, db[4] = {};
-  bool inDoubles = false;
+  double landX = 0, landY = 0;  // the reference point it lands on
   // The exponent of b's largest entry (WideDouble::kZeroExponent when b is 0).
   int64_t bTop = WideDouble::kZeroExponent;
+  bool inDoubles = false;
+  // As in BlaStepOf.
+  WideDouble a[4], b[4];
+  WideDouble r;
 
   // Fills da, db, inDoubles and bTop from a and b.
   void KeepDoubles();

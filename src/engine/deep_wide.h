@@ -57,6 +57,41 @@ inline bool ExactAt(const WideDouble& x, int64_t k) {
   return x.IsZero() || (x.e - k >= -1022 && x.e - k <= 1023);
 }
 
+// Doubles that note each product outside double's normal range (0 aside) and each sum that
+// is not finite: where none is noted, a step made with them gives what the same step gives in
+// WideDouble, to the bit (each WideDouble operation rounds as the double one does in that range,
+// and sums that cancel below it are exact in both).
+struct NotingDoubleOps : DoubleOps {
+  static inline thread_local bool lost = false;
+  static V Add(V a, V b) {
+    const V r = a + b;
+    if (!std::isfinite(r)) lost = true;
+    return r;
+  }
+  static V Sub(V a, V b) {
+    const V r = a - b;
+    if (!std::isfinite(r)) lost = true;
+    return r;
+  }
+  static V Mul(V a, V b) {
+    const V r = a * b;
+    const double m = std::fabs(r);
+    if (!(m >= 0x1p-1022 && m <= 0x1.fffffffffffffp+1023) && r != 0.0) lost = true;
+    return r;
+  }
+};
+
+// The step z' = F(Z + z, C + dc) − F(Z, C) in doubles, unscaled: true when it is the WideDouble
+// step to the bit (see NotingDoubleOps).
+template <class Step>
+bool ExactDoubleStep(double X, double Y, double zx, double zy, double dcx, double dcy,
+                     const typename Step::template Params<NotingDoubleOps>& p, double& nzx,
+                     double& nzy) {
+  NotingDoubleOps::lost = false;
+  Step::template Apply<NotingDoubleOps>(X, Y, zx, zy, dcx, dcy, p, nzx, nzy);
+  return !NotingDoubleOps::lost;
+}
+
 // |x| < r for r > 0, by exponents first.
 inline bool AbsBelow(const WideDouble& x, const WideDouble& r) {
   if (x.IsZero()) return true;
@@ -78,6 +113,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
   const W bailW = W::Of(bailout);
+  // The step's constants for NotingDoubleOps: the same doubles.
+  const auto pn = std::bit_cast<typename Step::template Params<NotingDoubleOps>>(pd);
   int idx = 0, end = orbit.startLength;
   // The offset is zx, zy while `wide`, else (sx, sy)·2^k with the point's (sdx, sdy)·2^k.
   bool wide = true;
@@ -89,6 +126,9 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   int64_t dcScale = W::kNotFiniteExponent;
   bool dcExact = false;
   const int64_t dcTop = std::max(dcx.Exponent(), dcy.Exponent()) + 1;
+  // dc unscaled, and whether it is a double to the bit.
+  const bool dcUnscaled = ExactAt(dcx, 0) && ExactAt(dcy, 0);
+  const double dc0x = Unscale(dcx, 0), dc0y = Unscale(dcy, 0);
   auto scaleDc = [&]() {
     if (k == dcScale) return;
     dcScale = k;
@@ -114,6 +154,94 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
     if (skipped != nullptr) *skipped += skips;
     return i;
   };
+  // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
+  // (nx, ny)·2^k to the bit, tested and gone on from as the exact steps do: scaled (or
+  // unscaled from 2^-500 on) when the result is below 2^-480 beside a point of 2^-400 (the
+  // point is the landing's to the last bit, far from rebasing), in doubles when it has grown
+  // to 2^-480, else in WideDouble. True when the pixel escapes there.
+  auto landed = [&](double nx, double ny, double Wx, double Wy) {
+    const int64_t top = W::Normal(Larger(nx, ny), k).Exponent();
+    const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
+    if (top != W::kZeroExponent && top < kDoubleFromLog2 &&
+        Larger(Wx, Wy) >= kScaledPointLeast) {
+      if (Step::template Escapes<DoubleOps>(Wx, Wy, bailout)) return true;
+      sx = TimesPow2(nx, k - next);
+      sy = TimesPow2(ny, k - next);
+      k = next;
+      scaleDc();
+      return false;
+    }
+    if (top >= kDoubleFromLog2) {
+      nx = TimesPow2(nx, k);
+      ny = TimesPow2(ny, k);
+      k = 0;
+      scaleDc();
+      const double wx = Wx + nx, wy = Wy + ny;
+      if (Step::template Escapes<DoubleOps>(wx, wy, bailout)) return true;
+      if (wx * wx + wy * wy < kRebaseRatio2 * (nx * nx + ny * ny)) {
+        idx = orbit.rebaseStart;
+        end = orbit.rebaseEnd;
+        // Unscaled however small: the next step tells whether doubles hold it.
+        sx = wx;
+        sy = wy;
+      } else {
+        sx = nx;
+        sy = ny;
+      }
+      return false;
+    }
+    const W nzx = W::Normal(nx, k), nzy = W::Normal(ny, k);
+    if (ExactAt(W::Of(Wx), k) && ExactAt(W::Of(Wy), k)) {
+      // A point small enough to be a double at the scale (the reference passing near 0):
+      // w = W + z there, and the rebase test (the same at any scale) in doubles where they
+      // give WideDouble's answer.
+      const double ux = TimesPow2(Wx, -k) + nx, uy = TimesPow2(Wy, -k) + ny;
+      if (Step::template Escapes<WideOps>(W::Normal(ux, k), W::Normal(uy, k), bailW))
+        return true;
+      NotingDoubleOps::lost = false;
+      using N = NotingDoubleOps;
+      const bool rebase = N::Less(N::Add(N::Mul(ux, ux), N::Mul(uy, uy)),
+                                  N::Mul(kRebaseRatio2, N::Add(N::Mul(nx, nx), N::Mul(ny, ny))));
+      if (!NotingDoubleOps::lost) {
+        double ox = nx, oy = ny;
+        if (rebase) {
+          ox = ux;
+          oy = uy;
+          idx = orbit.rebaseStart;
+          end = orbit.rebaseEnd;
+        }
+        const int64_t to = W::Normal(Larger(ox, oy), k).Exponent();
+        if (to != W::kZeroExponent) {
+          const int64_t scale = std::min<int64_t>(0, to - kScaledLog2);
+          sx = TimesPow2(ox, k - scale);
+          sy = TimesPow2(oy, k - scale);
+          k = scale;
+          scaleDc();
+          return false;
+        }
+        wide = true;
+        zx = W::Normal(ox, k);
+        zy = W::Normal(oy, k);
+        return false;
+      }
+    }
+    const W wx = W::Of(Wx) + nzx, wy = W::Of(Wy) + nzy;
+    if (Step::template Escapes<WideOps>(wx, wy, bailW)) return true;
+    zx = nzx;
+    zy = nzy;
+    if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
+      zx = wx;
+      zy = wy;
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    }
+    wide = !scaleFor(zx, zy);
+    if (!wide) {
+      sx = Unscale(zx, k);
+      sy = Unscale(zy, k);
+    }
+    return false;
+  };
   // Scaled from the first step (z1 = dc), unless the point is the reference's own: then wide.
   if (scaleFor(dcx, dcy)) wide = false;
   for (int i = 0; i < iterations; ++i) {
@@ -131,9 +259,6 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
     }
     const WideBlaStep* s = nullptr;
     int length = 1;
-    // A composed step's result, when it was made in doubles and its landing is tested below.
-    W nzx, nzy;
-    bool made = false;
     if (bla != nullptr && wide) {
       s = bla->Find(idx, iterations - i,
                     [&](const W& r) { return AbsBelow(zx, r) && AbsBelow(zy, r); }, length);
@@ -145,64 +270,31 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       double nx, ny;
       if (s != nullptr && (dcExact ? s->ApplyScaled(sx, sy, sdx, sdy, nx, ny)
                                    : s->ApplyScaledWithoutDc(sx, sy, dcTop - k, nx, ny))) {
-        // The landing offset's exponent, and the scale it takes (as scaleFor gives it).
-        const int64_t top = W::Normal(Larger(nx, ny), k).Exponent();
-        const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
-        if (top != W::kZeroExponent && next < 0 &&
-            Larger(s->landX, s->landY) >= kScaledPointLeast) {
-          // Below 2^-500 beside a point of 2^-400: the point is the landing's to the last
-          // bit, far from rebasing, as after a scaled step.
-          idx += length;
-          i += length - 1;
-          skips += length - 1;
-          if (Step::template Escapes<DoubleOps>(s->landX, s->landY, bailout)) return escaped(i);
-          sx = TimesPow2(nx, k - next);
-          sy = TimesPow2(ny, k - next);
-          k = next;
-          scaleDc();
-          continue;
-        }
-        if (top >= kDoubleFromLog2) {
-          // Grown to doubles: the landing's tests as after an exact step in doubles.
-          idx += length;
-          i += length - 1;
-          skips += length - 1;
-          nx = TimesPow2(nx, k);
-          ny = TimesPow2(ny, k);
-          k = 0;
-          scaleDc();
-          const double wx = s->landX + nx, wy = s->landY + ny;
-          if (Step::template Escapes<DoubleOps>(wx, wy, bailout)) return escaped(i);
-          if (wx * wx + wy * wy < kRebaseRatio2 * (nx * nx + ny * ny)) {
-            idx = orbit.rebaseStart;
-            end = orbit.rebaseEnd;
-            if (Larger(wx, wy) >= kDoubleFrom) {
-              sx = wx;
-              sy = wy;
-            } else {
-              wide = true;
-              zx = W::Of(wx);
-              zy = W::Of(wy);
-            }
-          } else {
-            sx = nx;
-            sy = ny;
-          }
-          continue;
-        }
-        // The landing's tests in WideDouble, below.
-        nzx = W::Normal(nx, k);
-        nzy = W::Normal(ny, k);
-        made = true;
+        idx += length;
+        i += length - 1;
+        skips += length - 1;
+        if (landed(nx, ny, s->landX, s->landY)) return escaped(i);
+        continue;
       }
       if (s != nullptr) {
+        // Only WideDouble has this step.
         wide = true;
-        if (!made) {
-          // Only WideDouble has this step.
-          zx = W::Normal(sx, k);
-          zy = W::Normal(sy, k);
-        }
+        zx = W::Normal(sx, k);
+        zy = W::Normal(sy, k);
       }
+    }
+    if (s == nullptr && !wide && k == 0 && Larger(sx, sy) < kDoubleFrom) {
+      // Unscaled below 2^-480 (as after rebasing): in doubles where they give the WideDouble
+      // step to the bit, however small its result; else in WideDouble.
+      double nx, ny;
+      if (dcExact && ExactDoubleStep<Step>(re[idx], im[idx], sx, sy, sdx, sdy, pn, nx, ny)) {
+        ++idx;
+        if (landed(nx, ny, re[idx], im[idx])) return escaped(i);
+        continue;
+      }
+      wide = true;
+      zx = W::Of(sx);
+      zy = W::Of(sy);
     }
     if (s == nullptr && !wide) {
       double nzx, nzy;
@@ -216,14 +308,9 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
           idx = orbit.rebaseStart;
           end = orbit.rebaseEnd;
-          if (Larger(wx, wy) >= kDoubleFrom) {
-            sx = wx;
-            sy = wy;
-          } else {
-            wide = true;
-            zx = W::Of(wx);
-            zy = W::Of(wy);
-          }
+          // Unscaled however small: the next step tells whether doubles hold it.
+          sx = wx;
+          sy = wy;
         } else {
           sx = nzx;
           sy = nzy;
@@ -245,18 +332,28 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         }
         continue;
       }
-      // Too small a result or reference point for this scale: the step in WideDouble.
+      // Too small a result or reference point for this scale: unscaled in doubles where they
+      // give the WideDouble step to the bit, else in WideDouble.
+      if (dcUnscaled && ExactAt(W::Normal(Larger(sx, sy), k), 0)) {
+        const double ux = TimesPow2(sx, k), uy = TimesPow2(sy, k);
+        double nx, ny;
+        if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
+          ++idx;
+          k = 0;
+          scaleDc();
+          if (landed(nx, ny, re[idx], im[idx])) return escaped(i);
+          continue;
+        }
+      }
       wide = true;
       zx = W::Normal(sx, k);
       zy = W::Normal(sy, k);
     }
-    W wx, wy;
+    W nzx, nzy, wx, wy;
     if (s != nullptr) {
       // A composed step: z' = A·z + B·dc, landing `length` points on.
-      if (!made) {
-        nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx + s->b[1] * dcy);
-        nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx + s->b[3] * dcy);
-      }
+      nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx + s->b[1] * dcy);
+      nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx + s->b[3] * dcy);
       idx += length;
       i += length - 1;
       skips += length - 1;
