@@ -137,9 +137,22 @@ bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit
   return given;
 }
 
-// What a table's step keeps besides coefficients and radius (the wide one: double copies).
-void Finish(BlaStep&) {}
-void Finish(WideBlaStep& s) { s.KeepDoubles(); }
+// What a table keeps besides coefficients and radii (the wide one: double copies).
+void Finish(BlaTable&, int) {}
+void Finish(WideBlaTable& table, int k) {
+  auto& run = table.runs[k];
+  table.doubles[k].resize(run.nodes.size());
+  for (size_t j = 0; j < run.nodes.size(); ++j) {
+    WideBlaStep& s = run.nodes[j];
+    s.KeepDoubles();
+    WideBlaTable::Doubles& d = table.doubles[k][j];
+    for (int c = 0; c < 4; ++c) {
+      d.a[c] = s.da[c];
+      d.b[c] = s.db[c];
+    }
+    if (!s.inDoubles) d.a[0] = std::nan("");
+  }
+}
 
 template <class Table, class T>
 std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
@@ -188,10 +201,8 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
       });
     }
     // |zx| and |zy| below r/√2 put |z| below r.
-    for (Step& s : run.nodes) {
-      s.r = s.r * Of(0.70710678118654752, dcMax);
-      Finish(s);
-    }
+    for (Step& s : run.nodes) s.r = s.r * Of(0.70710678118654752, dcMax);
+    Finish(*table, k);
     run.radiusFirst.assign(run.steps + 1, 0);
     run.radii.reserve(total);
     for (int q = 0; q < run.steps; ++q) {

@@ -57,18 +57,12 @@ using BlaStep = BlaStepOf<double>;
 // coefficients are doubles: every WideDouble operation rounds as the double operation on the
 // mantissas does, so as long as no product leaves double's normal range the doubles give the
 // WideDouble step to the bit.
-// The fields a pixel in scaled doubles reads come first, in one aligned block of two cache
-// lines (fetched together), the WideDouble coefficients after them.
-struct alignas(128) WideBlaStep {
+struct WideBlaStep : BlaStepOf<WideDouble> {
   // a and b as doubles, when each is 0 or within double's normal range (else inDoubles false).
   double da[4] = {}, db[4] = {};
-  double landX = 0, landY = 0;  // the reference point it lands on
+  bool inDoubles = false;
   // The exponent of b's largest entry (WideDouble::kZeroExponent when b is 0).
   int64_t bTop = WideDouble::kZeroExponent;
-  bool inDoubles = false;
-  // As in BlaStepOf.
-  WideDouble a[4], b[4];
-  WideDouble r;
 
   // Fills da, db, inDoubles and bTop from a and b.
   void KeepDoubles();
@@ -76,9 +70,14 @@ struct alignas(128) WideBlaStep {
   // z' = A·z + B·dc for z = (zx, zy)·2^k and dc = (dcx, dcy)·2^k: (nzx, nzy)·2^k, the very
   // numbers the step gives in WideDouble, and true; false (nothing written) when a product is
   // neither 0 nor a normal double or a result is not finite: then only WideDouble has it.
-  [[gnu::always_inline]] bool ApplyScaled(double zx, double zy, double dcx, double dcy, double& nzx,
+  bool ApplyScaled(double zx, double zy, double dcx, double dcy, double& nzx,
                    double& nzy) const {
-    if (!inDoubles) return false;
+    return inDoubles && ApplyScaled(da, db, zx, zy, dcx, dcy, nzx, nzy);
+  }
+  // The same with the coefficients a and b as doubles.
+  [[gnu::always_inline]] static bool ApplyScaled(const double* da, const double* db, double zx,
+                                                 double zy, double dcx, double dcy,
+                                                 double& nzx, double& nzy) {
     const double p0 = da[0] * zx, p1 = da[1] * zy, p2 = db[0] * dcx, p3 = db[1] * dcy;
     const double q0 = da[2] * zx, q1 = da[3] * zy, q2 = db[2] * dcx, q3 = db[3] * dcy;
     if (!(NormalOrZero(p0) & NormalOrZero(p1) & NormalOrZero(p2) & NormalOrZero(p3) &
@@ -95,9 +94,13 @@ struct alignas(128) WideBlaStep {
   // The same where dc at the scale is not a double (below double's range next to z): with
   // |dc| < 2^dcTop·2^k, B·dc is then below half a unit of A·z's last place in WideDouble too,
   // which A·z alone shows; false when it does not.
-  [[gnu::always_inline]] bool ApplyScaledWithoutDc(double zx, double zy, int64_t dcTop, double& nzx,
+  bool ApplyScaledWithoutDc(double zx, double zy, int64_t dcTop, double& nzx,
                             double& nzy) const {
-    if (!inDoubles) return false;
+    return inDoubles && ApplyScaledWithoutDc(da, bTop, zx, zy, dcTop, nzx, nzy);
+  }
+  [[gnu::always_inline]] static bool ApplyScaledWithoutDc(const double* da, int64_t bTop,
+                                                          double zx, double zy, int64_t dcTop,
+                                                          double& nzx, double& nzy) {
     const double p0 = da[0] * zx, p1 = da[1] * zy, q0 = da[2] * zx, q1 = da[3] * zy;
     if (!(NormalOrZero(p0) & NormalOrZero(p1) & NormalOrZero(q0) & NormalOrZero(q1)))
       return false;
@@ -151,13 +154,16 @@ struct BlaTableOf {
   // Iterations skipped by pixels using the table (added to by each call of a pixel loop).
   mutable std::atomic<long long> skipped{0};
 
+  // The run whose steps a pixel at orbit point idx takes (the second run begins one point
+  // before its tree).
+  int RunOf(int idx) const { return runCount > 1 && idx >= runs[1].start - 1 ? 1 : 0; }
+
   // The composed step a pixel at orbit point idx with `remaining` iterations left may take,
   // and its length (a power of 2, at least 2); null when none fits. fits(r) tells whether the
   // pixel's offset fits the radius r (of type T, in the caller's number type).
   template <class Fits>
   const Step* Find(int idx, int remaining, Fits fits, int& length) const {
-    // The second run begins one point before its tree.
-    const Run& run = runCount > 1 && idx >= runs[1].start - 1 ? runs[1] : runs[0];
+    const Run& run = runs[RunOf(idx)];
     if (idx < run.start) return nullptr;
     const unsigned q = static_cast<unsigned>(idx - run.start);
     if ((q & 1) != 0 || q + 1 >= run.radiusFirst.size()) return nullptr;
@@ -174,7 +180,20 @@ struct BlaTableOf {
 };
 
 struct BlaTable : BlaTableOf<double> {};
-struct WideBlaTable : BlaTableOf<WideDouble, WideBlaStep> {};
+struct WideBlaTable : BlaTableOf<WideDouble, WideBlaStep> {
+  // Each step's a and b as doubles, apart from the rest in one cache line, in the order of its
+  // run's nodes (a[0] not a number where they are not doubles): all a pixel in scaled doubles
+  // reads of a step.
+  struct alignas(64) Doubles {
+    double a[4], b[4];
+  };
+  std::vector<Doubles> doubles[2];
+  // Those of the step s that Find gave a pixel at orbit point idx.
+  const Doubles& DoublesOf(const WideBlaStep* s, int idx) const {
+    const int r = RunOf(idx);
+    return doubles[r][static_cast<size_t>(s - runs[r].nodes.data())];
+  }
+};
 
 // The relative remainder of one linearised step that pictures allow: with 2^-24 a few escape
 // counts in a thousand already change in long chaotic orbits; 2^-40 keeps them, and skips

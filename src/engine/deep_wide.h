@@ -268,13 +268,17 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       s = bla->Find(idx, iterations - i, [&](const W& r) { return AbsBelow(larger, r); },
                     length);
       double nx, ny;
-      if (s != nullptr && (dcExact ? s->ApplyScaled(sx, sy, sdx, sdy, nx, ny)
-                                   : s->ApplyScaledWithoutDc(sx, sy, dcTop - k, nx, ny))) {
-        idx += length;
-        i += length - 1;
-        skips += length - 1;
-        if (landed(nx, ny, s->landX, s->landY)) return escaped(i);
-        continue;
+      if (s != nullptr) {
+        const WideBlaTable::Doubles& d = bla->DoublesOf(s, idx);
+        if (dcExact ? WideBlaStep::ApplyScaled(d.a, d.b, sx, sy, sdx, sdy, nx, ny)
+                    : WideBlaStep::ApplyScaledWithoutDc(d.a, s->bTop, sx, sy, dcTop - k, nx, ny)) {
+          // (The landing point is the orbit's own, read from the orbit.)
+          idx += length;
+          i += length - 1;
+          skips += length - 1;
+          if (landed(nx, ny, re[idx], im[idx])) return escaped(i);
+          continue;
+        }
       }
       if (s != nullptr) {
         // Only WideDouble has this step.
