@@ -80,8 +80,9 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
                                                  double& nzx, double& nzy) {
     const double p0 = da[0] * zx, p1 = da[1] * zy, p2 = db[0] * dcx, p3 = db[1] * dcy;
     const double q0 = da[2] * zx, q1 = da[3] * zy, q2 = db[2] * dcx, q3 = db[3] * dcy;
-    if (!(NormalOrZero(p0) & NormalOrZero(p1) & NormalOrZero(p2) & NormalOrZero(p3) &
-          NormalOrZero(q0) & NormalOrZero(q1) & NormalOrZero(q2) & NormalOrZero(q3)))
+    if (!(Kept(da[0], zx, p0) & Kept(da[1], zy, p1) & Kept(db[0], dcx, p2) &
+          Kept(db[1], dcy, p3) & Kept(da[2], zx, q0) & Kept(da[3], zy, q1) &
+          Kept(db[2], dcx, q2) & Kept(db[3], dcy, q3)))
       return false;
     // Sums that cancel below double's normal range are exact, as in WideDouble.
     const double x = (p0 + p1) + (p2 + p3), y = (q0 + q1) + (q2 + q3);
@@ -102,7 +103,8 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
                                                           double zx, double zy, int64_t dcTop,
                                                           double& nzx, double& nzy) {
     const double p0 = da[0] * zx, p1 = da[1] * zy, q0 = da[2] * zx, q1 = da[3] * zy;
-    if (!(NormalOrZero(p0) & NormalOrZero(p1) & NormalOrZero(q0) & NormalOrZero(q1)))
+    if (!(Kept(da[0], zx, p0) & Kept(da[1], zy, p1) & Kept(da[2], zx, q0) &
+          Kept(da[3], zy, q1)))
       return false;
     const double x = p0 + p1, y = q0 + q1;
     if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
@@ -118,9 +120,12 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
  private:
   static constexpr double kDoubleLeast = 0x1p-1022;
   static constexpr double kDoubleMax = 0x1.fffffffffffffp+1023;
-  static bool NormalOrZero(double p) {
+  // Whether the double product p of x and y is the exact product rounded as WideDouble
+  // rounds it: a normal double, or 0 from a factor 0 (not from underflow).
+  static bool Kept(double x, double y, double p) {
     const double a = std::fabs(p);
-    return ((a >= kDoubleLeast) & (a <= kDoubleMax)) | (p == 0.0);
+    return ((a >= kDoubleLeast) & (a <= kDoubleMax)) |
+           ((p == 0.0) & ((x == 0.0) | (y == 0.0)));
   }
 };
 

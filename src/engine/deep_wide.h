@@ -57,8 +57,8 @@ inline bool ExactAt(const WideDouble& x, int64_t k) {
   return x.IsZero() || (x.e - k >= -1022 && x.e - k <= 1023);
 }
 
-// Doubles that note each product outside double's normal range (0 aside) and each sum that
-// is not finite: where none is noted, a step made with them gives what the same step gives in
+// Doubles that note each product outside double's normal range (0 from a factor 0 aside) and
+// each sum that is not finite: where none is noted, a step made with them gives what the same step gives in
 // WideDouble, to the bit (each WideDouble operation rounds as the double one does in that range,
 // and sums that cancel below it are exact in both).
 struct NotingDoubleOps : DoubleOps {
@@ -76,7 +76,8 @@ struct NotingDoubleOps : DoubleOps {
   static V Mul(V a, V b) {
     const V r = a * b;
     const double m = std::fabs(r);
-    if (!(m >= 0x1p-1022 && m <= 0x1.fffffffffffffp+1023) && r != 0.0) lost = true;
+    if (!(m >= 0x1p-1022 && m <= 0x1.fffffffffffffp+1023) && !(r == 0.0 && (a == 0.0 || b == 0.0)))
+      lost = true;
     return r;
   }
 };
