@@ -160,7 +160,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   // unscaled from 2^-500 on) when the result is below 2^-480 beside a point of 2^-400 (the
   // point is the landing's to the last bit, far from rebasing), in doubles when it has grown
   // to 2^-480, else in WideDouble. True when the pixel escapes there.
-  auto landed = [&](double nx, double ny, double Wx, double Wy) {
+  // (i: the iteration the step ends.)
+  auto landed = [&]([[maybe_unused]] int i, double nx, double ny, double Wx, double Wy) {
     const int64_t top = W::Normal(Larger(nx, ny), k).Exponent();
     const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
     if (top != W::kZeroExponent && top < kDoubleFromLog2 &&
@@ -277,7 +278,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
           idx += length;
           i += length - 1;
           skips += length - 1;
-          if (landed(nx, ny, re[idx], im[idx])) return escaped(i);
+          if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
           continue;
         }
       }
@@ -294,7 +295,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       double nx, ny;
       if (dcExact && ExactDoubleStep<Step>(re[idx], im[idx], sx, sy, sdx, sdy, pn, nx, ny)) {
         ++idx;
-        if (landed(nx, ny, re[idx], im[idx])) return escaped(i);
+        if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
         continue;
       }
       wide = true;
@@ -346,7 +347,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
           ++idx;
           k = 0;
           scaleDc();
-          if (landed(nx, ny, re[idx], im[idx])) return escaped(i);
+          if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
           continue;
         }
       }
