@@ -340,7 +340,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       }
       // Too small a result or reference point for this scale: unscaled in doubles where they
       // give the WideDouble step to the bit, else in WideDouble.
-      if (dcUnscaled && ExactAt(W::Normal(Larger(sx, sy), k), 0)) {
+      if (dcUnscaled && ExactAt(W::Normal(sx, k), 0) && ExactAt(W::Normal(sy, k), 0)) {
         const double ux = TimesPow2(sx, k), uy = TimesPow2(sy, k);
         double nx, ny;
         if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
