@@ -3,7 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,18 @@ inline double ProcessorSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// With DEEP_BENCH_DUMP=folder, a picture's indices are written to folder/name (raw ints), so
+// that pictures before and after a change can be compared with cmp.
+inline void DumpPicture(const std::string& name, const std::vector<int>& indices) {
+  const char* folder = std::getenv("DEEP_BENCH_DUMP");
+  if (folder == nullptr) return;
+  const std::string path = std::string(folder) + "/" + name;
+  if (FILE* out = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(indices.data(), sizeof(int), indices.size(), out);
+    std::fclose(out);
+  }
 }
 
 // A decimal text at this precision.

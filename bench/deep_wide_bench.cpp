@@ -98,6 +98,9 @@ void RenderFigure(int width, int height, const char* h, int iterations, int skip
               "(%.1f M iterations/s, %lld skipped = %.1f %%, %d distinct counts)\n",
               width, height, h, iterations, skipping ? "on" : "off", s, cpu, done / s / 1e6,
               skipped, 100.0 * static_cast<double>(skipped) / static_cast<double>(done), distinct);
+  DumpPicture(std::string("spiral_") + h + "_" + std::to_string(width) + "x" +
+                  std::to_string(height) + (skipping ? "" : "_stepping"),
+              f.iterationBuffer);
 }
 
 void ExploreFigure(const char* h, int iterations, int frames) {
@@ -118,6 +121,7 @@ void ExploreFigure(const char* h, int iterations, int frames) {
     kept = std::min(kept, Seconds(t0, Clock::now()));
     cpu += ProcessorSeconds() - c0;
   }
+  DumpPicture(std::string("explore_") + h, cells);
   std::printf("Explore 80x50 at %s, %d iterations, reference kept: %.2f ms a frame (best of %d, "
               "%.2f processor ms a frame on average, %d reference builds)\n",
               h, iterations, kept * 1e3, frames, cpu / frames * 1e3, f.referenceCache.Builds());

@@ -4,7 +4,8 @@
 // picture at 1e-30 that bench/deep_peer.sh times beside a peer; with --skipping, a minibrot at
 // 1e-300 of 100,000 iterations and the views at 1e-30 and 1e-290 with and without skipping
 // iterations by linearised steps (--skipping --full: the minibrot alone; --shallow: the view
-// at 1e-30 alone, with and without skipping; --small: the minibrot at 480 x 270).
+// at 1e-30 alone, with and without skipping; --small: the minibrot at 480 x 270; a last --wide
+// forces offsets with a wide exponent).
 // 2 threads; the iteration count of each view is just above its largest escape count, found
 // by a first picture. --peer-view [1e-300] prints the view bench/deep_peer.sh gives the peer.
 #include <algorithm>
@@ -163,6 +164,9 @@ void SkippingFigure(const char* name, int width, int height, const char* re, con
               static_cast<double>(done),
               static_cast<double>(skipped), done > 0 ? 100.0 * skipped / done : 0.0,
               skipping ? "on" : "off");
+  DumpPicture(std::string("minibrot_") + h + "_" + std::to_string(width) + "x" +
+                  std::to_string(height) + (skipping ? "" : "_stepping"),
+              f->iterationBuffer);
   delete f;
 }
 
@@ -249,6 +253,12 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --wide (last): offsets with a wide exponent even where doubles still hold them, to time
+  // that path on the same pictures.
+  if (argc > 1 && std::string(argv[argc - 1]) == "--wide") {
+    ForceWideOffsets(true);
+    --argc;
+  }
   if (argc > 1 && std::string(argv[1]) == "--skipping") {
     // Skipping off takes minutes at full size: it is timed on a tenth of the pixels.
     std::printf("== formula 1, minibrot at 1e-300, 2 threads ==\n");

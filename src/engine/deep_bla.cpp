@@ -65,9 +65,9 @@ void Product(const T p[4], const T q[4], T out[4]) {
 }
 
 // x then y as one step (radii in r until the table is finished).
-template <class T>
-BlaStepOf<T> Compose(const BlaStepOf<T>& x, const BlaStepOf<T>& y, const T& dcMax) {
-  BlaStepOf<T> z;
+template <class S, class T>
+S Compose(const S& x, const S& y, const T& dcMax) {
+  S z;
   Product(y.a, x.a, z.a);
   Product(y.a, x.b, z.b);
   for (int k = 0; k < 4; ++k) z.b[k] = z.b[k] + y.b[k];
@@ -103,10 +103,10 @@ void InParts(int n, int threads, Body body) {
 }
 
 // The single steps of one run into `steps`, or false when the formula gives none.
-template <class T>
+template <class T, class Run, class S>
 bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit& orbit,
-                 const typename BlaTableOf<T>::Run& run, const T& dcMax, double tolerance,
-                 int threads, BlaStepOf<T>* steps) {
+                 const Run& run, const T& dcMax, double tolerance,
+                 int threads, S* steps) {
   std::atomic<bool> given{true};
   InParts(run.steps, threads, [&](int first, int last) {
     for (int k = first; k < last; ++k) {
@@ -116,7 +116,7 @@ bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit
         given = false;
         return;
       }
-      BlaStepOf<T>& s = steps[k];
+      S& s = steps[k];
       for (int c = 0; c < 4; ++c) {
         s.a[c] = Of(lin.a[c], dcMax);
         s.b[c] = Of(lin.b[c], dcMax);
@@ -137,11 +137,28 @@ bool SingleSteps(const Fractal& f, const DeepFormula& deep, const ReferenceOrbit
   return given;
 }
 
+// What a table keeps besides coefficients and radii (the wide one: double copies).
+void Finish(BlaTable&, int) {}
+void Finish(WideBlaTable& table, int k) {
+  auto& run = table.runs[k];
+  table.doubles[k].resize(run.nodes.size());
+  for (size_t j = 0; j < run.nodes.size(); ++j) {
+    WideBlaStep& s = run.nodes[j];
+    s.KeepDoubles();
+    WideBlaTable::Doubles& d = table.doubles[k][j];
+    for (int c = 0; c < 4; ++c) {
+      d.a[c] = s.da[c];
+      d.b[c] = s.db[c];
+    }
+    if (!s.inDoubles) d.a[0] = std::nan("");
+  }
+}
+
 template <class Table, class T>
 std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
                                    const ReferenceOrbit& orbit, const T& dcMax,
                                    double tolerance) {
-  using Step = BlaStepOf<T>;
+  using Step = typename Table::Step;
   if (!orbit.Usable()) return nullptr;
   auto table = std::make_shared<Table>();
   table->dcMax = dcMax;
@@ -185,6 +202,7 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
     }
     // |zx| and |zy| below r/√2 put |z| below r.
     for (Step& s : run.nodes) s.r = s.r * Of(0.70710678118654752, dcMax);
+    Finish(*table, k);
     run.radiusFirst.assign(run.steps + 1, 0);
     run.radii.reserve(total);
     for (int q = 0; q < run.steps; ++q) {
@@ -197,6 +215,21 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
   return table;
 }
 }  // namespace
+
+void WideBlaStep::KeepDoubles() {
+  auto inRange = [](const WideDouble& v) {
+    return v.IsZero() || (v.e >= -1022 && v.e <= 1023 && std::isfinite(v.m));
+  };
+  inDoubles = true;
+  bTop = WideDouble::kZeroExponent;
+  for (int k = 0; k < 4; ++k) {
+    inDoubles = inDoubles && inRange(a[k]) && inRange(b[k]);
+    // (A zero keeps its sign, as in WideDouble.)
+    da[k] = a[k].IsZero() ? a[k].m : inRange(a[k]) ? a[k].ToDouble() : 0.0;
+    db[k] = b[k].IsZero() ? b[k].m : inRange(b[k]) ? b[k].ToDouble() : 0.0;
+    if (!b[k].IsZero()) bTop = std::max(bTop, b[k].e);
+  }
+}
 
 std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormula& deep,
                                               const ReferenceOrbit& orbit, double dcMax,

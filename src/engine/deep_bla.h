@@ -31,6 +31,8 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,11 +52,89 @@ struct BlaStepOf {
 
 using BlaStep = BlaStepOf<double>;
 
+// A step of the wide table. While a pixel's offset z and its point's dc are doubles times one
+// power of 2 (engine/deep_wide.h), the step is made in doubles at that scale when its
+// coefficients are doubles: every WideDouble operation rounds as the double operation on the
+// mantissas does, so as long as no product leaves double's normal range the doubles give the
+// WideDouble step to the bit.
+struct WideBlaStep : BlaStepOf<WideDouble> {
+  // a and b as doubles, when each is 0 or within double's normal range (else inDoubles false).
+  double da[4] = {}, db[4] = {};
+  bool inDoubles = false;
+  // The exponent of b's largest entry (WideDouble::kZeroExponent when b is 0).
+  int64_t bTop = WideDouble::kZeroExponent;
+
+  // Fills da, db, inDoubles and bTop from a and b.
+  void KeepDoubles();
+
+  // z' = A·z + B·dc for z = (zx, zy)·2^k and dc = (dcx, dcy)·2^k: (nzx, nzy)·2^k, the very
+  // numbers the step gives in WideDouble, and true; false (nothing written) when a product is
+  // neither 0 nor a normal double or a result is not finite: then only WideDouble has it.
+  bool ApplyScaled(double zx, double zy, double dcx, double dcy, double& nzx,
+                   double& nzy) const {
+    return inDoubles && ApplyScaled(da, db, zx, zy, dcx, dcy, nzx, nzy);
+  }
+  // The same with the coefficients a and b as doubles.
+  [[gnu::always_inline]] static bool ApplyScaled(const double* da, const double* db, double zx,
+                                                 double zy, double dcx, double dcy,
+                                                 double& nzx, double& nzy) {
+    const double p0 = da[0] * zx, p1 = da[1] * zy, p2 = db[0] * dcx, p3 = db[1] * dcy;
+    const double q0 = da[2] * zx, q1 = da[3] * zy, q2 = db[2] * dcx, q3 = db[3] * dcy;
+    if (!(Kept(da[0], zx, p0) & Kept(da[1], zy, p1) & Kept(db[0], dcx, p2) &
+          Kept(db[1], dcy, p3) & Kept(da[2], zx, q0) & Kept(da[3], zy, q1) &
+          Kept(db[2], dcx, q2) & Kept(db[3], dcy, q3)))
+      return false;
+    // Sums that cancel below double's normal range are exact, as in WideDouble.
+    const double x = (p0 + p1) + (p2 + p3), y = (q0 + q1) + (q2 + q3);
+    if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
+    nzx = x;
+    nzy = y;
+    return true;
+  }
+
+  // The same where dc at the scale is not a double (below double's range next to z): with
+  // |dc| < 2^dcTop·2^k, B·dc is then below half a unit of A·z's last place in WideDouble too,
+  // which A·z alone shows; false when it does not.
+  bool ApplyScaledWithoutDc(double zx, double zy, int64_t dcTop, double& nzx,
+                            double& nzy) const {
+    return inDoubles && ApplyScaledWithoutDc(da, bTop, zx, zy, dcTop, nzx, nzy);
+  }
+  [[gnu::always_inline]] static bool ApplyScaledWithoutDc(const double* da, int64_t bTop,
+                                                          double zx, double zy, int64_t dcTop,
+                                                          double& nzx, double& nzy) {
+    const double p0 = da[0] * zx, p1 = da[1] * zy, q0 = da[2] * zx, q1 = da[3] * zy;
+    if (!(Kept(da[0], zx, p0) & Kept(da[1], zy, p1) & Kept(da[2], zx, q0) &
+          Kept(da[3], zy, q1)))
+      return false;
+    const double x = p0 + p1, y = q0 + q1;
+    if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
+    // |B·dc| < 2^(bTop + 1 + dcTop + 1) in each coordinate; WideDouble's sum keeps the larger
+    // term alone when the exponents are more than 60 apart.
+    const int64_t below = bTop + dcTop + 2 + 61;
+    if (x == 0.0 || y == 0.0 || std::ilogb(x) < below || std::ilogb(y) < below) return false;
+    nzx = x;
+    nzy = y;
+    return true;
+  }
+
+ private:
+  static constexpr double kDoubleLeast = 0x1p-1022;
+  static constexpr double kDoubleMax = 0x1.fffffffffffffp+1023;
+  // Whether the double product p of x and y is the exact product rounded as WideDouble
+  // rounds it: a normal double, or 0 from a factor 0 (not from underflow).
+  static bool Kept(double x, double y, double p) {
+    const double a = std::fabs(p);
+    return ((a >= kDoubleLeast) & (a <= kDoubleMax)) |
+           ((p == 0.0) & ((x == 0.0) | (y == 0.0)));
+  }
+};
+
 // The table over coefficients, radii and dcMax of type T (double, or WideDouble for offsets
-// below double's range, whose composed coefficients and radii leave double's range too).
-template <class T>
+// below double's range, whose composed coefficients and radii leave double's range too), its
+// steps of type S.
+template <class T, class S = BlaStepOf<T>>
 struct BlaTableOf {
-  using Step = BlaStepOf<T>;
+  using Step = S;
   // The largest |dc| the table is valid for; pixels further out do not use it.
   T dcMax{};
   // The relative remainder allowed in one step.
@@ -79,13 +159,16 @@ struct BlaTableOf {
   // Iterations skipped by pixels using the table (added to by each call of a pixel loop).
   mutable std::atomic<long long> skipped{0};
 
+  // The run whose steps a pixel at orbit point idx takes (the second run begins one point
+  // before its tree).
+  int RunOf(int idx) const { return runCount > 1 && idx >= runs[1].start - 1 ? 1 : 0; }
+
   // The composed step a pixel at orbit point idx with `remaining` iterations left may take,
   // and its length (a power of 2, at least 2); null when none fits. fits(r) tells whether the
   // pixel's offset fits the radius r (of type T, in the caller's number type).
   template <class Fits>
   const Step* Find(int idx, int remaining, Fits fits, int& length) const {
-    // The second run begins one point before its tree.
-    const Run& run = runCount > 1 && idx >= runs[1].start - 1 ? runs[1] : runs[0];
+    const Run& run = runs[RunOf(idx)];
     if (idx < run.start) return nullptr;
     const unsigned q = static_cast<unsigned>(idx - run.start);
     if ((q & 1) != 0 || q + 1 >= run.radiusFirst.size()) return nullptr;
@@ -102,7 +185,20 @@ struct BlaTableOf {
 };
 
 struct BlaTable : BlaTableOf<double> {};
-struct WideBlaTable : BlaTableOf<WideDouble> {};
+struct WideBlaTable : BlaTableOf<WideDouble, WideBlaStep> {
+  // Each step's a and b as doubles, apart from the rest in one cache line, in the order of its
+  // run's nodes (a[0] not a number where they are not doubles): all a pixel in scaled doubles
+  // reads of a step.
+  struct alignas(64) Doubles {
+    double a[4], b[4];
+  };
+  std::vector<Doubles> doubles[2];
+  // Those of the step s that Find gave a pixel at orbit point idx.
+  const Doubles& DoublesOf(const WideBlaStep* s, int idx) const {
+    const int r = RunOf(idx);
+    return doubles[r][static_cast<size_t>(s - runs[r].nodes.data())];
+  }
+};
 
 // The relative remainder of one linearised step that pictures allow: with 2^-24 a few escape
 // counts in a thousand already change in long chaotic orbits; 2^-40 keeps them, and skips

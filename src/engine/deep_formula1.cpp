@@ -78,8 +78,11 @@ class Formula1Deep final : public DeepFormula {
   }
 
   // An offset of 1e-300 still squares to a number (1e-600 underflows to 0 harmlessly), and
-  // its products with the orbit keep their precision well above double's subnormals.
-  double DeepestPixelLog2() const override { return -996.0; }
+  // its products with the orbit keep their precision well above double's subnormals. Pixels
+  // down to 2^-1010 keep offsets of their own size with all 53 bits (double's normal range
+  // ends at 2^-1022); what a product loses below that range is at most 2^-1075, some 2^-64 of
+  // such a pixel, less than the rounding of the offsets themselves.
+  double DeepestPixelLog2() const override { return -1010.0; }
 
   void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
                            const WideDouble* dcy, int n, int* out) const override {

@@ -20,6 +20,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "engine/deep_delta.h"
@@ -43,6 +45,53 @@ inline double Larger(double x, double y) { return std::max(std::fabs(x), std::fa
 // x·2^-k as a double.
 inline double Unscale(const WideDouble& x, int64_t k) {
   return x.IsZero() ? 0.0 : WideDouble{x.m, x.e - k}.ToDouble();
+}
+
+// x·2^s, exact where the result is a normal double.
+inline double TimesPow2(double x, int64_t s) {
+  if (s >= -1022 && s <= 1023) return x * std::bit_cast<double>(static_cast<uint64_t>(s + 1023) << 52);
+  return std::ldexp(x, static_cast<int>(std::clamp<int64_t>(s, -2200, 2200)));
+}
+
+// Whether x·2^-k is a double to the bit (0, or within double's normal range).
+inline bool ExactAt(const WideDouble& x, int64_t k) {
+  return x.IsZero() || (x.e - k >= -1022 && x.e - k <= 1023);
+}
+
+// Doubles that note each product outside double's normal range (0 from a factor 0 aside) and
+// each sum that is not finite: where none is noted, a step made with them gives what the same step gives in
+// WideDouble, to the bit (each WideDouble operation rounds as the double one does in that range,
+// and sums that cancel below it are exact in both).
+struct NotingDoubleOps : DoubleOps {
+  static inline thread_local bool lost = false;
+  static V Add(V a, V b) {
+    const V r = a + b;
+    if (!std::isfinite(r)) lost = true;
+    return r;
+  }
+  static V Sub(V a, V b) {
+    const V r = a - b;
+    if (!std::isfinite(r)) lost = true;
+    return r;
+  }
+  static V Mul(V a, V b) {
+    const V r = a * b;
+    const double m = std::fabs(r);
+    if (!(m >= 0x1p-1022 && m <= 0x1.fffffffffffffp+1023) && !(r == 0.0 && (a == 0.0 || b == 0.0)))
+      lost = true;
+    return r;
+  }
+};
+
+// The step z' = F(Z + z, C + dc) − F(Z, C) in doubles, unscaled: true when it is the WideDouble
+// step to the bit (see NotingDoubleOps).
+template <class Step>
+bool ExactDoubleStep(double X, double Y, double zx, double zy, double dcx, double dcy,
+                     const typename Step::template Params<NotingDoubleOps>& p, double& nzx,
+                     double& nzy) {
+  NotingDoubleOps::lost = false;
+  Step::template Apply<NotingDoubleOps>(X, Y, zx, zy, dcx, dcy, p, nzx, nzy);
+  return !NotingDoubleOps::lost;
 }
 
 // |x| < r for r > 0, by exponents first.
@@ -81,8 +130,10 @@ bool ScaledStepHolds(const P& p, double X, double Y) {
 
 // The iteration at which the pixel (offset dc from the reference point) escapes, or -1. With
 // a table of linearised steps (engine/deep_bla.h), the pixel tries its composed steps before
-// each exact step as FollowOffsetOrbit does, applied in WideDouble, and `skipped` counts the
-// iterations it skipped.
+// each exact step as FollowOffsetOrbit does, and `skipped` counts the iterations it skipped.
+// A composed step taken while the offset is scaled is made in doubles at the scale where that
+// gives the WideDouble step to the bit (WideBlaStep::ApplyScaled), else in WideDouble; when it
+// lands small beside a large reference point, the pixel stays scaled as after a scaled step.
 //
 // The orbit's offset starts at 0, or at dc itself when `atPoint` (orbits that start at their
 // own point). `escapes(i, x, y)` is the formula's test of the full point after step i, called
@@ -96,25 +147,36 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   using W = WideDouble;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
+  // The step's constants for NotingDoubleOps: the same doubles.
+  const auto pn = std::bit_cast<typename Step::template Params<NotingDoubleOps>>(pd);
   int idx = 0, end = orbit.startLength;
   // The offset is zx, zy while `wide`, else (sx, sy)·2^k with the point's (sdx, sdy)·2^k.
   bool wide = true;
   W zx, zy;
   double sx = 0, sy = 0, sdx = 0, sdy = 0;
   int64_t k = 0;
-  // The scale sdx, sdy were made for (they are kept while it stays).
+  // The scale sdx, sdy were made for (they are kept while it stays), whether they are dc
+  // to the bit there, and |dc| < 2^dcTop in each part.
   int64_t dcScale = W::kNotFiniteExponent;
+  bool dcExact = false;
+  const int64_t dcTop = std::max(dcx.Exponent(), dcy.Exponent()) + 1;
+  // dc unscaled, and whether it is a double to the bit.
+  const bool dcUnscaled = ExactAt(dcx, 0) && ExactAt(dcy, 0);
+  const double dc0x = Unscale(dcx, 0), dc0y = Unscale(dcy, 0);
+  auto scaleDc = [&]() {
+    if (k == dcScale) return;
+    dcScale = k;
+    sdx = Unscale(dcx, k);
+    sdy = Unscale(dcy, k);
+    dcExact = ExactAt(dcx, k) && ExactAt(dcy, k);
+  };
   // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
   // (or to doubles at scale 1); stays when both are 0 or not finite.
   auto scaleFor = [&](const W& x, const W& y) {
     const int64_t top = std::max(x.Exponent(), y.Exponent());
     if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return false;
     k = std::min<int64_t>(0, top - kScaledLog2);
-    if (k != dcScale) {
-      dcScale = k;
-      sdx = Unscale(dcx, k);
-      sdy = Unscale(dcy, k);
-    }
+    scaleDc();
     return true;
   };
   if (bla != nullptr) {
@@ -125,6 +187,94 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   auto escaped = [&](int i) {
     if (skipped != nullptr) *skipped += skips;
     return i;
+  };
+  // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
+  // (nx, ny)·2^k to the bit, tested and gone on from as the exact steps do: scaled (or
+  // unscaled from 2^-500 on) when the result is below 2^-480 beside a point of 2^-400 (the
+  // point is the landing's to the last bit, far from rebasing), in doubles when it has grown
+  // to 2^-480, else in WideDouble. True when the pixel escapes there.
+  // (i: the iteration the step ends.)
+  auto landed = [&](int i, double nx, double ny, double Wx, double Wy) {
+    const int64_t top = W::Normal(Larger(nx, ny), k).Exponent();
+    const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
+    if (top != W::kZeroExponent && top < kDoubleFromLog2 &&
+        Larger(Wx, Wy) >= kScaledPointLeast) {
+      if (escapes(i, Wx, Wy)) return true;
+      sx = TimesPow2(nx, k - next);
+      sy = TimesPow2(ny, k - next);
+      k = next;
+      scaleDc();
+      return false;
+    }
+    if (top >= kDoubleFromLog2) {
+      nx = TimesPow2(nx, k);
+      ny = TimesPow2(ny, k);
+      k = 0;
+      scaleDc();
+      const double wx = Wx + nx, wy = Wy + ny;
+      if (escapes(i, wx, wy)) return true;
+      if (wx * wx + wy * wy < kRebaseRatio2 * (nx * nx + ny * ny)) {
+        idx = orbit.rebaseStart;
+        end = orbit.rebaseEnd;
+        // Unscaled however small: the next step tells whether doubles hold it.
+        sx = wx;
+        sy = wy;
+      } else {
+        sx = nx;
+        sy = ny;
+      }
+      return false;
+    }
+    const W nzx = W::Normal(nx, k), nzy = W::Normal(ny, k);
+    if (ExactAt(W::Of(Wx), k) && ExactAt(W::Of(Wy), k)) {
+      // A point small enough to be a double at the scale (the reference passing near 0):
+      // w = W + z there, and the rebase test (the same at any scale) in doubles where they
+      // give WideDouble's answer.
+      const double ux = TimesPow2(Wx, -k) + nx, uy = TimesPow2(Wy, -k) + ny;
+      if (escapes(i, W::Normal(ux, k), W::Normal(uy, k))) return true;
+      NotingDoubleOps::lost = false;
+      using N = NotingDoubleOps;
+      const bool rebase = N::Less(N::Add(N::Mul(ux, ux), N::Mul(uy, uy)),
+                                  N::Mul(kRebaseRatio2, N::Add(N::Mul(nx, nx), N::Mul(ny, ny))));
+      if (!NotingDoubleOps::lost) {
+        double ox = nx, oy = ny;
+        if (rebase) {
+          ox = ux;
+          oy = uy;
+          idx = orbit.rebaseStart;
+          end = orbit.rebaseEnd;
+        }
+        const int64_t to = W::Normal(Larger(ox, oy), k).Exponent();
+        if (to != W::kZeroExponent) {
+          const int64_t scale = std::min<int64_t>(0, to - kScaledLog2);
+          sx = TimesPow2(ox, k - scale);
+          sy = TimesPow2(oy, k - scale);
+          k = scale;
+          scaleDc();
+          return false;
+        }
+        wide = true;
+        zx = W::Normal(ox, k);
+        zy = W::Normal(oy, k);
+        return false;
+      }
+    }
+    const W wx = W::Of(Wx) + nzx, wy = W::Of(Wy) + nzy;
+    if (escapes(i, wx, wy)) return true;
+    zx = nzx;
+    zy = nzy;
+    if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
+      zx = wx;
+      zy = wy;
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    }
+    wide = !scaleFor(zx, zy);
+    if (!wide) {
+      sx = Unscale(zx, k);
+      sy = Unscale(zy, k);
+    }
+    return false;
   };
   // Scaled from the first step (z1 = dc), unless the point is the reference's own: then wide.
   if (scaleFor(dcx, dcy)) wide = false;
@@ -147,24 +297,48 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
-    const typename WideBlaTable::Step* s = nullptr;
+    const WideBlaStep* s = nullptr;
     int length = 1;
-    if (bla != nullptr) {
-      W ox, oy;
-      bool known = false;
-      s = bla->Find(idx, iterations - i, [&](const W& r) {
-        if (!known) {
-          ox = wide ? zx : W::Normal(sx, k);
-          oy = wide ? zy : W::Normal(sy, k);
-          known = true;
-        }
-        return AbsBelow(ox, r) && AbsBelow(oy, r);
-      }, length);
+    if (bla != nullptr && wide) {
+      s = bla->Find(idx, iterations - i,
+                    [&](const W& r) { return AbsBelow(zx, r) && AbsBelow(zy, r); }, length);
+    } else if (bla != nullptr) {
+      // The larger part of the scaled offset against the radii, brought to WideDouble once.
+      const W larger = W::Normal(Larger(sx, sy), k);
+      s = bla->Find(idx, iterations - i, [&](const W& r) { return AbsBelow(larger, r); },
+                    length);
+      double nx, ny;
       if (s != nullptr) {
-        zx = ox;
-        zy = oy;
-        wide = true;
+        const WideBlaTable::Doubles& d = bla->DoublesOf(s, idx);
+        if (dcExact ? WideBlaStep::ApplyScaled(d.a, d.b, sx, sy, sdx, sdy, nx, ny)
+                    : WideBlaStep::ApplyScaledWithoutDc(d.a, s->bTop, sx, sy, dcTop - k, nx, ny)) {
+          // (The landing point is the orbit's own, read from the orbit.)
+          idx += length;
+          i += length - 1;
+          skips += length - 1;
+          if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
+          continue;
+        }
       }
+      if (s != nullptr) {
+        // Only WideDouble has this step.
+        wide = true;
+        zx = W::Normal(sx, k);
+        zy = W::Normal(sy, k);
+      }
+    }
+    if (s == nullptr && !wide && k == 0 && Larger(sx, sy) < kDoubleFrom) {
+      // Unscaled below 2^-480 (as after rebasing): in doubles where they give the WideDouble
+      // step to the bit, however small its result; else in WideDouble.
+      double nx, ny;
+      if (dcExact && ExactDoubleStep<Step>(re[idx], im[idx], sx, sy, sdx, sdy, pn, nx, ny)) {
+        ++idx;
+        if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
+        continue;
+      }
+      wide = true;
+      zx = W::Of(sx);
+      zy = W::Of(sy);
     }
     if (s == nullptr && !wide) {
       double nzx, nzy;
@@ -178,14 +352,9 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
           idx = orbit.rebaseStart;
           end = orbit.rebaseEnd;
-          if (Larger(wx, wy) >= kDoubleFrom) {
-            sx = wx;
-            sy = wy;
-          } else {
-            wide = true;
-            zx = W::Of(wx);
-            zy = W::Of(wy);
-          }
+          // Unscaled however small: the next step tells whether doubles hold it.
+          sx = wx;
+          sy = wy;
         } else {
           sx = nzx;
           sy = nzy;
@@ -201,16 +370,26 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         if (large >= kDoubleFrom) {
           // Grown out of its scale: the next one up (exact, powers of two).
           const int64_t next = std::min<int64_t>(0, k + kScaleStep);
-          sx = std::ldexp(sx, static_cast<int>(k - next));
-          sy = std::ldexp(sy, static_cast<int>(k - next));
+          sx = TimesPow2(sx, k - next);
+          sy = TimesPow2(sy, k - next);
           k = next;
-          dcScale = k;
-          sdx = Unscale(dcx, k);
-          sdy = Unscale(dcy, k);
+          scaleDc();
         }
         continue;
       }
-      // Too small a result or reference point for this scale: the step in WideDouble.
+      // Too small a result or reference point for this scale: unscaled in doubles where they
+      // give the WideDouble step to the bit, else in WideDouble.
+      if (dcUnscaled && ExactAt(W::Normal(sx, k), 0) && ExactAt(W::Normal(sy, k), 0)) {
+        const double ux = TimesPow2(sx, k), uy = TimesPow2(sy, k);
+        double nx, ny;
+        if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
+          ++idx;
+          k = 0;
+          scaleDc();
+          if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
+          continue;
+        }
+      }
       wide = true;
       zx = W::Normal(sx, k);
       zy = W::Normal(sy, k);

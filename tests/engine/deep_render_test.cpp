@@ -168,7 +168,9 @@ TEST(DeepRender, AgreesWithTheDoubleLoopWhereTheDoubleLoopIsRight) {
 }
 
 // Offsets with a wide exponent, forced where doubles still work, give the doubles' picture:
-// the same samples (the same operations on the view's extents) and the same orbits.
+// the same samples (the same operations on the view's extents) and the same orbits; down to
+// pixels of 2^-1009, where offsets (about the pixel's size) still have their 53 bits and what
+// underflows in their products lies some 2^-64 of a pixel below them.
 TEST(DeepRender, WideOffsetsGiveTheDoubleOffsetsPictureAboveTheirLimit) {
   struct View {
     const char* fixture;
@@ -178,6 +180,10 @@ TEST(DeepRender, WideOffsetsGiveTheDoubleOffsetsPictureAboveTheirLimit) {
       {"minibrot_1e-290.txt", "1e-250"},
       {"minibrot_1e-150.txt", nullptr},
       {"spiral_1e-20.txt", nullptr},
+      // Pixels of 2^-1000 to 2^-1009, whose offsets doubles still hold.
+      {"spiral_1e-290.txt", "3e-300"},
+      {"spiral_1e-290.txt", "1e-301"},
+      {"spiral_1e-290.txt", "1e-302"},
   };
   for (const View& v : views) {
     DeepPicture p;
@@ -187,8 +193,12 @@ TEST(DeepRender, WideOffsetsGiveTheDoubleOffsetsPictureAboveTheirLimit) {
     Fractal f;
     ShowPicture(f, p);
     const std::vector<int> doubles = Render(f, 2);
+    // Drawn with double offsets: no table for wide ones was asked for.
+    const auto orbit = f.referenceCache.Get(f, *DeepFormulaOf(f));
+    EXPECT_EQ(orbit->wideBla, nullptr);
     ForceWideOffsets(true);
     const std::vector<int> wide = Render(f, 2);
+    EXPECT_NE(orbit->wideBla, nullptr);
     const std::vector<int> wideSupersampled = Render(f, 2, 2);
     ForceWideOffsets(false);
     EXPECT_GE(Agreement(wide, doubles), 0.999);

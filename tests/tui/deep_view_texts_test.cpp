@@ -260,9 +260,10 @@ TEST_F(DeepTexts, MagnifierSamplesTheRightPointAtDepth) {
   EXPECT_EQ(f.referenceCache.Builds(), 1);
   const int expected = f.gradient[static_cast<size_t>(EvalDeepPixel(f, 0, 40, 25))].character;
   EXPECT_EQ(console.cells[middle].character, expected);
-  // Its own zoom finds the deep path's limit too (cells 2^-40 of a 1e-290 view's).
+  // Its own zoom finds the deep path's limit too (cells 2^-52 of a 3e-290 view's, below
+  // 2^-1010).
   Show("3e-290");
-  f.magnifyFactor = 40;
+  f.magnifyFactor = 52;
   EXPECT_TRUE(MagnifierLayoutFor(f, CellPos{40, 25}).beyondPrecision);
   f.magnifyFactor = 0;
   EXPECT_FALSE(MagnifierLayoutFor(f, CellPos{40, 25}).beyondPrecision);
