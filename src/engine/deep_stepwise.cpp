@@ -5,7 +5,9 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 
@@ -105,23 +107,44 @@ struct TableKey {
   }
 };
 
+// The bytes of restart runs one orbit keeps by default: 256 MiB, some 16 million points (16
+// bytes a point, 24 for 121). Beyond it the least recently used runs are dropped, and made
+// again when a pixel needs them.
+constexpr std::size_t kDefaultRunBudget = std::size_t{256} << 20;
+std::atomic<std::size_t> runBudget{kDefaultRunBudget};
+
+struct OwnRun {
+  std::vector<double> re, im, unfolded;
+  std::size_t Bytes() const {
+    return (re.capacity() + im.capacity() + unfolded.capacity()) * sizeof(double);
+  }
+};
+
+// One run of the orbit, made once by the first thread that needs it while the others wait;
+// its points never change after. Held by the cache while kept, and by each pixel loop on it
+// while in use, so dropping it from the cache never pulls the points from under a reader.
+struct Slot {
+  int n = 0;     // its start iteration (-1: the start run)
+  int want = 0;  // the points it is made to: the remaining iterations of its pixels, plus one
+  std::mutex making;
+  bool made = false;  // under `making`
+  OwnRun run;         // written once under `making`
+  // Under Runs::mutex:
+  bool ready = false;     // made, and accounted
+  bool complete = false;  // ended before `want` (escaped, left doubles, or the orbit's end)
+  bool kept = false;      // in the cache's recency list, its bytes counted
+  std::size_t bytes = 0;
+  std::list<int>::iterator where;
+};
+
 // A run of the orbit that starts at iteration `first`: its points W_first, W_first+1, …, and
-// (formula 121) the unfolded value of each even step from them.
+// (formula 121) the unfolded value of each even step from them; `hold` keeps them while used.
 struct Run {
   const double* re = nullptr;
   const double* im = nullptr;
   const double* unfolded = nullptr;
   int first = 0, length = 0;
-};
-
-struct OwnRun {
-  std::vector<double> re, im, unfolded;
-};
-
-struct Slot {
-  std::mutex mutex;
-  bool done = false;
-  OwnRun run;
+  std::shared_ptr<const Slot> hold;
 };
 
 // The runs kept with one reference orbit.
@@ -129,6 +152,9 @@ struct Runs {
   std::shared_ptr<const StepTable> table;
   std::mutex mutex;
   std::map<int, std::shared_ptr<Slot>> slots;  // by start iteration (-1: the start run)
+  std::list<int> recent;                       // kept slots, most recently used first
+  std::size_t keptBytes = 0, peakBytes = 0;
+  int dropped = 0;
   std::atomic<int> made{0};
   std::atomic<long long> restarts{0};
 };
@@ -152,69 +178,143 @@ Runs& RunsOf(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& o
   return *static_cast<Runs*>(orbit.stepwiseRuns.get());
 }
 
-// The run from (x0, y0) at iteration `first` up to the orbit's iteration count, ending after
-// its first point that escapes or leaves doubles. False when stopped.
+// The run from (x0, y0) at iteration `first`, at most `want` points long (and never past the
+// orbit's iteration count), ending after its first point that escapes or leaves doubles.
+// False when stopped.
 bool MakeRun(const Fractal& f, const StepwiseDeep& deep, const StepTable& table,
              const ReferenceOrbit& orbit, const BigFloat& x0, const BigFloat& y0, int first,
-             OwnRun& out) {
+             int want, OwnRun& out) {
   BigFloat x(orbit.precision), y(orbit.precision);
   mpfr_set(x.get(), x0.get(), MPFR_RNDN);
   mpfr_set(y.get(), y0.get(), MPFR_RNDN);
   ReferenceScratch s(orbit.precision);
-  const int last = std::min(orbit.iterations, table.Length());
-  out.re.assign(1, x.ToDouble());
-  out.im.assign(1, y.ToDouble());
-  out.unfolded.clear();
+  const int last = std::min({orbit.iterations, table.Length(), first + want - 1});
+  const bool unfolding = deep.number() == 121;
+  const size_t most = static_cast<size_t>(std::max(last - first, 0)) + 1;
+  out = OwnRun();
+  out.re.reserve(most);
+  out.im.reserve(most);
+  if (unfolding) out.unfolded.reserve(most);
+  out.re.push_back(x.ToDouble());
+  out.im.push_back(y.ToDouble());
   for (int i = first; i < last; ++i) {
     if ((i - first) % 1024 == 1023 && f.StopRequested()) return false;
     double unfolded = 0;
     deep.StepWith(f, table, i, x, y, orbit.pointX, orbit.pointY, s, &unfolded);
-    out.unfolded.push_back(unfolded);
+    if (unfolding) out.unfolded.push_back(unfolded);
     const double X = x.ToDouble(), Y = y.ToDouble();
     if (!std::isfinite(X) || !std::isfinite(Y)) break;
     out.re.push_back(X);
     out.im.push_back(Y);
     if (deep.Escapes(f, X, Y)) break;
   }
-  out.unfolded.resize(out.re.size(), 0.0);
+  if (unfolding) out.unfolded.resize(out.re.size(), 0.0);
+  if (out.re.size() < most) {  // ended early: give back what it did not use
+    out.re.shrink_to_fit();
+    out.im.shrink_to_fit();
+    out.unfolded.shrink_to_fit();
+  }
   return true;
 }
 
-// The run of the orbit that starts at 0 at iteration n (n = -1: the start run), made on first
-// use. False when stopped while it was made.
+// Takes a kept slot out of the cache's recency list and count (under runs.mutex).
+void Unkeep(Runs& runs, Slot& slot) {
+  if (!slot.kept) return;
+  runs.recent.erase(slot.where);
+  runs.keptBytes -= slot.bytes;
+  slot.kept = false;
+}
+
+// Counts a slot just made in, then drops the least recently used runs until the kept bytes
+// are within the budget: the new one too when it alone exceeds it (under runs.mutex).
+void Keep(Runs& runs, Slot& slot) {
+  runs.recent.push_front(slot.n);
+  slot.where = runs.recent.begin();
+  slot.kept = true;
+  runs.keptBytes += slot.bytes;
+  const std::size_t budget = runBudget.load(std::memory_order_relaxed);
+  while (runs.keptBytes > budget && !runs.recent.empty()) {
+    const auto oldest = runs.slots.find(runs.recent.back());
+    Unkeep(runs, *oldest->second);
+    runs.slots.erase(oldest);  // its readers still hold it
+    ++runs.dropped;
+  }
+  runs.peakBytes = std::max(runs.peakBytes, runs.keptBytes);
+}
+
+void View(const std::shared_ptr<Slot>& slot, Run& run) {
+  run = {slot->run.re.data(), slot->run.im.data(),
+         slot->run.unfolded.empty() ? nullptr : slot->run.unfolded.data(), std::max(slot->n, 0),
+         static_cast<int>(slot->run.re.size()), slot};
+}
+
+// The run of the orbit that starts at 0 at iteration n (n = -1: the start run), long enough
+// for pixels that go to `iterations`, made on first use or after it was dropped. False when
+// stopped while it was made.
 bool RunAt(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit, Runs& runs,
-           int n, Run& run) {
+           int n, int iterations, Run& run) {
   const bool ownPoints = deep.number() == 121;  // its runs also keep the unfolded values
   if (!ownPoints && n == -1) {
-    run = {orbit.re.data(), orbit.im.data(), nullptr, 0, orbit.startLength};
+    run = {orbit.re.data(), orbit.im.data(), nullptr, 0, orbit.startLength, nullptr};
     return true;
   }
   if (!ownPoints && n == 0) {
     run = {orbit.re.data() + orbit.rebaseStart, orbit.im.data() + orbit.rebaseStart, nullptr, 0,
-           orbit.rebaseEnd - orbit.rebaseStart};
+           orbit.rebaseEnd - orbit.rebaseStart, nullptr};
     return true;
   }
   // 121 starts at 0: its start run is the run from 0 at iteration 0.
   if (n == -1 && !deep.StartsAtPoint()) n = 0;
+  // W_first … W_iterations: the last step a pixel takes from it is iteration − 1's.
+  const int want = std::max(iterations - std::max(n, 0), 0) + 1;
   std::shared_ptr<Slot> slot;
   {
     std::lock_guard<std::mutex> lock(runs.mutex);
     auto& s = runs.slots[n];
-    if (!s) s = std::make_shared<Slot>();
+    if (s && !(s->ready ? s->complete || static_cast<int>(s->run.re.size()) >= want
+                        : s->want >= want)) {
+      // Made (or being made) for fewer iterations: a longer one replaces it here, while its
+      // readers keep theirs.
+      Unkeep(runs, *s);
+      s.reset();
+    }
+    if (!s) {
+      s = std::make_shared<Slot>();
+      s->n = n;
+      s->want = want;
+    }
     slot = s;
+    if (slot->ready) {
+      if (slot->kept) runs.recent.splice(runs.recent.begin(), runs.recent, slot->where);
+      View(slot, run);
+      return true;
+    }
   }
-  std::lock_guard<std::mutex> lock(slot->mutex);
-  if (!slot->done) {
-    const BigFloat zero(0.0, orbit.precision);
-    const bool atPoint = n == -1;
-    if (!MakeRun(f, deep, *runs.table, orbit, atPoint ? orbit.pointX : zero,
-                 atPoint ? orbit.pointY : zero, std::max(n, 0), slot->run))
-      return false;
-    slot->done = true;
-    if (n > 0) runs.made.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(slot->making);
+    if (!slot->made) {
+      const BigFloat zero(0.0, orbit.precision);
+      const bool atPoint = n == -1;
+      if (!MakeRun(f, deep, *runs.table, orbit, atPoint ? orbit.pointX : zero,
+                   atPoint ? orbit.pointY : zero, std::max(n, 0), slot->want, slot->run))
+        return false;
+      slot->made = true;
+      if (n > 0) runs.made.fetch_add(1, std::memory_order_relaxed);
+    }
   }
-  run = {slot->run.re.data(), slot->run.im.data(), slot->run.unfolded.data(), std::max(n, 0),
-         static_cast<int>(slot->run.re.size())};
+  {
+    std::lock_guard<std::mutex> lock(runs.mutex);
+    if (!slot->ready) {
+      slot->ready = true;
+      slot->complete = static_cast<int>(slot->run.re.size()) < slot->want;
+      slot->bytes = slot->run.Bytes();
+      const auto it = runs.slots.find(n);
+      if (it != runs.slots.end() && it->second == slot) Keep(runs, *slot);
+    } else if (slot->kept) {
+      runs.recent.splice(runs.recent.begin(), runs.recent, slot->where);
+    }
+  }
+  View(slot, run);
   return true;
 }
 
@@ -404,10 +504,11 @@ void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& or
   const bool atPoint = deep.StartsAtPoint();
   const bool restarting = !restartsOff.load(std::memory_order_relaxed);
   Run start;
-  if (!RunAt(f, deep, orbit, runs, -1, start)) return;  // stopped: thrown away
+  if (!RunAt(f, deep, orbit, runs, -1, iterations, start)) return;  // stopped: thrown away
+  Run restarted;  // a pixel's latest restart run, held while it is on it
   long long restarts = 0;
   for (int k = 0; k < n; ++k) {
-    Run run = start;
+    const Run* run = &start;
     double zx = atPoint ? dcx[k] : 0.0, zy = atPoint ? dcy[k] : 0.0;
     int result = never;
     int check = kStopCheckSteps;
@@ -416,25 +517,26 @@ void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& or
         check = kStopCheckSteps;
         if (f.StopRequested()) break;
       }
-      int idx = i - run.first;
-      if (idx + 1 >= run.length) {
+      int idx = i - run->first;
+      if (idx + 1 >= run->length) {
         // The run has no next point (its reference escaped): go on from 0 at this iteration
         // with the pixel's own value.
-        zx = run.re[idx] + zx;
-        zy = run.im[idx] + zy;
-        if (!RunAt(f, deep, orbit, runs, i, run)) return;
+        zx = run->re[idx] + zx;
+        zy = run->im[idx] + zy;
+        if (!RunAt(f, deep, orbit, runs, i, iterations, restarted)) return;
+        run = &restarted;
         ++restarts;
         idx = 0;
-        if (run.length < 2) {  // not even F(0, C) is a number: neither is the pixel's point
+        if (run->length < 2) {  // not even F(0, C) is a number: neither is the pixel's point
           result = static_cast<int>(i * f.colourScale);
           break;
         }
       }
-      const double X = run.re[idx], Y = run.im[idx];
-      const double P = run.unfolded != nullptr ? run.unfolded[idx] : 0.0;
+      const double X = run->re[idx], Y = run->im[idx];
+      const double P = run->unfolded != nullptr ? run->unfolded[idx] : 0.0;
       double nzx, nzy;
       step(table, i, X, Y, P, zx, zy, dcx[k], dcy[k], nzx, nzy);
-      const double WX = run.re[idx + 1], WY = run.im[idx + 1];
+      const double WX = run->re[idx + 1], WY = run->im[idx + 1];
       const double wx = WX + nzx, wy = WY + nzy;
       if (Outside<N>(wx, wy, bailout)) {
         result = static_cast<int>(i * f.colourScale);
@@ -446,7 +548,8 @@ void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& or
         // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration.
         zx = wx;
         zy = wy;
-        if (!RunAt(f, deep, orbit, runs, i + 1, run)) return;
+        if (!RunAt(f, deep, orbit, runs, i + 1, iterations, restarted)) return;
+        run = &restarted;
         ++restarts;
       } else {
         zx = nzx;
@@ -503,6 +606,34 @@ int RestartRuns(const ReferenceOrbit& orbit) {
 long long Restarts(const ReferenceOrbit& orbit) {
   std::lock_guard<std::mutex> lock(orbit.runsMutex);
   return orbit.stepwiseRuns ? static_cast<Runs*>(orbit.stepwiseRuns.get())->restarts.load() : 0;
+}
+
+RunMemory RunsKept(const ReferenceOrbit& orbit) {
+  std::shared_ptr<void> held;
+  {
+    std::lock_guard<std::mutex> lock(orbit.runsMutex);
+    held = orbit.stepwiseRuns;
+  }
+  if (!held) return {};
+  Runs& runs = *static_cast<Runs*>(held.get());
+  std::lock_guard<std::mutex> lock(runs.mutex);
+  return {runs.keptBytes, runs.peakBytes, runs.dropped};
+}
+
+void SetRunBudget(std::size_t bytes) {
+  runBudget.store(bytes == 0 ? kDefaultRunBudget : bytes, std::memory_order_relaxed);
+}
+
+std::size_t RunBudget() { return runBudget.load(std::memory_order_relaxed); }
+
+HeldRun RunFor(const Fractal& f, const ReferenceOrbit& orbit, int n) {
+  const StepwiseDeep* deep = StepwiseDeepOf(f);
+  if (deep == nullptr) return {};
+  Runs& runs = RunsOf(f, *deep, orbit);
+  Run run;
+  if (!RunAt(f, *deep, orbit, runs, n, std::min(f.iterations, runs.table->Length()), run))
+    return {};
+  return {run.hold, run.re, run.im, run.first, run.length};
 }
 
 void DisableRestarts(bool off) { restartsOff.store(off, std::memory_order_relaxed); }

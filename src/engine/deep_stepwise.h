@@ -13,15 +13,19 @@
 // it comes much nearer 0 than its reference point (|Z + z| below a thousandth of |Z|, the
 // usual sign of a glitch), or where its run ends before it does, it restarts on a run that
 // starts at 0 at the pixel's own iteration n, with the same c: R_n = 0, R_(k+1) = F_k(R_k, C).
-// Those runs are made in arbitrary precision on demand and kept with the reference orbit, one
-// per n, so a picture is the same whatever threads asked for them first, and the number of
-// runs is the number of distinct iterations at which pixels restart.
+// Those runs are made in arbitrary precision on demand, each only as long as the pixels' count
+// of iterations needs, and kept with the reference orbit, one per n, up to a budget of bytes
+// (RunBudget): beyond it the least recently used runs are dropped and made again when needed.
+// Runs are the same points however often they are made, so a picture is the same whatever
+// threads asked for them first and whatever was dropped; a pixel on a run holds it, so
+// dropping it from the cache never takes its points from under the pixel.
 //
 // Constants that do not depend on the pixel (a draw times a modifier, the jittered multiplier,
 // i·M1, the accumulated shift) are computed in doubles exactly as the formula's own loop
 // computes them; everything of the orbit in arbitrary precision.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,10 +91,34 @@ const StepwiseDeep* StepwiseDeepByNumber(int number);
 // Their numbers, ascending.
 const std::vector<int>& StepwiseNumbers();
 
-// How many restart runs the orbit holds so far (each one start iteration), and how many pixel
-// restarts used them.
+// How many restart runs were made for the orbit so far (each one start iteration; a run made
+// again after it was dropped counts again), and how many pixel restarts used them.
 int RestartRuns(const ReferenceOrbit& orbit);
 long long Restarts(const ReferenceOrbit& orbit);
+
+// The bytes of the runs the orbit keeps now, the most it ever kept at once, and how many runs
+// were dropped to stay within the budget.
+struct RunMemory {
+  std::size_t kept = 0, peak = 0;
+  int dropped = 0;
+};
+RunMemory RunsKept(const ReferenceOrbit& orbit);
+
+// The bytes of runs each orbit keeps at most: 256 MiB unless set (0 sets that again). A run
+// larger than the whole budget is still made for the pixels that need it, and not kept.
+void SetRunBudget(std::size_t bytes);
+std::size_t RunBudget();
+
+// The run from 0 at iteration n > 0 (or -1: the start run) of the orbit, for the fractal's
+// iteration count, as its pixels get it: the points stay readable while `hold` is kept,
+// whatever the orbit's runs drop meanwhile. Empty (no points) when stopped.
+struct HeldRun {
+  std::shared_ptr<const void> hold;
+  const double* re = nullptr;
+  const double* im = nullptr;
+  int first = 0, length = 0;
+};
+HeldRun RunFor(const Fractal& f, const ReferenceOrbit& orbit, int n);
 
 // Pixels never restart (to show what restarting repairs; for tests).
 void DisableRestarts(bool off);
