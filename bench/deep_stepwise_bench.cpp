@@ -1,8 +1,11 @@
 // A formula whose step changes with the iteration, deep: a Render Mode picture of 1920 x 1080
 // on 2 threads at the place of one of the deep formula pictures of the tests, 1e-100 high
 // unless told: seconds, processor seconds, the runs that start at later iterations which its
-// pixels needed and how many pixel restarts used them.
-// Usage: deep_stepwise_bench FIXTURE [height [width height-in-pixels]]
+// pixels needed and how many pixel restarts used them, and the memory of those runs: the most
+// kept at once and how many were dropped to stay within the budget.
+// Usage: deep_stepwise_bench [--run-budget=BYTES] FIXTURE [height [width height-in-pixels]]
+//   BYTES    the bytes of runs the orbit keeps (default 256 MiB); a small one times how much
+//            making dropped runs again costs
 //   FIXTURE  a picture of tests/engine/fixtures/deep_formulas (formula, parameters, centre
 //            and iteration count are taken from it)
 #include <cstdio>
@@ -22,8 +25,15 @@
 #include "deep_bench.h"
 
 int main(int argc, char** argv) {
+  const std::string budgetFlag = "--run-budget=";
+  if (argc > 1 && std::string(argv[1]).rfind(budgetFlag, 0) == 0) {
+    deep_stepwise::SetRunBudget(std::strtoull(argv[1] + budgetFlag.size(), nullptr, 10));
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: deep_stepwise_bench FIXTURE [height [width rows]]\n");
+    std::fprintf(stderr,
+                 "usage: deep_stepwise_bench [--run-budget=BYTES] FIXTURE [height [width rows]]\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -79,16 +89,19 @@ int main(int argc, char** argv) {
   }
   int runs = 0;
   long long restarts = 0;
+  deep_stepwise::RunMemory memory;
   if (const DeepFormula* deep = DeepFormulaOf(f)) {
     const auto orbit = f.referenceCache.Get(f, *deep);
     runs = deep_stepwise::RestartRuns(*orbit);
     restarts = deep_stepwise::Restarts(*orbit);
+    memory = deep_stepwise::RunsKept(*orbit);
   }
   std::printf("formula %s  %s high  %d x %d  %d iterations  %.3f s, processor %.3f s  "
               "%.3g iterations, escapes up to %d, %d never  restart runs %d, pixel restarts "
-              "%lld  deep path: %s\n",
+              "%lld  runs kept at most %.1f KiB of %.1f KiB, %d dropped  deep path: %s\n",
               keys["formula"].c_str(), height, width, rows, iterations, seconds, processor,
               static_cast<double>(done), most, never, runs, restarts,
+              memory.peak / 1024.0, deep_stepwise::RunBudget() / 1024.0, memory.dropped,
               DeepPathApplies(f) ? "yes" : "no");
   return 0;
 }
