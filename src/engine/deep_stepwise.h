@@ -111,7 +111,8 @@ std::size_t RunBudget();
 
 // The run from 0 at iteration n > 0 (or -1: the start run) of the orbit, for the fractal's
 // iteration count, as its pixels get it: the points stay readable while `hold` is kept,
-// whatever the orbit's runs drop meanwhile. Empty (no points) when stopped.
+// whatever the orbit's runs drop meanwhile (`hold` is empty for the orbit's own two runs, which
+// the orbit keeps). Empty (no points) when stopped.
 struct HeldRun {
   std::shared_ptr<const void> hold;
   const double* re = nullptr;

@@ -72,7 +72,7 @@ struct ReferenceOrbit : ReferencePlan {
   mutable std::shared_ptr<const WideBlaTable> wideBla;  // the same for wide offsets
 
   // The runs that start at later iterations, of the formulas whose step changes with the
-  // iteration (engine/deep_stepwise.h), made on demand.
+  // iteration (engine/deep_stepwise.h), made on demand and kept within a budget of bytes.
   mutable std::mutex runsMutex;
   mutable std::shared_ptr<void> stepwiseRuns;
 
