@@ -41,8 +41,8 @@ class ExploreViewAhead {
     int columns = 0, rows = 0;
     int* values = nullptr;      // row by row, columns a row
     std::atomic<int> next{0};   // the first row no thread has taken
-    // Computes rows until none is left to take.
-    void Take();
+    // Computes rows until none is left to take; true when it took any.
+    bool Take();
   };
 
  private:

@@ -170,18 +170,23 @@ void ExploreViewAhead::Start(Fractal& f) {
   }
 }
 
-void ExploreViewAhead::Rows::Take() {
+bool ExploreViewAhead::Rows::Take() {
+  bool took = false;
   for (;;) {
     const int r = next.fetch_add(1, std::memory_order_relaxed);
-    if (r >= rows) return;
+    if (r >= rows) return took;
     EvaluateRow(*engine, r, 0, 1, columns, values + static_cast<size_t>(r) * columns);
+    took = true;
   }
 }
 
 void ExploreViewAhead::Wait() {
   if (!coordinator_.joinable()) return;
-  job_.Take();  // the rows not yet taken, here rather than idle
+  // The rows not yet taken, here rather than idle; the workers may be done before the last
+  // of them, so the view is finished when both are.
+  const bool took = job_.Take();
   coordinator_.join();
+  if (took) finished_ = std::max(finished_, SDL_GetTicks());
 }
 
 void ExploreViewAhead::Show() {
