@@ -6,10 +6,15 @@
 // and then puts the cells into the console exactly as RenderExploreView would (and keeps the
 // snapshot, the time taken and the render pass estimate as it does). Between Start and
 // Show or Discard the engine must not change. One computation ahead at a time in the program.
+//
+// The workers take whole rows as they become free, and a thread that waits in Show or
+// Discard takes rows with them instead of sleeping: every cell's index depends on its
+// position alone, so who computes a row never changes the view.
 #pragma once
 
 #include <SDL2/SDL_stdinc.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -30,6 +35,16 @@ class ExploreViewAhead {
   // Waits for the computation and drops it: the console stays as it is.
   void Discard();
 
+  // The rows of one computation, for the threads that share them.
+  struct Rows {
+    const Fractal* engine = nullptr;
+    int columns = 0, rows = 0;
+    int* values = nullptr;      // row by row, columns a row
+    std::atomic<int> next{0};   // the first row no thread has taken
+    // Computes rows until none is left to take; true when it took any.
+    bool Take();
+  };
+
  private:
   void Wait();
 
@@ -37,6 +52,7 @@ class ExploreViewAhead {
   std::thread coordinator_;
   int columns_ = 0, rows_ = 0;  // the grid at Start
   std::vector<int> values_;     // row by row, columns_ a row
+  Rows job_;
   Uint32 started_ = 0;
   Uint32 finished_ = 0;
 };

@@ -68,16 +68,10 @@ void ExploreWorker(WorkerBlock& block) {
   EachGridCell(block, [&f](int column, int row, int v) { PutExploreCell(f, column, row, v); });
 }
 
-// The workers of a view computed ahead: the indices into the buffer block.context points to.
+// The workers of a view computed ahead: rows of the job block.context points to.
 WorkerBlock aheadBlocks[kMaxRenderThreads];
 
-void AheadWorker(WorkerBlock& block) {
-  const size_t columns = static_cast<size_t>(block.engine->gridCols);
-  int* const out = static_cast<int*>(block.context);
-  EachGridCell(block, [out, columns](int column, int row, int v) {
-    out[static_cast<size_t>(row) * columns + static_cast<size_t>(column)] = v;
-  });
-}
+void AheadWorker(WorkerBlock& block) { static_cast<ExploreViewAhead::Rows*>(block.context)->Take(); }
 
 // What RenderExploreView keeps of a view once its cells are in the console.
 void KeepExploreView(Fractal& f, Uint32 ms) {
@@ -159,7 +153,12 @@ void ExploreViewAhead::Start(Fractal& f) {
   started_ = SDL_GetTicks();
   const int T = ClampThreadCount(f.renderThreads);
   PrepareBlocks(aheadBlocks, T, &f);
-  for (int i = 0; i < T; ++i) aheadBlocks[i].context = values_.data();
+  job_.engine = &f;
+  job_.columns = columns_;
+  job_.rows = rows_;
+  job_.values = values_.data();
+  job_.next.store(0, std::memory_order_relaxed);
+  for (int i = 0; i < T; ++i) aheadBlocks[i].context = &job_;
   auto work = [this, T] {
     RunWorkers(aheadBlocks, T, AheadWorker);
     finished_ = SDL_GetTicks();
@@ -171,8 +170,23 @@ void ExploreViewAhead::Start(Fractal& f) {
   }
 }
 
+bool ExploreViewAhead::Rows::Take() {
+  bool took = false;
+  for (;;) {
+    const int r = next.fetch_add(1, std::memory_order_relaxed);
+    if (r >= rows) return took;
+    EvaluateRow(*engine, r, 0, 1, columns, values + static_cast<size_t>(r) * columns);
+    took = true;
+  }
+}
+
 void ExploreViewAhead::Wait() {
-  if (coordinator_.joinable()) coordinator_.join();
+  if (!coordinator_.joinable()) return;
+  // The rows not yet taken, here rather than idle; the workers may be done before the last
+  // of them, so the view is finished when both are.
+  const bool took = job_.Take();
+  coordinator_.join();
+  if (took) finished_ = std::max(finished_, SDL_GetTicks());
 }
 
 void ExploreViewAhead::Show() {
