@@ -156,11 +156,12 @@ bool PollInput() {
 
 void Fractal::UpdateAndDraw() {
   if (mode == kExploreMode) {
-    Uint32 start = 0;
+    Uint32 start = SDL_GetTicks();
     bool timed = false;
     // A deep view whose reference orbit is still being computed keeps the previous frame
     // on screen; the frame after the orbit is there computes the view.
-    if (exploreDirty && DeepReferenceReady(*this)) {
+    const bool waiting = exploreDirty && !DeepReferenceReady(*this);
+    if (exploreDirty && !waiting) {
       start = SDL_GetTicks();
       RenderExploreView();
       exploreDirty = 0;
@@ -173,7 +174,10 @@ void Fractal::UpdateAndDraw() {
     qSDL_PaceAndSwap();
     drawnMode = kExploreMode;
     CountFrame(*this);
-    if (timed) speedFactor = SpeedFactorForFrame(SDL_GetTicks() - start);
+    // A frame that waits for the orbit is short, and the keys held during it go on moving the
+    // view: they move it by the frame's whole length, not by the last computed frame's, which
+    // may have been many times longer (a flight would race ahead while the orbit is made).
+    if (timed || waiting) speedFactor = SpeedFactorForFrame(SDL_GetTicks() - start);
     return;
   }
 

@@ -162,3 +162,27 @@ TEST_F(FrameWaitLog, PressesTakenAreNamedOnceWhateverTheirRepeats) {
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(log, "ui: key: PageUp\nui: button: 1\nui: button: 6\nui: key: Backspace\n");
 }
+
+// Frames that wait for a deep view's reference orbit show the previous picture and come
+// quickly; held keys still move the view in them. Their speed factor is their own length,
+// never a longer computed frame's from before, or a held zoom would race ahead of the time
+// the key is held.
+TEST_F(FrameWaitLog, AFrameWaitingForTheOrbitTakesItsOwnLengthAsTheSpeed) {
+  WidgetHarness h;
+  Fractal f;
+  f.renderThreads = 1;
+  f.renderWidth = 1920;  // the screen's size, which the depth is measured against
+  f.renderHeight = 1080;
+  ASSERT_TRUE(LoadFractalFile(f, MIRABO_PROGRAM_FOLDER "Fractal_Types/Far_Minibrot.ini", false,
+                              false, true));
+  // An orbit too long to be done before the frame: its nucleus stays inside to the end.
+  f.iterations = 50000000;
+  theFractal = &f;
+  f.speedFactor = 123;  // no frame gives this: it stands for the stale factor
+  testing::internal::CaptureStdout();
+  RunFrame();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(f.exploreDirty) << "the frame did not wait for the orbit";
+  EXPECT_LE(f.speedFactor, 20.0);
+  theFractal = nullptr;
+}

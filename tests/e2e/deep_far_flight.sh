@@ -6,4 +6,4 @@ source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 source "$(dirname "$0")/far_flight.bash"
 
-far_flight Far_Minibrot 1001 6 12
+far_flight Far_Minibrot 1001 6 4

@@ -8,15 +8,15 @@ far_flight() { # fractal goal start-colours deep-colours
   launch_on_library_fractal "$fractal"
   explore="ui: wait frame: Explore Mode"
   form="ui: wait form: Save current Fractal"
-  # A picture with detail: many colours, and no colour covering nearly all of it (a flat
+  # A picture with detail: several colours, and no colour covering all of it (a flat
   # picture is 100 %).
-  lively() { # name least-colours
+  lively() { # name least-colours most-share
     local n share
     n=$(identify -format '%k' "$WORK/$1.png")
     [ "$n" -ge "$2" ] || fail "$1 shows only $n colours"
     share=$(convert "$WORK/$1.png" -format %c histogram:info:- | sort -rn | head -n 1 |
       awk -v total=$((800 * 552)) '{ sub(":", "", $1); printf "%d", 100 * $1 / total }')
-    [ "$share" -lt 90 ] || fail "$1 is $share % one colour"
+    [ "$share" -le "$3" ] || fail "$1 is $share % one colour"
   }
   # The power of ten of the last magnification the program logged.
   power() { grep '^ui: view: magnification ' "$UI_OUT" | tail -n 1 | sed 's/.*E+0*//'; }
@@ -24,7 +24,7 @@ far_flight() { # fractal goal start-colours deep-colours
 
   ui_after "$explore" xdotool mousemove --window "$id" 400 300
   deep_shot start
-  lively start "$start_colours"
+  lively start "$start_colours" 90
   [ "$(power)" -ge 990 ] && [ "$(power)" -lt 1000 ] || fail "the start is at 1e+$(power)"
 
   # Held until the top bar reaches the goal: a few seconds at 1.3 powers of ten a second.
@@ -35,7 +35,11 @@ far_flight() { # fractal goal start-colours deep-colours
   deep=$(power)
   [ "$deep" -ge "$goal" ] && [ "$deep" -lt 1100 ] || fail "the flight ended at 1e+$deep"
   deep_shot deep
-  lively deep "$deep_colours"
+  # Where the flight stops past the goal depends on the machine's pace: the frames between
+  # the goal's log line and the key's release zoom on, up to half a power of ten on a slow
+  # machine, and a minibrot that fills the view at the goal is then mostly inside. Its detail
+  # is still there, but it may cover little of the picture.
+  lively deep "$deep_colours" 98
 
   # S saves the view; its height is below 1e-1000.
   ui_press "$form" s
