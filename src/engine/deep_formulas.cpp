@@ -94,7 +94,8 @@
 //   136  no: cos, sin
 //   137  no: a complex power
 //   138  no: division
-//   200  no: as 100
+//   200  no (not done): the draws of 100 on the Julia-type step of 2 from the pixel; the runs
+//        from the pixel's own iteration (engine/deep_stepwise.h) could serve it as they serve 100
 //   201  no: as 101
 //   202  no: as 101
 //   203  no: as 101
