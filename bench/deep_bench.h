@@ -13,6 +13,7 @@
 #include "engine/big_float.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
+#include "engine/picture_render.h"
 #include "engine/plane_view.h"
 
 using Clock = std::chrono::steady_clock;
@@ -77,4 +78,32 @@ inline void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
   std::thread other(work, 1);
   work(0);
   other.join();
+}
+
+// A Render Mode picture of the engine's view, timed, with colour index = escape iteration:
+// wall and processor seconds, the iterations done, the largest escape count and how many
+// pixels never escaped.
+struct TimedPicture {
+  double seconds = 0, processor = 0;
+  long long done = 0;
+  int most = 0, never = 0;
+};
+
+inline TimedPicture TimeRender(Fractal& f) {
+  const int iterations = f.iterations;
+  f.colourCount = iterations;
+  f.colourCountReal = iterations;
+  f.colourScale = 1.0;
+  TimedPicture t;
+  const double c0 = ProcessorSeconds();
+  const auto t0 = Clock::now();
+  RenderPicture(f, 0);
+  t.seconds = Seconds(t0, Clock::now());
+  t.processor = ProcessorSeconds() - c0;
+  for (int v : f.iterationBuffer) {
+    t.done += v + 1;
+    if (v >= iterations - 1) ++t.never;
+    else if (v > t.most) t.most = v;
+  }
+  return t;
 }

@@ -62,29 +62,15 @@ int FileFigure(const char* path, int width, int height, bool skipping) {
   f.renderThreads = 2;
   f.AllocateIterationBuffer();
   f.SetMode(kRenderMode);
-  const int iterations = f.iterations;
-  f.colourCount = iterations;
-  f.colourCountReal = iterations;
-  f.colourScale = 1.0;
-  const double c0 = ProcessorSeconds();
-  const auto t0 = Clock::now();
-  RenderPicture(f, 0);
-  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-  const double processor = ProcessorSeconds() - c0;
-  long long done = 0;
-  int most = 0;
-  for (int v : f.iterationBuffer) {
-    done += v + 1;
-    if (v < iterations - 1 && v > most) most = v;
-  }
+  const TimedPicture t = TimeRender(f);
   const long long skipped = Skipped(f);
   std::printf("%s  formula %d  %d x %d  2^%.1f high  %d iterations  %.3f s, processor %.3f s  "
               "%.3g iterations, %.3g skipped (%.1f %%), escapes up to %d  deep path: %s  "
               "skipping: %s\n",
-              path, f.record.functionNo, width, height, f.view.Log2Height(), iterations, s,
-              processor, static_cast<double>(done), static_cast<double>(skipped),
-              done > 0 ? 100.0 * skipped / done : 0.0, most, DeepPathApplies(f) ? "yes" : "no",
-              skipping ? "on" : "off");
+              path, f.record.functionNo, width, height, f.view.Log2Height(), f.iterations,
+              t.seconds, t.processor, static_cast<double>(t.done), static_cast<double>(skipped),
+              t.done > 0 ? 100.0 * skipped / t.done : 0.0, t.most,
+              DeepPathApplies(f) ? "yes" : "no", skipping ? "on" : "off");
   return 0;
 }
 
@@ -109,25 +95,12 @@ void Figure(int number, double m1, double m2, double m3, const char* height, int
   BigFloat w(64);
   mpfr_mul_d(w.get(), h.get(), 320.0 / 180.0, MPFR_RNDN);
   f.SetPlaneView(PlaneView::FromCentre(Big(kRe, 1100), Big(kIm, 1100), w, h));
-  f.colourCount = iterations;
-  f.colourCountReal = iterations;
-  f.colourScale = 1.0;
-  const double c0 = ProcessorSeconds();
-  const auto t0 = Clock::now();
-  RenderPicture(f, 0);
-  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-  const double processor = ProcessorSeconds() - c0;
-  long long done = 0;
-  int most = 0;
-  for (int v : f.iterationBuffer) {
-    done += v + 1;
-    if (v < iterations - 1 && v > most) most = v;
-  }
+  const TimedPicture t = TimeRender(f);
   const long long skipped = Skipped(f);
   std::printf("formula %3d  %s high  %6d iterations  %7.3f s, processor %7.3f s  %.3g iterations, "
               "%.3g skipped (%.1f %%), escapes up to %d  deep path: %s  skipping: %s\n",
-              number, height, iterations, s, processor, static_cast<double>(done),
-              static_cast<double>(skipped), done > 0 ? 100.0 * skipped / done : 0.0, most,
+              number, height, iterations, t.seconds, t.processor, static_cast<double>(t.done),
+              static_cast<double>(skipped), t.done > 0 ? 100.0 * skipped / t.done : 0.0, t.most,
               DeepPathApplies(f) ? "yes" : "no", skipping ? "on" : "off");
 }
 }  // namespace

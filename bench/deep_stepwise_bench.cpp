@@ -71,22 +71,7 @@ int main(int argc, char** argv) {
   mpfr_mul_d(w.get(), h.get(), static_cast<double>(width) / rows, MPFR_RNDN);
   f.SetPlaneView(PlaneView::FromCentre(Big(keys["centre_re"].c_str(), 2000),
                                        Big(keys["centre_im"].c_str(), 2000), w, h));
-  f.colourCount = iterations;
-  f.colourCountReal = iterations;
-  f.colourScale = 1.0;
-
-  const double c0 = ProcessorSeconds();
-  const auto t0 = Clock::now();
-  RenderPicture(f, 0);
-  const double seconds = Seconds(t0, Clock::now());
-  const double processor = ProcessorSeconds() - c0;
-  long long done = 0;
-  int never = 0, most = 0;
-  for (int v : f.iterationBuffer) {
-    done += v + 1;
-    if (v >= iterations - 1) ++never;
-    else if (v > most) most = v;
-  }
+  const TimedPicture t = TimeRender(f);
   int runs = 0;
   long long restarts = 0;
   deep_stepwise::RunMemory memory;
@@ -99,8 +84,8 @@ int main(int argc, char** argv) {
   std::printf("formula %s  %s high  %d x %d  %d iterations  %.3f s, processor %.3f s  "
               "%.3g iterations, escapes up to %d, %d never  restart runs %d, pixel restarts "
               "%lld  runs kept at most %.1f KiB of %.1f KiB, %d dropped  deep path: %s\n",
-              keys["formula"].c_str(), height, width, rows, iterations, seconds, processor,
-              static_cast<double>(done), most, never, runs, restarts,
+              keys["formula"].c_str(), height, width, rows, iterations, t.seconds, t.processor,
+              static_cast<double>(t.done), t.most, t.never, runs, restarts,
               memory.peak / 1024.0, deep_stepwise::RunBudget() / 1024.0, memory.dropped,
               DeepPathApplies(f) ? "yes" : "no");
   return 0;
