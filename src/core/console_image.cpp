@@ -325,16 +325,8 @@ bool ConsoleImageDraw(int highlighted, int blinkPhase, int cursorCell, bool blen
 
   glBindTexture(GL_TEXTURE_2D, image.texture);
   if (last >= first) {
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first * h, image.width, (last - first + 1) * h, GL_RGBA,
-                    GL_UNSIGNED_BYTE, &image.pixels[static_cast<size_t>(first) * h * image.width]);
-    glPopClientAttrib();
+    UploadTextureRows(0, first * h, image.width, (last - first + 1) * h,
+                      &image.pixels[static_cast<size_t>(first) * h * image.width]);
   }
 
   // One quad over the grid; its texels replace what is beneath.

@@ -367,16 +367,7 @@ void UpdateCells() {
     }
   }
   if (last < first) return;
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, columns, last - first + 1, GL_RGBA,
-                  GL_UNSIGNED_BYTE, &state.uploaded[rowBytes * first]);
-  glPopClientAttrib();
+  UploadTextureRows(0, first, columns, last - first + 1, &state.uploaded[rowBytes * first]);
 }
 
 // Brings the palette texture (bound on the active unit afterwards) up to date.
@@ -391,13 +382,7 @@ void UpdatePalette() {
   }
   glBindTexture(GL_TEXTURE_2D, state.paletteTexture);
   if (state.paletteKnown && std::memcmp(colours, state.palette, sizeof colours) == 0) return;
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 1, GL_RGBA, GL_UNSIGNED_BYTE, colours);
-  glPopClientAttrib();
+  UploadTextureRows(0, 0, 16, 1, colours);
   std::memcpy(state.palette, colours, sizeof colours);
   state.paletteKnown = true;
 }
@@ -552,4 +537,16 @@ void ConsoleShaderRelease() {
   }
   Forget();
   state.context = nullptr;
+}
+
+void UploadTextureRows(int x, int y, int width, int height, const void* rgba) {
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glPopClientAttrib();
 }

@@ -38,6 +38,10 @@ bool ConsoleImagePreferred();
 // Draws the grid (full opacity, state as the quad batches are drawn with; blending says
 // whether glyphs blend over the background) as one image; false when nothing was drawn.
 bool ConsoleImageDraw(int highlighted, int blinkPhase, int cursorCell, bool blending);
+
+// Replaces the rectangle (x, y, width, height) of the bound 2D texture with tightly packed
+// RGBA bytes, whatever pixel-store state the caller has set (which is left as it was).
+void UploadTextureRows(int x, int y, int width, int height, const void* rgba);
 // Frees the image's texture (while its context is current) and memory.
 void ConsoleImageRelease();
 
