@@ -9,7 +9,8 @@
 //                                                    deep fractals)
 //
 // Formulas 2 and 115 also get pictures at 1e-600 (64 x 36) and 1e-2000, below double's range,
-// formula 2 there at a second place too (f2_2_DEPTH.txt).
+// formula 2 there at a second place too (f2_2_DEPTH.txt); the Julia-type formulas 2 and 200 at
+// 1e-100.
 //
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
@@ -39,6 +40,7 @@ struct Formula {
   double bailout;
   double re, im, height;  // the survey's view
   const char* text = "";  // the fractal's custom text
+  bool juliaType = false;  // c only starts the orbit (located by LocateJulia)
 };
 
 const Formula kFormulas[] = {
@@ -62,6 +64,7 @@ const Formula kFormulas[] = {
     {121, {1, 2, 0, 0}, 0, 4, -0.5, 0, 3},
     {128, {0.0001, 10, 1, 2}, 0, 4, -0.5, 0, 3},
     {131, {0.02, 0.01, 0, 0}, 0, 4, -0.5, 0, 3, "Mirabo"},
+    {200, {0.002, 0.02, 2, 0}, 7, 4, 0, 0, 3, "", true},
 };
 
 struct Depth {
@@ -234,12 +237,116 @@ bool Bisect(const Fractal& f, const deep_stepwise::StepwiseDeep& d, double inX, 
 // The bits of the deepest picture, with a margin: a bisected point is used at every depth.
 constexpr long kBisectBits = 560;
 
+// The bits of a pulled-back point (LocateJulia), and how many steps it is pulled back: its
+// orbit stays about 2^-1500 near its Julia set's, far finer than the deepest picture's pixels.
+constexpr long kJuliaBits = 800;
+constexpr int kPullBackSteps = 1500;
+
+// (x, y) <- a preimage under formula 200's step i: with u = x² − y² and v = x·y taken back out
+// of the step's X and Y, x + iy is a square root of u + 2iv; `other` takes the other root.
+void PullBack200(const Fractal& f, const deep_stepwise::StepTable& t, int i, bool other,
+                 BigFloat& x, BigFloat& y) {
+  const long bits = x.Precision();
+  BigFloat u(bits), v(bits), r(bits), a(bits);
+  // u = X + 0.7 − r1·2M1 + M1;  2v = 2·(Y − 0.27015 − r3·2M1 + M1) / (M3 ±r2 M2)
+  mpfr_add_d(u.get(), x.get(), 0.7, MPFR_RNDN);
+  mpfr_sub_d(u.get(), u.get(), t.shiftX[i], MPFR_RNDN);
+  mpfr_add_d(u.get(), u.get(), f.modifier1, MPFR_RNDN);
+  mpfr_sub_d(v.get(), y.get(), 0.27015, MPFR_RNDN);
+  mpfr_sub_d(v.get(), v.get(), t.shiftY[i], MPFR_RNDN);
+  mpfr_add_d(v.get(), v.get(), f.modifier1, MPFR_RNDN);
+  mpfr_div_d(v.get(), v.get(), t.multiplier[i], MPFR_RNDN);
+  mpfr_mul_2ui(v.get(), v.get(), 1, MPFR_RNDN);
+  // sqrt(u + iv') with v' = 2v: r = |u + iv'|; the larger part from (r ± u) / 2, the other as
+  // v' / (2 · it), so nothing cancels.
+  mpfr_hypot(r.get(), u.get(), v.get(), MPFR_RNDN);
+  const bool realLarger = mpfr_sgn(u.get()) >= 0;
+  if (realLarger) mpfr_add(a.get(), r.get(), u.get(), MPFR_RNDN);
+  else mpfr_sub(a.get(), r.get(), u.get(), MPFR_RNDN);
+  mpfr_div_2ui(a.get(), a.get(), 1, MPFR_RNDN);
+  mpfr_sqrt(a.get(), a.get(), MPFR_RNDN);
+  BigFloat& large = realLarger ? x : y;
+  BigFloat& small = realLarger ? y : x;
+  if (!realLarger && mpfr_sgn(v.get()) < 0) mpfr_neg(a.get(), a.get(), MPFR_RNDN);
+  mpfr_set(large.get(), a.get(), MPFR_RNDN);
+  if (mpfr_zero_p(a.get())) {
+    mpfr_set_zero(small.get(), 1);
+  } else {
+    mpfr_div(small.get(), v.get(), a.get(), MPFR_RNDN);
+    mpfr_div_2ui(small.get(), small.get(), 1, MPFR_RNDN);
+  }
+  if (other) {
+    mpfr_neg(x.get(), x.get(), MPFR_RNDN);
+    mpfr_neg(y.get(), y.get(), MPFR_RNDN);
+  }
+}
+
+// A point of a Julia-type formula's Julia set, whose pictures show detail at 1e-30 and
+// 1e-120. Its orbits never repeat and its set need not hold a point that stays, so neither
+// the preperiodic points nor the bisection between staying and escaping pixels find one: 0
+// pulled back kPullBackSteps steps through the draws, on the roots a generator of its own
+// picks, lies that near the set (the steps expand, so their inverses contract onto it).
+bool LocateJulia(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY) {
+  const auto* d = deep_stepwise::StepwiseDeepByNumber(fm.number);
+  if (d == nullptr || fm.number != 200) return false;
+  DeepPicture base = View(fm, BigFloat(0.0, 64), BigFloat(0.0, 64), -8, 1, 1, "");
+  Fractal f;
+  ConfigureFormula(f, base);
+  const auto table = deep_stepwise::TableFor(f, *d, kPullBackSteps);
+  for (int attempt = 1; attempt <= 20; ++attempt) {
+    FormulaRandom roots(attempt);
+    BigFloat x(0.0, kJuliaBits), y(0.0, kJuliaBits);
+    std::vector<double> backX(kPullBackSteps + 1), backY(kPullBackSteps + 1);
+    for (int i = kPullBackSteps - 1; i >= 0; --i) {
+      PullBack200(f, *table, i, roots.Draw() % 2 != 0, x, y);
+      backX[i] = x.ToDouble();
+      backY[i] = y.ToDouble();
+    }
+    // Forward again, the formula's own step must retrace the points pulled back, as far as
+    // the bits carry it (each step about doubles the point's error).
+    BigFloat fx = x, fy = y;
+    const BigFloat zero(0.0, kJuliaBits);
+    ReferenceScratch s(kJuliaBits);
+    for (int i = 0; i < kJuliaBits / 4; ++i) {
+      d->ReferenceStep(f, i, fx, fy, zero, zero, s);
+      if (std::hypot(fx.ToDouble() - backX[i + 1], fy.ToDouble() - backY[i + 1]) > 1e-9) {
+        std::fprintf(stderr, "formula %d: a pulled-back point does not come back at step %d\n",
+                     fm.number, i);
+        return false;
+      }
+    }
+    size_t least = 1000;
+    for (int exponent : {-30, -120}) {
+      DeepPicture probe = View(fm, x, y, exponent, 12, 7, "probe");
+      probe.iterations = ChooseIterations(probe, threads, 6000, false);
+      if (probe.iterations > 0) BruteForceFormulaEscapes(probe, threads);
+      least = std::min(least, probe.iterations > 0 ? Variety(probe) : 0);
+      if (getenv("FIXTURE_DEBUG"))
+        std::fprintf(stderr, "  pulled back (%g, %g) at 1e%d: %d iterations, %zu counts\n",
+                     x.ToDouble(), y.ToDouble(), exponent, probe.iterations,
+                     probe.iterations > 0 ? Variety(probe) : 0);
+      if (least < 6) break;
+    }
+    if (least < 6) continue;
+    std::fprintf(stderr, "formula %d: Julia set point (%g, %g), roots of seed %d, %zu counts\n",
+                 fm.number, x.ToDouble(), y.ToDouble(), attempt, least);
+    bestX = x;
+    bestY = y;
+    return true;
+  }
+  return false;
+}
+
 // The first preperiodic point found from the survey with detail at 1e-30; with `avoid`, the
 // first one farther than a thousandth of the survey's height from (avoid[0], avoid[1]).
 bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, int& K, int& P,
             const double* avoid = nullptr) {
   const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   if (d == nullptr) return false;
+  if (fm.juliaType) {
+    K = P = 0;
+    return LocateJulia(fm, threads, bestX, bestY);
+  }
   // The survey of the usual view.
   DeepPicture survey;
   survey.formula = fm.number;
@@ -362,10 +469,11 @@ bool Write(const std::string& dir, const DeepPicture& p) {
 }
 }  // namespace
 
-// The pictures of the place (x, y), preperiodic with (k, p), at each depth: fN<suffix>_DEPTH.
+// The pictures of the place (x, y), preperiodic with (k, p), at each depth: fN<suffix>_DEPTH;
+// with `shift`, centred that many of the picture's heights right of the place.
 bool WritePictures(const std::string& dir, const Formula& fm, int threads, const BigFloat& x,
                    const BigFloat& y, int k, int p, const std::vector<Depth>& depths,
-                   const std::string& suffix) {
+                   const std::string& suffix, double shift = 0) {
   const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   Fractal f;
   DeepPicture base = View(fm, x, y, -8, 1, 1, "");
@@ -381,6 +489,12 @@ bool WritePictures(const std::string& dir, const Formula& fm, int threads, const
     if (p > 0 && !Newton(f, *d, k, p, bits, cx, cy, 20 + static_cast<int>(bits / 40))) {
       std::fprintf(stderr, "formula %d: the point does not refine\n", fm.number);
       return false;
+    }
+    if (shift != 0) {
+      BigFloat h(bits);
+      mpfr_ui_pow_ui(h.get(), 10, -depth.exponent, MPFR_RNDN);
+      mpfr_d_div(h.get(), shift, h.get(), MPFR_RNDN);
+      mpfr_add(cx.get(), cx.get(), h.get(), MPFR_RNDN);
     }
     const std::string name = "f" + std::to_string(fm.number) + suffix + "_" + depth.name;
     // The shallow picture is larger: the double loop is compared there pixel for pixel; so
@@ -459,7 +573,8 @@ int main(int argc, char** argv) {
       continue;
     }
     std::vector<Depth> depths(std::begin(kDepths), std::end(kDepths));
-    if (fm.number == 2) depths.push_back({"1e-100", -100});
+    // The Julia-type formulas, one with the same step at every iteration and one with draws.
+    if (fm.number == 2 || fm.number == 200) depths.push_back({"1e-100", -100});
     const std::vector<Depth> far = {{"1e-600", -600}, {"1e-2000", -2000}};
     // A Julia-type and an abs-folded formula also far below double's range, where their
     // offsets need a wide exponent; the Julia-type one there at a second place too. (The
@@ -468,6 +583,11 @@ int main(int argc, char** argv) {
     const bool wide = fm.number == 2 || fm.number == 115;
     if (wide) depths.insert(depths.end(), far.begin(), far.end());
     if (!WritePictures(dir, fm, threads, x, y, k, p, depths, "")) return 1;
+    // A Julia-type formula's place is a point of its Julia set, whose orbit stays; beside it,
+    // a picture whose centre escapes before most of its pixels do.
+    if (fm.juliaType &&
+        !WritePictures(dir, fm, threads, x, y, k, p, {{"1e-120", -120}}, "_2", 0.37))
+      return 1;
     if (fm.number == 2) {
       const double first[2] = {x.ToDouble(), y.ToDouble()};
       if (!Locate(fm, threads, x, y, k, p, first)) {

@@ -94,8 +94,9 @@
 //   136  no: cos, sin
 //   137  no: a complex power
 //   138  no: division
-//   200  no (not done): the draws of 100 on the Julia-type step of 2 from the pixel; the runs
-//        from the pixel's own iteration (engine/deep_stepwise.h) could serve it as they serve 100
+//   200  deep: x² − y² − 0.7 and (M3 ±R2 M2)·x·y + 0.27015 from the pixel, with shifts of
+//        the iteration's draws, the same for every pixel; c is not in the step, so the runs
+//        from 0 at a pixel's own iteration are the same for every view (as 100)
 //   201  no: as 101
 //   202  no: as 101
 //   203  no: as 101

@@ -18,7 +18,7 @@
 namespace deep_stepwise {
 namespace {
 
-const int kNumbers[] = {100, 104, 105, 107, 119, 121, 128, 131};
+const int kNumbers[] = {100, 104, 105, 107, 119, 121, 128, 131, 200};
 
 // A point this large squares to about 1e200 and still fits doubles; no pixel near it is still
 // inside by x² − y² either (the only test here that is not X² + Y²).
@@ -47,10 +47,12 @@ inline double AbsOffset(double X, double z) {
 }
 
 // The formula's test on the point after a step: X² − Y² for 104, X² + Y² for every other
-// (105's point before its folds has the same squares); kind A, a NaN escapes.
+// (105's point before its folds has the same squares); kind A, a NaN escapes, but for 200
+// (kind B: at least the bailout, a NaN stays).
 template <int N>
 inline bool Outside(double X, double Y, double bailout) {
   if constexpr (N == 104) return !(X * X - Y * Y < bailout);
+  if constexpr (N == 200) return X * X + Y * Y >= bailout;
   return !(X * X + Y * Y < bailout);
 }
 
@@ -92,6 +94,13 @@ void BuildTable(const Fractal& f, int number, int length, StepTable& t) {
         t.shiftX[i] = t.shiftY[i] = shift;
         break;
       case 131: t.shiftX[i] = EvenCharacterAt(f.record.customString1, i) ? 1.0 : 0.0; break;
+      case 200: {
+        const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
+        t.shiftX[i] = r1 * (2.0 * M1);
+        t.multiplier[i] = Jitter(M3, r2, M2);
+        t.shiftY[i] = r3 * (2.0 * M1);
+        break;
+      }
       default: break;
     }
   }
@@ -430,6 +439,16 @@ void StepwiseDeep::StepWith(const Fractal& f, const StepTable& t, int i, BigFloa
         mpfr_add_d(c, c, M2, MPFR_RNDN);
       }
       break;
+    case 200:
+      // X = r1·2M1 + (x² − y² − 0.7) − M1;  Y = r3·2M1 + ((M3 ±r2 M2)·x·y + 0.27015) − M1
+      mpfr_sub_d(a, a, 0.7, MPFR_RNDN);
+      mpfr_add_d(a, a, t.shiftX[i], MPFR_RNDN);
+      mpfr_sub_d(a, a, M1, MPFR_RNDN);
+      mpfr_mul_d(c, c, t.multiplier[i], MPFR_RNDN);
+      mpfr_add_d(c, c, 0.27015, MPFR_RNDN);
+      mpfr_add_d(c, c, t.shiftY[i], MPFR_RNDN);
+      mpfr_sub_d(c, c, M1, MPFR_RNDN);
+      break;
     default: break;
   }
   mpfr_swap(x.get(), a);
@@ -449,7 +468,9 @@ bool StepwiseDeep::EscapesAfter(const Fractal& f, int, double X, double Y,
 }
 
 bool StepwiseDeep::Test(const Fractal& f, double X, double Y) const {
-  return number_ == 104 ? Outside<104>(X, Y, f.bailout) : Outside<100>(X, Y, f.bailout);
+  if (number_ == 104) return Outside<104>(X, Y, f.bailout);
+  if (number_ == 200) return Outside<200>(X, Y, f.bailout);
+  return Outside<100>(X, Y, f.bailout);
 }
 
 namespace {
@@ -485,6 +506,9 @@ struct OffsetStep {
     } else if constexpr (N == 128) {
       nzx = M3 * (dxx - dyy) + dcx;
       nzy = M4 * dxy + dcy;
+    } else if constexpr (N == 200) {  // c is not in the step: the pixel is only its start
+      nzx = dxx - dyy;
+      nzy = t.multiplier[i] * dxy;
     } else {  // 131
       nzx = (dxx - dyy) + dcx;
       nzy = 2.0 * dxy + dcy;
@@ -575,6 +599,7 @@ void StepwiseDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit
     case 119: Follow<119>(*this, f, orbit, runs, dcx, dcy, n, out); break;
     case 121: Follow<121>(*this, f, orbit, runs, dcx, dcy, n, out); break;
     case 128: Follow<128>(*this, f, orbit, runs, dcx, dcy, n, out); break;
+    case 200: Follow<200>(*this, f, orbit, runs, dcx, dcy, n, out); break;
     default: Follow<131>(*this, f, orbit, runs, dcx, dcy, n, out); break;
   }
 }

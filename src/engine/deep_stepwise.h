@@ -1,7 +1,7 @@
 // Deep paths of the formulas whose step changes with the iteration: the random formulas whose
-// draws are the same for every pixel (100, 104, 105, 119), the iteration's own multiplier
-// (107), its parity (121), a shift that grows with it (128) and one the fractal's text
-// switches (131).
+// draws are the same for every pixel (100, 104, 105, 119, and the Julia-type 200), the
+// iteration's own multiplier (107), its parity (121), a shift that grows with it (128) and one
+// the fractal's text switches (131).
 //
 // Each of them is polynomial in the orbit and c (abs folds through the signs of the
 // reference and the pixel), with coefficients and shifts that depend only on the iteration
@@ -40,9 +40,9 @@ namespace deep_stepwise {
 // The constants of each iteration i of one fractal's formula.
 struct StepTable {
   // The multiplier of the step's quadratic term (100, 104, 105: the jittered 2 of x·y; 107:
-  // i·M1; 119: the jittered k of |x| and |y|), and the shifts added to X and Y before the
-  // modifier is taken off (r·2M of the draws; 128: the grown shift; 131: 1 where the
-  // character is even).
+  // i·M1; 119: the jittered k of |x| and |y|; 200: the jittered M3 of x·y), and the shifts
+  // added to X and Y before the modifier is taken off (r·2M of the draws; 128: the grown
+  // shift; 131: 1 where the character is even).
   std::vector<double> multiplier, shiftX, shiftY;
   int Length() const { return static_cast<int>(multiplier.size()); }
 };
@@ -53,7 +53,7 @@ class StepwiseDeep final : public DeepFormula {
   int number() const { return number_; }
 
   void StartPoint(const Fractal& f, double& x, double& y) const override;
-  bool StartsAtPoint() const override { return number_ == 131; }
+  bool StartsAtPoint() const override { return number_ == 131 || number_ == 200; }
   void ReferenceStep(const Fractal& f, int i, BigFloat& x, BigFloat& y, const BigFloat& cx,
                      const BigFloat& cy, ReferenceScratch& scratch) const override;
   bool Escapes(const Fractal& f, double x, double y) const override;
@@ -73,7 +73,8 @@ class StepwiseDeep final : public DeepFormula {
   std::string PlanText(const Fractal& f) const override;
 
  private:
-  // The formula's test on the point after a step (X² + Y², or X² − Y² for 104; kind A).
+  // The formula's test on the point after a step (X² + Y², or X² − Y² for 104; kind A, 200's
+  // kind B).
   bool Test(const Fractal& f, double X, double Y) const;
 
   int number_;

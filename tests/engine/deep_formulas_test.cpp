@@ -113,11 +113,18 @@ TEST(DeepFormulas, MatchTheBruteForceFarBelowDoublePrecision) {
   }
 }
 
-TEST(DeepFormulas, JuliaTypeFormulaAtOneInTenToTheHundred) {
-  const std::vector<DeepPicture> pictures = Pictures("1e-100");
-  ASSERT_EQ(pictures.size(), 1u);
-  EXPECT_EQ(pictures[0].formula, 2);
-  EXPECT_TRUE(deep_family::QuadraticDeepByNumber(2)->StartsAtPoint());
+// The pictures at 1e-100 (against the brute force above) are of Julia-type formulas, whose
+// orbits start at the pixel's own point: 2, the same step at every iteration, and 200, whose
+// draws change it at every iteration.
+TEST(DeepFormulas, JuliaTypeFormulasAtOneInTenToTheHundred) {
+  std::set<int> formulas;
+  for (const DeepPicture& p : Pictures("1e-100")) {
+    formulas.insert(p.formula);
+    const DeepFormula* deep = BruteForceDeepByNumber(p.formula);
+    ASSERT_NE(deep, nullptr) << p.name;
+    EXPECT_TRUE(deep->StartsAtPoint()) << p.name;
+  }
+  EXPECT_EQ(formulas, (std::set<int>{2, 200}));
 }
 
 TEST(DeepFormulas, SamePictureOnOneTwoAndThreeThreads) {

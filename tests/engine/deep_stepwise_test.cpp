@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 
@@ -68,7 +69,8 @@ std::vector<double> Points(const deep_stepwise::HeldRun& run) {
 // come much nearer 0 than the reference point (104, whose reference goes on far past its
 // pixels: without the restarts about half of its 1e-30 picture is wrong). Each restart goes on
 // at the pixel's own iteration, so the pictures stay the brute force's; the runs for later
-// iterations stay few.
+// iterations stay few. (200's c only starts the orbit: its runs from 0 are the same for every
+// view, and its pixels go on along them from their own points.)
 TEST(DeepStepwise, PixelsRestartAtTheirOwnIteration) {
   struct Case {
     const char* picture;
@@ -82,6 +84,7 @@ TEST(DeepStepwise, PixelsRestartAtTheirOwnIteration) {
       {"f119_1e-30", 1.01},
       {"f128_1e-120", 1.01},
       {"f131_1e-120", 1.01},
+      {"f200_2_1e-120", 1.01},  // the centre escapes beside a Julia set, before 44 % of them
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
@@ -139,6 +142,7 @@ TEST(DeepStepwise, PicturesStayTheSameWhateverRunsAreDropped) {
       {"f104_1e-30", false, 3},  // every restart makes its run, dropped at once
       {"f131_1e-120", true, 3},  // the least recently used ones dropped
       {"f121_1e-30", false, 0},  // the start run every pixel is on, dropped as it is made
+      {"f200_2_1e-120", false, 1},  // Julia-type: the run from 0 where the centre escaped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
@@ -206,5 +210,35 @@ TEST(DeepStepwise, HeldRunsOutliveTheirDropAndAreOnlyAsLongAsNeeded) {
     const deep_stepwise::HeldRun run = deep_stepwise::RunFor(g, *fresh, n);
     EXPECT_EQ(run.length, std::min(more + 1, full.length));
     EXPECT_EQ(Points(run), std::vector<double>(whole.begin(), whole.begin() + 2 * run.length));
+  }
+}
+
+// Each formula's own escape test on the point after a step, at and about the bailout, with
+// the value a NaN: kind A (100, 131) lets it escape, 200's kind B keeps it (v ≥ B); 104 takes
+// X² − Y². The reference runs end and the pixels escape by these.
+TEST(DeepStepwise, EscapeTestsAreTheFormulasOwnKinds) {
+  const double nan = std::nan("");
+  const double below = std::nextafter(2.0, 0.0);  // (below, 0) is just inside a bailout of 4
+  struct Case {
+    int formula;
+    double X, Y;
+    bool escapes;
+  };
+  const Case cases[] = {
+      {100, 2, 0, true},          {100, below, 0, false}, {100, nan, 0, true},
+      {100, 0, nan, true},        {131, nan, nan, true},  {104, 3, 2.5, false},
+      {104, 2, 0, true},          {104, nan, 0, true},    {200, 2, 0, true},
+      {200, 0, -2, true},         {200, below, 0, false}, {200, 1.5, 1.5, true},
+      {200, nan, 0, false},       {200, 0, nan, false},   {200, nan, nan, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("formula " + std::to_string(c.formula) + " at " + std::to_string(c.X) + ", " +
+                 std::to_string(c.Y));
+    Fractal f;
+    f.formula = FormulaByNumber(c.formula);
+    f.bailout = 4;
+    const deep_stepwise::StepwiseDeep& deep = *deep_stepwise::StepwiseDeepByNumber(c.formula);
+    FormulaRandom rng(0);
+    EXPECT_EQ(deep.EscapesAfter(f, 3, c.X, c.Y, rng), c.escapes);
   }
 }
