@@ -237,9 +237,10 @@ bool Bisect(const Fractal& f, const deep_stepwise::StepwiseDeep& d, double inX, 
 // The bits of the deepest picture, with a margin: a bisected point is used at every depth.
 constexpr long kBisectBits = 560;
 
-// The bits of a pulled-back point (LocateJulia), and how many steps it is pulled back: its
-// orbit stays about 2^-1500 near its Julia set's, far finer than the deepest picture's pixels.
-constexpr long kJuliaBits = 800;
+// The bits of a pulled-back point (LocateJulia), and how many steps it is pulled back: it
+// lies some 1e-450 from its Julia set (each step about doubles distances), held to 1e-360,
+// finer than the pixels of the deepest view these formulas go to (about 1e-300).
+constexpr long kJuliaBits = 1200;
 constexpr int kPullBackSteps = 1500;
 
 // (x, y) <- a preimage under formula 200's step i: with u = x² − y² and v = x·y taken back out
