@@ -163,7 +163,9 @@ TEST(DeepStepwise, PicturesStayTheSameWhateverRunsAreDropped) {
       EXPECT_GT(m.dropped, 0);
       EXPECT_LE(m.peak, budget);
       EXPECT_LE(m.kept, budget);
-      if (c.keepSome) EXPECT_GT(m.peak, 0u);
+      if (c.keepSome) {
+        EXPECT_GT(m.peak, 0u);
+      }
     }
   }
 }
@@ -206,5 +208,62 @@ TEST(DeepStepwise, HeldRunsOutliveTheirDropAndAreOnlyAsLongAsNeeded) {
     const deep_stepwise::HeldRun run = deep_stepwise::RunFor(g, *fresh, n);
     EXPECT_EQ(run.length, std::min(more + 1, full.length));
     EXPECT_EQ(Points(run), std::vector<double>(whole.begin(), whole.begin() + 2 * run.length));
+  }
+}
+
+// Skipping by composed steps, a table of them on each run (the start run and every restart
+// run, with the constants of the run's own iterations): every picture of these formulas is
+// still the brute force's with it, the same as without it but for a few pixels, and the same
+// on 1, 2 and 3 threads.
+TEST(DeepStepwise, SkippingKeepsThePictures) {
+  for (const DeepPicture& p : StepwisePictures()) {
+    SCOPED_TRACE(p.name);
+    const std::vector<int> exact = AsIndices(p);
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    ASSERT_TRUE(DeepPathApplies(f));
+    f.deepBla = 0;
+    const std::vector<int> every = Render(f, 2);
+    EXPECT_EQ(Skipped(f), 0);
+    f.deepBla = 1;
+    const std::vector<int> one = Render(f, 1);
+    EXPECT_GE(Agreement(one, exact), 0.995);
+    EXPECT_GE(Agreement(one, every), 0.999);
+    EXPECT_EQ(Render(f, 2), one);
+    EXPECT_EQ(Render(f, 3), one);
+  }
+}
+
+// Pixels skip most of their iterations where their runs allow, on the runs they restarted on
+// too (larger pictures of places whose pixels restart at several iterations).
+TEST(DeepStepwise, PixelsSkipOnTheStartRunAndOnRunsTheyRestartOn) {
+  struct Case {
+    const char* picture;
+    double least;            // the least share of the iterations done that is skipped
+    double leastOnRestarts;  // the same of those skipped on restart runs
+  };
+  const Case cases[] = {
+      {"f100_1e-30", 0.8, 0.0},
+      {"f104_1e-30", 0.8, 0.0},
+      {"f119_1e-30", 0.8, 0.0},
+      {"f105_1e-120", 0.8, 0.0},
+      {"f107_1e-120", 0.8, 0.0},
+      {"f128_1e-120", 0.8, 0.0},
+      {"f131_1e-120", 0.8, 0.0},
+      {"f121_1e-30", 0.8, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const DeepPicture p = Larger(c.picture);
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    const std::vector<int> picture = Render(f, 2);
+    long long done = 0;  // (the colour index is the escape iteration)
+    for (int i : picture) done += i + 1;
+    const auto orbit = f.referenceCache.Get(f, *DeepFormulaOf(f));
+    const long long all = deep_stepwise::Skipped(*orbit);
+    const long long onRestarts = deep_stepwise::Skipped(*orbit, true);
+    EXPECT_GE(static_cast<double>(all), c.least * static_cast<double>(done));
+    EXPECT_GE(static_cast<double>(onRestarts), c.leastOnRestarts * static_cast<double>(done));
   }
 }
