@@ -377,3 +377,54 @@ TEST(DeepStepwise, ComposedStepsOfALaterRunAreTheFormulasOwnSteps) {
     EXPECT_GE(tried, 8 * 12);
   }
 }
+
+// One step's linearisation a hair off its fold, on both sides, and on it (and well off it on
+// the fold's negative side): within its radius
+// the remainder stays within the tolerance in every direction (so no offset within it crosses
+// the fold, which would leave a remainder of the size of the step itself); on the fold the
+// step is never skipped. 121 folds only at even iterations, through the sign of its unfolded
+// value M1·(X² − Y²).
+TEST(DeepStepwise, LinearisedStepStaysOnItsSideOfTheFold) {
+  struct Case {
+    const char* picture;
+    int i;
+    double X, Y;
+    bool skippable;  // false: the radius must be 0
+  };
+  const double tiny = 3e-17;
+  const Case cases[] = {
+      {"f105_1e-30", 10, tiny, -0.6, true},        {"f105_1e-30", 11, -0.7, -tiny, true},
+      {"f105_1e-30", 12, 0.0, 0.4, false},         {"f119_1e-30", 10, -tiny, 0.3, true},
+      {"f119_1e-30", 11, 0.5, tiny, true},         {"f119_1e-30", 12, 0.5, 0.0, false},
+      {"f121_1e-30", 10, 0.5, 0.5 + 1e-16, true},  {"f121_1e-30", 12, -0.5 - 1e-16, 0.5, true},
+      {"f121_1e-30", 14, 0.5, -0.5, false},        {"f121_1e-30", 11, 0.5, 0.5, true},
+      {"f105_1e-30", 13, -0.4, 0.3, true},         {"f119_1e-30", 13, 0.2, -0.45, true},
+  };
+  const double tolerance = kBlaTolerance;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " at " + std::to_string(c.i));
+    const DeepPicture p = LoadPicture(kFixtures + c.picture + ".txt");
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    const deep_stepwise::StepwiseDeep& deep = *deep_stepwise::StepwiseDeepOf(f);
+    const auto table = deep_stepwise::TableFor(f, deep, c.i + 1);
+    const double P = f.modifier1 * (c.X * c.X - c.Y * c.Y);
+    StepLinearisation lin;
+    ASSERT_TRUE(deep.LineariseAt(f, *table, c.i, c.X, c.Y, P, tolerance, lin));
+    if (!c.skippable) {
+      EXPECT_EQ(lin.radius, 0.0);
+      continue;
+    }
+    ASSERT_GT(lin.radius, 0.0);
+    const BigFloat cx(0.1, 200), cy(-0.2, 200);
+    for (int d = 0; d < 16; ++d) {
+      const double r = 0.999 * lin.radius;
+      const double zx = r * std::cos(d * M_PI / 8), zy = r * std::sin(d * M_PI / 8);
+      double ox, oy;
+      ExactSteps(f, deep, *table, cx, cy, c.i, 1, c.X, c.Y, zx, zy, 0, 0, ox, oy);
+      const double lx = lin.a[0] * zx + lin.a[1] * zy, ly = lin.a[2] * zx + lin.a[3] * zy;
+      EXPECT_LE(std::hypot(ox - lx, oy - ly), 1.01 * tolerance * std::hypot(lx, ly))
+          << "direction " << d;
+    }
+  }
+}
