@@ -238,7 +238,7 @@ TEST(DeepStepwise, SkippingKeepsThePictures) {
 // Pixels skip most of their iterations where their runs allow, on the runs they restarted on
 // too (larger pictures of places whose pixels restart at several iterations; more iterations
 // than the fixture's where pixels that stay go on past their first run's end), and the
-// pictures stay those of every step taken.
+// pictures stay those of every step taken, on 1, 2 and 3 threads where restart runs skip.
 TEST(DeepStepwise, PixelsSkipOnTheStartRunAndOnRunsTheyRestartOn) {
   struct Case {
     const char* picture;
@@ -272,6 +272,12 @@ TEST(DeepStepwise, PixelsSkipOnTheStartRunAndOnRunsTheyRestartOn) {
               c.leastOnRestarts * static_cast<double>(done));
     if (c.leastOnRestarts > 0) {
       EXPECT_GT(deep_stepwise::Skipped(*orbit, true), 0);
+      // Whichever thread makes a run and its table first, the same picture.
+      for (int threads : {1, 3}) {
+        Fractal h;
+        ShowFormulaPicture(h, p);
+        EXPECT_EQ(Render(h, threads), picture) << threads << " threads";
+      }
     }
     Fractal g;
     ShowFormulaPicture(g, p);
