@@ -283,6 +283,12 @@ TEST(DeepStepwise, PixelsSkipOnTheStartRunAndOnRunsTheyRestartOn) {
     ShowFormulaPicture(g, p);
     g.deepBla = 0;
     EXPECT_GE(Agreement(picture, Render(g, 2)), 0.999);
+    // A restart run's table counts with its points in the runs' budget.
+    const std::size_t kept = deep_stepwise::RunsKept(*orbit).kept;
+    const std::size_t points = deep_stepwise::RunsKept(*g.referenceCache.Kept()).kept;
+    if (points > 0) {
+      EXPECT_GT(kept, points);
+    }
   }
 }
 
