@@ -340,8 +340,7 @@ bool RunAt(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orb
 // The run's composed steps for pixels with |dc| <= dcMax into run.bla, made on first use (or
 // again for another dcMax); none when dcMax is 0. A restart run's table is counted with its
 // points in the budget, and dropped with them.
-void AttachBla(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit,
-               Runs& runs, double dcMax, Run& run) {
+void AttachBla(const Fractal& f, const StepwiseDeep& deep, Runs& runs, double dcMax, Run& run) {
   run.bla = nullptr;
   if (dcMax == 0 || run.length < 4) return;
   const auto make = [&] {
@@ -366,7 +365,6 @@ void AttachBla(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit&
       }
     }
     if (table->runCount > 0) run.bla = table;
-    (void)orbit;
     return;
   }
   const Slot& slot = *run.hold;
@@ -391,7 +389,7 @@ void AttachBla(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit&
 bool RunWithBla(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit,
                 Runs& runs, int n, int iterations, double dcMax, Run& run) {
   if (!RunAt(f, deep, orbit, runs, n, iterations, run)) return false;
-  AttachBla(f, deep, orbit, runs, dcMax, run);
+  AttachBla(f, deep, runs, dcMax, run);
   return true;
 }
 
