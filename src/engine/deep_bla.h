@@ -25,14 +25,17 @@
 // (0 at a point that escapes), so a skipped point is never one where the pixel escapes or
 // rebases; the landing point is tested as every exact step's is.
 //
+// The formulas whose step changes with the iteration make the same tree of each run of theirs
+// from single steps they give themselves (BlaTableOfSteps, engine/deep_stepwise.h).
+//
 // The coefficients are of the type T of BlaStepOf, so a wider number type can take double's
 // place where doubles run out.
 #pragma once
 
 #include <atomic>
 #include <climits>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -146,9 +146,9 @@ std::shared_ptr<BlaTable> RunBlaTable(const Fractal& f, const StepwiseDeep& deep
     BlaStep& s = singles[k];
     std::copy(lin.a, lin.a + 4, s.a);
     std::copy(lin.b, lin.b + 4, s.b);
-    // No pixel within the radius restarts here (|W + z| >= |W| − |z| >= 2|W|/3 in the larger
-    // coordinate, far above a thousandth of |W|), nor passes the formula's test anywhere in
-    // the square about W the radius spans.
+    // No pixel within the radius restarts here (with |z| <= |W|/3, W + z keeps more than half
+    // of W's larger coordinate, far above a thousandth of it), nor passes the formula's test
+    // anywhere in the square about W the radius spans.
     double r = std::min(lin.radius, std::hypot(X, Y) / 3);
     if (!(r > 0) || !SquareStaysInside(deep.number(), f.bailout, X, Y, 0)) r = 0;
     for (int halvings = 0;
