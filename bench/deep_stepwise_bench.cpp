@@ -2,10 +2,14 @@
 // on 2 threads at the place of one of the deep formula pictures of the tests, 1e-100 high
 // unless told: seconds, processor seconds, the runs that start at later iterations which its
 // pixels needed and how many pixel restarts used them, and the memory of those runs: the most
-// kept at once and how many were dropped to stay within the budget.
-// Usage: deep_stepwise_bench [--run-budget=BYTES] FIXTURE [height [width height-in-pixels]]
+// kept at once and how many were dropped to stay within the budget; and the iterations its
+// pixels skipped by composed steps, and on the runs they restarted on.
+// Usage: deep_stepwise_bench [--run-budget=BYTES] [--iterations=N] [--no-bla]
+//                            FIXTURE [height [width height-in-pixels]]
 //   BYTES    the bytes of runs the orbit keeps (default 256 MiB); a small one times how much
 //            making dropped runs again costs
+//   N        the iteration count instead of the fixture's
+//   --no-bla every pixel takes every step
 //   FIXTURE  a picture of tests/engine/fixtures/deep_formulas (formula, parameters, centre
 //            and iteration count are taken from it)
 #include <cstdio>
@@ -25,15 +29,26 @@
 #include "deep_bench.h"
 
 int main(int argc, char** argv) {
-  const std::string budgetFlag = "--run-budget=";
-  if (argc > 1 && std::string(argv[1]).rfind(budgetFlag, 0) == 0) {
-    deep_stepwise::SetRunBudget(std::strtoull(argv[1] + budgetFlag.size(), nullptr, 10));
-    --argc;
-    ++argv;
+  const std::string budgetFlag = "--run-budget=", countFlag = "--iterations=";
+  int count = 0;
+  bool bla = true;
+  for (; argc > 1 && std::string(argv[1]).rfind("--", 0) == 0; --argc, ++argv) {
+    const std::string flag = argv[1];
+    if (flag.rfind(budgetFlag, 0) == 0) {
+      deep_stepwise::SetRunBudget(std::strtoull(argv[1] + budgetFlag.size(), nullptr, 10));
+    } else if (flag.rfind(countFlag, 0) == 0) {
+      count = std::atoi(argv[1] + countFlag.size());
+    } else if (flag == "--no-bla") {
+      bla = false;
+    } else {
+      std::fprintf(stderr, "deep_stepwise_bench: unknown option %s\n", argv[1]);
+      return 2;
+    }
   }
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: deep_stepwise_bench [--run-budget=BYTES] FIXTURE [height [width rows]]\n");
+                 "usage: deep_stepwise_bench [--run-budget=BYTES] [--iterations=N] [--no-bla] "
+                 "FIXTURE [height [width rows]]\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -50,7 +65,7 @@ int main(int argc, char** argv) {
   const char* height = argc > 2 ? argv[2] : "1e-100";
   const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
   const int rows = argc > 4 ? std::atoi(argv[4]) : 1080;
-  const int iterations = std::stoi(keys["iterations"]);
+  const int iterations = count > 0 ? count : std::stoi(keys["iterations"]);
 
   Fractal f;
   f.formula = FormulaByNumber(std::stoi(keys["formula"]));
@@ -59,6 +74,7 @@ int main(int argc, char** argv) {
   std::istringstream m(keys["modifiers"]);
   m >> f.modifier1 >> f.modifier2 >> f.modifier3 >> f.modifier4;
   f.deepZoom = 1;
+  f.deepBla = bla ? 1 : 0;
   f.renderWidth = width;
   f.renderHeight = rows;
   f.renderThreads = 2;
@@ -75,18 +91,24 @@ int main(int argc, char** argv) {
   int runs = 0;
   long long restarts = 0;
   deep_stepwise::RunMemory memory;
+  long long skipped = 0, skippedOnRestarts = 0;
   if (const DeepFormula* deep = DeepFormulaOf(f)) {
     const auto orbit = f.referenceCache.Get(f, *deep);
     runs = deep_stepwise::RestartRuns(*orbit);
     restarts = deep_stepwise::Restarts(*orbit);
     memory = deep_stepwise::RunsKept(*orbit);
+    skipped = deep_stepwise::Skipped(*orbit);
+    skippedOnRestarts = deep_stepwise::Skipped(*orbit, true);
   }
   std::printf("formula %s  %s high  %d x %d  %d iterations  %.3f s, processor %.3f s  "
               "%.3g iterations, escapes up to %d, %d never  restart runs %d, pixel restarts "
-              "%lld  runs kept at most %.1f KiB of %.1f KiB, %d dropped  deep path: %s\n",
+              "%lld  runs kept at most %.1f KiB of %.1f KiB, %d dropped  skipping %s: %.3g iterations "
+              "skipped (%.1f %%), %.3g on restart runs  deep path: %s\n",
               keys["formula"].c_str(), height, width, rows, iterations, t.seconds, t.processor,
               static_cast<double>(t.done), t.most, t.never, runs, restarts,
               memory.peak / 1024.0, deep_stepwise::RunBudget() / 1024.0, memory.dropped,
-              DeepPathApplies(f) ? "yes" : "no");
+              bla ? "on" : "off", static_cast<double>(skipped),
+              t.done > 0 ? 100.0 * static_cast<double>(skipped) / static_cast<double>(t.done) : 0.0,
+              static_cast<double>(skippedOnRestarts), DeepPathApplies(f) ? "yes" : "no");
   return 0;
 }

@@ -154,6 +154,45 @@ void Finish(WideBlaTable& table, int k) {
   }
 }
 
+// The levels of run k of the table composed from its single steps (their radii as the
+// formula and the pixel loop's tests bound them; consumed).
+template <class Table, class T>
+void ComposeRun(std::vector<typename Table::Step>& singles, const T& dcMax, int threads,
+                Table& table, int k) {
+  using Step = typename Table::Step;
+  typename Table::Run& run = table.runs[k];
+  run.steps = static_cast<int>(singles.size());
+  // The levels from 1 on one after the other in one array: steps / 2, steps / 4, ... (pixels
+  // take single steps exactly, so the table keeps none).
+  int total = 0;
+  run.levels = 1;
+  for (int n = run.steps / 2; n >= 1 && run.levels < 32; n /= 2) {
+    run.first[run.levels] = total;
+    run.count[run.levels] = n;
+    total += n;
+    ++run.levels;
+  }
+  run.nodes.resize(total);
+  for (int l = 1; l < run.levels; ++l) {
+    const Step* below = l == 1 ? singles.data() : run.nodes.data() + run.first[l - 1];
+    Step* level = run.nodes.data() + run.first[l];
+    InParts(run.count[l], threads, [&](int first, int last) {
+      for (int j = first; j < last; ++j) level[j] = Compose(below[2 * j], below[2 * j + 1], dcMax);
+    });
+  }
+  // |zx| and |zy| below r/√2 put |z| below r.
+  for (Step& s : run.nodes) s.r = s.r * Of(0.70710678118654752, dcMax);
+  Finish(table, k);
+  run.radiusFirst.assign(run.steps + 1, 0);
+  run.radii.reserve(total);
+  for (int q = 0; q < run.steps; ++q) {
+    run.radiusFirst[q] = static_cast<int>(run.radii.size());
+    for (int l = 1; l < run.levels && (q & ((1 << l) - 1)) == 0 && (q >> l) < run.count[l]; ++l)
+      run.radii.push_back(run.At(l, q >> l).r);
+  }
+  run.radiusFirst[run.steps] = static_cast<int>(run.radii.size());
+}
+
 template <class Table, class T>
 std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
                                    const ReferenceOrbit& orbit, const T& dcMax,
@@ -179,38 +218,10 @@ std::shared_ptr<const Table> Build(const Fractal& f, const DeepFormula& deep,
       run.steps = 0;
       continue;
     }
-    // The single steps apart; the levels from 1 on one after the other in one array:
-    // steps / 2, steps / 4, ... (pixels take single steps exactly, so the table keeps none).
     std::vector<Step> singles(run.steps);
     if (!SingleSteps<T>(f, deep, orbit, run, dcMax, tolerance, threads, singles.data()))
       return nullptr;
-    int total = 0;
-    run.levels = 1;
-    for (int n = run.steps / 2; n >= 1 && run.levels < 32; n /= 2) {
-      run.first[run.levels] = total;
-      run.count[run.levels] = n;
-      total += n;
-      ++run.levels;
-    }
-    run.nodes.resize(total);
-    for (int l = 1; l < run.levels; ++l) {
-      const Step* below = l == 1 ? singles.data() : run.nodes.data() + run.first[l - 1];
-      Step* level = run.nodes.data() + run.first[l];
-      InParts(run.count[l], threads, [&](int first, int last) {
-        for (int j = first; j < last; ++j) level[j] = Compose(below[2 * j], below[2 * j + 1], dcMax);
-      });
-    }
-    // |zx| and |zy| below r/√2 put |z| below r.
-    for (Step& s : run.nodes) s.r = s.r * Of(0.70710678118654752, dcMax);
-    Finish(*table, k);
-    run.radiusFirst.assign(run.steps + 1, 0);
-    run.radii.reserve(total);
-    for (int q = 0; q < run.steps; ++q) {
-      run.radiusFirst[q] = static_cast<int>(run.radii.size());
-      for (int l = 1; l < run.levels && (q & ((1 << l) - 1)) == 0 && (q >> l) < run.count[l]; ++l)
-        run.radii.push_back(run.At(l, q >> l).r);
-    }
-    run.radiusFirst[run.steps] = static_cast<int>(run.radii.size());
+    ComposeRun(singles, dcMax, threads, *table, k);
   }
   return table;
 }
@@ -243,17 +254,44 @@ std::shared_ptr<const WideBlaTable> BuildWideBlaTable(const Fractal& f, const De
   return Build<WideBlaTable>(f, deep, orbit, dcMax, tolerance);
 }
 
-std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula& deep,
-                                            const ReferenceOrbit& orbit) {
-  if (f.deepBla == 0) return nullptr;
+std::shared_ptr<BlaTable> BlaTableOfSteps(std::vector<BlaStep> singles, int start,
+                                          double dcMax, double tolerance, int threads) {
+  if (singles.empty()) return nullptr;
+  auto table = std::make_shared<BlaTable>();
+  table->dcMax = dcMax;
+  table->tolerance = tolerance;
+  table->runs[0].start = start;
+  table->runCount = 1;
+  ComposeRun(singles, dcMax, std::max(1, std::min(threads, 8)), *table, 0);
+  return table;
+}
+
+std::size_t BlaTableBytes(const BlaTable& table) {
+  std::size_t bytes = sizeof table;
+  for (int k = 0; k < table.runCount; ++k) {
+    const BlaTable::Run& run = table.runs[k];
+    bytes += run.nodes.capacity() * sizeof(BlaStep) + run.radii.capacity() * sizeof(double) +
+             run.radiusFirst.capacity() * sizeof(int);
+  }
+  return bytes;
+}
+
+double BlaReach(const Fractal& f, const ReferencePlan& plan) {
   // The largest offset of the view's samples from the point iterated, rounded up to a power
   // of 2 so that a zoom on the centre keeps the table for a while.
   const double w = f.view.Width().ToDouble(), h = f.view.Height().ToDouble();
   double ox = 0, oy = 0;
-  ReferenceOffset(f, orbit, ox, oy);
+  ReferenceOffset(f, plan, ox, oy);
   const double reach = 0.5 * std::hypot(w, h) + std::hypot(ox, oy);
-  if (!(reach > 0) || !std::isfinite(reach)) return nullptr;
-  const double dcMax = std::ldexp(1.0, std::ilogb(reach) + 1);
+  if (!(reach > 0) || !std::isfinite(reach)) return 0;
+  return std::ldexp(1.0, std::ilogb(reach) + 1);
+}
+
+std::shared_ptr<const BlaTable> BlaTableFor(const Fractal& f, const DeepFormula& deep,
+                                            const ReferenceOrbit& orbit) {
+  if (f.deepBla == 0) return nullptr;
+  const double dcMax = BlaReach(f, orbit);
+  if (dcMax == 0) return nullptr;
   std::lock_guard<std::mutex> lock(orbit.blaMutex);
   if (!orbit.bla || orbit.bla->dcMax != dcMax) {
     orbit.bla.reset();

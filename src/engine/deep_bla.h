@@ -25,6 +25,9 @@
 // (0 at a point that escapes), so a skipped point is never one where the pixel escapes or
 // rebases; the landing point is tested as every exact step's is.
 //
+// The formulas whose step changes with the iteration make the same tree of each run of theirs
+// from single steps they give themselves (BlaTableOfSteps, engine/deep_stepwise.h).
+//
 // The coefficients are of the type T of BlaStepOf, so a wider number type can take double's
 // place where doubles run out.
 #pragma once
@@ -32,6 +35,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,6 +45,7 @@
 class Fractal;
 class DeepFormula;
 struct ReferenceOrbit;
+struct ReferencePlan;
 
 template <class T>
 struct BlaStepOf {
@@ -210,6 +215,19 @@ constexpr double kBlaTolerance = 0x1p-40;
 std::shared_ptr<const BlaTable> BuildBlaTable(const Fractal& f, const DeepFormula& deep,
                                               const ReferenceOrbit& orbit, double dcMax,
                                               double tolerance = kBlaTolerance);
+
+// The table of one run of points whose single steps a formula gives some other way (one per
+// point from `start` on, their radii already kept short of every test the pixel loop makes
+// at their points): its tree starts at point `start`. Null without steps.
+std::shared_ptr<BlaTable> BlaTableOfSteps(std::vector<BlaStep> singles, int start,
+                                          double dcMax, double tolerance, int threads);
+
+// The memory a table holds.
+std::size_t BlaTableBytes(const BlaTable& table);
+
+// The dcMax of tables for pictures of the fractal's current view against this orbit's point:
+// a power of 2 above the view's largest offset from it (0 when there is none in doubles).
+double BlaReach(const Fractal& f, const ReferencePlan& plan);
 
 // The table for pictures of the fractal's current view (kept with the orbit while the view's
 // largest offset stays within the same power of 2), or null when the formula has none or

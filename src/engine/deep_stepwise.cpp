@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "engine/formula_random.h"
 #include "engine/fractal.h"
@@ -142,8 +143,14 @@ struct Slot {
   bool ready = false;     // made, and accounted
   bool complete = false;  // ended before `want` (escaped, left doubles, or the orbit's end)
   bool kept = false;      // in the cache's recency list, its bytes counted
-  std::size_t bytes = 0;
+  std::size_t bytes = 0;  // its points' and its table's
   std::list<int>::iterator where;
+  // Its composed steps for pixels with |dc| <= blaDcMax, made on first use (under blaMaking;
+  // their bytes are in `bytes` while kept).
+  mutable std::mutex blaMaking;
+  mutable std::shared_ptr<const BlaTable> bla;
+  mutable double blaDcMax = 0;
+  mutable std::size_t blaBytes = 0;
 };
 
 // A run of the orbit that starts at iteration `first`: its points W_first, W_first+1, …, and
@@ -154,6 +161,7 @@ struct Run {
   const double* unfolded = nullptr;
   int first = 0, length = 0;
   std::shared_ptr<const Slot> hold;
+  std::shared_ptr<const BlaTable> bla;  // its composed steps, or null
 };
 
 // The runs kept with one reference orbit.
@@ -166,6 +174,11 @@ struct Runs {
   int dropped = 0;
   std::atomic<int> made{0};
   std::atomic<long long> restarts{0};
+  // The composed steps of the orbit's own two runs (outside the budget, as their points are),
+  // by the run's first point.
+  std::mutex ownBlaMutex;
+  std::map<const double*, std::shared_ptr<const BlaTable>> ownBla;
+  std::atomic<long long> skipped{0}, skippedOnRestarts{0};
 };
 
 const StepwiseDeep* Members() {
@@ -234,13 +247,9 @@ void Unkeep(Runs& runs, Slot& slot) {
   slot.kept = false;
 }
 
-// Counts a slot just made in, then drops the least recently used runs until the kept bytes
-// are within the budget: the new one too when it alone exceeds it (under runs.mutex).
-void Keep(Runs& runs, Slot& slot) {
-  runs.recent.push_front(slot.n);
-  slot.where = runs.recent.begin();
-  slot.kept = true;
-  runs.keptBytes += slot.bytes;
+// Drops the least recently used runs until the kept bytes are within the budget (under
+// runs.mutex).
+void Trim(Runs& runs) {
   const std::size_t budget = runBudget.load(std::memory_order_relaxed);
   while (runs.keptBytes > budget && !runs.recent.empty()) {
     const auto oldest = runs.slots.find(runs.recent.back());
@@ -251,10 +260,20 @@ void Keep(Runs& runs, Slot& slot) {
   runs.peakBytes = std::max(runs.peakBytes, runs.keptBytes);
 }
 
+// Counts a slot just made in, then drops the least recently used runs until the kept bytes
+// are within the budget: the new one too when it alone exceeds it (under runs.mutex).
+void Keep(Runs& runs, Slot& slot) {
+  runs.recent.push_front(slot.n);
+  slot.where = runs.recent.begin();
+  slot.kept = true;
+  runs.keptBytes += slot.bytes;
+  Trim(runs);
+}
+
 void View(const std::shared_ptr<Slot>& slot, Run& run) {
   run = {slot->run.re.data(), slot->run.im.data(),
          slot->run.unfolded.empty() ? nullptr : slot->run.unfolded.data(), std::max(slot->n, 0),
-         static_cast<int>(slot->run.re.size()), slot};
+         static_cast<int>(slot->run.re.size()), slot, nullptr};
 }
 
 // The run of the orbit that starts at 0 at iteration n (n = -1: the start run), long enough
@@ -264,12 +283,12 @@ bool RunAt(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orb
            int n, int iterations, Run& run) {
   const bool ownPoints = deep.number() == 121;  // its runs also keep the unfolded values
   if (!ownPoints && n == -1) {
-    run = {orbit.re.data(), orbit.im.data(), nullptr, 0, orbit.startLength, nullptr};
+    run = {orbit.re.data(), orbit.im.data(), nullptr, 0, orbit.startLength, nullptr, nullptr};
     return true;
   }
   if (!ownPoints && n == 0) {
     run = {orbit.re.data() + orbit.rebaseStart, orbit.im.data() + orbit.rebaseStart, nullptr, 0,
-           orbit.rebaseEnd - orbit.rebaseStart, nullptr};
+           orbit.rebaseEnd - orbit.rebaseStart, nullptr, nullptr};
     return true;
   }
   // 121 starts at 0: its start run is the run from 0 at iteration 0.
@@ -324,6 +343,62 @@ bool RunAt(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orb
     }
   }
   View(slot, run);
+  return true;
+}
+
+// The run's composed steps for pixels with |dc| <= dcMax into run.bla, made on first use (or
+// again for another dcMax); none when dcMax is 0. A restart run's table is counted with its
+// points in the budget, and dropped with them.
+void AttachBla(const Fractal& f, const StepwiseDeep& deep, Runs& runs, double dcMax, Run& run) {
+  run.bla = nullptr;
+  if (dcMax == 0 || run.length < 4) return;
+  const auto make = [&] {
+    std::shared_ptr<const BlaTable> table;
+    try {
+      table = RunBlaTable(f, deep, *runs.table, run.re, run.im, run.unfolded, run.first,
+                          run.length, dcMax, f.renderThreads);
+    } catch (const std::bad_alloc&) {
+      // Beyond memory: its pixels take every step.
+    }
+    return table;
+  };
+  if (!run.hold) {  // one of the orbit's own runs
+    std::lock_guard<std::mutex> lock(runs.ownBlaMutex);
+    auto& table = runs.ownBla[run.re];
+    if (!table || table->dcMax != dcMax) {
+      table = make();
+      if (!table) {  // kept empty, so the next pixel does not make it again
+        auto none = std::make_shared<BlaTable>();
+        none->dcMax = dcMax;
+        table = none;
+      }
+    }
+    if (table->runCount > 0) run.bla = table;
+    return;
+  }
+  const Slot& slot = *run.hold;
+  std::lock_guard<std::mutex> lock(slot.blaMaking);
+  if (slot.blaDcMax != dcMax) {
+    slot.bla = make();
+    slot.blaDcMax = dcMax;
+    const std::size_t bytes = slot.bla ? BlaTableBytes(*slot.bla) : 0;
+    std::lock_guard<std::mutex> runsLock(runs.mutex);
+    if (slot.kept) {
+      Slot& counted = const_cast<Slot&>(slot);  // its bytes are the cache's, under runs.mutex
+      runs.keptBytes = runs.keptBytes - slot.blaBytes + bytes;
+      counted.bytes = counted.bytes - slot.blaBytes + bytes;
+      Trim(runs);
+    }
+    slot.blaBytes = bytes;
+  }
+  run.bla = slot.bla;
+}
+
+// RunAt, with the run's composed steps for pixels with |dc| <= dcMax when dcMax is not 0.
+bool RunWithBla(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit,
+                Runs& runs, int n, int iterations, double dcMax, Run& run) {
+  if (!RunAt(f, deep, orbit, runs, n, iterations, run)) return false;
+  AttachBla(f, deep, runs, dcMax, run);
   return true;
 }
 
@@ -516,6 +591,10 @@ struct OffsetStep {
   }
 };
 
+// Each pixel from its start, one step at a time or, where its run's table (engine/deep_bla.h)
+// has a composed step its offset fits, many at once: no point a composed step passes over
+// escapes or restarts (its radius), so only its landing point is tested, at the iteration it
+// stands for.
 template <int N>
 void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& orbit, Runs& runs,
             const double* dcx, const double* dcy, int n, int* out) {
@@ -527,16 +606,23 @@ void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& or
   const int iterations = std::min(f.iterations, table.Length());
   const bool atPoint = deep.StartsAtPoint();
   const bool restarting = !restartsOff.load(std::memory_order_relaxed);
+  const double dcMax = f.deepBla != 0 ? BlaReach(f, orbit) : 0.0;
+  // |v| < r in each coordinate (no squares, which leave double's range first).
+  auto within = [](double vx, double vy, double r) {
+    return vx < r && -r < vx && vy < r && -r < vy;
+  };
   Run start;
-  if (!RunAt(f, deep, orbit, runs, -1, iterations, start)) return;  // stopped: thrown away
+  if (!RunWithBla(f, deep, orbit, runs, -1, iterations, dcMax, start)) return;  // stopped
   Run restarted;  // a pixel's latest restart run, held while it is on it
-  long long restarts = 0;
+  long long restarts = 0, skipped = 0, skippedOnRestarts = 0;
   for (int k = 0; k < n; ++k) {
     const Run* run = &start;
     double zx = atPoint ? dcx[k] : 0.0, zy = atPoint ? dcy[k] : 0.0;
+    // Pixels beyond the tables' reach take every step.
+    const bool skipping = dcMax > 0 && within(dcx[k], dcy[k], 0.70710678118654752 * dcMax);
     int result = never;
     int check = kStopCheckSteps;
-    for (int i = 0; i < iterations; ++i) {
+    for (int i = 0; i < iterations;) {
       if (--check == 0) {
         check = kStopCheckSteps;
         if (f.StopRequested()) break;
@@ -547,7 +633,7 @@ void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& or
         // with the pixel's own value.
         zx = run->re[idx] + zx;
         zy = run->im[idx] + zy;
-        if (!RunAt(f, deep, orbit, runs, i, iterations, restarted)) return;
+        if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;
         run = &restarted;
         ++restarts;
         idx = 0;
@@ -556,23 +642,39 @@ void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& or
           break;
         }
       }
-      const double X = run->re[idx], Y = run->im[idx];
-      const double P = run->unfolded != nullptr ? run->unfolded[idx] : 0.0;
-      double nzx, nzy;
-      step(table, i, X, Y, P, zx, zy, dcx[k], dcy[k], nzx, nzy);
-      const double WX = run->re[idx + 1], WY = run->im[idx + 1];
+      double nzx, nzy, WX, WY;
+      int length = 1;
+      const BlaStep* s = nullptr;
+      if (skipping && run->bla != nullptr)
+        s = run->bla->Find(idx, iterations - i, [&](double r) { return within(zx, zy, r); },
+                           length);
+      if (s != nullptr) {
+        nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx[k] + s->b[1] * dcy[k]);
+        nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx[k] + s->b[3] * dcy[k]);
+        WX = s->landX;
+        WY = s->landY;
+        skipped += length - 1;
+        if (run == &restarted) skippedOnRestarts += length - 1;
+      } else {
+        const double X = run->re[idx], Y = run->im[idx];
+        const double P = run->unfolded != nullptr ? run->unfolded[idx] : 0.0;
+        step(table, i, X, Y, P, zx, zy, dcx[k], dcy[k], nzx, nzy);
+        WX = run->re[idx + 1];
+        WY = run->im[idx + 1];
+      }
+      i += length;  // the iteration after the step's last, i − 1
       const double wx = WX + nzx, wy = WY + nzy;
       if (Outside<N>(wx, wy, bailout)) {
-        result = static_cast<int>(i * f.colourScale);
+        result = static_cast<int>((i - 1) * f.colourScale);
         break;
       }
-      if (restarting && i + 1 < iterations &&
+      if (restarting && i < iterations &&
           std::max(std::fabs(wx), std::fabs(wy)) <
               kGlitchRatio * std::max(std::fabs(WX), std::fabs(WY))) {
         // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration.
         zx = wx;
         zy = wy;
-        if (!RunAt(f, deep, orbit, runs, i + 1, iterations, restarted)) return;
+        if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;
         run = &restarted;
         ++restarts;
       } else {
@@ -583,6 +685,8 @@ void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& or
     out[k] = result;
   }
   runs.restarts.fetch_add(restarts, std::memory_order_relaxed);
+  runs.skipped.fetch_add(skipped, std::memory_order_relaxed);
+  runs.skippedOnRestarts.fetch_add(skippedOnRestarts, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -626,6 +730,13 @@ const std::vector<int>& StepwiseNumbers() {
 int RestartRuns(const ReferenceOrbit& orbit) {
   std::lock_guard<std::mutex> lock(orbit.runsMutex);
   return orbit.stepwiseRuns ? static_cast<Runs*>(orbit.stepwiseRuns.get())->made.load() : 0;
+}
+
+long long Skipped(const ReferenceOrbit& orbit, bool onRestartRuns) {
+  std::lock_guard<std::mutex> lock(orbit.runsMutex);
+  if (!orbit.stepwiseRuns) return 0;
+  const Runs& runs = *static_cast<Runs*>(orbit.stepwiseRuns.get());
+  return onRestartRuns ? runs.skippedOnRestarts.load() : runs.skipped.load();
 }
 
 long long Restarts(const ReferenceOrbit& orbit) {

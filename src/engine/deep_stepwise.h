@@ -20,6 +20,12 @@
 // threads asked for them first and whatever was dropped; a pixel on a run holds it, so
 // dropping it from the cache never takes its points from under the pixel.
 //
+// Pixels skip iterations by composed linearised steps (engine/deep_bla.h) as the other deep
+// formulas do, but on a table of each run (the start run and every restart run), made from
+// its points and the constants of its own iterations on first use for the view's reach of
+// offsets, and kept with it: a restart run's table counts in the budget with its points and is
+// dropped with them (engine/deep_stepwise_bla.cpp).
+//
 // Constants that do not depend on the pixel (a draw times a modifier, the jittered multiplier,
 // i·M1, the accumulated shift) are computed in doubles exactly as the formula's own loop
 // computes them; everything of the orbit in arbitrary precision.
@@ -30,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
 #include "engine/formula_random.h"
 
@@ -72,6 +79,13 @@ class StepwiseDeep final : public DeepFormula {
   // 131's text: its orbits are made for one text.
   std::string PlanText(const Fractal& f) const override;
 
+  // The linearisation of step i from a run point (X, Y) with the table's constants (121: P
+  // the point's unfolded value M1·(X² − Y²), whose sign folds the step at even i): A and B,
+  // and a radius kept within the tolerance and short of every fold; its tests are left to
+  // the run's table (RunBlaTable). False for a formula that gives none.
+  bool LineariseAt(const Fractal& f, const StepTable& t, int i, double X, double Y, double P,
+                   double tolerance, StepLinearisation& out) const;
+
  private:
   // The formula's test on the point after a step (X² + Y², or X² − Y² for 104; kind A, 200's
   // kind B).
@@ -79,6 +93,16 @@ class StepwiseDeep final : public DeepFormula {
 
   int number_;
 };
+
+// The composed steps of one run of points W_first, W_first+1, … (length of them; 121: the
+// unfolded value of each step from them) for pixels with |dc| <= dcMax: the tree starts at
+// the run's second point (the one after a restart's 0), and each single step's radius also
+// keeps every pixel within it short of the formula's test and of a restart there. Null when
+// the formula gives no linearisation or the run has no step to compose.
+std::shared_ptr<BlaTable> RunBlaTable(const Fractal& f, const StepwiseDeep& deep,
+                                      const StepTable& t, const double* re, const double* im,
+                                      const double* unfolded, int first, int length,
+                                      double dcMax, int threads);
 
 // The formula's constants for iterations 0 … at least `iterations` − 1, shared while the
 // formula's parameters stay.
@@ -96,6 +120,9 @@ const std::vector<int>& StepwiseNumbers();
 // again after it was dropped counts again), and how many pixel restarts used them.
 int RestartRuns(const ReferenceOrbit& orbit);
 long long Restarts(const ReferenceOrbit& orbit);
+// How many iterations the orbit's pixels skipped by composed steps so far (or only those on
+// the runs they restarted on).
+long long Skipped(const ReferenceOrbit& orbit, bool onRestartRuns = false);
 
 // The bytes of the runs the orbit keeps now, the most it ever kept at once, and how many runs
 // were dropped to stay within the budget.

@@ -219,11 +219,12 @@ TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
     const std::vector<int> skipping = Render(f, 2);
     EXPECT_GE(Agreement(skipping, every), 0.999);
     EXPECT_GE(Agreement(skipping, AsIndices(p)), 0.995);
-    // The formulas whose step changes with the iteration (engine/deep_stepwise.h) take every
-    // step too.
+    // The formulas whose step changes with the iteration (engine/deep_stepwise.h) skip by a
+    // table on each of their runs.
     const deep_family::QuadraticDeep* quadratic = deep_family::QuadraticDeepByNumber(p.formula);
-    const bool skips = quadratic != nullptr && quadratic->Skips();
-    EXPECT_EQ(quadratic != nullptr && p.formula != 111 && p.formula != 120, skips);
+    const bool stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula) != nullptr;
+    const bool skips = stepwise || (quadratic != nullptr && quadratic->Skips());
+    EXPECT_EQ(p.formula != 111 && p.formula != 120, skips);
     if (skips) {
       EXPECT_GT(Skipped(f), 0);
     } else {

@@ -12,6 +12,7 @@
 #include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_render.h"
+#include "engine/deep_stepwise.h"
 #include "engine/picture_render.h"
 #include "engine/row_evaluator.h"
 
@@ -123,6 +124,8 @@ std::vector<int> DeepRows(const Fractal& f) {
 long long Skipped(const Fractal& f) {
   const DeepFormula* deep = DeepFormulaOf(f);
   const auto orbit = f.referenceCache.Get(f, *deep);
+  // The formulas whose step changes with the iteration: a table per run of theirs.
+  if (deep_stepwise::StepwiseDeepOf(f) != nullptr) return deep_stepwise::Skipped(*orbit);
   if (const auto table = BlaTableFor(f, *deep, *orbit)) return table->skipped.load();
   // Views below double's range: the table with a wide exponent.
   const auto wide = WideBlaTableFor(f, *deep, *orbit);
