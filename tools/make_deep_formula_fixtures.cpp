@@ -62,6 +62,10 @@ const Formula kFormulas[] = {
     {121, {1, 2, 0, 0}, 0, 4, -0.5, 0, 3},
     {128, {0.0001, 10, 1, 2}, 0, 4, -0.5, 0, 3},
     {131, {0.02, 0.01, 0, 0}, 0, 4, -0.5, 0, 3, "Mirabo"},
+    // A second point coupled to the orbit (engine/deep_coupled.h), with a q whose set has
+    // points that stay (with the shipped q = (0.0477, -0.2898) every point of the usual view
+    // escapes within some 200 iterations).
+    {7, {0.3, 0.2, 0, 0}, 0, 4, -0.5, 0, 3},
 };
 
 struct Depth {
@@ -205,9 +209,11 @@ size_t Variety(const DeepPicture& p) {
 
 // A point of the boundary of the set of points that stay for `stay` iterations, between
 // (inX, inY), which stays, and (outX, outY), which escapes: bisected in MPFR to `bits`. For the
-// formulas whose step changes with the iteration, whose orbits repeat nowhere: near such a
-// point the escape counts grow as the view narrows, like those about a preperiodic point.
-bool Bisect(const Fractal& f, const deep_stepwise::StepwiseDeep& d, double inX, double inY,
+// formulas whose step changes with the iteration, whose orbits repeat nowhere, and for 7, whose
+// orbits of two points from one parameter generally repeat nowhere either: near such a point
+// the escape counts grow as the view narrows, like those about a preperiodic point.
+template <class Deep>
+bool Bisect(const Fractal& f, const Deep& d, double inX, double inY,
             double outX, double outY, int stay, long bits, BigFloat& x, BigFloat& y) {
   BigFloat ax(inX, bits), ay(inY, bits), bx(outX, bits), by(outY, bits);
   if (FormulaEscapeOf(f, d, ax, ay, stay, bits) >= 0) return false;
@@ -269,7 +275,9 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   std::sort(candidates.begin(), candidates.end());
   // The formulas whose step changes with the iteration: the fastest first from 10 (the slow
   // ones lie where escape counts grow by thousands and hardly differ between pixels).
-  if (deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr) {
+  const bool bisecting = deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr ||
+                         deep_coupled::CoupledDeepByNumber(fm.number) != nullptr;
+  if (bisecting) {
     std::reverse(candidates.begin(), candidates.end());
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
                                     [](const auto& c) { return -c.first < 10; }),
@@ -284,11 +292,12 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   const double w = fm.height * survey.width / survey.rows;
   int tried = 0;
   const deep_stepwise::StepwiseDeep* stepwise = deep_stepwise::StepwiseDeepByNumber(fm.number);
+  const deep_coupled::CoupledDeep* coupled = deep_coupled::CoupledDeepByNumber(fm.number);
   for (const auto& [minusEscape, at] : candidates) {
     if (++tried > 60) break;
     const double x0 = fm.re - w / 2 + (at % survey.width) * w / survey.width;
     const double y0 = fm.im + fm.height / 2 - (at / survey.width) * fm.height / survey.rows;
-    if (stepwise != nullptr) {
+    if (bisecting) {
       // A staying neighbour, then the boundary between them.
       const int r = at / survey.width, c = at % survey.width;
       for (int n : {at - 1, at + 1, at - survey.width, at + survey.width}) {
@@ -296,7 +305,10 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
         const double x1 = fm.re - w / 2 + (n % survey.width) * w / survey.width;
         const double y1 = fm.im + fm.height / 2 - (n / survey.width) * fm.height / survey.rows;
         BigFloat px(kBisectBits), py(kBisectBits);
-        if (!Bisect(f, *stepwise, x1, y1, x0, y0, 4000, kBisectBits, px, py)) continue;
+        const bool found = stepwise != nullptr
+                               ? Bisect(f, *stepwise, x1, y1, x0, y0, 4000, kBisectBits, px, py)
+                               : Bisect(f, *coupled, x1, y1, x0, y0, 4000, kBisectBits, px, py);
+        if (!found) continue;
         // Detail at the shallowest and the deepest picture.
         size_t least = 1000;
         for (int exponent : {-30, -120}) {
