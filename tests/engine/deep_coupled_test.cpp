@@ -109,3 +109,63 @@ TEST(DeepCoupled, ReferenceOrbitHoldsBothPointsAndContinuesThem) {
     EXPECT_TRUE(std::all_of(zeros.begin(), zeros.end(), [](double v) { return v == 0; }));
   }
 }
+
+// Where the reference escapes before its pixels (the view centred on a pixel that escapes
+// early), pixels go on with their full values: the picture is still the brute force's, rebasing
+// or not. The view is the stored picture's moved by whole pixels, compared where both overlap.
+TEST(DeepCoupled, PixelsGoOnWithTheirFullValuesWhereTheReferenceEscapesFirst) {
+  for (const char* name : {"f7_1e-30", "f7_1e-120"}) {
+    SCOPED_TRACE(name);
+    const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
+    // The earliest escaping pixel of the middle half, and the view moved to have it at its
+    // centre.
+    int at = -1;
+    for (int r = p.rows / 4; r < p.rows - p.rows / 4; ++r)
+      for (int c = p.width / 4; c < p.width - p.width / 4; ++c) {
+        const int e = p.escapes[r * p.width + c];
+        if (e >= 0 && (at < 0 || e < p.escapes[at])) at = r * p.width + c;
+      }
+    ASSERT_GE(at, 0);
+    const int dc = at % p.width - p.width / 2, dr = at / p.width - p.rows / 2;
+    ASSERT_TRUE(dc != 0 || dr != 0);
+    const long bits = BruteForcePrecision(p);
+    const BigFloat pixel = Decimal(p.height, bits);
+    BigFloat re = Decimal(p.centreRe, bits), im = Decimal(p.centreIm, bits), t(bits);
+    mpfr_div_si(t.get(), pixel.get(), p.rows, MPFR_RNDN);
+    mpfr_mul_si(t.get(), t.get(), dc, MPFR_RNDN);
+    mpfr_add(re.get(), re.get(), t.get(), MPFR_RNDN);
+    mpfr_div_si(t.get(), pixel.get(), p.rows, MPFR_RNDN);
+    mpfr_mul_si(t.get(), t.get(), dr, MPFR_RNDN);
+    mpfr_sub(im.get(), im.get(), t.get(), MPFR_RNDN);
+    DeepPicture moved = p;
+    moved.centreRe = re.ToScientific(static_cast<int>(bits / 3));
+    moved.centreIm = im.ToScientific(static_cast<int>(bits / 3));
+    // The stored escapes of the overlap, and where they are in the moved view.
+    std::vector<int> exact, index;
+    for (int r = 0; r < p.rows; ++r)
+      for (int c = 0; c < p.width; ++c) {
+        const int oc = c + dc, orow = r + dr;
+        if (oc < 0 || oc >= p.width || orow < 0 || orow >= p.rows) continue;
+        const int e = p.escapes[orow * p.width + oc];
+        exact.push_back(e < 0 ? p.iterations - 1 : e);
+        index.push_back(r * p.width + c);
+      }
+    ASSERT_GE(exact.size(), p.escapes.size() / 3);
+    ASSERT_LT(*std::min_element(exact.begin(), exact.end()),
+              *std::max_element(exact.begin(), exact.end()));
+    for (bool rebasing : {true, false}) {
+      SCOPED_TRACE(rebasing ? "rebasing" : "not rebasing");
+      deep_coupled::DisableRebasing(!rebasing);
+      Fractal f;
+      ShowFormulaPicture(f, moved);
+      const std::vector<int> all = Render(f, 2);
+      deep_coupled::DisableRebasing(false);
+      const auto orbit = f.referenceCache.Kept();
+      ASSERT_TRUE(orbit);
+      EXPECT_EQ(orbit->startLength, p.escapes[at] + 2) << "the reference escapes at its count";
+      std::vector<int> overlap;
+      for (int k : index) overlap.push_back(all[k]);
+      EXPECT_GE(Agreement(overlap, exact), 0.995);
+    }
+  }
+}
