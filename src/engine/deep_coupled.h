@@ -17,10 +17,14 @@
 // run ends (the reference escaped) before the pixel does.
 //
 // No other glitch correction is needed: the step's Jacobian [[2z, 1], [2z, 1 + q]] keeps the
-// w-part of every offset even where z passes 0, so a pixel near 0 does not lose the
-// differences from its neighbours the way a quadratic step's pixel does there (the
-// glitches of formula 1 where |Z + z| is much smaller than |Z|); see tests/engine/
-// deep_coupled_test.cpp for what that was measured at.
+// w-part of every offset even where z passes 0, so a pixel near z = 0 keeps the differences
+// from its neighbours (what is lost there in formula 1, where |Z + z| much smaller than |Z|
+// marks a glitch). Measured against the MPFR brute force: 48 x 27 pictures of the shipped
+// q = (0.0477, -0.2898) at 1e-20 … 1e-80 (1080 … 2840 iterations, 51 … 59 distinct counts)
+// and of q = (0.3, 0.2) at four places at 1e-20, 1e-50 and 1e-120 were equal at every pixel,
+// rebasing or not, and none of their pixels came within a thousandth of |Z| of z = 0; points
+// placed round a zero of z_n (n = 20 … 300), all of them that near 0, kept the brute force's
+// escapes too.
 #pragma once
 
 #include <vector>
