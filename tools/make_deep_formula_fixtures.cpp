@@ -9,7 +9,9 @@
 //                                                    deep fractals)
 //
 // Formulas 2 and 115 also get pictures at 1e-600 (64 x 36) and 1e-2000, below double's range,
-// formula 2 there at a second place too (f2_2_DEPTH.txt).
+// formula 2 there at a second place too (f2_2_DEPTH.txt); formula 7 gets a second place at
+// 1e-30 and 1e-120 with its shipped modifiers, where no point stays (f7_2_DEPTH.txt, see
+// Climb).
 //
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
@@ -367,6 +369,48 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   return false;
 }
 
+// Formula 7 with the modifiers of the shipped Orbit_Memory.ini: every point of its usual view
+// escapes (within some 200 iterations), but ever more slowly towards the dust of points that
+// stay, and its deep views are all spirals.
+const Formula kShippedCoupled = {7, {0.0477, -0.2898, 0, 0}, 0, 4, -0.4875, 0, 2.7226};
+
+// A place of a formula whose set has no inside to bisect towards: from the survey's view,
+// each view narrowed eightfold about its pixel that escapes last (of 12 x 9, the first of
+// equals), down to a height of 10^exponent. Escape counts grow by some 25 every tenfold
+// there, and the views stay detailed.
+bool Climb(const Formula& fm, int exponent, int threads, BigFloat& x, BigFloat& y) {
+  const long bits = BitsFor(exponent);
+  BigFloat cx(fm.re, bits), cy(fm.im, bits), h(fm.height, bits), t(bits);
+  DeepPicture view;
+  for (;;) {
+    // The centre's decimals for a view a tenth of this height.
+    const int decade = static_cast<int>(std::floor(h.Log2Abs() * 0.30102999566398120)) - 1;
+    view = View(fm, cx, cy, decade, 12, 9, "climb");
+    view.height = h.ToScientific(20);
+    view.iterations = 60000;
+    BruteForceFormulaEscapes(view, threads);
+    int slowest = -1, at = -1;
+    for (int k = 0; k < static_cast<int>(view.escapes.size()); ++k)
+      if (view.escapes[k] > slowest) slowest = view.escapes[k], at = k;
+    if (at < 0) return false;  // nothing escapes: no boundary to follow
+    if (h.Log2Abs() < exponent * 3.3219280948873623) break;
+    // The pixel's point: (c·W/12 − W/2, H/2 − r·H/9) from the centre, W = H·12/9.
+    const int c = at % view.width, r = at / view.width;
+    mpfr_mul_si(t.get(), h.get(), 2 * c - view.width, MPFR_RNDN);
+    mpfr_div_si(t.get(), t.get(), 2 * view.rows, MPFR_RNDN);
+    mpfr_add(cx.get(), cx.get(), t.get(), MPFR_RNDN);
+    mpfr_mul_si(t.get(), h.get(), view.rows - 2 * r, MPFR_RNDN);
+    mpfr_div_si(t.get(), t.get(), 2 * view.rows, MPFR_RNDN);
+    mpfr_add(cy.get(), cy.get(), t.get(), MPFR_RNDN);
+    mpfr_div_ui(h.get(), h.get(), 8, MPFR_RNDN);
+    if (getenv("FIXTURE_DEBUG"))
+      std::fprintf(stderr, "  climb: height %s, slowest %d\n", h.ToScientific(3).c_str(), slowest);
+  }
+  x = cx;
+  y = cy;
+  return true;
+}
+
 bool Write(const std::string& dir, const DeepPicture& p) {
   std::ofstream out(dir + "/" + p.name + ".txt", std::ios::binary);
   out << FixtureText(p);
@@ -488,6 +532,15 @@ int main(int argc, char** argv) {
         continue;
       }
       if (!WritePictures(dir, fm, threads, x, y, k, p, far, "_2")) return 1;
+    }
+    if (fm.number == 7) {
+      if (!Climb(kShippedCoupled, -120, threads, x, y)) {
+        std::fprintf(stderr, "formula 7: no place of the shipped modifiers found\n");
+        ++failures;
+        continue;
+      }
+      const std::vector<Depth> shipped = {{"1e-30", -30}, {"1e-120", -120}};
+      if (!WritePictures(dir, kShippedCoupled, threads, x, y, 0, 0, shipped, "_2")) return 1;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

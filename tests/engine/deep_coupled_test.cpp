@@ -75,7 +75,7 @@ std::vector<double> RunPoints(const ReferenceOrbit& o, int first, int end) {
 // to more iterations holds the same points as one made for them at once (the second point goes
 // on from its full-precision value too).
 TEST(DeepCoupled, ReferenceOrbitHoldsBothPointsAndContinuesThem) {
-  for (const char* name : {"f7_1e-30", "f7_1e-120"}) {
+  for (const char* name : {"f7_1e-30", "f7_1e-120", "f7_2_1e-30", "f7_2_1e-120"}) {
     SCOPED_TRACE(name);
     const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
     Fractal f;
@@ -114,7 +114,7 @@ TEST(DeepCoupled, ReferenceOrbitHoldsBothPointsAndContinuesThem) {
 // early), pixels go on with their full values: the picture is still the brute force's, rebasing
 // or not. The view is the stored picture's moved by whole pixels, compared where both overlap.
 TEST(DeepCoupled, PixelsGoOnWithTheirFullValuesWhereTheReferenceEscapesFirst) {
-  for (const char* name : {"f7_1e-30", "f7_1e-120"}) {
+  for (const char* name : {"f7_1e-30", "f7_1e-120", "f7_2_1e-30", "f7_2_1e-120"}) {
     SCOPED_TRACE(name);
     const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
     // The earliest escaping pixel of the middle half, and the view moved to have it at its
