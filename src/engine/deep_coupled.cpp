@@ -18,11 +18,9 @@ const CoupledDeep kFormula7;
 // larger coordinate of the four each): plain doubles then lose at most that factor against
 // the offsets.
 constexpr double kRebaseRatio = 2.0;
-// Where |Z + dz| is below this share of |Z| (larger coordinates) a pixel counts as near 0.
-constexpr double kNearZeroRatio = 1e-3;
 
 std::atomic<bool> rebasingOff{false};
-std::atomic<long long> rebasedCount{0}, nearZeroCount{0}, pixelCount{0};
+std::atomic<long long> rebasedCount{0}, pixelCount{0};
 
 inline double Larger(double a, double b) { return std::max(std::fabs(a), std::fabs(b)); }
 
@@ -80,12 +78,12 @@ void CoupledDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
   const double* im = orbit.im.data();
   const double* re2 = orbit.re2.data();
   const double* im2 = orbit.im2.data();
-  long long rebased = 0, nearZero = 0;
+  long long rebased = 0;
   for (int k = 0; k < n; ++k) {
     // The offsets (dz, dw) from the start run; on the run from (0, 0) the full values.
     double zx = dcx[k], zy = dcy[k], ux = dcx[k], uy = dcy[k];
     int idx = 0;
-    bool onZero = false, wasNearZero = false;
+    bool onZero = false;
     int result = never;
     int check = kStopCheckSteps;
     for (int i = 0; i < iterations; ++i) {
@@ -137,7 +135,6 @@ void CoupledDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
       const double vx = re2[idx] + nux, vy = im2[idx] + nuy;
       const double full = std::max(Larger(wx, wy), Larger(vx, vy));
       const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
-      if (Larger(wx, wy) < kNearZeroRatio * Larger(WX, WY)) wasNearZero = true;
       if (rebasing && full < kRebaseRatio * offset) {
         // About as near (0, 0) as the offsets are small: go on from it with the full values.
         zx = wx;
@@ -153,11 +150,9 @@ void CoupledDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
         uy = nuy;
       }
     }
-    if (wasNearZero) ++nearZero;
     out[k] = result;
   }
   rebasedCount.fetch_add(rebased, std::memory_order_relaxed);
-  nearZeroCount.fetch_add(nearZero, std::memory_order_relaxed);
   pixelCount.fetch_add(n, std::memory_order_relaxed);
 }
 
@@ -177,7 +172,7 @@ const std::vector<int>& CoupledNumbers() {
 void DisableRebasing(bool off) { rebasingOff.store(off, std::memory_order_relaxed); }
 
 Counts CountsSoFar() {
-  return {rebasedCount.load(), nearZeroCount.load(), pixelCount.load()};
+  return {rebasedCount.load(), pixelCount.load()};
 }
 
 }  // namespace deep_coupled

@@ -62,11 +62,10 @@ const std::vector<int>& CoupledNumbers();
 // Pixels never rebase onto the run from (0, 0) before their reference run ends (to show what
 // rebasing repairs; for tests).
 void DisableRebasing(bool off);
-// How many pixels rebased (or went on after their reference run ended) in every picture so
-// far, and how many came much nearer z = 0 than their reference point did (|Z + dz| below a
-// thousandth of |Z|, where a quadratic step's pixel would need correcting).
+// How many pixels rebased (or went on after their reference run ended), of how many, in every
+// picture so far.
 struct Counts {
-  long long rebased = 0, nearZero = 0, pixels = 0;
+  long long rebased = 0, pixels = 0;
 };
 Counts CountsSoFar();
 

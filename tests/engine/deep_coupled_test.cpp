@@ -158,8 +158,11 @@ TEST(DeepCoupled, PixelsGoOnWithTheirFullValuesWhereTheReferenceEscapesFirst) {
       deep_coupled::DisableRebasing(!rebasing);
       Fractal f;
       ShowFormulaPicture(f, moved);
+      const deep_coupled::Counts before = deep_coupled::CountsSoFar();
       const std::vector<int> all = Render(f, 2);
+      const deep_coupled::Counts after = deep_coupled::CountsSoFar();
       deep_coupled::DisableRebasing(false);
+      EXPECT_GT(after.rebased, before.rebased) << "no pixel outlived the reference";
       const auto orbit = f.referenceCache.Kept();
       ASSERT_TRUE(orbit);
       EXPECT_EQ(orbit->startLength, p.escapes[at] + 2) << "the reference escapes at its count";
