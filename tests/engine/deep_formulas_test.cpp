@@ -13,7 +13,6 @@
 #include "deep_formula_brute_force.h"
 #include "deep_pictures.h"
 #include "engine/deep_bla.h"
-#include "engine/deep_coupled.h"
 #include "engine/deep_formulas.h"
 #include "engine/deep_render.h"
 #include "engine/deep_stepwise.h"
@@ -171,7 +170,7 @@ TEST(DeepFormulas, WideOffsetsGiveTheDoublePictureAboveTheirLimit) {
 
 // Every formula number: the ones with a deep path zoom as deep as the view goes (about
 // 1e-4000, their offsets past 1e-300 with a wide exponent; those whose step changes with the
-// iteration, and 7 with its second point, to about 1e-300) unless DEEP_ZOOM=0; every other
+// iteration to about 1e-300) unless DEEP_ZOOM=0; every other
 // keeps double's limit (and its "End of precision" there).
 TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
   const std::vector<int>& deep = deep_family::DeepFormulaNumbers();
@@ -181,10 +180,8 @@ TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
     f.formula = FormulaByNumber(number);
     const bool expected = std::find(deep.begin(), deep.end(), number) != deep.end();
     EXPECT_EQ(DeepZoomAvailable(f), expected);
-    if (expected && (deep_stepwise::StepwiseDeepByNumber(number) != nullptr ||
-                     deep_coupled::CoupledDeepByNumber(number) != nullptr)) {
-      // Steps that change with the iteration, and a second point: offsets in doubles only, to
-      // about 1e-300.
+    if (expected && deep_stepwise::StepwiseDeepByNumber(number) != nullptr) {
+      // Steps that change with the iteration: offsets in doubles only, to about 1e-300.
       EXPECT_LE(DeepestPixelLog2(f), -990);
       EXPECT_GT(DeepestPixelLog2(f), PlaneView::kDeepestLog2);
     } else if (expected) {
