@@ -11,7 +11,7 @@
 // Formulas 2 and 115 also get pictures at 1e-600 (64 x 36) and 1e-2000, below double's range,
 // formula 2 there at a second place too (f2_2_DEPTH.txt); formula 7 gets a second place at
 // 1e-30 and 1e-120 with its shipped modifiers, where no point stays (f7_2_DEPTH.txt, see
-// Climb).
+// Climb), and a third at 1e-600 (f7_3_1e-600.txt, see kFarCoupledRe).
 //
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
@@ -411,6 +411,29 @@ bool Climb(const Formula& fm, int exponent, int threads, BigFloat& x, BigFloat& 
   return true;
 }
 
+// A place of the shipped modifiers' dust at 1e-600, far below double's range: followed inward
+// as Climb does from f7_2's place, but with the program's own deep pictures of each view (the
+// brute force of some 400 views down there would take hours); the picture there is the brute
+// force's.
+const char* const kFarCoupledRe =
+    "-7.8756758367154609028082099751611523602065781429505420991583144931009147111524054232973"
+    "7344492313699800587936905545731418730933009787613805147999196366781144983846092058687314"
+    "4303546894852057989955459507131368911525538647127597779061496770604139004372090669502045"
+    "7544312386449778839971646851917945922104804971367332386161318117772142237489688145552359"
+    "5808374671474212054458803203607759154829561815474490724004488619959697690230636985703795"
+    "8681792894664031555838657761786469257745559652167363807418033554992320646229809043679298"
+    "3506304357091960717896148107249141291028218575867436186370297158616460324713980593954819"
+    "81683620633e-01";
+const char* const kFarCoupledIm =
+    "3.87920705226761403116025834911584468727531146842507107466504709430240425149781310631205"
+    "5311298079061094626590464362562222126379052089517137055589872995345871900833813232469122"
+    "9667675581766435416366375480465042692389818184636815329781740797411417158899194391698257"
+    "9146593117740205719294180148362289727547455098712697024705495461443175077951829071528047"
+    "8013383299874234762438283148151686671651984132889542232690184789444762431981278763657109"
+    "9307021800821789754262363821638738213083840293911799406167994596329941604718944619535533"
+    "5115001767356386233924458045518288653211235836240262947478459397845849086228856061898787"
+    "1134506629e-01";
+
 bool Write(const std::string& dir, const DeepPicture& p) {
   std::ofstream out(dir + "/" + p.name + ".txt", std::ios::binary);
   out << FixtureText(p);
@@ -541,6 +564,15 @@ int main(int argc, char** argv) {
       }
       const std::vector<Depth> shipped = {{"1e-30", -30}, {"1e-120", -120}};
       if (!WritePictures(dir, kShippedCoupled, threads, x, y, 0, 0, shipped, "_2")) return 1;
+      const long bits = BitsFor(-600);
+      BigFloat fx(bits), fy(bits);
+      BigFloat::Parse(kFarCoupledRe, bits, fx);
+      BigFloat::Parse(kFarCoupledIm, bits, fy);
+      DeepPicture far = View(kShippedCoupled, fx, fy, -600, 32, 18, "f7_3_1e-600");
+      far.iterations = ChooseIterations(far, threads, 60000);
+      BruteForceFormulaEscapes(far, threads);
+      if (far.iterations == 0 || !Write(dir, far)) return 1;
+      std::fprintf(stderr, "%s: %d iterations\n", far.name.c_str(), far.iterations);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
