@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <type_traits>
 
-#include "engine/deep_delta.h"
 #include "engine/fractal.h"
 #include "engine/plane_view.h"
 #include "engine/reference_orbit.h"
@@ -85,20 +83,12 @@ struct Frame {
 // Where a pixel's loop ended.
 enum class End { kEscaped, kNever, kStopped, kFull, kDoubles };
 
-inline double AsDouble(double a) { return a; }
-inline double AsDouble(const WideDouble& a) { return a.ToDouble(); }
 // The larger magnitude of two numbers.
 inline double Larger(double a, double b) { return std::max(std::fabs(a), std::fabs(b)); }
-inline WideDouble Larger(const WideDouble& a, const WideDouble& b) {
-  const WideDouble x = a.m < 0 ? -a : a, y = b.m < 0 ? -b : b;
-  return x < y ? y : x;
-}
-inline double Max(double a, double b) { return std::max(a, b); }
-inline WideDouble Max(const WideDouble& a, const WideDouble& b) { return a < b ? b : a; }
 
-// Wide offsets go on in doubles once one of them is this large: the others then lose at most
-// what lies below double's range, some 2^-170 of it.
-constexpr double kDoublesFrom = 0x1p-900;
+// Wide offsets go on in doubles once one of them is this large (2^-900): the others then lose
+// at most what lies below double's range, some 2^-170 of it.
+constexpr int kDoublesFromLog2 = -900;
 
 // A pixel followed with its full values in doubles from iteration i: z' = z² + w,
 // w' = w·q + z', as the formula's own loop computes them.
@@ -124,14 +114,10 @@ End FollowFull(const Fractal& f, const Frame& fr, double zx, double zy, double u
 }
 
 // A pixel followed as offsets (dz, dw) from the start run from iteration i (its point i),
-// in the number type of O, until it escapes, its iterations are done, or it goes on with its
-// full values (kFull: z and w hold them) or, with `handOver`, in doubles (kDoubles: its
-// offsets have grown to double's range).
-template <class O>
-End FollowOffsets(const Fractal& f, const Frame& fr, typename O::V& zx, typename O::V& zy,
-                  typename O::V& ux, typename O::V& uy, int& i, int iterations, bool handOver) {
-  using V = typename O::V;
-  const V qx = O::Set(fr.qx), qy = O::Set(fr.qy), two = O::Set(kRebaseRatio);
+// until it escapes, its iterations are done, or it goes on with its full values (kFull: z and
+// w hold them).
+End FollowOffsets(const Fractal& f, const Frame& fr, double& zx, double& zy, double& ux,
+                  double& uy, int& i, int iterations) {
   int check = kStopCheckSteps;
   for (; i < iterations; ++i) {
     if (--check == 0) {
@@ -140,25 +126,25 @@ End FollowOffsets(const Fractal& f, const Frame& fr, typename O::V& zx, typename
     }
     if (i + 1 >= fr.length) {
       // The run has no next point (its reference escaped): go on with the full values.
-      zx = O::Add(O::Set(fr.re[i]), zx);
-      zy = O::Add(O::Set(fr.im[i]), zy);
-      ux = O::Add(O::Set(fr.re2[i]), ux);
-      uy = O::Add(O::Set(fr.im2[i]), uy);
+      zx += fr.re[i];
+      zy += fr.im[i];
+      ux += fr.re2[i];
+      uy += fr.im2[i];
       return End::kFull;
     }
-    const V X = O::Set(fr.re[i]), Y = O::Set(fr.im[i]);
+    const double X = fr.re[i], Y = fr.im[i];
     // dz' = (2Z + dz)·dz + dw, dw' = dw·q + dz'
-    const V ax = O::Add(O::Add(X, X), zx), ay = O::Add(O::Add(Y, Y), zy);
-    const V nzx = O::Add(O::Sub(O::Mul(ax, zx), O::Mul(ay, zy)), ux);
-    const V nzy = O::Add(O::Add(O::Mul(ax, zy), O::Mul(ay, zx)), uy);
-    const V nux = O::Add(O::Sub(O::Mul(ux, qx), O::Mul(uy, qy)), nzx);
-    const V nuy = O::Add(O::Add(O::Mul(ux, qy), O::Mul(uy, qx)), nzy);
-    const V wx = O::Add(O::Set(fr.re[i + 1]), nzx), wy = O::Add(O::Set(fr.im[i + 1]), nzy);
-    if (Outside(AsDouble(wx), AsDouble(wy), fr.bailout)) return End::kEscaped;
-    const V vx = O::Add(O::Set(fr.re2[i + 1]), nux), vy = O::Add(O::Set(fr.im2[i + 1]), nuy);
-    const V full = Max(Larger(wx, wy), Larger(vx, vy));
-    const V offset = Max(Larger(nzx, nzy), Larger(nux, nuy));
-    if (fr.rebasing && O::Less(full, O::Mul(two, offset))) {
+    const double ax = (X + X) + zx, ay = (Y + Y) + zy;
+    const double nzx = (ax * zx - ay * zy) + ux;
+    const double nzy = (ax * zy + ay * zx) + uy;
+    const double nux = (ux * fr.qx - uy * fr.qy) + nzx;
+    const double nuy = (ux * fr.qy + uy * fr.qx) + nzy;
+    const double wx = fr.re[i + 1] + nzx, wy = fr.im[i + 1] + nzy;
+    if (Outside(wx, wy, fr.bailout)) return End::kEscaped;
+    const double vx = fr.re2[i + 1] + nux, vy = fr.im2[i + 1] + nuy;
+    const double full = std::max(Larger(wx, wy), Larger(vx, vy));
+    const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
+    if (fr.rebasing && full < kRebaseRatio * offset) {
       // About as near (0, 0) as the offsets are small: go on from it with the full values.
       zx = wx;
       zy = wy;
@@ -171,35 +157,125 @@ End FollowOffsets(const Fractal& f, const Frame& fr, typename O::V& zx, typename
     zy = nzy;
     ux = nux;
     uy = nuy;
-    if (handOver && !O::Less(offset, O::Set(kDoublesFrom))) {
+  }
+  return End::kNever;
+}
+
+// Offsets below 2^-900 (a view below double's range) as doubles scaled by 2^scale, brought back near 1 by whole powers of 2
+// as they grow or shrink: dz' = 2Z·dz + dz·dz + dw and dw' = dw·q + dz' are linear in them
+// but for dz·dz, which takes the factor 2^-scale (0 once that leaves double's range, where it
+// lies far below the last bit of 2Z·dz). A pixel's full value there is its reference point's
+// plus the offset brought back. Stops like FollowOffsets; at kDoubles, kFull and kEscaped
+// (zx, zy, ux, uy) hold the offsets or full values unscaled, and i the iteration.
+End FollowScaled(const Fractal& f, const Frame& fr, const WideDouble& dcx, const WideDouble& dcy,
+                 double& zx, double& zy, double& ux, double& uy, int& i, int iterations) {
+  const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
+  if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2) {  // doubles hold them as they are
+    zx = ux = dcx.ToDouble();
+    zy = uy = dcy.ToDouble();
+    return End::kDoubles;
+  }
+  int64_t scale = -top;
+  const auto scaled = [&](const WideDouble& a) { return WideDouble{a.m, a.e + scale}.ToDouble(); };
+  zx = ux = scaled(dcx);
+  zy = uy = scaled(dcy);
+  double down = 0, handAt = 0;
+  const auto rescaled = [&] {
+    down = scale <= 1074 ? std::ldexp(1.0, static_cast<int>(-scale)) : 0.0;
+    handAt = scale + kDoublesFromLog2 < 1024
+                 ? std::ldexp(1.0, static_cast<int>(scale + kDoublesFromLog2))
+                 : HUGE_VAL;
+  };
+  rescaled();
+  const auto unscale = [&] {
+    for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, static_cast<int>(-scale));
+  };
+  int check = kStopCheckSteps;
+  for (; i < iterations; ++i) {
+    if (--check == 0) {
+      check = kStopCheckSteps;
+      if (f.StopRequested()) return End::kStopped;
+    }
+    if (i + 1 >= fr.length) {
+      // The run has no next point (its reference escaped): go on with the full values.
+      unscale();
+      zx += fr.re[i];
+      zy += fr.im[i];
+      ux += fr.re2[i];
+      uy += fr.im2[i];
+      return End::kFull;
+    }
+    const double X = fr.re[i], Y = fr.im[i];
+    const double ax = (X + X) + zx * down, ay = (Y + Y) + zy * down;
+    const double nzx = (ax * zx - ay * zy) + ux;
+    const double nzy = (ax * zy + ay * zx) + uy;
+    const double nux = (ux * fr.qx - uy * fr.qy) + nzx;
+    const double nuy = (ux * fr.qy + uy * fr.qx) + nzy;
+    zx = nzx;
+    zy = nzy;
+    ux = nux;
+    uy = nuy;
+    const double WX = fr.re[i + 1], WY = fr.im[i + 1];
+    if (Outside(WX + nzx * down, WY + nzy * down, fr.bailout)) {
+      unscale();
+      return End::kEscaped;
+    }
+    const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
+    const double full = std::max(Larger(WX, WY), Larger(fr.re2[i + 1], fr.im2[i + 1]));
+    // The offsets are below 2^-900 here: only a full value below 2^-899 can be less than
+    // twice them.
+    if (fr.rebasing && full < 0x1p-899) {
+      const double s = static_cast<double>(scale);
+      double wx = fr.re[i + 1], wy = fr.im[i + 1], vx = fr.re2[i + 1], vy = fr.im2[i + 1];
+      const auto back = [&](double v) { return std::ldexp(v, static_cast<int>(-scale)); };
+      wx += back(nzx);
+      wy += back(nzy);
+      vx += back(nux);
+      vy += back(nuy);
+      const double w = std::max(Larger(wx, wy), Larger(vx, vy));
+      if (std::ldexp(w, static_cast<int>(std::min(s, 2000.0))) < kRebaseRatio * offset) {
+        zx = wx;
+        zy = wy;
+        ux = vx;
+        uy = vy;
+        ++i;
+        return End::kFull;
+      }
+    }
+    if (offset >= handAt) {
+      unscale();
       ++i;
       return End::kDoubles;
+    }
+    if (offset > 0x1p100 || (offset < 0x1p-100 && offset > 0)) {
+      const int by = offset > 0x1p100 ? -100 : 100;
+      for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, by);
+      scale += by;
+      rescaled();
     }
   }
   return End::kNever;
 }
 
-// The pixels' colour indices, their offsets in V (double, or WideDouble below double's range,
-// handed over to doubles once they have grown).
-template <class O>
-void Evaluate(const Fractal& f, const ReferenceOrbit& orbit, const typename O::V* dcx,
-              const typename O::V* dcy, int n, int* out) {
+// The pixels' colour indices from their offsets (dc[k], as double or WideDouble): Start gives
+// a pixel's first stretch (its offsets from the start run in doubles, or scaled ones below
+// double's range), then it goes on as offsets in doubles and with its full values.
+template <class Number, class Start>
+void Evaluate(const Fractal& f, const ReferenceOrbit& orbit, const Number* dcx,
+              const Number* dcy, int n, int* out, Start start) {
   const Frame fr{orbit.re.data(), orbit.im.data(), orbit.re2.data(), orbit.im2.data(),
                  orbit.startLength, f.modifier1, f.modifier2, f.bailout,
                  !rebasingOff.load(std::memory_order_relaxed)};
-  const bool wide = !std::is_same_v<typename O::V, double>;
   const int never = f.colourCount - 1;
   long long rebased = 0;
   for (int k = 0; k < n; ++k) {
-    typename O::V zx = dcx[k], zy = dcy[k], ux = dcx[k], uy = dcy[k];
+    double zx, zy, ux, uy;
     int i = 0;
-    End end = FollowOffsets<O>(f, fr, zx, zy, ux, uy, i, f.iterations, wide);
-    double x = AsDouble(zx), y = AsDouble(zy), u = AsDouble(ux), v = AsDouble(uy);
-    if (end == End::kDoubles)
-      end = FollowOffsets<DoubleOps>(f, fr, x, y, u, v, i, f.iterations, false);
+    End end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i);
+    if (end == End::kDoubles) end = FollowOffsets(f, fr, zx, zy, ux, uy, i, f.iterations);
     if (end == End::kFull) {
       ++rebased;
-      end = FollowFull(f, fr, x, y, u, v, i, f.iterations);
+      end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations);
     }
     if (end == End::kStopped) return;  // a stopped computation is thrown away
     out[k] = end == End::kEscaped ? static_cast<int>(i * f.colourScale) : never;
@@ -212,13 +288,23 @@ void Evaluate(const Fractal& f, const ReferenceOrbit& orbit, const typename O::V
 
 void CoupledDeep::EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit,
                                   const double* dcx, const double* dcy, int n, int* out) const {
-  Evaluate<DoubleOps>(f, orbit, dcx, dcy, n, out);
+  Evaluate(f, orbit, dcx, dcy, n, out,
+           [](const Frame&, double x, double y, double& zx, double& zy, double& ux, double& uy,
+              int&) {
+             zx = ux = x;
+             zy = uy = y;
+             return End::kDoubles;
+           });
 }
 
 void CoupledDeep::EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit,
                                       const WideDouble* dcx, const WideDouble* dcy, int n,
                                       int* out) const {
-  Evaluate<WideOps>(f, orbit, dcx, dcy, n, out);
+  Evaluate(f, orbit, dcx, dcy, n, out,
+           [&](const Frame& fr, const WideDouble& x, const WideDouble& y, double& zx,
+               double& zy, double& ux, double& uy, int& i) {
+             return FollowScaled(f, fr, x, y, zx, zy, ux, uy, i, f.iterations);
+           });
 }
 
 double CoupledDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }

@@ -50,8 +50,8 @@ class CoupledDeep final : public DeepFormula {
                        const double* dcy, int n, int* out) const override;
   // An offset of 1e-300 still squares to a number or to 0 harmlessly.
   double DeepestPixelLog2() const override { return -996.0; }
-  // Offsets below double's range in WideDouble, in doubles again once they have grown to
-  // 2^-900 (engine/wide_double.h): the same step, rebasing and test.
+  // Offsets below double's range as doubles scaled by a power of 2, unscaled once they have
+  // grown to 2^-900: the same step, rebasing and test.
   void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
                            const WideDouble* dcy, int n, int* out) const override;
   // Wide offsets reach far below the smallest view.
