@@ -25,6 +25,11 @@
 // rebasing or not, and none of their pixels came within a thousandth of |Z| of z = 0; points
 // placed round a zero of z_n (n = 20 … 300), all of them that near 0, kept the brute force's
 // escapes too.
+//
+// Views below double's range start their pixels' offsets as doubles scaled by a power of 2
+// (their terms of second order, far below the first there, scaled down accordingly), and go
+// on unscaled once the offsets reach 2^-900. Pictures of 16 x 9 of the shipped q at 1e-300,
+// 1e-400, 1e-600 and 1e-1000 (10827 … 37090 iterations) were the brute force's at every pixel.
 #pragma once
 
 #include <vector>
