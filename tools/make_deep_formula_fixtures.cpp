@@ -10,7 +10,9 @@
 //
 // Formulas 2 and 115 also get pictures at 1e-600 (64 x 36) and 1e-2000, below double's range,
 // formula 2 there at a second place too (f2_2_DEPTH.txt); the Julia-type formulas 2 and 200 at
-// 1e-100.
+// 1e-100; formula 7 gets a second place at 1e-30 and 1e-120 with its shipped modifiers, where
+// no point stays (f7_2_DEPTH.txt, see Climb), and a third at 1e-600 (f7_3_1e-600.txt, see
+// kFarCoupledRe).
 //
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
@@ -65,6 +67,10 @@ const Formula kFormulas[] = {
     {128, {0.0001, 10, 1, 2}, 0, 4, -0.5, 0, 3},
     {131, {0.02, 0.01, 0, 0}, 0, 4, -0.5, 0, 3, "Mirabo"},
     {200, {0.002, 0.02, 2, 0}, 7, 4, 0, 0, 3, "", true},
+    // A second point coupled to the orbit (engine/deep_coupled.h), with a q whose set has
+    // points that stay (with the shipped q = (0.0477, -0.2898) every point of the usual view
+    // escapes within some 200 iterations).
+    {7, {0.3, 0.2, 0, 0}, 0, 4, -0.5, 0, 3},
 };
 
 struct Depth {
@@ -208,9 +214,11 @@ size_t Variety(const DeepPicture& p) {
 
 // A point of the boundary of the set of points that stay for `stay` iterations, between
 // (inX, inY), which stays, and (outX, outY), which escapes: bisected in MPFR to `bits`. For the
-// formulas whose step changes with the iteration, whose orbits repeat nowhere: near such a
-// point the escape counts grow as the view narrows, like those about a preperiodic point.
-bool Bisect(const Fractal& f, const deep_stepwise::StepwiseDeep& d, double inX, double inY,
+// formulas whose step changes with the iteration, whose orbits repeat nowhere, and for 7, whose
+// orbits of two points from one parameter generally repeat nowhere either: near such a point
+// the escape counts grow as the view narrows, like those about a preperiodic point.
+template <class Deep>
+bool Bisect(const Fractal& f, const Deep& d, double inX, double inY,
             double outX, double outY, int stay, long bits, BigFloat& x, BigFloat& y) {
   BigFloat ax(inX, bits), ay(inY, bits), bx(outX, bits), by(outY, bits);
   if (FormulaEscapeOf(f, d, ax, ay, stay, bits) >= 0) return false;
@@ -377,7 +385,9 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   std::sort(candidates.begin(), candidates.end());
   // The formulas whose step changes with the iteration: the fastest first from 10 (the slow
   // ones lie where escape counts grow by thousands and hardly differ between pixels).
-  if (deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr) {
+  const bool bisecting = deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr ||
+                         deep_coupled::CoupledDeepByNumber(fm.number) != nullptr;
+  if (bisecting) {
     std::reverse(candidates.begin(), candidates.end());
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
                                     [](const auto& c) { return -c.first < 10; }),
@@ -392,11 +402,12 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   const double w = fm.height * survey.width / survey.rows;
   int tried = 0;
   const deep_stepwise::StepwiseDeep* stepwise = deep_stepwise::StepwiseDeepByNumber(fm.number);
+  const deep_coupled::CoupledDeep* coupled = deep_coupled::CoupledDeepByNumber(fm.number);
   for (const auto& [minusEscape, at] : candidates) {
     if (++tried > 60) break;
     const double x0 = fm.re - w / 2 + (at % survey.width) * w / survey.width;
     const double y0 = fm.im + fm.height / 2 - (at / survey.width) * fm.height / survey.rows;
-    if (stepwise != nullptr) {
+    if (bisecting) {
       // A staying neighbour, then the boundary between them.
       const int r = at / survey.width, c = at % survey.width;
       for (int n : {at - 1, at + 1, at - survey.width, at + survey.width}) {
@@ -404,7 +415,10 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
         const double x1 = fm.re - w / 2 + (n % survey.width) * w / survey.width;
         const double y1 = fm.im + fm.height / 2 - (n / survey.width) * fm.height / survey.rows;
         BigFloat px(kBisectBits), py(kBisectBits);
-        if (!Bisect(f, *stepwise, x1, y1, x0, y0, 4000, kBisectBits, px, py)) continue;
+        const bool found = stepwise != nullptr
+                               ? Bisect(f, *stepwise, x1, y1, x0, y0, 4000, kBisectBits, px, py)
+                               : Bisect(f, *coupled, x1, y1, x0, y0, 4000, kBisectBits, px, py);
+        if (!found) continue;
         // Detail at the shallowest and the deepest picture.
         size_t least = 1000;
         for (int exponent : {-30, -120}) {
@@ -462,6 +476,71 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   }
   return false;
 }
+
+// Formula 7 with the modifiers of the shipped Orbit_Memory.ini: every point of its usual view
+// escapes (within some 200 iterations), but ever more slowly towards the dust of points that
+// stay, and its deep views are all spirals.
+const Formula kShippedCoupled = {7, {0.0477, -0.2898, 0, 0}, 0, 4, -0.4875, 0, 2.7226};
+
+// A place of a formula whose set has no inside to bisect towards: from the survey's view,
+// each view narrowed eightfold about its pixel that escapes last (of 12 x 9, the first of
+// equals), down to a height of 10^exponent. Escape counts grow by some 25 every tenfold
+// there, and the views stay detailed.
+bool Climb(const Formula& fm, int exponent, int threads, BigFloat& x, BigFloat& y) {
+  const long bits = BitsFor(exponent);
+  BigFloat cx(fm.re, bits), cy(fm.im, bits), h(fm.height, bits), t(bits);
+  DeepPicture view;
+  for (;;) {
+    // The centre's decimals for a view a tenth of this height.
+    const int decade = static_cast<int>(std::floor(h.Log2Abs() * 0.30102999566398120)) - 1;
+    view = View(fm, cx, cy, decade, 12, 9, "climb");
+    view.height = h.ToScientific(20);
+    view.iterations = 60000;
+    BruteForceFormulaEscapes(view, threads);
+    int slowest = -1, at = -1;
+    for (int k = 0; k < static_cast<int>(view.escapes.size()); ++k)
+      if (view.escapes[k] > slowest) slowest = view.escapes[k], at = k;
+    if (at < 0) return false;  // nothing escapes: no boundary to follow
+    if (h.Log2Abs() < exponent * 3.3219280948873623) break;
+    // The pixel's point: (c·W/12 − W/2, H/2 − r·H/9) from the centre, W = H·12/9.
+    const int c = at % view.width, r = at / view.width;
+    mpfr_mul_si(t.get(), h.get(), 2 * c - view.width, MPFR_RNDN);
+    mpfr_div_si(t.get(), t.get(), 2 * view.rows, MPFR_RNDN);
+    mpfr_add(cx.get(), cx.get(), t.get(), MPFR_RNDN);
+    mpfr_mul_si(t.get(), h.get(), view.rows - 2 * r, MPFR_RNDN);
+    mpfr_div_si(t.get(), t.get(), 2 * view.rows, MPFR_RNDN);
+    mpfr_add(cy.get(), cy.get(), t.get(), MPFR_RNDN);
+    mpfr_div_ui(h.get(), h.get(), 8, MPFR_RNDN);
+    if (getenv("FIXTURE_DEBUG"))
+      std::fprintf(stderr, "  climb: height %s, slowest %d\n", h.ToScientific(3).c_str(), slowest);
+  }
+  x = cx;
+  y = cy;
+  return true;
+}
+
+// A place of the shipped modifiers' dust at 1e-600, far below double's range: followed inward
+// as Climb does from f7_2's place, but with the program's own deep pictures of each view (the
+// brute force of some 400 views down there would take hours); the picture there is the brute
+// force's.
+const char* const kFarCoupledRe =
+    "-7.8756758367154609028082099751611523602065781429505420991583144931009147111524054232973"
+    "7344492313699800587936905545731418730933009787613805147999196366781144983846092058687314"
+    "4303546894852057989955459507131368911525538647127597779061496770604139004372090669502045"
+    "7544312386449778839971646851917945922104804971367332386161318117772142237489688145552359"
+    "5808374671474212054458803203607759154829561815474490724004488619959697690230636985703795"
+    "8681792894664031555838657761786469257745559652167363807418033554992320646229809043679298"
+    "3506304357091960717896148107249141291028218575867436186370297158616460324713980593954819"
+    "81683620633e-01";
+const char* const kFarCoupledIm =
+    "3.87920705226761403116025834911584468727531146842507107466504709430240425149781310631205"
+    "5311298079061094626590464362562222126379052089517137055589872995345871900833813232469122"
+    "9667675581766435416366375480465042692389818184636815329781740797411417158899194391698257"
+    "9146593117740205719294180148362289727547455098712697024705495461443175077951829071528047"
+    "8013383299874234762438283148151686671651984132889542232690184789444762431981278763657109"
+    "9307021800821789754262363821638738213083840293911799406167994596329941604718944619535533"
+    "5115001767356386233924458045518288653211235836240262947478459397845849086228856061898787"
+    "1134506629e-01";
 
 bool Write(const std::string& dir, const DeepPicture& p) {
   std::ofstream out(dir + "/" + p.name + ".txt", std::ios::binary);
@@ -597,6 +676,24 @@ int main(int argc, char** argv) {
         continue;
       }
       if (!WritePictures(dir, fm, threads, x, y, k, p, far, "_2")) return 1;
+    }
+    if (fm.number == 7) {
+      if (!Climb(kShippedCoupled, -120, threads, x, y)) {
+        std::fprintf(stderr, "formula 7: no place of the shipped modifiers found\n");
+        ++failures;
+        continue;
+      }
+      const std::vector<Depth> shipped = {{"1e-30", -30}, {"1e-120", -120}};
+      if (!WritePictures(dir, kShippedCoupled, threads, x, y, 0, 0, shipped, "_2")) return 1;
+      const long bits = BitsFor(-600);
+      BigFloat fx(bits), fy(bits);
+      BigFloat::Parse(kFarCoupledRe, bits, fx);
+      BigFloat::Parse(kFarCoupledIm, bits, fy);
+      DeepPicture far = View(kShippedCoupled, fx, fy, -600, 32, 18, "f7_3_1e-600");
+      far.iterations = ChooseIterations(far, threads, 60000);
+      BruteForceFormulaEscapes(far, threads);
+      if (far.iterations == 0 || !Write(dir, far)) return 1;
+      std::fprintf(stderr, "%s: %d iterations\n", far.name.c_str(), far.iterations);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

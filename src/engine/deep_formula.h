@@ -64,6 +64,18 @@ class DeepFormula {
   // The formula's escape test on an orbit point.
   virtual bool Escapes(const Fractal& f, double x, double y) const = 0;
 
+  // True for a formula whose orbit carries a second point w beside z, starting where z starts
+  // (the rebase run's at 0 too): the reference orbit then keeps both points of every iteration
+  // (ReferenceOrbit::re2, im2) and steps them together with ReferenceStepPair.
+  virtual bool HasSecondPoint() const { return false; }
+  // One step of both points, (x, y, u, v) <- F((x, y), (u, v), (cx, cy)), iteration i.
+  virtual void ReferenceStepPair(const Fractal& f, int i, BigFloat& x, BigFloat& y, BigFloat& u,
+                                 BigFloat& v, const BigFloat& cx, const BigFloat& cy,
+                                 ReferenceScratch& scratch) const {
+    (void)u, (void)v;
+    ReferenceStep(f, i, x, y, cx, cy, scratch);
+  }
+
   // Colour indices of n points C + offset + (dcx[k], dcy[k]) into out[k], exactly as the
   // formula's own loop would give them with unlimited precision.
   virtual void EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit, const double* dcx,

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/deep_bla.h"
+#include "engine/deep_coupled.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_formulas.h"
 #include "engine/deep_stepwise.h"
@@ -134,5 +135,6 @@ const DeepFormula* DeepFormulaOf(const Fractal& f) {
   if (overlay_detail::Active(f)) return nullptr;
   if (f.formula == FormulaByNumber(1)) return &formula1Deep;
   if (const DeepFormula* stepwise = deep_stepwise::StepwiseDeepOf(f)) return stepwise;
+  if (const DeepFormula* coupled = deep_coupled::CoupledDeepOf(f)) return coupled;
   return deep_family::QuadraticDeepOf(f);
 }

@@ -19,7 +19,8 @@
 //        more iterations than it was made for: no radius fixed when it is made holds for all
 //   120  its test takes four draws at the pixel's iteration and divides by draws times the
 //        point: over the draws' range the divisions pass 0 anywhere, so no square is safe
-// and their pixels take every step.
+// and their pixels take every step. So do those of 7, whose offsets are of two points (the
+// table of linearised steps holds one).
 //
 //   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (engine/deep_formula1.cpp)
 //   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel
@@ -27,9 +28,9 @@
 //   4    deep: the same step, test x² / y²
 //   5    no: |x|^M2 with any real M2, and (i + M3) changes the step every iteration
 //   6    no: exp, cos, sin
-//   7    no (not done): the second point w' = w·q + z' is polynomial, but it needs an orbit
-//        of four coordinates, which the reference orbit does not hold, and a pixel could only
-//        rebase where both of its points come near the rebase run's start
+//   7    deep: z² + w with a second point w' = w·q + z' from the pixel, both kept in the
+//        reference orbit and followed as offsets; the run from (0, 0) stays there, so pixels
+//        rebase onto it with their full values (engine/deep_coupled.h)
 //   8    no: division by |z|²
 //   9    no: division, and a fold at M4 that jumps (M3 − |t|)
 //   10   no: division
@@ -116,6 +117,7 @@
 #include <cmath>
 
 #include "engine/deep_bla.h"
+#include "engine/deep_coupled.h"
 #include "engine/deep_delta.h"
 #include "engine/deep_stepwise.h"
 #include "engine/deep_wide.h"
@@ -691,6 +693,7 @@ const std::vector<int>& DeepFormulaNumbers() {
     std::vector<int> all{1};
     for (const Row& row : kRows) all.push_back(row.number);
     for (int n : deep_stepwise::StepwiseNumbers()) all.push_back(n);
+    for (int n : deep_coupled::CoupledNumbers()) all.push_back(n);
     std::sort(all.begin(), all.end());
     return all;
   }();

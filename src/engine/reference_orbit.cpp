@@ -83,54 +83,95 @@ struct StopCheck {
 
 enum class RunState { kOpen, kEnded, kStopped };
 
-// Steps a run on from (x, y), whose points so far number done + 1, until its first point that
-// escapes (kept), a point that doubles cannot hold, or `iterations` steps in all.
+// A run's points as it is made: its first point and, for a formula with a second point, that
+// one's (u, v), both stepped in full precision and appended as doubles.
+struct RunPoints {
+  std::vector<double>& re;
+  std::vector<double>& im;
+  std::vector<double>& re2;
+  std::vector<double>& im2;
+};
+
+// Steps a run on from (x, y) (and the second point (u, v) of a formula with one), whose points
+// so far number done + 1, until its first point that escapes (kept), a point that doubles
+// cannot hold, or `iterations` steps in all.
 RunState Continue(const Fractal& f, const DeepFormula& deep, BigFloat& x, BigFloat& y,
-                  const BigFloat& cx, const BigFloat& cy, int done, int iterations,
-                  std::vector<double>& re, std::vector<double>& im, const StopCheck& stopped) {
+                  BigFloat& u, BigFloat& v, const BigFloat& cx, const BigFloat& cy, int done,
+                  int iterations, RunPoints& out, const StopCheck& stopped) {
   ReferenceScratch scratch(x.Precision());
+  const bool pair = deep.HasSecondPoint();
   for (int i = done; i < iterations; ++i) {
     if ((i - done) % kReferenceStopSteps == 0 && stopped()) return RunState::kStopped;
-    deep.ReferenceStep(f, i, x, y, cx, cy, scratch);
+    if (pair)
+      deep.ReferenceStepPair(f, i, x, y, u, v, cx, cy, scratch);
+    else
+      deep.ReferenceStep(f, i, x, y, cx, cy, scratch);
     const double X = x.ToDouble(), Y = y.ToDouble();
     if (!std::isfinite(X) || !std::isfinite(Y)) return RunState::kEnded;
-    re.push_back(X);
-    im.push_back(Y);
+    if (pair) {
+      const double U = u.ToDouble(), V = v.ToDouble();
+      if (!std::isfinite(U) || !std::isfinite(V)) return RunState::kEnded;
+      out.re2.push_back(U);
+      out.im2.push_back(V);
+    }
+    out.re.push_back(X);
+    out.im.push_back(Y);
     if (deep.Escapes(f, X, Y)) return RunState::kEnded;
   }
   return RunState::kOpen;
 }
 
-// Appends one run to the orbit's points: the `kept` points of an earlier orbit's run (whose
-// end is keptEnd), continued; or, with none kept, the run from (x0, y0).
+// Appends one run to the orbit's points: the `kept` points of an earlier orbit's run (which
+// starts at keptFirst there, and whose end is keptEnd), continued; or, with none kept, the run
+// from (x0, y0), its second point starting there too.
 RunState AppendRun(const Fractal& f, const DeepFormula& deep, const ReferencePlan& plan,
-                   const double* keptRe, const double* keptIm, int kept,
+                   const ReferenceOrbit* keptOrbit, int keptFirst, int kept,
                    const std::shared_ptr<const ReferenceRunEnd>& keptEnd, const BigFloat& x0,
                    const BigFloat& y0,
                    ReferenceOrbit& o, std::shared_ptr<const ReferenceRunEnd>& end,
                    const StopCheck& stopped) {
   const size_t first = o.re.size();
-  BigFloat x(plan.precision), y(plan.precision);
+  const bool pair = deep.HasSecondPoint();
+  BigFloat x(plan.precision), y(plan.precision), u(plan.precision), v(plan.precision);
   if (kept > 0) {
-    o.re.insert(o.re.end(), keptRe, keptRe + kept);
-    o.im.insert(o.im.end(), keptIm, keptIm + kept);
+    const auto copy = [&](const std::vector<double>& from, std::vector<double>& to) {
+      to.insert(to.end(), from.begin() + keptFirst, from.begin() + keptFirst + kept);
+    };
+    copy(keptOrbit->re, o.re);
+    copy(keptOrbit->im, o.im);
+    if (pair) {
+      copy(keptOrbit->re2, o.re2);
+      copy(keptOrbit->im2, o.im2);
+    }
     if (!keptEnd) {
       end = nullptr;
       return RunState::kEnded;
     }
     x = keptEnd->x;
     y = keptEnd->y;
+    if (pair) {
+      u = keptEnd->u;
+      v = keptEnd->v;
+    }
   } else {
     x = x0;
     y = y0;
     o.re.push_back(x.ToDouble());
     o.im.push_back(y.ToDouble());
+    if (pair) {
+      u = x0;
+      v = y0;
+      o.re2.push_back(u.ToDouble());
+      o.im2.push_back(v.ToDouble());
+    }
   }
   const int done = static_cast<int>(o.re.size() - first) - 1;
-  const RunState state = Continue(f, deep, x, y, plan.pointX, plan.pointY, done, plan.iterations,
-                                  o.re, o.im, stopped);
+  RunPoints points{o.re, o.im, o.re2, o.im2};
+  const RunState state = Continue(f, deep, x, y, u, v, plan.pointX, plan.pointY, done,
+                                  plan.iterations, points, stopped);
   end = state == RunState::kOpen
-            ? std::make_shared<const ReferenceRunEnd>(ReferenceRunEnd{std::move(x), std::move(y)})
+            ? std::make_shared<const ReferenceRunEnd>(ReferenceRunEnd{
+                  std::move(x), std::move(y), std::move(u), std::move(v)})
             : nullptr;
   return state;
 }
@@ -216,8 +257,7 @@ std::shared_ptr<const ReferenceOrbit> ComputeReferenceOrbit(const Fractal& f,
     const bool atPoint = deep.StartsAtPoint();
     const BigFloat startX = atPoint ? plan.pointX : BigFloat(sx, plan.precision);
     const BigFloat startY = atPoint ? plan.pointY : BigFloat(sy, plan.precision);
-    if (AppendRun(f, deep, plan, from ? from->re.data() : nullptr,
-                  from ? from->im.data() : nullptr, from ? from->startLength : 0,
+    if (AppendRun(f, deep, plan, from, 0, from ? from->startLength : 0,
                   from ? from->startRunEnd : nullptr, startX, startY, o, o.startRunEnd,
                   stopped) == RunState::kStopped)
       return nullptr;
@@ -230,8 +270,7 @@ std::shared_ptr<const ReferenceOrbit> ComputeReferenceOrbit(const Fractal& f,
       o.rebaseStart = o.startLength;
       const bool keep = from != nullptr;
       const BigFloat zero(0.0, plan.precision);
-      if (AppendRun(f, deep, plan, keep ? from->re.data() + from->rebaseStart : nullptr,
-                    keep ? from->im.data() + from->rebaseStart : nullptr,
+      if (AppendRun(f, deep, plan, from, keep ? from->rebaseStart : 0,
                     keep ? from->rebaseEnd - from->rebaseStart : 0,
                     keep ? from->rebaseRunEnd : nullptr, zero, zero, o, o.rebaseRunEnd,
                     stopped) == RunState::kStopped)
@@ -240,10 +279,10 @@ std::shared_ptr<const ReferenceOrbit> ComputeReferenceOrbit(const Fractal& f,
     }
   } catch (const std::bad_alloc&) {
     // An iteration count beyond memory: an orbit nobody can use.
-    o.re.clear();
-    o.im.clear();
-    o.re.shrink_to_fit();
-    o.im.shrink_to_fit();
+    for (std::vector<double>* v : {&o.re, &o.im, &o.re2, &o.im2}) {
+      v->clear();
+      v->shrink_to_fit();
+    }
     o.startLength = o.rebaseStart = o.rebaseEnd = 0;
     o.startRunEnd = o.rebaseRunEnd = nullptr;
   }

@@ -54,11 +54,15 @@ struct ReferencePlan {
 // The full-precision last point of a run that reached its iteration count still bounded.
 struct ReferenceRunEnd {
   BigFloat x, y;
+  BigFloat u, v;  // the second point's (DeepFormula::HasSecondPoint)
 };
 
 struct ReferenceOrbit : ReferencePlan {
   // The points, start run first: indices [0, startLength), then [rebaseStart, rebaseEnd).
   std::vector<double> re, im;
+  // The second point at the same indices, for a formula whose orbit carries one
+  // (DeepFormula::HasSecondPoint); empty for every other.
+  std::vector<double> re2, im2;
   int startLength = 0;
   int rebaseStart = 0, rebaseEnd = 0;
   // Where each run goes on when the iteration count grows (null for a run that ended by

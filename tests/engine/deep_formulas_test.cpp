@@ -158,6 +158,8 @@ TEST(DeepFormulas, WideOffsetsGiveTheDoublePictureAboveTheirLimit) {
   // last bit (terms of second order while they are tiny).
   views.push_back({"f2_1e-600", "1e-250", 1000, 0.999});
   views.push_back({"f115_1e-600", "1e-250", 1000, 0.999});
+  // 7 keeps its offsets wide below 2^-900 (1e-271) and hands them to doubles from there.
+  views.push_back({"f7_3_1e-600", "1e-290", 11000, 0.999});
   for (const View& v : views) {
     SCOPED_TRACE(v.fixture + (v.height ? std::string(" at ") + v.height : std::string()));
     DeepPicture p = LoadPicture(kFixtures + v.fixture + ".txt");

@@ -52,8 +52,22 @@ int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, c
   return EscapeOf(f, deep, cx, cy, iterations, bits);
 }
 
+int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, const BigFloat& cx,
+                    const BigFloat& cy, int iterations, long bits) {
+  BigFloat x(bits), y(bits), u(bits), v(bits);
+  for (BigFloat* p : {&x, &u}) mpfr_set(p->get(), cx.get(), MPFR_RNDN);
+  for (BigFloat* p : {&y, &v}) mpfr_set(p->get(), cy.get(), MPFR_RNDN);
+  ReferenceScratch scratch(bits);
+  for (int i = 0; i < iterations; ++i) {
+    deep.ReferenceStepPair(f, i, x, y, u, v, cx, cy, scratch);
+    if (deep.Escapes(f, x.ToDouble(), y.ToDouble())) return i;
+  }
+  return -1;
+}
+
 const DeepFormula* BruteForceDeepByNumber(int number) {
   if (const DeepFormula* d = deep_family::QuadraticDeepByNumber(number)) return d;
+  if (const DeepFormula* d = deep_coupled::CoupledDeepByNumber(number)) return d;
   return deep_stepwise::StepwiseDeepByNumber(number);
 }
 
@@ -109,4 +123,6 @@ void BruteForceFormulaEscapes(DeepPicture& p, int threads) {
     AllRows(p, f, *deep, threads);
   else if (const auto* stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula))
     AllRows(p, f, *stepwise, threads);
+  else if (const auto* coupled = deep_coupled::CoupledDeepByNumber(p.formula))
+    AllRows(p, f, *coupled, threads);
 }

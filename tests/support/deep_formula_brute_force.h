@@ -7,6 +7,7 @@
 
 #include "deep_brute_force.h"
 #include "engine/big_float.h"
+#include "engine/deep_coupled.h"
 #include "engine/deep_formulas.h"
 #include "engine/deep_stepwise.h"
 #include "engine/fractal.h"
@@ -19,8 +20,11 @@ int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, co
                     const BigFloat& cy, int iterations, long bits);
 int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, const BigFloat& cx,
                     const BigFloat& cy, int iterations, long bits);
+// Formula 7: both of its points iterated in MPFR from the pixel.
+int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, const BigFloat& cx,
+                    const BigFloat& cy, int iterations, long bits);
 
-// The deep path of a formula number that the brute force can follow (either family), or null.
+// The deep path of a formula number that the brute force can follow (any family), or null.
 const DeepFormula* BruteForceDeepByNumber(int number);
 
 // Fills p.escapes for p.formula; threads > 1 shares the rows out.
