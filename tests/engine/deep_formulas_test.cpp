@@ -77,7 +77,9 @@ TEST(DeepFormulas, EveryFormulaWithADeepPathHasItsPictures) {
     std::set<int> pictured;
     for (const DeepPicture& p : Pictures(depth)) pictured.insert(p.formula);
     for (int n : deep_family::DeepFormulaNumbers()) {
-      if (n != 1) EXPECT_EQ(pictured.count(n), 1u) << "formula " << n << " at " << depth;
+      if (n != 1) {
+        EXPECT_EQ(pictured.count(n), 1u) << "formula " << n << " at " << depth;
+      }
     }
   }
 }
@@ -226,7 +228,8 @@ TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
     const deep_family::QuadraticDeep* quadratic = deep_family::QuadraticDeepByNumber(p.formula);
     const bool stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula) != nullptr;
     const bool skips = stepwise || (quadratic != nullptr && quadratic->Skips());
-    EXPECT_EQ(p.formula != 111 && p.formula != 120, skips);
+    // 7 takes every step of its second point too (engine/deep_coupled.h).
+    EXPECT_EQ(p.formula != 111 && p.formula != 120 && p.formula != 7, skips);
     if (skips) {
       EXPECT_GT(Skipped(f), 0);
     } else {
