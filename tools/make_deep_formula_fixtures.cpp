@@ -11,6 +11,11 @@
 // Formulas 2 and 115 also get pictures at 1e-600 (64 x 36) and 1e-2000, below double's range,
 // formula 2 there at a second place too (f2_2_DEPTH.txt).
 //
+//   make_deep_formula_fixtures --far OUTDIR FORMULA...
+// writes only the pictures below double's range of formulas whose step changes with the
+// iteration (24 x 16 pixels): 100, 105 at 1e-600 from a boundary point bisected for that depth,
+// 121 at 1e-600 and 1e-2000 about a preperiodic point of its steps' period, 2.
+//
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
 // preperiodic point, z_(k+p)(c) = z_k(c) for a few small k and p, whose picture at 1e-30 shows
@@ -39,6 +44,23 @@ struct Formula {
   double bailout;
   double re, im, height;  // the survey's view
   const char* text = "";  // the fractal's custom text
+};
+
+// The bits of the deepest picture down to 1e-120, with a margin: a bisected point is used at
+// every depth.
+constexpr long kBisectBits = 560;
+
+// How a place is looked for: a boundary point is bisected to `bits` between points that stay
+// and escape within `stay` iterations, and must show detail at each of the `probe` depths
+// (iteration counts up to `probeCap`); preperiodic points are looked for with periods that are
+// multiples of `period` (1 but for the formulas whose steps repeat with a period, where a
+// point is preperiodic only over whole periods).
+struct Search {
+  int stay = 4000;
+  long bits = kBisectBits;
+  std::vector<int> probe = {-30, -120};
+  int probeCap = 6000;
+  int period = 1;
 };
 
 const Formula kFormulas[] = {
@@ -231,13 +253,11 @@ bool Bisect(const Fractal& f, const deep_stepwise::StepwiseDeep& d, double inX, 
   return true;
 }
 
-// The bits of the deepest picture, with a margin: a bisected point is used at every depth.
-constexpr long kBisectBits = 560;
 
 // The first preperiodic point found from the survey with detail at 1e-30; with `avoid`, the
 // first one farther than a thousandth of the survey's height from (avoid[0], avoid[1]).
 bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, int& K, int& P,
-            const double* avoid = nullptr) {
+            const double* avoid = nullptr, const Search& search = Search()) {
   const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   if (d == nullptr) return false;
   // The survey of the usual view.
@@ -269,7 +289,7 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   std::sort(candidates.begin(), candidates.end());
   // The formulas whose step changes with the iteration: the fastest first from 10 (the slow
   // ones lie where escape counts grow by thousands and hardly differ between pixels).
-  if (deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr) {
+  if (deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr && search.period == 1) {
     std::reverse(candidates.begin(), candidates.end());
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
                                     [](const auto& c) { return -c.first < 10; }),
@@ -283,7 +303,8 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   const long bits = 320;
   const double w = fm.height * survey.width / survey.rows;
   int tried = 0;
-  const deep_stepwise::StepwiseDeep* stepwise = deep_stepwise::StepwiseDeepByNumber(fm.number);
+  const deep_stepwise::StepwiseDeep* stepwise =
+      search.period == 1 ? deep_stepwise::StepwiseDeepByNumber(fm.number) : nullptr;
   for (const auto& [minusEscape, at] : candidates) {
     if (++tried > 60) break;
     const double x0 = fm.re - w / 2 + (at % survey.width) * w / survey.width;
@@ -295,13 +316,13 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
         if (survey.escapes[n] >= 0) continue;
         const double x1 = fm.re - w / 2 + (n % survey.width) * w / survey.width;
         const double y1 = fm.im + fm.height / 2 - (n / survey.width) * fm.height / survey.rows;
-        BigFloat px(kBisectBits), py(kBisectBits);
-        if (!Bisect(f, *stepwise, x1, y1, x0, y0, 4000, kBisectBits, px, py)) continue;
+        BigFloat px(search.bits), py(search.bits);
+        if (!Bisect(f, *stepwise, x1, y1, x0, y0, search.stay, search.bits, px, py)) continue;
         // Detail at the shallowest and the deepest picture.
         size_t least = 1000;
-        for (int exponent : {-30, -120}) {
+        for (int exponent : search.probe) {
           DeepPicture probe = View(fm, px, py, exponent, 12, 7, "probe");
-          probe.iterations = ChooseIterations(probe, threads, 6000, false);
+          probe.iterations = ChooseIterations(probe, threads, search.probeCap, false);
           if (probe.iterations > 0) BruteForceFormulaEscapes(probe, threads);
           least = std::min(least, probe.iterations > 0 ? Variety(probe) : 0);
           if (getenv("FIXTURE_DEBUG"))
@@ -321,7 +342,7 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
       continue;
     }
     for (int k = 1; k <= 6; ++k) {
-      for (int p = 1; p <= 3; ++p) {
+      for (int p = search.period; p <= 3 * search.period; p += search.period) {
         BigFloat cx(x0, bits), cy(y0, bits);
         if (!Newton(f, *d, k, p, bits, cx, cy, 60)) continue;
         if (getenv("FIXTURE_DEBUG")) std::fprintf(stderr, "  k=%d p=%d from (%g, %g): (%g, %g)\n", k, p, x0, y0, cx.ToDouble(), cy.ToDouble());
@@ -365,7 +386,7 @@ bool Write(const std::string& dir, const DeepPicture& p) {
 // The pictures of the place (x, y), preperiodic with (k, p), at each depth: fN<suffix>_DEPTH.
 bool WritePictures(const std::string& dir, const Formula& fm, int threads, const BigFloat& x,
                    const BigFloat& y, int k, int p, const std::vector<Depth>& depths,
-                   const std::string& suffix) {
+                   const std::string& suffix, int width = 0, int rows = 0) {
   const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   Fractal f;
   DeepPicture base = View(fm, x, y, -8, 1, 1, "");
@@ -386,7 +407,8 @@ bool WritePictures(const std::string& dir, const Formula& fm, int threads, const
     // The shallow picture is larger: the double loop is compared there pixel for pixel; so
     // is the first below double's range, where the wide offsets take over.
     const bool shallow = depth.exponent > -16 || depth.exponent == -600;
-    DeepPicture pic = View(fm, cx, cy, depth.exponent, shallow ? 64 : 32, shallow ? 36 : 18, name);
+    DeepPicture pic = View(fm, cx, cy, depth.exponent, width > 0 ? width : shallow ? 64 : 32,
+                           width > 0 ? rows : shallow ? 36 : 18, name);
     pic.iterations = std::max(20, ChooseIterations(pic, threads, 20000));
     BruteForceFormulaEscapes(pic, threads);
     if (!Write(dir, pic)) {
@@ -438,6 +460,46 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "no place of formula %s at 1e%s\n", argv[2], argv[3]);
     return 1;
+  }
+  if (argc >= 4 && std::string(argv[1]) == "--far") {
+    const std::string dir = argv[2];
+    const int threads = std::max(1u, std::thread::hardware_concurrency());
+    for (int a = 3; a < argc; ++a) {
+      const int number = std::atoi(argv[a]);
+      const Formula* fm = nullptr;
+      for (const Formula& candidate : kFormulas)
+        if (candidate.number == number) fm = &candidate;
+      if (fm == nullptr || deep_stepwise::StepwiseDeepByNumber(number) == nullptr) {
+        std::fprintf(stderr, "formula %d: not one whose step changes with the iteration\n",
+                     number);
+        return 1;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      Search search;
+      std::vector<Depth> depths = {{"1e-600", -600}};
+      if (number == 121) {
+        search.period = 2;
+        depths.push_back({"1e-2000", -2000});
+      } else {
+        // Escape counts grow by some 14 a decade about these places: the point must stay
+        // past the count of 1e-600, and be that exact.
+        search.stay = 14000;
+        search.bits = BitsFor(-600) + 64;
+        search.probe = {-600};
+        search.probeCap = 20000;
+      }
+      BigFloat x(64), y(64);
+      int k = 0, p = 0;
+      if (!Locate(*fm, threads, x, y, k, p, nullptr, search)) {
+        std::fprintf(stderr, "formula %d: no detailed place found\n", number);
+        return 1;
+      }
+      if (!WritePictures(dir, *fm, threads, x, y, k, p, depths, "", 24, 16)) return 1;
+      std::fprintf(stderr, "formula %d: %.1f s\n", number,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                       .count());
+    }
+    return 0;
   }
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_deep_formula_fixtures OUTDIR [FORMULA...]\n");

@@ -63,6 +63,11 @@ class StepwiseDeep final : public DeepFormula {
   void EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit, const double* dcx,
                        const double* dcy, int n, int* out) const override;
   double DeepestPixelLog2() const override { return -996.0; }
+  // Below double's range (engine/deep_stepwise_wide.cpp): the same runs, restarts and tests,
+  // the offsets with a wide exponent where doubles would lose them.
+  void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
+                           const WideDouble* dcy, int n, int* out) const override;
+  double DeepestWidePixelLog2() const override;
 
   // The step from (x, y) at iteration i with the table's constants (the table holds i).
   // (121: `unfolded`, when given, gets M1·(x² − y²) before its fold.)

@@ -169,8 +169,7 @@ TEST(DeepFormulas, WideOffsetsGiveTheDoublePictureAboveTheirLimit) {
 }
 
 // Every formula number: the ones with a deep path zoom as deep as the view goes (about
-// 1e-4000, their offsets past 1e-300 with a wide exponent; those whose step changes with the
-// iteration to about 1e-300) unless DEEP_ZOOM=0; every other
+// 1e-4000, their offsets past 1e-300 with a wide exponent) unless DEEP_ZOOM=0; every other
 // keeps double's limit (and its "End of precision" there).
 TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
   const std::vector<int>& deep = deep_family::DeepFormulaNumbers();
@@ -180,11 +179,7 @@ TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
     f.formula = FormulaByNumber(number);
     const bool expected = std::find(deep.begin(), deep.end(), number) != deep.end();
     EXPECT_EQ(DeepZoomAvailable(f), expected);
-    if (expected && deep_stepwise::StepwiseDeepByNumber(number) != nullptr) {
-      // Steps that change with the iteration: offsets in doubles only, to about 1e-300.
-      EXPECT_LE(DeepestPixelLog2(f), -990);
-      EXPECT_GT(DeepestPixelLog2(f), PlaneView::kDeepestLog2);
-    } else if (expected) {
+    if (expected) {
       EXPECT_LE(DeepestPixelLog2(f), PlaneView::kDeepestLog2);
     } else {
       EXPECT_GT(DeepestPixelLog2(f), -60);

@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cmath>
 #include <cstdio>
+#include <set>
 
 #include <string>
 #include <vector>
 
 #include "deep_formula_brute_force.h"
 #include "deep_pictures.h"
+#include "engine/deep_formula.h"
 #include "engine/deep_render.h"
 #include "engine/deep_stepwise.h"
 #include "engine/fractal.h"
@@ -206,5 +209,40 @@ TEST(DeepStepwise, HeldRunsOutliveTheirDropAndAreOnlyAsLongAsNeeded) {
     const deep_stepwise::HeldRun run = deep_stepwise::RunFor(g, *fresh, n);
     EXPECT_EQ(run.length, std::min(more + 1, full.length));
     EXPECT_EQ(Points(run), std::vector<double>(whole.begin(), whole.begin() + 2 * run.length));
+  }
+}
+
+// Below double's range (pixels of 1e-600 and 1e-2000 / 16) a pixel's offset and its dc take a
+// wide exponent while they are small, and pixels still restart at their own iteration: the
+// random 100 and the folded 105 at 1e-600 (places bisected for that depth), the parity-folded
+// 121 at 1e-600 and 1e-2000 (about a preperiodic point), each the brute force's picture on 1,
+// 2 and 3 threads. Their views lie where only the wide offsets resolve them.
+TEST(DeepStepwise, WideOffsetsKeepThePictureFarBelowDoublesRange) {
+  struct Case {
+    const char* picture;
+    double withoutRestarts;  // the agreement with the brute force is below this without them
+  };
+  const Case cases[] = {
+      {"f121_1e-600", 1.01},
+      {"f121_1e-2000", 1.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const DeepPicture p = LoadPicture(kFixtures + c.picture + ".txt");
+    const std::vector<int> exact = AsIndices(p);
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    ASSERT_TRUE(DeepPathApplies(f));
+    ASSERT_LT(Decimal(p.height, 64).Log2Abs() - std::log2(p.rows),
+              DeepFormulaOf(f)->DeepestPixelLog2());
+    const std::vector<int> one = Render(f, 1);
+    EXPECT_GE(Agreement(one, exact), 0.995);
+    EXPECT_GE(std::set<int>(exact.begin(), exact.end()).size(), 4u) << "a flat picture";
+    EXPECT_EQ(Render(f, 2), one);
+    EXPECT_EQ(Render(f, 3), one);
+    RestartsOff off;
+    Fractal g;
+    ShowFormulaPicture(g, p);
+    EXPECT_LT(Agreement(Render(g, 2), exact), c.withoutRestarts);
   }
 }
