@@ -2,12 +2,18 @@
 // on 2 threads at the place of one of the deep formula pictures of the tests, 1e-100 high
 // unless told: seconds, processor seconds, the runs that start at later iterations which its
 // pixels needed and how many pixel restarts used them, and the memory of those runs: the most
-// kept at once and how many were dropped to stay within the budget.
-// Usage: deep_stepwise_bench [--run-budget=BYTES] FIXTURE [height [width height-in-pixels]]
+// kept at once and how many were dropped to stay within the budget; and whether the pixels'
+// offsets were doubles or took a wide exponent (below double's range, about 1e-300 a pixel).
+// Usage: deep_stepwise_bench [--run-budget=BYTES] [--wide] FIXTURE [height [width
+//                            height-in-pixels]]
 //   BYTES    the bytes of runs the orbit keeps (default 256 MiB); a small one times how much
 //            making dropped runs again costs
+//   --wide   offsets with a wide exponent whatever the depth (what they cost where doubles
+//            still work)
 //   FIXTURE  a picture of tests/engine/fixtures/deep_formulas (formula, parameters, centre
 //            and iteration count are taken from it)
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,9 +37,17 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  bool wide = false;
+  if (argc > 1 && std::string(argv[1]) == "--wide") {
+    wide = true;
+    ForceWideOffsets(true);
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: deep_stepwise_bench [--run-budget=BYTES] FIXTURE [height [width rows]]\n");
+                 "usage: deep_stepwise_bench [--run-budget=BYTES] [--wide] FIXTURE [height [width "
+                 "rows]]\n");
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -69,13 +83,17 @@ int main(int argc, char** argv) {
   const BigFloat h = Big(height, 64);
   BigFloat w(64);
   mpfr_mul_d(w.get(), h.get(), static_cast<double>(width) / rows, MPFR_RNDN);
-  f.SetPlaneView(PlaneView::FromCentre(Big(keys["centre_re"].c_str(), 2000),
-                                       Big(keys["centre_im"].c_str(), 2000), w, h));
+  // The centre to all its digits.
+  const long bits = std::max<long>(2000, static_cast<long>(keys["centre_re"].size() * 3.33) + 64);
+  f.SetPlaneView(PlaneView::FromCentre(Big(keys["centre_re"].c_str(), bits),
+                                       Big(keys["centre_im"].c_str(), bits), w, h));
+  const DeepFormula* deep = DeepFormulaOf(f);
+  wide = wide || (deep != nullptr && h.Log2Abs() - std::log2(rows) <= deep->DeepestPixelLog2());
   const TimedPicture t = TimeRender(f);
   int runs = 0;
   long long restarts = 0;
   deep_stepwise::RunMemory memory;
-  if (const DeepFormula* deep = DeepFormulaOf(f)) {
+  if (deep != nullptr) {
     const auto orbit = f.referenceCache.Get(f, *deep);
     runs = deep_stepwise::RestartRuns(*orbit);
     restarts = deep_stepwise::Restarts(*orbit);
@@ -83,10 +101,11 @@ int main(int argc, char** argv) {
   }
   std::printf("formula %s  %s high  %d x %d  %d iterations  %.3f s, processor %.3f s  "
               "%.3g iterations, escapes up to %d, %d never  restart runs %d, pixel restarts "
-              "%lld  runs kept at most %.1f KiB of %.1f KiB, %d dropped  deep path: %s\n",
+              "%lld  runs kept at most %.1f KiB of %.1f KiB, %d dropped  deep path: %s, offsets: "
+              "%s\n",
               keys["formula"].c_str(), height, width, rows, iterations, t.seconds, t.processor,
               static_cast<double>(t.done), t.most, t.never, runs, restarts,
               memory.peak / 1024.0, deep_stepwise::RunBudget() / 1024.0, memory.dropped,
-              DeepPathApplies(f) ? "yes" : "no");
+              DeepPathApplies(f) ? "yes" : "no", wide ? "wide" : "doubles");
   return 0;
 }

@@ -386,7 +386,7 @@ bool Write(const std::string& dir, const DeepPicture& p) {
 // The pictures of the place (x, y), preperiodic with (k, p), at each depth: fN<suffix>_DEPTH.
 bool WritePictures(const std::string& dir, const Formula& fm, int threads, const BigFloat& x,
                    const BigFloat& y, int k, int p, const std::vector<Depth>& depths,
-                   const std::string& suffix, int width = 0, int rows = 0) {
+                   const std::string& suffix, int width = 0, int rows = 0, int cap = 20000) {
   const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   Fractal f;
   DeepPicture base = View(fm, x, y, -8, 1, 1, "");
@@ -409,7 +409,7 @@ bool WritePictures(const std::string& dir, const Formula& fm, int threads, const
     const bool shallow = depth.exponent > -16 || depth.exponent == -600;
     DeepPicture pic = View(fm, cx, cy, depth.exponent, width > 0 ? width : shallow ? 64 : 32,
                            width > 0 ? rows : shallow ? 36 : 18, name);
-    pic.iterations = std::max(20, ChooseIterations(pic, threads, 20000));
+    pic.iterations = std::max(20, ChooseIterations(pic, threads, cap));
     BruteForceFormulaEscapes(pic, threads);
     if (!Write(dir, pic)) {
       std::fprintf(stderr, "cannot write %s/%s.txt\n", dir.c_str(), name.c_str());
@@ -481,12 +481,14 @@ int main(int argc, char** argv) {
         search.period = 2;
         depths.push_back({"1e-2000", -2000});
       } else {
-        // Escape counts grow by some 14 a decade about these places: the point must stay
-        // past the count of 1e-600, and be that exact.
-        search.stay = 14000;
+        // About these places the escape counts grow by some 14 a decade once the orbit of a
+        // boundary point of those that stay `stay` iterations leaves the neighbourhood where
+        // it lingers, which it does after about half of them: the point must stay well past
+        // the count of 1e-600, and be that exact.
+        search.stay = 24000;
         search.bits = BitsFor(-600) + 64;
         search.probe = {-600};
-        search.probeCap = 20000;
+        search.probeCap = 32000;
       }
       BigFloat x(64), y(64);
       int k = 0, p = 0;
@@ -494,7 +496,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "formula %d: no detailed place found\n", number);
         return 1;
       }
-      if (!WritePictures(dir, *fm, threads, x, y, k, p, depths, "", 24, 16)) return 1;
+      if (!WritePictures(dir, *fm, threads, x, y, k, p, depths, "", 24, 16, search.probeCap))
+        return 1;
       std::fprintf(stderr, "formula %d: %.1f s\n", number,
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                        .count());
