@@ -22,7 +22,9 @@
 //
 // Constants that do not depend on the pixel (a draw times a modifier, the jittered multiplier,
 // i·M1, the accumulated shift) are computed in doubles exactly as the formula's own loop
-// computes them; everything of the orbit in arbitrary precision.
+// computes them; everything of the orbit in arbitrary precision. Below double's range the
+// offsets take a wide exponent while they are small (engine/deep_stepwise_wide.cpp), on the
+// same runs.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,10 @@
 // The deep paths of the formulas whose step changes with the iteration
 // (engine/deep_stepwise.h): pixels that restart do so at their own iteration, on runs made for
 // it, and what that repairs; the runs an orbit keeps stay within their budget, whatever is
-// dropped; the custom text of 131 is part of its orbit. Their pictures
-// against the brute force and the formula's own loop, and on 1, 2 and 3 threads, are in
-// deep_formulas_test.cpp with every deep formula's.
+// dropped; the custom text of 131 is part of its orbit; below double's range, where their
+// offsets take a wide exponent, their pictures stay the brute force's. Their pictures
+// against the brute force and the formula's own loop above it, and on 1, 2 and 3 threads, are
+// in deep_formulas_test.cpp with every deep formula's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
