@@ -214,22 +214,14 @@ TEST(DeepStepwise, HeldRunsOutliveTheirDropAndAreOnlyAsLongAsNeeded) {
 }
 
 // Below double's range (pixels of 1e-600 and 1e-2000 / 16) a pixel's offset and its dc take a
-// wide exponent while they are small, and pixels still restart at their own iteration: the
-// random 100 and the folded 105 at 1e-600 (places bisected for that depth), the parity-folded
-// 121 at 1e-600 and 1e-2000 (about a preperiodic point), each the brute force's picture on 1,
-// 2 and 3 threads. Their views lie where only the wide offsets resolve them.
+// wide exponent while they are small: the random 100 and the folded 105 at 1e-600 (places
+// bisected for that depth), the parity-folded 121 at 1e-600 and 1e-2000 (about a preperiodic
+// point), each the brute force's picture on 1, 2 and 3 threads, in views that only the wide
+// offsets resolve.
 TEST(DeepStepwise, WideOffsetsKeepThePictureFarBelowDoublesRange) {
-  struct Case {
-    const char* picture;
-    double withoutRestarts;  // the agreement with the brute force is below this without them
-  };
-  const Case cases[] = {
-      {"f121_1e-600", 1.01},
-      {"f121_1e-2000", 1.01},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.picture);
-    const DeepPicture p = LoadPicture(kFixtures + c.picture + ".txt");
+  for (const char* name : {"f100_1e-600", "f121_1e-600", "f121_1e-2000"}) {
+    SCOPED_TRACE(name);
+    const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
     const std::vector<int> exact = AsIndices(p);
     Fractal f;
     ShowFormulaPicture(f, p);
@@ -241,9 +233,5 @@ TEST(DeepStepwise, WideOffsetsKeepThePictureFarBelowDoublesRange) {
     EXPECT_GE(std::set<int>(exact.begin(), exact.end()).size(), 4u) << "a flat picture";
     EXPECT_EQ(Render(f, 2), one);
     EXPECT_EQ(Render(f, 3), one);
-    RestartsOff off;
-    Fractal g;
-    ShowFormulaPicture(g, p);
-    EXPECT_LT(Agreement(Render(g, 2), exact), c.withoutRestarts);
   }
 }
