@@ -219,7 +219,7 @@ TEST(DeepStepwise, HeldRunsOutliveTheirDropAndAreOnlyAsLongAsNeeded) {
 // point), each the brute force's picture on 1, 2 and 3 threads, in views that only the wide
 // offsets resolve.
 TEST(DeepStepwise, WideOffsetsKeepThePictureFarBelowDoublesRange) {
-  for (const char* name : {"f100_1e-600", "f121_1e-600", "f121_1e-2000"}) {
+  for (const char* name : {"f100_1e-600", "f105_1e-600", "f121_1e-600", "f121_1e-2000"}) {
     SCOPED_TRACE(name);
     const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
     const std::vector<int> exact = AsIndices(p);
