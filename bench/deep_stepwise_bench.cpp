@@ -4,6 +4,7 @@
 // pixels needed and how many pixel restarts used them, and the memory of those runs: the most
 // kept at once and how many were dropped to stay within the budget; and whether the pixels'
 // offsets were doubles or took a wide exponent (below double's range, about 1e-300 a pixel).
+// With DEEP_BENCH_DUMP=folder the picture's indices are written there (deep_bench.h).
 // Usage: deep_stepwise_bench [--run-budget=BYTES] [--wide] FIXTURE [height [width
 //                            height-in-pixels]]
 //   BYTES    the bytes of runs the orbit keeps (default 256 MiB); a small one times how much
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
   const DeepFormula* deep = DeepFormulaOf(f);
   wide = wide || (deep != nullptr && h.Log2Abs() - std::log2(rows) <= deep->DeepestPixelLog2());
   const TimedPicture t = TimeRender(f);
+  DumpPicture("stepwise_f" + keys["formula"] + "_" + height + "_" + std::to_string(width) + "x" +
+                  std::to_string(rows),
+              f.iterationBuffer);
   int runs = 0;
   long long restarts = 0;
   deep_stepwise::RunMemory memory;
