@@ -428,7 +428,7 @@ void Follow(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit& or
   const int never = f.colourCount - 1;
   const int iterations = std::min(f.iterations, table.Length());
   const bool atPoint = deep.StartsAtPoint();
-  const bool restarting = RestartsOn();
+  const bool restarting = !restartsOff.load(std::memory_order_relaxed);
   Run start;
   if (!RunAt(f, deep, orbit, runs, -1, iterations, start)) return;  // stopped: thrown away
   Run restarted;  // a pixel's latest restart run, held while it is on it
