@@ -13,8 +13,8 @@
 //
 //   make_deep_formula_fixtures --far OUTDIR FORMULA...
 // writes only the pictures below double's range of formulas whose step changes with the
-// iteration (24 x 16 pixels): 100, 105 at 1e-600 from a boundary point bisected for that depth,
-// 121 at 1e-600 and 1e-2000 about a preperiodic point of its steps' period, 2.
+// iteration (24 x 16 pixels): 100, 105, 119 at 1e-600 from a boundary point bisected for that
+// depth, 121 at 1e-600 and 1e-2000 about a preperiodic point of its steps' period, 2.
 //
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a

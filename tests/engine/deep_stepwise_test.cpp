@@ -214,12 +214,14 @@ TEST(DeepStepwise, HeldRunsOutliveTheirDropAndAreOnlyAsLongAsNeeded) {
 }
 
 // Below double's range (pixels of 1e-600 and 1e-2000 / 16) a pixel's offset and its dc take a
-// wide exponent while they are small: the random 100 and the folded 105 at 1e-600 (places
-// bisected for that depth), the parity-folded 121 at 1e-600 and 1e-2000 (about a preperiodic
-// point), each the brute force's picture on 1, 2 and 3 threads, in views that only the wide
-// offsets resolve.
+// wide exponent while they are small: the random 100 and the random folded 105 and 119 at
+// 1e-600 (places bisected for that depth; 105's escapes only at a few pixels before the count
+// that doubles still resolve), the parity-folded 121 at 1e-600 and 1e-2000 (about a
+// preperiodic point), each the brute force's picture on 1, 2 and 3 threads, in views that only
+// the wide offsets resolve.
 TEST(DeepStepwise, WideOffsetsKeepThePictureFarBelowDoublesRange) {
-  for (const char* name : {"f100_1e-600", "f105_1e-600", "f121_1e-600", "f121_1e-2000"}) {
+  for (const char* name :
+       {"f100_1e-600", "f105_1e-600", "f119_1e-600", "f121_1e-600", "f121_1e-2000"}) {
     SCOPED_TRACE(name);
     const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
     const std::vector<int> exact = AsIndices(p);
