@@ -154,6 +154,7 @@ TEST(DeepFormulas, WideOffsetsGiveTheDoublePictureAboveTheirLimit) {
   // Formulas whose step changes with the iteration, scaled the same way on their own runs.
   views.push_back({"f121_1e-600", "1e-250", 1600, 0.999});
   views.push_back({"f100_1e-600", "1e-250", 0, 0.999});
+  views.push_back({"f119_1e-600", "1e-250", 0, 0.999});
   for (const View& v : views) {
     SCOPED_TRACE(v.fixture + (v.height ? std::string(" at ") + v.height : std::string()));
     DeepPicture p = LoadPicture(kFixtures + v.fixture + ".txt");
