@@ -14,6 +14,11 @@
 // no point stays (f7_2_DEPTH.txt, see Climb), and a third at 1e-600 (f7_3_1e-600.txt, see
 // kFarCoupledRe).
 //
+//   make_deep_formula_fixtures --far OUTDIR FORMULA...
+// writes only the pictures below double's range of formulas whose step changes with the
+// iteration (24 x 16 pixels): 100, 105, 119 at 1e-600 from a boundary point bisected for that
+// depth, 121 at 1e-600 and 1e-2000 about a preperiodic point of its steps' period, 2.
+//
 // The place: a survey of the formula's usual view names the escaping points nearest its set;
 // from each in turn Newton's method (in MPFR, its Jacobian by differences) looks for a
 // preperiodic point, z_(k+p)(c) = z_k(c) for a few small k and p, whose picture at 1e-30 shows
@@ -43,6 +48,23 @@ struct Formula {
   double re, im, height;  // the survey's view
   const char* text = "";  // the fractal's custom text
   bool juliaType = false;  // c only starts the orbit (located by LocateJulia)
+};
+
+// The bits of the deepest picture down to 1e-120, with a margin: a bisected point is used at
+// every depth.
+constexpr long kBisectBits = 560;
+
+// How a place is looked for: a boundary point is bisected to `bits` between points that stay
+// and escape within `stay` iterations, and must show detail at each of the `probe` depths
+// (iteration counts up to `probeCap`); preperiodic points are looked for with periods that are
+// multiples of `period` (1 but for the formulas whose steps repeat with a period, where a
+// point is preperiodic only over whole periods).
+struct Search {
+  int stay = 4000;
+  long bits = kBisectBits;
+  std::vector<int> probe = {-30, -120};
+  int probeCap = 6000;
+  int period = 1;
 };
 
 const Formula kFormulas[] = {
@@ -242,8 +264,6 @@ bool Bisect(const Fractal& f, const Deep& d, double inX, double inY,
   return true;
 }
 
-// The bits of the deepest picture, with a margin: a bisected point is used at every depth.
-constexpr long kBisectBits = 560;
 
 // The bits of a pulled-back point (LocateJulia), and how many steps it is pulled back: it
 // lies some 1e-450 from its Julia set (each step about doubles distances), held to 1e-360,
@@ -349,7 +369,7 @@ bool LocateJulia(const Formula& fm, int threads, BigFloat& bestX, BigFloat& best
 // The first preperiodic point found from the survey with detail at 1e-30; with `avoid`, the
 // first one farther than a thousandth of the survey's height from (avoid[0], avoid[1]).
 bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, int& K, int& P,
-            const double* avoid = nullptr) {
+            const double* avoid = nullptr, const Search& search = Search()) {
   const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   if (d == nullptr) return false;
   if (fm.juliaType) {
@@ -385,7 +405,8 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   std::sort(candidates.begin(), candidates.end());
   // The formulas whose step changes with the iteration: the fastest first from 10 (the slow
   // ones lie where escape counts grow by thousands and hardly differ between pixels).
-  const bool bisecting = deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr ||
+  const bool bisecting = (deep_stepwise::StepwiseDeepByNumber(fm.number) != nullptr &&
+                          search.period == 1) ||
                          deep_coupled::CoupledDeepByNumber(fm.number) != nullptr;
   if (bisecting) {
     std::reverse(candidates.begin(), candidates.end());
@@ -401,7 +422,8 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
   const long bits = 320;
   const double w = fm.height * survey.width / survey.rows;
   int tried = 0;
-  const deep_stepwise::StepwiseDeep* stepwise = deep_stepwise::StepwiseDeepByNumber(fm.number);
+  const deep_stepwise::StepwiseDeep* stepwise =
+      search.period == 1 ? deep_stepwise::StepwiseDeepByNumber(fm.number) : nullptr;
   const deep_coupled::CoupledDeep* coupled = deep_coupled::CoupledDeepByNumber(fm.number);
   for (const auto& [minusEscape, at] : candidates) {
     if (++tried > 60) break;
@@ -414,16 +436,17 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
         if (survey.escapes[n] >= 0) continue;
         const double x1 = fm.re - w / 2 + (n % survey.width) * w / survey.width;
         const double y1 = fm.im + fm.height / 2 - (n / survey.width) * fm.height / survey.rows;
-        BigFloat px(kBisectBits), py(kBisectBits);
-        const bool found = stepwise != nullptr
-                               ? Bisect(f, *stepwise, x1, y1, x0, y0, 4000, kBisectBits, px, py)
-                               : Bisect(f, *coupled, x1, y1, x0, y0, 4000, kBisectBits, px, py);
+        BigFloat px(search.bits), py(search.bits);
+        const bool found =
+            stepwise != nullptr
+                ? Bisect(f, *stepwise, x1, y1, x0, y0, search.stay, search.bits, px, py)
+                : Bisect(f, *coupled, x1, y1, x0, y0, search.stay, search.bits, px, py);
         if (!found) continue;
         // Detail at the shallowest and the deepest picture.
         size_t least = 1000;
-        for (int exponent : {-30, -120}) {
+        for (int exponent : search.probe) {
           DeepPicture probe = View(fm, px, py, exponent, 12, 7, "probe");
-          probe.iterations = ChooseIterations(probe, threads, 6000, false);
+          probe.iterations = ChooseIterations(probe, threads, search.probeCap, false);
           if (probe.iterations > 0) BruteForceFormulaEscapes(probe, threads);
           least = std::min(least, probe.iterations > 0 ? Variety(probe) : 0);
           if (getenv("FIXTURE_DEBUG"))
@@ -443,7 +466,7 @@ bool Locate(const Formula& fm, int threads, BigFloat& bestX, BigFloat& bestY, in
       continue;
     }
     for (int k = 1; k <= 6; ++k) {
-      for (int p = 1; p <= 3; ++p) {
+      for (int p = search.period; p <= 3 * search.period; p += search.period) {
         BigFloat cx(x0, bits), cy(y0, bits);
         if (!Newton(f, *d, k, p, bits, cx, cy, 60)) continue;
         if (getenv("FIXTURE_DEBUG")) std::fprintf(stderr, "  k=%d p=%d from (%g, %g): (%g, %g)\n", k, p, x0, y0, cx.ToDouble(), cy.ToDouble());
@@ -553,7 +576,8 @@ bool Write(const std::string& dir, const DeepPicture& p) {
 // with `shift`, centred that many of the picture's heights right of the place.
 bool WritePictures(const std::string& dir, const Formula& fm, int threads, const BigFloat& x,
                    const BigFloat& y, int k, int p, const std::vector<Depth>& depths,
-                   const std::string& suffix, double shift = 0) {
+                   const std::string& suffix, double shift = 0, int width = 0, int rows = 0,
+                   int cap = 20000) {
   const DeepFormula* d = BruteForceDeepByNumber(fm.number);
   Fractal f;
   DeepPicture base = View(fm, x, y, -8, 1, 1, "");
@@ -580,8 +604,9 @@ bool WritePictures(const std::string& dir, const Formula& fm, int threads, const
     // The shallow picture is larger: the double loop is compared there pixel for pixel; so
     // is the first below double's range, where the wide offsets take over.
     const bool shallow = depth.exponent > -16 || depth.exponent == -600;
-    DeepPicture pic = View(fm, cx, cy, depth.exponent, shallow ? 64 : 32, shallow ? 36 : 18, name);
-    pic.iterations = std::max(20, ChooseIterations(pic, threads, 20000));
+    DeepPicture pic = View(fm, cx, cy, depth.exponent, width > 0 ? width : shallow ? 64 : 32,
+                           width > 0 ? rows : shallow ? 36 : 18, name);
+    pic.iterations = std::max(20, ChooseIterations(pic, threads, cap));
     BruteForceFormulaEscapes(pic, threads);
     if (!Write(dir, pic)) {
       std::fprintf(stderr, "cannot write %s/%s.txt\n", dir.c_str(), name.c_str());
@@ -632,6 +657,50 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "no place of formula %s at 1e%s\n", argv[2], argv[3]);
     return 1;
+  }
+  if (argc >= 4 && std::string(argv[1]) == "--far") {
+    const std::string dir = argv[2];
+    const int threads = std::max(1u, std::thread::hardware_concurrency());
+    for (int a = 3; a < argc; ++a) {
+      const int number = std::atoi(argv[a]);
+      const Formula* fm = nullptr;
+      for (const Formula& candidate : kFormulas)
+        if (candidate.number == number) fm = &candidate;
+      if (fm == nullptr || deep_stepwise::StepwiseDeepByNumber(number) == nullptr) {
+        std::fprintf(stderr, "formula %d: not one whose step changes with the iteration\n",
+                     number);
+        return 1;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      Search search;
+      std::vector<Depth> depths = {{"1e-600", -600}};
+      if (number == 121) {
+        search.period = 2;
+        depths.push_back({"1e-2000", -2000});
+      } else {
+        // About these places the escape counts grow by some 14 a decade once the orbit of a
+        // boundary point of those that stay `stay` iterations leaves the neighbourhood where
+        // it lingers, which it does after about half of them: the point must stay well past
+        // the count of 1e-600, and be that exact.
+        search.stay = 24000;
+        search.bits = BitsFor(-600) + 64;
+        search.probe = {-600};
+        search.probeCap = 32000;
+      }
+      BigFloat x(64), y(64);
+      int k = 0, p = 0;
+      if (!Locate(*fm, threads, x, y, k, p, nullptr, search)) {
+        std::fprintf(stderr, "formula %d: no detailed place found\n", number);
+        return 1;
+      }
+      if (!WritePictures(dir, *fm, threads, x, y, k, p, depths, "", 0, 24, 16,
+                         search.probeCap))
+        return 1;
+      std::fprintf(stderr, "formula %d: %.1f s\n", number,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                       .count());
+    }
+    return 0;
   }
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_deep_formula_fixtures OUTDIR [FORMULA...]\n");

@@ -1,5 +1,6 @@
 // Deep paths of the formulas whose step changes with the iteration (engine/deep_stepwise.h).
 #include "engine/deep_stepwise.h"
+#include "engine/deep_stepwise_internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,10 +26,6 @@ const int kNumbers[] = {100, 104, 105, 107, 119, 121, 128, 131, 200};
 // inside by x² − y² either (the only test here that is not X² + Y²).
 constexpr double kEnormous = 1e100;
 
-// A pixel restarts where its point is nearer 0 than a thousandth of its reference point (in
-// the larger coordinate, so that no square leaves double's range).
-constexpr double kGlitchRatio = 1e-3;
-
 std::atomic<bool> restartsOff{false};
 
 // The formula's truncation of the shift's period (out of range or NaN: the most negative int).
@@ -38,24 +35,6 @@ int TruncToInt(double t) {
 }
 
 double Jitter(double a, double r, double m) { return r * (2.0 * m) + a - m; }
-
-// |X + z| − |X| by the signs of X and X + z: exact where both keep their sign, and where the
-// sign changes both are smaller than z.
-inline double AbsOffset(double X, double z) {
-  const double w = X + z;
-  if (X >= 0) return w >= 0 ? z : -(X + X + z);
-  return w < 0 ? -z : X + X + z;
-}
-
-// The formula's test on the point after a step: X² − Y² for 104, X² + Y² for every other
-// (105's point before its folds has the same squares); kind A, a NaN escapes, but for 200
-// (kind B: at least the bailout, a NaN stays).
-template <int N>
-inline bool Outside(double X, double Y, double bailout) {
-  if constexpr (N == 104) return !(X * X - Y * Y < bailout);
-  if constexpr (N == 200) return X * X + Y * Y >= bailout;
-  return !(X * X + Y * Y < bailout);
-}
 
 bool EvenCharacterAt(const std::string& text, int i) {
   // An empty text reads its terminating 0, which is even; codes above 127 keep their parity.
@@ -130,6 +109,8 @@ struct OwnRun {
   }
 };
 
+}  // namespace
+
 // One run of the orbit, made once by the first thread that needs it while the others wait;
 // its points never change after. Held by the cache while kept, and by each pixel loop on it
 // while in use, so dropping it from the cache never pulls the points from under a reader.
@@ -153,33 +134,7 @@ struct Slot {
   mutable std::size_t blaBytes = 0;
 };
 
-// A run of the orbit that starts at iteration `first`: its points W_first, W_first+1, …, and
-// (formula 121) the unfolded value of each even step from them; `hold` keeps them while used.
-struct Run {
-  const double* re = nullptr;
-  const double* im = nullptr;
-  const double* unfolded = nullptr;
-  int first = 0, length = 0;
-  std::shared_ptr<const Slot> hold;
-  std::shared_ptr<const BlaTable> bla;  // its composed steps, or null
-};
-
-// The runs kept with one reference orbit.
-struct Runs {
-  std::shared_ptr<const StepTable> table;
-  std::mutex mutex;
-  std::map<int, std::shared_ptr<Slot>> slots;  // by start iteration (-1: the start run)
-  std::list<int> recent;                       // kept slots, most recently used first
-  std::size_t keptBytes = 0, peakBytes = 0;
-  int dropped = 0;
-  std::atomic<int> made{0};
-  std::atomic<long long> restarts{0};
-  // The composed steps of the orbit's own two runs (outside the budget, as their points are),
-  // by the run's first point.
-  std::mutex ownBlaMutex;
-  std::map<const double*, std::shared_ptr<const BlaTable>> ownBla;
-  std::atomic<long long> skipped{0}, skippedOnRestarts{0};
-};
+namespace {
 
 const StepwiseDeep* Members() {
   static const std::vector<StepwiseDeep> members = [] {
@@ -190,6 +145,8 @@ const StepwiseDeep* Members() {
   return members.data();
 }
 
+}  // namespace
+
 Runs& RunsOf(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit) {
   std::lock_guard<std::mutex> lock(orbit.runsMutex);
   if (!orbit.stepwiseRuns) {
@@ -199,6 +156,8 @@ Runs& RunsOf(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& o
   }
   return *static_cast<Runs*>(orbit.stepwiseRuns.get());
 }
+
+namespace {
 
 // The run from (x0, y0) at iteration `first`, at most `want` points long (and never past the
 // orbit's iteration count), ending after its first point that escapes or leaves doubles.
@@ -276,9 +235,8 @@ void View(const std::shared_ptr<Slot>& slot, Run& run) {
          static_cast<int>(slot->run.re.size()), slot, nullptr};
 }
 
-// The run of the orbit that starts at 0 at iteration n (n = -1: the start run), long enough
-// for pixels that go to `iterations`, made on first use or after it was dropped. False when
-// stopped while it was made.
+}  // namespace
+
 bool RunAt(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit, Runs& runs,
            int n, int iterations, Run& run) {
   const bool ownPoints = deep.number() == 121;  // its runs also keep the unfolded values
@@ -345,6 +303,8 @@ bool RunAt(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orb
   View(slot, run);
   return true;
 }
+
+namespace {
 
 // The run's composed steps for pixels with |dc| <= dcMax into run.bla, made on first use (or
 // again for another dcMax); none when dcMax is 0. A restart run's table is counted with its
@@ -550,47 +510,6 @@ bool StepwiseDeep::Test(const Fractal& f, double X, double Y) const {
 
 namespace {
 
-// z' = F_i(Z + z, C + dc) − F_i(Z, C), the shifts cancelled; one loop for each formula.
-template <int N>
-struct OffsetStep {
-  double M1, M2, M3, M4, c4;
-  void operator()(const StepTable& t, int i, double X, double Y, double P, double zx,
-                  double zy, double dcx, double dcy, double& nzx, double& nzy) const {
-    const double dxx = (X + X + zx) * zx;
-    const double dyy = (Y + Y + zy) * zy;
-    const double dxy = (X + zx) * zy + Y * zx;
-    if constexpr (N == 100 || N == 104) {
-      nzx = (dxx - dyy) + dcx;
-      nzy = t.multiplier[i] * dxy + dcy;
-    } else if constexpr (N == 105) {
-      const double da = AbsOffset(X, zx), db = AbsOffset(Y, zy);
-      const double dab = (std::fabs(X) + da) * db + std::fabs(Y) * da;
-      nzx = (dxx - dyy) + dcx;
-      nzy = t.multiplier[i] * dab + dcy;
-    } else if constexpr (N == 119) {
-      const double k = t.multiplier[i];
-      nzx = (k * AbsOffset(X, zx) - k * AbsOffset(Y, zy)) + dcx;
-      nzy = c4 * dxy + dcy;
-    } else if constexpr (N == 107) {
-      nzx = t.multiplier[i] * (dxx - dyy) + dcx;
-      nzy = M2 * dxy + dcy;
-    } else if constexpr (N == 121) {
-      const double p = M1 * (dxx - dyy);
-      nzx = (i % 2 == 0 ? AbsOffset(P, p) : p) + dcx;
-      nzy = M2 * dxy + dcy;
-    } else if constexpr (N == 128) {
-      nzx = M3 * (dxx - dyy) + dcx;
-      nzy = M4 * dxy + dcy;
-    } else if constexpr (N == 200) {  // c is not in the step: the pixel is only its start
-      nzx = dxx - dyy;
-      nzy = t.multiplier[i] * dxy;
-    } else {  // 131
-      nzx = (dxx - dyy) + dcx;
-      nzy = 2.0 * dxy + dcy;
-    }
-  }
-};
-
 // Each pixel from its start, one step at a time or, where its run's table (engine/deep_bla.h)
 // has a composed step its offset fits, many at once: no point a composed step passes over
 // escapes or restarts (its radius), so only its landing point is tested, at the iteration it
@@ -773,5 +692,7 @@ HeldRun RunFor(const Fractal& f, const ReferenceOrbit& orbit, int n) {
 }
 
 void DisableRestarts(bool off) { restartsOff.store(off, std::memory_order_relaxed); }
+
+bool RestartsOn() { return !restartsOff.load(std::memory_order_relaxed); }
 
 }  // namespace deep_stepwise

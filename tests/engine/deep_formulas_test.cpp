@@ -162,6 +162,10 @@ TEST(DeepFormulas, WideOffsetsGiveTheDoublePictureAboveTheirLimit) {
   views.push_back({"f115_1e-600", "1e-250", 1000, 0.999});
   // 7 keeps its offsets wide below 2^-900 (1e-271) and hands them to doubles from there.
   views.push_back({"f7_3_1e-600", "1e-290", 11000, 0.999});
+  // Formulas whose step changes with the iteration, scaled the same way on their own runs.
+  views.push_back({"f121_1e-600", "1e-250", 1600, 0.999});
+  views.push_back({"f100_1e-600", "1e-250", 0, 0.999});
+  views.push_back({"f119_1e-600", "1e-250", 0, 0.999});
   for (const View& v : views) {
     SCOPED_TRACE(v.fixture + (v.height ? std::string(" at ") + v.height : std::string()));
     DeepPicture p = LoadPicture(kFixtures + v.fixture + ".txt");
@@ -180,8 +184,7 @@ TEST(DeepFormulas, WideOffsetsGiveTheDoublePictureAboveTheirLimit) {
 }
 
 // Every formula number: the ones with a deep path zoom as deep as the view goes (about
-// 1e-4000, their offsets past 1e-300 with a wide exponent; those whose step changes with the
-// iteration to about 1e-300) unless DEEP_ZOOM=0; every other
+// 1e-4000, their offsets past 1e-300 with a wide exponent) unless DEEP_ZOOM=0; every other
 // keeps double's limit (and its "End of precision" there).
 TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
   const std::vector<int>& deep = deep_family::DeepFormulaNumbers();
@@ -191,11 +194,7 @@ TEST(DeepFormulas, OnlyFormulasWithADeepPathGoBelowDoublePrecision) {
     f.formula = FormulaByNumber(number);
     const bool expected = std::find(deep.begin(), deep.end(), number) != deep.end();
     EXPECT_EQ(DeepZoomAvailable(f), expected);
-    if (expected && deep_stepwise::StepwiseDeepByNumber(number) != nullptr) {
-      // Steps that change with the iteration: offsets in doubles only, to about 1e-300.
-      EXPECT_LE(DeepestPixelLog2(f), -990);
-      EXPECT_GT(DeepestPixelLog2(f), PlaneView::kDeepestLog2);
-    } else if (expected) {
+    if (expected) {
       EXPECT_LE(DeepestPixelLog2(f), PlaneView::kDeepestLog2);
     } else {
       EXPECT_GT(DeepestPixelLog2(f), -60);

@@ -148,9 +148,9 @@ TEST_F(DeepNav, GesturesAtDepthDoWhatTheyDoAtTheTop) {
 
 // Zooming in from a view of double edges: bit for bit today's steps while the Render Mode
 // pixel is above 1e-16; then formula 1 goes on to its deep limit (where the view itself ends,
-// about 1e-4200 a pixel), and every other formula with a deep path, such as the folded 115, to
-// its own (about 1e-300 a pixel), and stops there with "End of precision"; formula 6, which
-// has none, or DEEP_ZOOM=0, stops at the old limit.
+// about 1e-4200 a pixel), and so does every other formula with a deep path, such as the folded
+// 115 and the random 105, whose step changes with the iteration, and stops there with "End of
+// precision"; formula 6, which has none, or DEEP_ZOOM=0, stops at the old limit.
 TEST_F(DeepNav, ThePrecisionLimitMovesOnlyForFormulasWithADeepPath) {
   struct Case {
     const char* name;
@@ -162,6 +162,7 @@ TEST_F(DeepNav, ThePrecisionLimitMovesOnlyForFormulasWithADeepPath) {
       {"formula 1, DEEP_ZOOM=0", 1, 0, false, 0},
       {"formula 115", 115, 1, true, -4000},
       {"formula 2", 2, 1, true, -4000},
+      {"formula 105", 105, 1, true, -4000},
       {"formula 115, DEEP_ZOOM=0", 115, 0, false, 0},
       {"formula 6", 6, 1, false, 0},
   };

@@ -1,21 +1,24 @@
 // The deep paths of the formulas whose step changes with the iteration
 // (engine/deep_stepwise.h): pixels that restart do so at their own iteration, on runs made for
 // it, and what that repairs; the runs an orbit keeps stay within their budget, whatever is
-// dropped; the custom text of 131 is part of its orbit. Their pictures
-// against the brute force and the formula's own loop, and on 1, 2 and 3 threads, are in
-// deep_formulas_test.cpp with every deep formula's.
+// dropped; the custom text of 131 is part of its orbit; below double's range, where their
+// offsets take a wide exponent, their pictures stay the brute force's. Their pictures
+// against the brute force and the formula's own loop above it, and on 1, 2 and 3 threads, are
+// in deep_formulas_test.cpp with every deep formula's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <set>
 
 #include <string>
 #include <vector>
 
 #include "deep_formula_brute_force.h"
 #include "deep_pictures.h"
+#include "engine/deep_formula.h"
 #include "engine/deep_render.h"
 #include "engine/deep_stepwise.h"
 #include "engine/fractal.h"
@@ -471,5 +474,30 @@ TEST(DeepStepwise, LinearisedStepStaysOnItsSideOfTheFold) {
       EXPECT_LE(std::hypot(ox - lx, oy - ly), 1.01 * tolerance * std::hypot(lx, ly))
           << "direction " << d;
     }
+  }
+}
+
+// Below double's range (pixels of 1e-600 and 1e-2000 / 16) a pixel's offset and its dc take a
+// wide exponent while they are small: the random 100 and the random folded 105 and 119 at
+// 1e-600 (places bisected for that depth; 105's escapes only at a few pixels before the count
+// that doubles still resolve), the parity-folded 121 at 1e-600 and 1e-2000 (about a
+// preperiodic point), each the brute force's picture on 1, 2 and 3 threads, in views that only
+// the wide offsets resolve.
+TEST(DeepStepwise, WideOffsetsKeepThePictureFarBelowDoublesRange) {
+  for (const char* name :
+       {"f100_1e-600", "f105_1e-600", "f119_1e-600", "f121_1e-600", "f121_1e-2000"}) {
+    SCOPED_TRACE(name);
+    const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
+    const std::vector<int> exact = AsIndices(p);
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    ASSERT_TRUE(DeepPathApplies(f));
+    ASSERT_LT(Decimal(p.height, 64).Log2Abs() - std::log2(p.rows),
+              DeepFormulaOf(f)->DeepestPixelLog2());
+    const std::vector<int> one = Render(f, 1);
+    EXPECT_GE(Agreement(one, exact), 0.995);
+    EXPECT_GE(std::set<int>(exact.begin(), exact.end()).size(), 4u) << "a flat picture";
+    EXPECT_EQ(Render(f, 2), one);
+    EXPECT_EQ(Render(f, 3), one);
   }
 }
