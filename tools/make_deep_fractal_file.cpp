@@ -6,7 +6,8 @@
 //
 // RE, IM, WIDTH and HEIGHT are decimal texts (tools/make_deep_fixtures --locate finds places);
 // TIME is the creation time the file keeps, so that the file is the same on every run. The
-// modifiers, when given, take the place of FROM.ini's.
+// modifiers, when given, take the place of FROM.ini's. A random formula keeps FROM.ini's seed
+// (its draws are the place's picture); a seed of 0 there stays 0, a new one at every load.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,9 +45,11 @@ int main(int argc, char** argv) {
     f.modifier4 = std::atof(argv[14]);
   }
   const std::string to = argv[2];
+  const std::string seed = IniDocument::Open(argv[1]).ReadString("FRACTAL", "RANDOM_SEED", "");
+  const int saveSeed = f.record.isRandom && seed != "0" ? 1 : 0;
   std::remove(to.c_str());
-  if (!SaveFractalFile(f, to, argv[3], argv[4], f.record.savedBy, f.record.knownAuthor, 0, 0,
-                       0)) {
+  if (!SaveFractalFile(f, to, argv[3], argv[4], f.record.savedBy, f.record.knownAuthor, 0,
+                       saveSeed, 0)) {
     std::fprintf(stderr, "make_deep_fractal_file: cannot write %s\n", to.c_str());
     return 1;
   }
