@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 #include "engine/deep_bla.h"
 #include "engine/fractal.h"
@@ -48,6 +49,14 @@ struct WideOps {
   static bool Less(const V& a, const V& b) { return a < b; }
   static bool NotLess(const V& a, const V& b) { return !(a < b); }
 };
+
+// The sign tests and |v| of the offsets' number types, for steps that fold by an absolute value.
+inline bool NonNegative(double v) { return v >= 0; }
+inline bool NonNegative(const WideDouble& v) { return v.m >= 0; }
+inline bool Negative(double v) { return v < 0; }
+inline bool Negative(const WideDouble& v) { return v.m < 0; }
+inline double Magnitude(double v) { return std::fabs(v); }
+inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v.m), v.e}; }
 
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
 // or -1 when it does not within `iterations`. With a table of linearised steps

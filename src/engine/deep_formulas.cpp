@@ -268,13 +268,7 @@ void Coordinate(const Terms& k, Fold foldX, Fold foldY, mpfr_srcptr x, mpfr_srcp
   if (k.k2 != 0) mpfr_add_d(acc, acc, k.k2, MPFR_RNDN);
 }
 
-// The sign tests, |v| and −v of the offsets' number types.
-inline bool NonNegative(double v) { return v >= 0; }
-inline bool NonNegative(const WideDouble& v) { return v.m >= 0; }
-inline bool Negative(double v) { return v < 0; }
-inline bool Negative(const WideDouble& v) { return v.m < 0; }
-inline double Magnitude(double v) { return std::fabs(v); }
-inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v.m), v.e}; }
+// The value of the offsets' number types as a double.
 inline double AsDouble(double v) { return v; }
 inline double AsDouble(const WideDouble& v) { return v.ToDouble(); }
 

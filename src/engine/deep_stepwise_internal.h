@@ -26,14 +26,6 @@ constexpr double kGlitchRatio = 1e-3;
 // Whether pixels restart at all (DisableRestarts).
 bool RestartsOn();
 
-// The sign tests and |v| of the offsets' number types.
-inline bool NonNegative(double v) { return v >= 0; }
-inline bool NonNegative(const WideDouble& v) { return v.m >= 0; }
-inline bool Negative(double v) { return v < 0; }
-inline bool Negative(const WideDouble& v) { return v.m < 0; }
-inline double Magnitude(double v) { return std::fabs(v); }
-inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v.m), v.e}; }
-
 // |X + z| − |X| by the signs of X and X + z: exact where both keep their sign, and where the
 // sign changes both are smaller than z. (Doubles by value: the compiler keeps the branches,
 // which the loop of doubles predicts well, instead of selecting without them.)
