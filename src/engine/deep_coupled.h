@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "engine/deep_formula.h"
+#include "engine/reference_orbit.h"
 
 namespace deep_coupled {
 
@@ -79,5 +80,20 @@ struct Counts {
   long long rebased = 0, pixels = 0;
 };
 Counts CountsSoFar();
+
+// The iterations pixels skipped by composed steps against this orbit so far (0 where its
+// table has not been made, or has no steps).
+long long Skipped(const ReferenceOrbit& orbit);
+
+// One composed step of the orbit's table (made when missing, as with skipping on): the
+// 2^level steps from point `point` of the start run, (dz, dw) -> (a0·dz + a1·dw,
+// a2·dz + a3·dw) in complex numbers a0 … a3 as (re, im) pairs, applying while each of the
+// four coordinates of (dz, dw) is below `radius`. False where the table has none there.
+struct ComposedStep {
+  double a[8];
+  double radius;
+};
+bool ComposedStepOf(const Fractal& f, const ReferenceOrbit& orbit, int point, int level,
+                    ComposedStep& out);
 
 }  // namespace deep_coupled

@@ -227,9 +227,10 @@ TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
     // table on each of their runs.
     const deep_family::QuadraticDeep* quadratic = deep_family::QuadraticDeepByNumber(p.formula);
     const bool stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula) != nullptr;
-    const bool skips = stepwise || (quadratic != nullptr && quadratic->Skips());
-    // 7 takes every step of its second point too (engine/deep_coupled.h).
-    EXPECT_EQ(p.formula != 111 && p.formula != 120 && p.formula != 7, skips);
+    // 7 skips by a table of its pair of points (engine/deep_coupled.cpp).
+    const bool skips =
+        stepwise || p.formula == 7 || (quadratic != nullptr && quadratic->Skips());
+    EXPECT_EQ(p.formula != 111 && p.formula != 120, skips);
     if (skips) {
       EXPECT_GT(Skipped(f), 0);
     } else {
