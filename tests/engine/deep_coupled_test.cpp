@@ -199,9 +199,10 @@ TEST(DeepCoupled, SkippingPictureIsTheSameOnOneTwoAndThreeThreads) {
 // A composed step against the formula's own steps in MPFR: from the reference's pair of points
 // at the step's first point (made in MPFR from the orbit's point), and from them moved by
 // offsets nearly as large as the step's radius in each of four directions, the 2^level steps
-// give a difference the composed step's matrix gives to within a millionth (a tolerance of
-// 2^-40 a step; a wrong product or a radius too large is wrong in the leading digits), at the
-// start of the run and in its middle, at every level that has a step there.
+// give a difference the composed step's matrix gives to within 1e-9 of it, at the start of the
+// run and in its middle, at every level that has a step there. (With a tolerance of 2^-40 a
+// step it is within 3e-13; a product in the wrong order, or radii 10 times too large, are off
+// by 1e-5 and more.)
 TEST(DeepCoupled, ComposedStepIsTheFormulasOwnStepsWithinItsRadius) {
   for (const char* name : {"f7_1e-30", "f7_2_1e-120"}) {
     SCOPED_TRACE(name);
@@ -262,7 +263,7 @@ TEST(DeepCoupled, ComposedStepIsTheFormulasOwnStepsWithinItsRadius) {
             size = std::hypot(size, linear[k]);
           }
           EXPECT_GT(size, 0);
-          EXPECT_LE(error, 1e-6 * size) << "relative " << error / size;
+          EXPECT_LE(error, 1e-9 * size) << "relative " << error / size;
         }
       }
     }
