@@ -173,15 +173,30 @@ TEST(DeepCoupled, PixelsGoOnWithTheirFullValuesWhereTheReferenceEscapesFirst) {
   }
 }
 
-// Skipping by composed steps of the pair of points: at every place of the stored pictures the
-// pixels skip, and the picture is the same on 1, 2 and 3 threads, each with its orbit and
-// table made afresh. (Against the brute force and against every step taken:
-// deep_formulas_test.cpp.)
+// Skipping by composed steps of the pair of points: with Fractal::deepBla off no pixel skips;
+// on, at every place of the stored pictures the pixels skip (below double's range, where their
+// offsets are scaled doubles, nearly every iteration of the picture), and the picture is the
+// same on 1, 2 and 3 threads, each with its orbit and table made afresh. (Against the brute
+// force and against every step taken: deep_formulas_test.cpp.)
 TEST(DeepCoupled, SkippingPictureIsTheSameOnOneTwoAndThreeThreads) {
-  for (const char* name :
-       {"f7_1e-30", "f7_1e-120", "f7_2_1e-30", "f7_2_1e-120", "f7_3_1e-600"}) {
-    SCOPED_TRACE(name);
-    const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
+  struct Place {
+    const char* name;
+    double skipsAtLeast;  // the share of the picture's iterations skipped
+  };
+  // (0.46 … 0.48, 0.82 … 0.90 and 0.97 now; 0.44 at 1e-600 where the scaled offsets took
+  // every step.)
+  const Place places[] = {{"f7_1e-30", 0.3},    {"f7_1e-120", 0.6}, {"f7_2_1e-30", 0.3},
+                          {"f7_2_1e-120", 0.6}, {"f7_3_1e-600", 0.9}};
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    const DeepPicture p = LoadPicture(kFixtures + place.name + ".txt");
+    {
+      Fractal f;
+      ShowFormulaPicture(f, p);
+      f.deepBla = 0;
+      Render(f, 2);
+      EXPECT_EQ(Skipped(f), 0);
+    }
     std::vector<int> one;
     for (int threads : {1, 2, 3}) {
       SCOPED_TRACE(threads);
@@ -189,7 +204,9 @@ TEST(DeepCoupled, SkippingPictureIsTheSameOnOneTwoAndThreeThreads) {
       ShowFormulaPicture(f, p);
       f.deepBla = 1;
       const std::vector<int> picture = Render(f, threads);
-      EXPECT_GT(Skipped(f), 0);
+      long long done = 0;
+      for (int index : picture) done += index + 1;
+      EXPECT_GE(static_cast<double>(Skipped(f)), place.skipsAtLeast * static_cast<double>(done));
       if (threads == 1) one = picture;
       else EXPECT_EQ(picture, one);
     }
