@@ -163,10 +163,11 @@ void Product(const double p[8], const double q[8], double out[8]) {
     }
 }
 
-std::shared_ptr<const Table> BuildTable(const Fractal& f, const ReferenceOrbit& orbit) {
+// The table of the orbit's start run, from the orbit alone (its q and bailout are the plan's).
+std::shared_ptr<const Table> BuildTable(const ReferenceOrbit& orbit) {
   const int steps = orbit.startLength - 1;  // from points 0 … startLength − 2
   if (steps < 2) return nullptr;
-  const double qx = f.modifier1, qy = f.modifier2, bailout = f.bailout;
+  const double qx = orbit.modifiers[0], qy = orbit.modifiers[1], bailout = orbit.bailout;
   std::vector<Composed> below(steps);
   for (int k = 0; k < steps; ++k) {
     const double X = orbit.re[k], Y = orbit.im[k], U = orbit.re2[k], V = orbit.im2[k];
@@ -206,14 +207,14 @@ std::shared_ptr<const Table> BuildTable(const Fractal& f, const ReferenceOrbit& 
   return table;
 }
 
-// The table of the orbit's start run, built on first use; null without steps.
-std::shared_ptr<const Table> OrbitTable(const Fractal& f, const ReferenceOrbit& orbit) {
+// The orbit's table, built on first use and kept with it; null without steps.
+std::shared_ptr<const Table> OrbitTable(const ReferenceOrbit& orbit) {
   if (orbit.re2.size() != orbit.re.size()) return nullptr;
   std::lock_guard<std::mutex> lock(orbit.blaMutex);
   if (!orbit.coupledBla) {
     std::shared_ptr<const Table> table;
     try {
-      table = BuildTable(f, orbit);
+      table = BuildTable(orbit);
     } catch (const std::bad_alloc&) {
       // An iteration count beyond memory: the pixels take every step.
     }
@@ -225,7 +226,7 @@ std::shared_ptr<const Table> OrbitTable(const Fractal& f, const ReferenceOrbit& 
 
 // The same, null when skipping is off.
 std::shared_ptr<const Table> TableFor(const Fractal& f, const ReferenceOrbit& orbit) {
-  return f.deepBla == 0 ? nullptr : OrbitTable(f, orbit);
+  return f.deepBla == 0 ? nullptr : OrbitTable(orbit);
 }
 
 // (dz, dw) -> A·(dz, dw) of a composed step.
@@ -550,9 +551,8 @@ long long Skipped(const ReferenceOrbit& orbit) {
   return table ? table->skipped.load() : 0;
 }
 
-bool ComposedStepOf(const Fractal& f, const ReferenceOrbit& orbit, int point, int level,
-                    ComposedStep& out) {
-  const auto table = OrbitTable(f, orbit);
+bool ComposedStepOf(const ReferenceOrbit& orbit, int point, int level, ComposedStep& out) {
+  const auto table = OrbitTable(orbit);
   if (!table || level < 1 || level > static_cast<int>(table->levels.size()) || point < 0 ||
       (point >> level << level) != point)
     return false;

@@ -100,7 +100,6 @@ struct ComposedStep {
   double a[8];
   double radius;
 };
-bool ComposedStepOf(const Fractal& f, const ReferenceOrbit& orbit, int point, int level,
-                    ComposedStep& out);
+bool ComposedStepOf(const ReferenceOrbit& orbit, int point, int level, ComposedStep& out);
 
 }  // namespace deep_coupled

@@ -235,7 +235,7 @@ TEST(DeepCoupled, ComposedStepIsTheFormulasOwnStepsWithinItsRadius) {
       const int middle = (orbit->startLength / 2) >> level << level;
       for (int point : {0, middle}) {
         deep_coupled::ComposedStep step;
-        if (!deep_coupled::ComposedStepOf(f, *orbit, point, level, step)) continue;
+        if (!deep_coupled::ComposedStepOf(*orbit, point, level, step)) continue;
         SCOPED_TRACE("level " + std::to_string(level) + " from point " + std::to_string(point));
         ++checked;
         // The reference's pair at the point.
