@@ -137,7 +137,7 @@ void Singular(const double a[8], double& larger, double& smaller) {
     m[k] = a[k] / s;
     f2 += m[k] * m[k];
   }
-  // det = m0·m3 − m1·m2
+  // det = a0·a3 − a1·a2 (a0 at m[0], m[1], and so on)
   const double dx = (m[0] * m[6] - m[1] * m[7]) - (m[2] * m[4] - m[3] * m[5]);
   const double dy = (m[0] * m[7] + m[1] * m[6]) - (m[2] * m[5] + m[3] * m[4]);
   const double det = std::hypot(dx, dy);
@@ -168,10 +168,10 @@ std::shared_ptr<const Table> BuildTable(const ReferenceOrbit& orbit) {
   const int steps = orbit.startLength - 1;  // from points 0 … startLength − 2
   if (steps < 2) return nullptr;
   const double qx = orbit.modifiers[0], qy = orbit.modifiers[1], bailout = orbit.bailout;
-  std::vector<Composed> below(steps);
+  std::vector<Composed> singles(steps);
   for (int k = 0; k < steps; ++k) {
     const double X = orbit.re[k], Y = orbit.im[k], U = orbit.re2[k], V = orbit.im2[k];
-    Composed& s = below[k];
+    Composed& s = singles[k];
     const double a[8] = {2 * X, 2 * Y, 1, 0, 2 * X, 2 * Y, 1 + qx, qy};
     std::copy(a, a + 8, s.a);
     double smaller;
@@ -184,10 +184,11 @@ std::shared_ptr<const Table> BuildTable(const ReferenceOrbit& orbit) {
     s.r = r;
   }
   auto table = std::make_shared<Table>();
-  while (below.size() >= 2) {
-    std::vector<Composed> level(below.size() / 2);
+  const std::vector<Composed>* below = &singles;
+  while (below->size() >= 2) {
+    std::vector<Composed> level(below->size() / 2);
     for (size_t j = 0; j < level.size(); ++j) {
-      const Composed &x = below[2 * j], &y = below[2 * j + 1];
+      const Composed &x = (*below)[2 * j], &y = (*below)[2 * j + 1];
       Composed& z = level[j];
       Product(y.a, x.a, z.a);
       double smaller;
@@ -199,7 +200,7 @@ std::shared_ptr<const Table> BuildTable(const ReferenceOrbit& orbit) {
       z.r = finite ? r : 0;
     }
     table->levels.push_back(std::move(level));
-    below = table->levels.back();
+    below = &table->levels.back();
   }
   // Each of the four coordinates below r/2 puts |v| below r.
   for (auto& level : table->levels)
