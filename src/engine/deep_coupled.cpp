@@ -288,7 +288,8 @@ End FollowFull(const Fractal& f, const Frame& fr, double zx, double zy, double u
 
 // A pixel followed as offsets (dz, dw) from the start run from iteration i (its point i),
 // until it escapes, its iterations are done, or it goes on with its full values (kFull: z and
-// w hold them).
+// w hold them). Where the table has a composed step its offsets fit it takes that one, and
+// counts the iterations it skipped into `skipped`.
 End FollowOffsets(const Fractal& f, const Frame& fr, double& zx, double& zy, double& ux,
                   double& uy, int& i, int iterations, long long& skipped) {
   int check = kStopCheckSteps;
@@ -353,12 +354,13 @@ End FollowOffsets(const Fractal& f, const Frame& fr, double& zx, double& zy, dou
   return End::kNever;
 }
 
-// Offsets below 2^-900 (a view below double's range) as doubles scaled by 2^scale, brought back near 1 by whole powers of 2
-// as they grow or shrink: dz' = 2Z·dz + dz·dz + dw and dw' = dw·q + dz' are linear in them
-// but for dz·dz, which takes the factor 2^-scale (0 once that leaves double's range, where it
-// lies far below the last bit of 2Z·dz). A pixel's full value there is its reference point's
-// plus the offset brought back. Stops like FollowOffsets; at kDoubles, kFull and kEscaped
-// (zx, zy, ux, uy) hold the offsets or full values unscaled, and i the iteration.
+// Offsets below 2^-900 (a view below double's range) as doubles scaled by 2^scale, brought
+// back near 1 by whole powers of 2 as they grow or shrink: dz' = 2Z·dz + dz·dz + dw and
+// dw' = dw·q + dz' are linear in them but for dz·dz, which takes the factor 2^-scale (0 once
+// that leaves double's range, where it lies far below the last bit of 2Z·dz). A pixel's full
+// value there is its reference point's plus the offset brought back. Takes composed steps and
+// stops like FollowOffsets; at kDoubles, kFull and kEscaped (zx, zy, ux, uy) hold the offsets
+// or full values unscaled, and i the iteration.
 End FollowScaled(const Fractal& f, const Frame& fr, const WideDouble& dcx, const WideDouble& dcy,
                  double& zx, double& zy, double& ux, double& uy, int& i, int iterations,
                  long long& skipped) {

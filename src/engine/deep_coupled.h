@@ -26,12 +26,12 @@
 // placed round a zero of z_n (n = 20 … 300), all of them that near 0, kept the brute force's
 // escapes too.
 //
-// Pixels skip iterations along the start run by composed steps of the pair, (dz, dw) -> A·(dz, dw)
-// with A a complex 2 x 2 matrix, kept in a binary tree made once per orbit (with it, while
-// Fractal::deepBla is on); a step's radius keeps every point it passes over short of the
-// bailout and of rebasing (engine/deep_coupled.cpp). Taken in doubles and, linear as it is, by
-// the scaled offsets below double's range alike. Pixels that went on with their full values
-// take every step.
+// Pixels skip iterations along the start run by composed steps of the pair,
+// (dz, dw) -> A·(dz, dw) with A a complex 2 x 2 matrix, kept in a binary tree made once per
+// orbit (with it, while Fractal::deepBla is on); a step's radius keeps every point it passes
+// over short of the bailout and of rebasing (engine/deep_coupled.cpp). Taken in doubles and,
+// linear as it is, by the scaled offsets below double's range alike. Pixels that went on with
+// their full values take every step.
 //
 // Views below double's range start their pixels' offsets as doubles scaled by a power of 2
 // (their terms of second order, far below the first there, scaled down accordingly), and go
