@@ -26,6 +26,13 @@
 // placed round a zero of z_n (n = 20 … 300), all of them that near 0, kept the brute force's
 // escapes too.
 //
+// Pixels skip iterations along the start run by composed steps of the pair,
+// (dz, dw) -> A·(dz, dw) with A a complex 2 x 2 matrix, kept in a binary tree made once per
+// orbit (with it, while Fractal::deepBla is on); a step's radius keeps every point it passes
+// over short of the bailout and of rebasing (engine/deep_coupled.cpp). Taken in doubles and,
+// linear as it is, by the scaled offsets below double's range alike. Pixels that went on with
+// their full values take every step.
+//
 // Views below double's range start their pixels' offsets as doubles scaled by a power of 2
 // (their terms of second order, far below the first there, scaled down accordingly), and go
 // on unscaled once the offsets reach 2^-900. Pictures of 16 x 9 of the shipped q at 1e-300,
@@ -35,6 +42,7 @@
 #include <vector>
 
 #include "engine/deep_formula.h"
+#include "engine/reference_orbit.h"
 
 namespace deep_coupled {
 
@@ -79,5 +87,19 @@ struct Counts {
   long long rebased = 0, pixels = 0;
 };
 Counts CountsSoFar();
+
+// The iterations pixels skipped by composed steps against this orbit so far (0 where its
+// table has not been made, or has no steps).
+long long Skipped(const ReferenceOrbit& orbit);
+
+// One composed step of the orbit's table (made when missing, as with skipping on): the
+// 2^level steps from point `point` of the start run, (dz, dw) -> (a0·dz + a1·dw,
+// a2·dz + a3·dw) in complex numbers a0 … a3 as (re, im) pairs, applying while each of the
+// four coordinates of (dz, dw) is below `radius`. False where the table has none there.
+struct ComposedStep {
+  double a[8];
+  double radius;
+};
+bool ComposedStepOf(const ReferenceOrbit& orbit, int point, int level, ComposedStep& out);
 
 }  // namespace deep_coupled

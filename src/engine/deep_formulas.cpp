@@ -19,8 +19,8 @@
 //        more iterations than it was made for: no radius fixed when it is made holds for all
 //   120  its test takes four draws at the pixel's iteration and divides by draws times the
 //        point: over the draws' range the divisions pass 0 anywhere, so no square is safe
-// and their pixels take every step. So do those of 7, whose offsets are of two points (the
-// table of linearised steps holds one).
+// and their pixels take every step. 7, whose offsets are of two points, skips by a table of
+// its own (complex 2 x 2 matrices, engine/deep_coupled.cpp).
 //
 //   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (engine/deep_formula1.cpp)
 //   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel

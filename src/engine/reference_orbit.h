@@ -74,6 +74,8 @@ struct ReferenceOrbit : ReferencePlan {
   mutable std::mutex blaMutex;
   mutable std::shared_ptr<const BlaTable> bla;
   mutable std::shared_ptr<const WideBlaTable> wideBla;  // the same for wide offsets
+  // Formula 7's composed steps of its pair of points (engine/deep_coupled.cpp), built once.
+  mutable std::shared_ptr<const void> coupledBla;
 
   // The runs that start at later iterations, of the formulas whose step changes with the
   // iteration (engine/deep_stepwise.h), made on demand and kept within a budget of bytes.

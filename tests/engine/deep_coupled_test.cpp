@@ -172,3 +172,118 @@ TEST(DeepCoupled, PixelsGoOnWithTheirFullValuesWhereTheReferenceEscapesFirst) {
     }
   }
 }
+
+// Skipping by composed steps of the pair of points: with Fractal::deepBla off no pixel skips;
+// on, at every place of the stored pictures the pixels skip (below double's range, where their
+// offsets are scaled doubles, nearly every iteration of the picture), and the picture is the
+// same on 1, 2 and 3 threads, each with its orbit and table made afresh. (Against the brute
+// force and against every step taken: deep_formulas_test.cpp.)
+TEST(DeepCoupled, SkippingPictureIsTheSameOnOneTwoAndThreeThreads) {
+  struct Place {
+    const char* name;
+    double skipsAtLeast;  // the share of the picture's iterations skipped
+  };
+  // (0.46 … 0.48, 0.82 … 0.90 and 0.97 now; 0.44 at 1e-600 where the scaled offsets took
+  // every step.)
+  const Place places[] = {{"f7_1e-30", 0.3},    {"f7_1e-120", 0.6}, {"f7_2_1e-30", 0.3},
+                          {"f7_2_1e-120", 0.6}, {"f7_3_1e-600", 0.9}};
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    const DeepPicture p = LoadPicture(kFixtures + place.name + ".txt");
+    {
+      Fractal f;
+      ShowFormulaPicture(f, p);
+      f.deepBla = 0;
+      Render(f, 2);
+      EXPECT_EQ(Skipped(f), 0);
+    }
+    std::vector<int> one;
+    for (int threads : {1, 2, 3}) {
+      SCOPED_TRACE(threads);
+      Fractal f;
+      ShowFormulaPicture(f, p);
+      f.deepBla = 1;
+      const std::vector<int> picture = Render(f, threads);
+      long long done = 0;
+      for (int index : picture) done += index + 1;
+      EXPECT_GE(static_cast<double>(Skipped(f)), place.skipsAtLeast * static_cast<double>(done));
+      if (threads == 1) one = picture;
+      else EXPECT_EQ(picture, one);
+    }
+  }
+}
+
+// A composed step against the formula's own steps in MPFR: from the reference's pair of points
+// at the step's first point (made in MPFR from the orbit's point), and from them moved by
+// offsets nearly as large as the step's radius in each of four directions, the 2^level steps
+// give a difference the composed step's matrix gives to within 1e-9 of it, at the start of the
+// run and in its middle, at every level that has a step there. (With a tolerance of 2^-40 a
+// step it is within 3e-13; a product in the wrong order, or radii 10 times too large, are off
+// by 1e-5 and more.)
+TEST(DeepCoupled, ComposedStepIsTheFormulasOwnStepsWithinItsRadius) {
+  for (const char* name : {"f7_1e-30", "f7_2_1e-120"}) {
+    SCOPED_TRACE(name);
+    const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    const DeepFormula& deep = *DeepFormulaOf(f);
+    const auto orbit = f.referenceCache.Get(f, deep);
+    ASSERT_TRUE(orbit && orbit->Usable());
+    const long bits = orbit->precision + 256;
+    int checked = 0;
+    for (int level = 1; level < 16; ++level) {
+      const int middle = (orbit->startLength / 2) >> level << level;
+      for (int point : {0, middle}) {
+        deep_coupled::ComposedStep step;
+        if (!deep_coupled::ComposedStepOf(*orbit, point, level, step)) continue;
+        SCOPED_TRACE("level " + std::to_string(level) + " from point " + std::to_string(point));
+        ++checked;
+        // The reference's pair at the point.
+        BigFloat cx(bits), cy(bits);
+        mpfr_set(cx.get(), orbit->pointX.get(), MPFR_RNDN);
+        mpfr_set(cy.get(), orbit->pointY.get(), MPFR_RNDN);
+        BigFloat x = cx, y = cy, u = cx, v = cy;
+        ReferenceScratch scratch(bits);
+        for (int i = 0; i < point; ++i) deep.ReferenceStepPair(f, i, x, y, u, v, cx, cy, scratch);
+        const double signs[4][4] = {
+            {1, 1, 1, 1}, {1, -1, -1, 1}, {-1, 1, 1, -1}, {-1, -1, 1, 1}};
+        for (const auto& sign : signs) {
+          double d[4];
+          for (int k = 0; k < 4; ++k) d[k] = sign[k] * 0.9 * step.radius;
+          BigFloat px = x, py = y, pu = u, pv = v, rx = x, ry = y, ru = u, rv = v;
+          mpfr_add_d(px.get(), px.get(), d[0], MPFR_RNDN);
+          mpfr_add_d(py.get(), py.get(), d[1], MPFR_RNDN);
+          mpfr_add_d(pu.get(), pu.get(), d[2], MPFR_RNDN);
+          mpfr_add_d(pv.get(), pv.get(), d[3], MPFR_RNDN);
+          for (int i = 0; i < (1 << level); ++i) {
+            deep.ReferenceStepPair(f, point + i, px, py, pu, pv, cx, cy, scratch);
+            deep.ReferenceStepPair(f, point + i, rx, ry, ru, rv, cx, cy, scratch);
+          }
+          double exact[4];
+          const BigFloat* pixel[4] = {&px, &py, &pu, &pv};
+          const BigFloat* reference[4] = {&rx, &ry, &ru, &rv};
+          for (int k = 0; k < 4; ++k) {
+            BigFloat t(bits);
+            mpfr_sub(t.get(), pixel[k]->get(), reference[k]->get(), MPFR_RNDN);
+            exact[k] = t.ToDouble();
+          }
+          // (dz, dw) -> (a0·dz + a1·dw, a2·dz + a3·dw)
+          const double* a = step.a;
+          const double linear[4] = {
+              a[0] * d[0] - a[1] * d[1] + a[2] * d[2] - a[3] * d[3],
+              a[0] * d[1] + a[1] * d[0] + a[2] * d[3] + a[3] * d[2],
+              a[4] * d[0] - a[5] * d[1] + a[6] * d[2] - a[7] * d[3],
+              a[4] * d[1] + a[5] * d[0] + a[6] * d[3] + a[7] * d[2]};
+          double error = 0, size = 0;
+          for (int k = 0; k < 4; ++k) {
+            error = std::hypot(error, exact[k] - linear[k]);
+            size = std::hypot(size, linear[k]);
+          }
+          EXPECT_GT(size, 0);
+          EXPECT_LE(error, 1e-9 * size) << "relative " << error / size;
+        }
+      }
+    }
+    EXPECT_GE(checked, 8) << "too few composed steps to check";
+  }
+}

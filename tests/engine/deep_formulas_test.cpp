@@ -233,9 +233,10 @@ TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
     const bool wide = Decimal(p.height, 64).Log2Abs() - std::log2(p.rows) <
                       DeepFormulaOf(f)->DeepestPixelLog2();
     const bool stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula) != nullptr && !wide;
-    const bool skips = stepwise || (quadratic != nullptr && quadratic->Skips());
-    // 7 takes every step of its second point too (engine/deep_coupled.h).
-    EXPECT_EQ(p.formula != 111 && p.formula != 120 && p.formula != 7 &&
+    // 7 skips by a table of its pair of points (engine/deep_coupled.cpp).
+    const bool skips =
+        stepwise || p.formula == 7 || (quadratic != nullptr && quadratic->Skips());
+    EXPECT_EQ(p.formula != 111 && p.formula != 120 &&
                   (deep_stepwise::StepwiseDeepByNumber(p.formula) == nullptr || !wide),
               skips);
     if (skips) {

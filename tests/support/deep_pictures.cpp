@@ -10,6 +10,7 @@
 
 #include "deep_formula_brute_force.h"
 #include "engine/deep_bla.h"
+#include "engine/deep_coupled.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_render.h"
 #include "engine/deep_stepwise.h"
@@ -126,6 +127,8 @@ long long Skipped(const Fractal& f) {
   const auto orbit = f.referenceCache.Get(f, *deep);
   // The formulas whose step changes with the iteration: a table per run of theirs.
   if (deep_stepwise::StepwiseDeepOf(f) != nullptr) return deep_stepwise::Skipped(*orbit);
+  // 7's pair of points: a table of its own.
+  if (deep_coupled::CoupledDeepOf(f) != nullptr) return deep_coupled::Skipped(*orbit);
   if (const auto table = BlaTableFor(f, *deep, *orbit)) return table->skipped.load();
   // Views below double's range: the table with a wide exponent.
   const auto wide = WideBlaTableFor(f, *deep, *orbit);
