@@ -11,9 +11,10 @@
 //
 // Skipping iterations by linearised steps (engine/deep_bla.h): every deep formula below skips
 // but 111 and 120 (those whose step changes with the iteration by a table on each run their
-// pixels follow, engine/deep_stepwise_bla.cpp). A step's radius keeps every point it passes over short of the formula's
-// test, bounded over the square about the reference point, whatever the test (x² − y², x² / y²
-// and x + y too, which the reference itself goes on past). That bound cannot be had for
+// pixels follow, engine/deep_stepwise_bla.cpp). A step's radius keeps every point it passes
+// over short of the formula's test, bounded over the square about the reference point,
+// whatever the test (x² − y², x² / y² and x + y too, which the reference itself goes on
+// past). That bound cannot be had for
 //   111  its test i·M1·(X² + Y²) grows with the pixel's own iteration, which after a rebase
 //        is not the reference's, and the table kept with an orbit also serves pictures of
 //        more iterations than it was made for: no radius fixed when it is made holds for all
