@@ -150,7 +150,8 @@ void FollowWide(const StepwiseDeep& deep, const Fractal& f, const ReferenceOrbit
     };
     // From the offset z' = (nx, ny)·2^s in plain doubles (s = 0, from 2^-480 on): the loop of
     // doubles' tests.
-    auto landPlain = [&](int i, double nx, double ny, double WX, double WY) {
+    auto landPlain = [&](int i, double nx, double ny, double WX,
+                         double WY) [[gnu::always_inline]] {
       const double wx = WX + nx, wy = WY + ny;
       if (Outside<N>(wx, wy, bailout)) return kEscaped;
       if (restarting && i + 1 < iterations && Larger(wx, wy) < kGlitchRatio * Larger(WX, WY)) {
