@@ -354,15 +354,14 @@ void AttachBla(const Fractal& f, const StepwiseDeep& deep, Runs& runs, double dc
   run.bla = slot.bla;
 }
 
-// RunAt, with the run's composed steps for pixels with |dc| <= dcMax when dcMax is not 0.
+}  // namespace
+
 bool RunWithBla(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit,
                 Runs& runs, int n, int iterations, double dcMax, Run& run) {
   if (!RunAt(f, deep, orbit, runs, n, iterations, run)) return false;
   AttachBla(f, deep, runs, dcMax, run);
   return true;
 }
-
-}  // namespace
 
 std::shared_ptr<const StepTable> TableFor(const Fractal& f, const StepwiseDeep& deep,
                                           int iterations) {

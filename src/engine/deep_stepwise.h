@@ -30,7 +30,7 @@
 // i·M1, the accumulated shift) are computed in doubles exactly as the formula's own loop
 // computes them; everything of the orbit in arbitrary precision. Below double's range the
 // offsets take a wide exponent while they are small (engine/deep_stepwise_wide.cpp), on the
-// same runs.
+// same runs and their tables.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +72,8 @@ class StepwiseDeep final : public DeepFormula {
   void EvaluateOffsets(const Fractal& f, const ReferenceOrbit& orbit, const double* dcx,
                        const double* dcy, int n, int* out) const override;
   double DeepestPixelLog2() const override { return -996.0; }
-  // Below double's range (engine/deep_stepwise_wide.cpp): the same runs, restarts and tests,
-  // the offsets with a wide exponent where doubles would lose them.
+  // Below double's range (engine/deep_stepwise_wide.cpp): the same runs, composed steps,
+  // restarts and tests, the offsets with a wide exponent where doubles would lose them.
   void EvaluateWideOffsets(const Fractal& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
                            const WideDouble* dcy, int n, int* out) const override;
   double DeepestWidePixelLog2() const override;

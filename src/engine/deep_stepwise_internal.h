@@ -90,6 +90,11 @@ Runs& RunsOf(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& o
 bool RunAt(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit, Runs& runs,
            int n, int iterations, Run& run);
 
+// RunAt, with the run's composed steps (engine/deep_bla.h) for pixels with |dc| <= dcMax
+// when dcMax is not 0.
+bool RunWithBla(const Fractal& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit,
+                Runs& runs, int n, int iterations, double dcMax, Run& run);
+
 // z' = F_i(Z + z, C + dc) − F_i(Z, C), the shifts cancelled, over the operations type O; one
 // for each formula. (X, Y) is the run's point, P (121) its unfolded value of the step.
 template <int N, class O = DoubleOps>

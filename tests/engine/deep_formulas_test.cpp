@@ -175,9 +175,6 @@ TEST(DeepFormulas, WideOffsetsGiveTheDoublePictureAboveTheirLimit) {
     Fractal f;
     ShowFormulaPicture(f, p);
     ASSERT_TRUE(DeepPathApplies(f));
-    // The wide loop of the formulas whose step changes with the iteration takes every step:
-    // like with like.
-    if (deep_stepwise::StepwiseDeepByNumber(p.formula) != nullptr) f.deepBla = 0;
     const std::vector<int> doubles = Render(f, 2);
     ForceWideOffsets(true);
     const std::vector<int> wide = Render(f, 2);
@@ -227,18 +224,13 @@ TEST(DeepFormulas, SkippingKeepsThePicturesAndSkipsWhereTheFormulaAllows) {
     EXPECT_GE(Agreement(skipping, every), 0.999);
     EXPECT_GE(Agreement(skipping, AsIndices(p)), 0.995);
     // The formulas whose step changes with the iteration (engine/deep_stepwise.h) skip by a
-    // table on each of their runs where their offsets are doubles; below double's range they
-    // take every step.
+    // table on each of their runs, with their offsets in doubles or below double's range.
     const deep_family::QuadraticDeep* quadratic = deep_family::QuadraticDeepByNumber(p.formula);
-    const bool wide = Decimal(p.height, 64).Log2Abs() - std::log2(p.rows) <
-                      DeepFormulaOf(f)->DeepestPixelLog2();
-    const bool stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula) != nullptr && !wide;
+    const bool stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula) != nullptr;
     // 7 skips by a table of its pair of points (engine/deep_coupled.cpp).
     const bool skips =
         stepwise || p.formula == 7 || (quadratic != nullptr && quadratic->Skips());
-    EXPECT_EQ(p.formula != 111 && p.formula != 120 &&
-                  (deep_stepwise::StepwiseDeepByNumber(p.formula) == nullptr || !wide),
-              skips);
+    EXPECT_EQ(p.formula != 111 && p.formula != 120, skips);
     if (skips) {
       EXPECT_GT(Skipped(f), 0);
     } else {

@@ -481,22 +481,30 @@ TEST(DeepStepwise, LinearisedStepStaysOnItsSideOfTheFold) {
 // wide exponent while they are small: the random 100 and the random folded 105 and 119 at
 // 1e-600 (places bisected for that depth; 105's escapes only at a few pixels before the count
 // that doubles still resolve), the parity-folded 121 at 1e-600 and 1e-2000 (about a
-// preperiodic point), each the brute force's picture on 1, 2 and 3 threads, in views that only
-// the wide offsets resolve.
+// preperiodic point), each the brute force's picture in views that only the wide offsets
+// resolve, taking every step and skipping by its runs' composed steps (which it does, and
+// keeps the picture), skipping on 1, 2 and 3 threads alike.
 TEST(DeepStepwise, WideOffsetsKeepThePictureFarBelowDoublesRange) {
   for (const char* name :
        {"f100_1e-600", "f105_1e-600", "f119_1e-600", "f121_1e-600", "f121_1e-2000"}) {
     SCOPED_TRACE(name);
     const DeepPicture p = LoadPicture(kFixtures + name + ".txt");
     const std::vector<int> exact = AsIndices(p);
+    EXPECT_GE(std::set<int>(exact.begin(), exact.end()).size(), 4u) << "a flat picture";
     Fractal f;
     ShowFormulaPicture(f, p);
     ASSERT_TRUE(DeepPathApplies(f));
     ASSERT_LT(Decimal(p.height, 64).Log2Abs() - std::log2(p.rows),
               DeepFormulaOf(f)->DeepestPixelLog2());
+    f.deepBla = 0;
+    const std::vector<int> every = Render(f, 2);
+    EXPECT_GE(Agreement(every, exact), 0.995);
+    EXPECT_EQ(Skipped(f), 0);
+    f.deepBla = 1;
     const std::vector<int> one = Render(f, 1);
     EXPECT_GE(Agreement(one, exact), 0.995);
-    EXPECT_GE(std::set<int>(exact.begin(), exact.end()).size(), 4u) << "a flat picture";
+    EXPECT_GE(Agreement(one, every), 0.999);
+    EXPECT_GT(Skipped(f), 0);
     EXPECT_EQ(Render(f, 2), one);
     EXPECT_EQ(Render(f, 3), one);
   }
