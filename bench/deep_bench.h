@@ -80,6 +80,19 @@ inline void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
   other.join();
 }
 
+// A deep Render Mode picture of the formula, width x rows on the benchmarks' two threads,
+// skipping iterations or not; the view, iteration count and parameters are the caller's.
+inline void DeepRenderPicture(Fractal& f, int formula, int width, int rows, bool skipping) {
+  f.formula = FormulaByNumber(formula);
+  f.deepZoom = 1;
+  f.deepBla = skipping ? 1 : 0;
+  f.renderWidth = width;
+  f.renderHeight = rows;
+  f.renderThreads = 2;
+  f.AllocateIterationBuffer();
+  f.SetMode(kRenderMode);
+}
+
 // A Render Mode picture of the engine's view, timed, with colour index = escape iteration:
 // wall and processor seconds, the iterations done, the largest escape count and how many
 // pixels never escaped.

@@ -44,14 +44,7 @@ struct Result {
 Result Figure(std::map<std::string, std::string>& place, const char* height, int width, int rows,
               int iterations, bool skipping) {
   Fractal f;
-  f.formula = FormulaByNumber(7);
-  f.deepZoom = 1;
-  f.deepBla = skipping ? 1 : 0;
-  f.renderWidth = width;
-  f.renderHeight = rows;
-  f.renderThreads = 2;
-  f.AllocateIterationBuffer();
-  f.SetMode(kRenderMode);
+  DeepRenderPicture(f, 7, width, rows, skipping);
   f.SetIterations(iterations);
   f.SetBailout(std::atof(place["bailout"].c_str()));
   std::sscanf(place["modifiers"].c_str(), "%lf %lf %lf %lf", &f.modifier1, &f.modifier2,

@@ -77,14 +77,7 @@ int FileFigure(const char* path, int width, int height, bool skipping) {
 void Figure(int number, double m1, double m2, double m3, const char* height, int iterations,
             bool skipping) {
   Fractal f;
-  f.formula = FormulaByNumber(number);
-  f.deepZoom = 1;
-  f.deepBla = skipping ? 1 : 0;
-  f.renderWidth = 320;
-  f.renderHeight = 180;
-  f.renderThreads = 2;
-  f.AllocateIterationBuffer();
-  f.SetMode(kRenderMode);
+  DeepRenderPicture(f, number, 320, 180, skipping);
   f.SetIterations(iterations);
   f.SetBailout(4);
   f.modifier1 = m1;

@@ -77,18 +77,11 @@ int main(int argc, char** argv) {
   const int iterations = count > 0 ? count : std::stoi(keys["iterations"]);
 
   Fractal f;
-  f.formula = FormulaByNumber(std::stoi(keys["formula"]));
+  DeepRenderPicture(f, std::stoi(keys["formula"]), width, rows, bla);
   f.randomSeed = std::stoi(keys["seed"]);
   f.record.customString1 = keys["text"];
   std::istringstream m(keys["modifiers"]);
   m >> f.modifier1 >> f.modifier2 >> f.modifier3 >> f.modifier4;
-  f.deepZoom = 1;
-  f.deepBla = bla ? 1 : 0;
-  f.renderWidth = width;
-  f.renderHeight = rows;
-  f.renderThreads = 2;
-  f.AllocateIterationBuffer();
-  f.SetMode(kRenderMode);
   f.SetIterations(iterations);
   f.SetBailout(std::stod(keys["bailout"]));
   const BigFloat h = Big(height, 64);

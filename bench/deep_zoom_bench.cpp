@@ -87,14 +87,7 @@ void Show(Fractal& f, const char* re, const char* im, const char* height, int it
 
 Fractal* Picture(int width, int height, bool skipping = true) {
   auto* f = new Fractal;
-  f->formula = FormulaByNumber(1);
-  f->deepZoom = 1;
-  f->deepBla = skipping ? 1 : 0;
-  f->renderWidth = width;
-  f->renderHeight = height;
-  f->renderThreads = 2;
-  f->AllocateIterationBuffer();
-  f->SetMode(kRenderMode);
+  DeepRenderPicture(*f, 1, width, height, skipping);
   return f;
 }
 
