@@ -19,7 +19,7 @@
 #include "engine/plane_view.h"
 #include "engine/overlay.h"
 #include "engine/palette_load.h"
-#include "engine/worker_pool.h"
+#include "core/worker_pool.h"
 #include "output/fractal_file.h"
 #include "output/picture_texts.h"
 #include "palette/palette_catalogue.h"

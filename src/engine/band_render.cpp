@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/row_evaluator.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 
 int BandGrid::Count() const {
   if (endRow <= firstRow || bandRows < 1) return 0;

@@ -13,7 +13,7 @@
 #include "engine/band_render.h"
 #include "engine/fractal.h"
 #include "engine/render_progress.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 
 namespace {
 constexpr int kVideoDots = 10;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "engine/band_render.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 
 int RenderPicture(Fractal& f, int supersample) {
   if (f.renderWidth <= 0 || f.renderHeight <= 0 ||

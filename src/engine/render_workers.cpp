@@ -17,7 +17,7 @@
 #include "engine/fractal.h"
 #include "engine/render_progress.h"
 #include "engine/row_evaluator.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 
 namespace {
 // The worker tables of the two computations; they outlive the threads of one computation.

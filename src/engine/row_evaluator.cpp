@@ -6,7 +6,7 @@
 #include "engine/deep_render.h"
 #include "engine/formula1_batch.h"
 #include "engine/overlay.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 
 namespace {
 constexpr int kBatch = 64;

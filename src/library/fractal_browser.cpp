@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -27,7 +23,7 @@
 #include "engine/location_history.h"
 #include "engine/navigation.h"
 #include "engine/row_evaluator.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 #include "library/save_dialogs.h"
 #include "output/fractal_file.h"
 #include "palette/palette_catalogue.h"
@@ -160,47 +156,15 @@ bool RenderPreviewCells(const std::shared_ptr<Fractal>& fractal, double& ms) {
     blocks[i].outputPixels = reinterpret_cast<uint8_t*>(indices.data());
   }
   std::atomic<int> stop{0};
-  std::mutex mutex;
-  std::condition_variable finished;
-  int running = 0;
-  std::vector<std::thread> threads;
   const auto start = std::chrono::steady_clock::now();
   f.iterationStop = &stop;
-  for (int i = 0; i < T; ++i) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++running;
-    }
-    try {
-      threads.emplace_back([&, i] {
-        PreviewWorker(blocks[i]);
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        finished.notify_all();
-      });
-    } catch (const std::system_error&) {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-      }
-      PreviewWorker(blocks[i]);  // no thread to be had: this one runs here
-    }
-  }
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (running > 0) {
-      if (finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return running == 0; }))
-        break;
-      lock.unlock();
-      const bool stopNow = stop.load() == 0 && StopEventQueued();
-      lock.lock();
-      if (stopNow) {
-        stop.store(1);
-        for (int i = 0; i < T; ++i) blocks[i].abortFlag.store(1);
-      }
-    }
-  }
-  for (std::thread& t : threads) t.join();
+  RunWorkers(T, [&](int i) { PreviewWorker(blocks[i]); },
+             [&](int, bool finished) {
+               if (finished || stop.load() != 0 || !StopEventQueued()) return;
+               stop.store(1);
+               for (int i = 0; i < T; ++i) blocks[i].abortFlag.store(1);
+             },
+             10);
   f.iterationStop = nullptr;
   if (stop.load() != 0) return false;
   ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -13,7 +13,7 @@
 
 #include "core/ui_log.h"
 #include "engine/band_render.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 #include "platform/paths.h"
 
 namespace {

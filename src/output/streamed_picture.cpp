@@ -13,7 +13,7 @@
 
 #include "engine/band_render.h"
 #include "engine/fractal.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 #include "output/image_files.h"
 #include "output/picture_parts.h"
 #include "output/render_to_file.h"

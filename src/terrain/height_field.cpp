@@ -8,7 +8,7 @@
 #include <new>
 #include <system_error>
 
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 #include "platform/paths.h"
 
 double terrainHeight = kInitialTerrainHeight;

@@ -20,7 +20,7 @@
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
-#include "engine/worker_pool.h"
+#include "core/worker_pool.h"
 #include "output/fractal_file.h"
 #include "platform/processor_count.h"
 #include "tui/help_texts.h"

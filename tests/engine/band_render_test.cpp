@@ -10,7 +10,7 @@
 #include "engine/band_render.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 
 TEST(BandGrid, CutsARangeWhereTheWholePictureIsCut) {
   struct Case {

@@ -1,59 +1,15 @@
-#include "engine/worker_pool.h"
+#include "engine/worker_jobs.h"
 
-#include <chrono>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-int ClampThreadCount(int requested) {
-  if (requested < 1) return 1;
-  if (requested > kMaxRenderThreads) return kMaxRenderThreads;
-  return requested;
-}
+static_assert(kMaxRenderThreads == kMaxWorkers, "the engine's worker tables hold the pool's workers");
 
 void RunWorkers(WorkerBlock* blocks, int count, WorkerRoutine routine,
                 const WaitObserver& observer) {
-  count = ClampThreadCount(count);
-  std::mutex mutex;
-  std::condition_variable done;
-  int running = 0;
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(count));
-  std::vector<int> inline_blocks;
-
-  for (int i = 0; i < count; ++i) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++running;
-    }
-    try {
-      threads.emplace_back([&, i] {
-        routine(blocks[i]);
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        done.notify_all();
-      });
-    } catch (const std::system_error&) {
-      std::lock_guard<std::mutex> lock(mutex);
-      --running;
-      inline_blocks.push_back(i);
-    }
-  }
-  for (int i : inline_blocks) routine(blocks[i]);
-
-  for (int wait = 0;; ++wait) {
-    bool finished;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      finished = done.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; });
-    }
-    if (observer) observer(wait, finished);
-    if (finished) break;
-  }
-  for (auto& t : threads) t.join();
+  RunWorkers(count, [blocks, routine](int i) { routine(blocks[i]); }, observer);
 }
 
 void MergeColourRange(Fractal& f, int low, int high) {
