@@ -17,7 +17,7 @@
 #include "engine/picture_render.h"
 #include "output/fractal_file.h"
 #include "library/fractal_browser.h"
-#include "core/console.h"
+#include "console/console.h"
 #include "tui/modal_step.h"
 
 namespace fs = std::filesystem;

@@ -22,10 +22,10 @@
 #include <fstream>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "core/console_shader.h"
+#include "console/console_shader.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "engine/deep_bla.h"
 #include "engine/deep_formula.h"
 #include "engine/deep_render.h"

@@ -23,7 +23,7 @@
 #include "engine/reference_orbit.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "core/console.h"
+#include "console/console.h"
 
 #include "deep_bench.h"
 

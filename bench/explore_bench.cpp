@@ -1,7 +1,7 @@
 // The Explore Mode view and the engine's raw throughput on the two benchmark views.
 #include <benchmark/benchmark.h>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 

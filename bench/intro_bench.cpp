@@ -17,13 +17,13 @@
 
 #include <sys/resource.h>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/frame_rate.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
-#include "tui/intro.h"
+#include "app/intro.h"
 #include "tui/modal_step.h"
 
 namespace {

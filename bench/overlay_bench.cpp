@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/fractal.h"
-#include "engine/overlay.h"
+#include "output/overlay_files.h"
 #include "engine/picture_render.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
 
 namespace {

@@ -19,13 +19,13 @@
 
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "palette/palette_catalogue.h"
-#include "palette/palette_room.h"
-#include "palette/palette_room_layout.h"
-#include "palette/wall_catalogue.h"
+#include "palette_room/palette_room.h"
+#include "palette_room/palette_room_layout.h"
+#include "palette_room/wall_catalogue.h"
 #include "tui/modal_step.h"
 
 namespace fs = std::filesystem;

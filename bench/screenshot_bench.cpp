@@ -11,10 +11,10 @@
 
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
 #include "output/external_tools.h"
-#include "output/screenshot.h"
+#include "tui/screenshot.h"
 #include "platform/paths.h"
 
 namespace {

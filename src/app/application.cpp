@@ -6,23 +6,25 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/settings.h"
 #include "core/ui_log.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
-#include "engine/overlay.h"
+#include "output/overlay_files.h"
 #include "palette/palette_catalogue.h"
-#include "palette/palette_room.h"
-#include "palette/wall_catalogue.h"
+#include "palette_room/palette_room.h"
+#include "palette_room/wall_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/platform_log.h"
 #include "platform/single_instance.h"
-#include "tui/intro.h"
+#include "app/intro.h"
 #include "tui/modal_step.h"
 #include "tui/overlay_choosers.h"
 #include "tui/render_progress_box.h"
@@ -175,14 +177,34 @@ void RunFrame() {
                       PaletteBarAlpha(theFractal->cycleTimer, SDL_GetTicks()) >= 0;
   // (A stale Explore Mode picture is redrawn only in Explore Mode.)
   const bool exploring = theFractal->mode == kExploreMode && theFractal->exploreDirty;
-  theFractal->UpdateAndDraw();
+  UpdateAndDraw(*theFractal);
   // Input that came while the frame was drawn is the next frame's: no wait before it.
   const bool busy = tookInput || exploring || rendering || fading || ModalInputPending(true);
   UiLogFrame(busy, theFractal->mode == kExploreMode ? "Explore Mode" : "Render Mode");
   if (UiLogOn()) LogDepth(*theFractal);
 }
 
+void RecreateFractal() {
+  delete theFractal;
+  theFractal = new (std::nothrow) Fractal();
+  if (!theFractal) return;
+  theFractal->LoadTextGradient(programFolder + "Data/Text_Mode_Gradient.dat");
+  theFractal->tuiForeground = SettingInt(Setting::TuiColorForeground, settingsPath);
+  theFractal->tuiBackground = SettingInt(Setting::TuiColorBackground, settingsPath);
+  theFractal->maxFps = maxFpsSetting;
+  theFractal->paletteCatalogue = &paletteCatalogue;
+  theFractal->currentPaletteIndex = &paletteCatalogue.current;
+  theFractal->overlayFolder = programFolder + "Overlay_Images/";
+  theFractal->randomBitsFolder = programFolder + "Random_Bits/";
+  theFractal->renderThreads = renderThreadCount;
+  theFractal->deepZoom = SettingInt(Setting::DeepZoom, settingsPath) != 0 ? 1 : 0;
+  baseMoveStepX = theFractal->moveStepX;
+  baseMoveStepY = theFractal->moveStepY;
+  baseZoomStep = theFractal->zoomStep;
+}
+
 int RunApplication() {
+  SetPlatformLog(UiLogDone);
   const int code = InitApplication();
   if (code != 1) return code;
   RunIntro();

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class Fractal;
+
 // Display values for the next InitApplication instead of RESOLUTION_X, RESOLUTION_Y,
 // BIT_DEPTH and FULLSCREEN: the options dialog tries a video mode before it writes it.
 struct DisplayValues {
@@ -20,6 +22,10 @@ int InitApplication();
 // start-up: the seeds Space draws and the random choices then differ from start to start.
 void SeedRandomFromClock();
 void ShutdownApplication();
+// Builds theFractal anew and applies the settings (at start-up and after option changes).
+void RecreateFractal();
+// One frame's engine step and drawing in the current mode (frame_loop.cpp).
+void UpdateAndDraw(Fractal& f);
 // The whole program: start-up, intro, frame loop, shutdown. Returns the exit code.
 int RunApplication();
 // One pass of the frame loop: the frame's input, the engine step and drawing, and the UI

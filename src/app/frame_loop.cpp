@@ -11,14 +11,14 @@
 #include "app/mode_events.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
-#include "engine/input_state.h"
+#include "console/input_state.h"
 #include "engine/location_history.h"
-#include "engine/mode_input.h"
-#include "tui/commands.h"
-#include "core/console.h"
+#include "app/mode_input.h"
+#include "app/commands.h"
+#include "console/console.h"
 #include "tui/status_bars.h"
 
 namespace {
@@ -154,43 +154,43 @@ bool PollInput() {
   return DispatchEvents() > 0;
 }
 
-void Fractal::UpdateAndDraw() {
-  if (mode == kExploreMode) {
+void UpdateAndDraw(Fractal& f) {
+  if (f.mode == kExploreMode) {
     Uint32 start = SDL_GetTicks();
     bool timed = false;
     // A deep view whose reference orbit is still being computed keeps the previous frame
     // on screen; the frame after the orbit is there computes the view.
-    const bool waiting = exploreDirty && !DeepReferenceReady(*this);
-    if (exploreDirty && !waiting) {
+    const bool waiting = f.exploreDirty && !DeepReferenceReady(f);
+    if (f.exploreDirty && !waiting) {
       start = SDL_GetTicks();
-      RenderExploreView();
-      exploreDirty = 0;
+      f.RenderExploreView();
+      f.exploreDirty = 0;
       timed = true;
     } else {
-      exploreSnapshot.Paste(0, 0);
+      f.exploreSnapshot.Paste(0, 0);
     }
-    DrawExploreOverlays(*this);
+    DrawExploreOverlays(f);
     qConsole_Render(255);
     qSDL_PaceAndSwap();
-    drawnMode = kExploreMode;
-    CountFrame(*this);
+    f.drawnMode = kExploreMode;
+    CountFrame(f);
     // A frame that waits for the orbit is short, and the keys held during it go on moving the
     // view: they move it by the frame's whole length, not by the last computed frame's, which
     // may have been many times longer (a flight would race ahead while the orbit is made).
-    if (timed || waiting) speedFactor = SpeedFactorForFrame(SDL_GetTicks() - start);
+    if (timed || waiting) f.speedFactor = SpeedFactorForFrame(SDL_GetTicks() - start);
     return;
   }
 
-  if (renderPass == -1) {
-    BuildFractalTexture(*this);
-    renderPass = renderPasses;
-  } else if (renderPass < renderPasses) {
-    if (!RenderPass()) return;
-    BuildFractalTexture(*this);
-    ++renderPass;
+  if (f.renderPass == -1) {
+    BuildFractalTexture(f);
+    f.renderPass = f.renderPasses;
+  } else if (f.renderPass < f.renderPasses) {
+    if (!f.RenderPass()) return;
+    BuildFractalTexture(f);
+    ++f.renderPass;
   }
-  DrawRenderMode(*this);
+  DrawRenderMode(f);
   qSDL_PaceAndSwap();
-  if (colourCycling && !IsRendering()) CyclePalette(*this, cycleDirection, cycleSpeed);
-  drawnMode = kRenderMode;
+  if (f.colourCycling && !f.IsRendering()) CyclePalette(f, f.cycleDirection, f.cycleSpeed);
+  f.drawnMode = kRenderMode;
 }

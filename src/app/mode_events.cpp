@@ -2,16 +2,16 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
-#include "engine/input_state.h"
-#include "engine/mode_input.h"
+#include "console/input_state.h"
+#include "app/mode_input.h"
 #include "engine/navigation.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "palette/palette_catalogue.h"
-#include "palette/palette_room.h"
+#include "palette_room/palette_room.h"
 #include "tui/parameter_dialogs.h"
 #include "tui/status_bars.h"
 #include "tui/widgets.h"

@@ -1,5 +1,5 @@
 // The Explore Mode and Render Mode input of the frame loop beyond the held keys
-// (engine/mode_input.h): the held mouse buttons, Render Mode's keys and the button releases,
+// (app/mode_input.h): the held mouse buttons, Render Mode's keys and the button releases,
 // which open dialogs, the Palette Room and switch the mode.
 #pragma once
 

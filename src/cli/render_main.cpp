@@ -13,17 +13,19 @@
 #include "cli/render_options.h"
 #include "cli/video_job.h"
 #include "core/program_state.h"
+#include "core/ui_log.h"
 #include "core/version.h"
 #include "engine/big_float.h"
 #include "engine/fractal.h"
 #include "engine/plane_view.h"
-#include "engine/overlay.h"
-#include "engine/palette_load.h"
+#include "output/overlay_files.h"
+#include "palette/palette_load.h"
 #include "core/worker_pool.h"
 #include "output/fractal_file.h"
 #include "output/picture_texts.h"
 #include "palette/palette_catalogue.h"
 #include "platform/paths.h"
+#include "platform/platform_log.h"
 #include "platform/processor_count.h"
 
 namespace {
@@ -72,6 +74,7 @@ void WidenToPicture(Fractal& f, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetPlatformLog(UiLogDone);
   RenderOptions o;
   std::string error;
   if (!ParseRenderOptions(argc, argv, o, error)) Fail(error);

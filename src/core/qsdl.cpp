@@ -141,6 +141,25 @@ void qSDL_DiscardPendingEvents() {
   SDL_FlushEvents(SDL_QUIT + 1, SDL_LASTEVENT);
 }
 
+unsigned qSDL_Ticks() { return SDL_GetTicks(); }
+
+bool qSDL_TakeStopKey() {
+  bool stop = false;
+  SDL_Event event;
+  SDL_PumpEvents();
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN ||
+                                      event.key.keysym.sym == SDLK_KP_ENTER ||
+                                      event.key.keysym.sym == SDLK_ESCAPE)) {
+      stop = true;
+    } else if (event.type == SDL_QUIT) {
+      // Closing the window while the picture builds still ends the program.
+      quitRequested = 1;
+    }
+  }
+  return stop;
+}
+
 void CentreWindowAboveTaskbar() {
   if (!window || caption.empty()) return;
   if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) return;

@@ -24,3 +24,8 @@ void qSDL_PaceAndSwap();
 // Drops every pending event except a quit request, which must never be lost: a window closed
 // while the program starts or a picture builds still ends the program.
 void qSDL_DiscardPendingEvents();
+// Milliseconds since SDL started: the one clock of frame and picture timings.
+unsigned qSDL_Ticks();
+// Takes every pending event: true when Return, keypad Enter or Escape was pressed among them
+// (the stop keys of a picture being built). A window close sets quitRequested.
+bool qSDL_TakeStopKey();

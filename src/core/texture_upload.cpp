@@ -72,3 +72,17 @@ unsigned UploadTexture(SDL_Surface* surface, int minFilter, int magFilter, int b
   }
   return texture;
 }
+
+void DeleteTexture(unsigned& texture) {
+  if (texture) glDeleteTextures(1, &texture);
+  texture = 0;
+}
+
+SDL_Surface* CreateTextureSurface(int width, int height) {
+  return SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+}
+
+void FreeSurface(SDL_Surface*& surface) {
+  if (surface) SDL_FreeSurface(surface);
+  surface = nullptr;
+}

@@ -11,3 +11,11 @@ int NextPowerOfTwo(int n);
 // as B, G, R, A instead of R, G, B, A. Returns the texture name, 0 on failure ("Out Of Memory"
 // is shown when OpenGL ran out of memory).
 unsigned UploadTexture(SDL_Surface* surface, int minFilter, int magFilter, int bgr);
+
+// Deletes the texture (when there is one) and sets its name to 0.
+void DeleteTexture(unsigned& texture);
+
+// A 32-bit surface of R, G, B, A bytes for textures; null when it cannot be had.
+SDL_Surface* CreateTextureSurface(int width, int height);
+// Frees the surface (when there is one) and sets the pointer to null.
+void FreeSurface(SDL_Surface*& surface);

@@ -2,7 +2,7 @@
 // one flushed line at a time, so a script that drives it by keys knows when a key can be
 // taken. (MIRABO_STARTUP_LOG=1, the older name, switches on the same log.)
 //
-//   startup: <step>           a step of the start-up begins or waits (see tui/intro.h)
+//   startup: <step>           a step of the start-up begins or waits (see app/intro.h)
 //   ui: open <kind>: <title>  a modal screen is drawn
 //   ui: wait <kind>: <title>  it is on the screen with no input left to handle: a key sent
 //                             from now on reaches it. Logged when it opens and again after

@@ -1,36 +1,18 @@
-// The Render Mode picture: colour indices through the palette into a texture, the palette
-// bar that names the palette in use (engine/palette_load.h, PaletteName), colour cycling, and the quad helpers of the drawing code.
+// The Render Mode picture's palette in the engine: what a change of it asks of the picture
+// and the palette bar (palette/palette_load.h names the palette), colour cycling and the
+// bar's fading. Drawing the picture is display/render_mode_picture.h.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 class Fractal;
 
-// Colours the whole iteration buffer through the palette (as displayed, so inverted when
-// invertPalette is set) and brings the picture and palette-bar textures up to date.
-void BuildFractalTexture(Fractal& f);
-// Draws the picture full screen and, for 3 s after cycleTimer, the palette bar.
-void DrawRenderMode(Fractal& f);
-// The same at a given tick of SDL's millisecond clock.
-void DrawRenderModeAt(Fractal& f, uint32_t now);
 // Rotates the palette steps times by one entry; direction > 0 moves every colour to the
 // next higher index. Ends with PaletteChanged.
 void CyclePalette(Fractal& f, int direction, int steps);
-// The Render Mode computation of one frame without drawing: recolour when renderPass is -1,
-// else one progressive pass while passes remain. 1 when the texture was rebuilt.
-int RenderModeStep(Fractal& f);
 // After any palette change: recolour unless a render runs, show the bar unless cycling.
 void PaletteChanged(Fractal& f);
 
 // The palette bar's opacity at that tick: 255 for the first 2 s, fading out over the third,
 // -1 once the bar is gone or when cycleTimer is 0 (no bar).
 int PaletteBarAlpha(int cycleTimer, uint32_t now);
-
-// One quad of a GL_QUADS batch: screen rectangle (x, y, w, h) showing the texture's pixels
-// (sx, sy, sw, sh) of a texture tw x th pixels large.
-void DrawTexturedQuad(int tw, int th, double x, double y, double w, double h, double sx,
-                      double sy, double sw, double sh);
-// One flat quad of a GL_QUADS batch (bind no texture around it).
-void DrawColouredQuad(double x, double y, double w, double h, int red, int green, int blue,
-                      int alpha);

@@ -12,9 +12,8 @@
 // position alone, so who computes a row never changes the view.
 #pragma once
 
-#include <SDL2/SDL_stdinc.h>
-
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -53,6 +52,6 @@ class ExploreViewAhead {
   int columns_ = 0, rows_ = 0;  // the grid at Start
   std::vector<int> values_;     // row by row, columns_ a row
   Rows job_;
-  Uint32 started_ = 0;
-  Uint32 finished_ = 0;
+  uint32_t started_ = 0;
+  uint32_t finished_ = 0;
 };

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/char_block.h"
+#include "console/char_block.h"
 #include "engine/plane_view.h"
 #include "engine/reference_orbit.h"
 
@@ -279,18 +279,10 @@ class Fractal {
 
   // ---- Evaluation and workers (render_workers.cpp) -------------------------------------------
   int EvalPixel(int a, int column, int row) const;
-  // One frame's engine step and drawing in the current mode (app/frame_loop.cpp).
-  void UpdateAndDraw();
   void RenderExploreView();
   int RenderPass();
-  // The whole picture off-screen (output_render.cpp): renderWidth x renderHeight pixels of
-  // red, green, blue, 255 into pixels, and, when heightmap is given, one byte a pixel of the
-  // colour index, bottom row first. Shows its progress and asks before an abort; 1 complete,
-  // -1 aborted. The video passes its frame numbers and time so far.
-  int RenderToBuffer(uint8_t* pixels, int& renderMs, int video, int currentFrame,
-                     int totalFrames, int elapsedMs, int supersample, uint8_t* heightmap);
 
-  // ---- Text-mode view (tui/text_view.cpp) -----------------------------------------------------
+  // ---- Text-mode view (text_gradient.cpp) -----------------------------------------------------
   int LoadTextGradient(const std::string& path);
   void ToggleGradientInversion();
 
@@ -306,9 +298,6 @@ class Fractal {
 
 // "%.<decimals>f" with trailing zeros and then a trailing point removed.
 std::string FormatTrimmed(double value, int decimals);
-
-// Builds theFractal anew and applies the settings (at start-up and after option changes).
-void RecreateFractal();
 
 // The base steps remembered when the engine object was built; navigation scales from these.
 extern double baseMoveStepX, baseMoveStepY, baseZoomStep;

@@ -1,17 +1,15 @@
 // Construction of the engine object, complete fractal definitions, parameters and mode.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/settings.h"
+#include "core/texture_upload.h"
 #include "engine/fractal.h"
-#include "palette/palette_catalogue.h"
 
 double baseMoveStepX = 1.0 / 80, baseMoveStepY = 1.0 / 50, baseZoomStep = 0.0125;
 
@@ -117,27 +115,8 @@ Fractal::Fractal(ParametersOnly, const Fractal& from)
 
 Fractal::~Fractal() {
   ReleaseTextures();
-  if (fractalSurface) SDL_FreeSurface(fractalSurface);
-  if (paletteSurface) SDL_FreeSurface(paletteSurface);
-}
-
-void RecreateFractal() {
-  delete theFractal;
-  theFractal = new (std::nothrow) Fractal();
-  if (!theFractal) return;
-  theFractal->LoadTextGradient(programFolder + "Data/Text_Mode_Gradient.dat");
-  theFractal->tuiForeground = SettingInt(Setting::TuiColorForeground, settingsPath);
-  theFractal->tuiBackground = SettingInt(Setting::TuiColorBackground, settingsPath);
-  theFractal->maxFps = maxFpsSetting;
-  theFractal->paletteCatalogue = &paletteCatalogue;
-  theFractal->currentPaletteIndex = &paletteCatalogue.current;
-  theFractal->overlayFolder = programFolder + "Overlay_Images/";
-  theFractal->randomBitsFolder = programFolder + "Random_Bits/";
-  theFractal->renderThreads = renderThreadCount;
-  theFractal->deepZoom = SettingInt(Setting::DeepZoom, settingsPath) != 0 ? 1 : 0;
-  baseMoveStepX = theFractal->moveStepX;
-  baseMoveStepY = theFractal->moveStepY;
-  baseZoomStep = theFractal->zoomStep;
+  FreeSurface(fractalSurface);
+  FreeSurface(paletteSurface);
 }
 
 void Fractal::SetFractal(int formulaNo, int iterationCount, double bailoutValue, double radians,
@@ -220,17 +199,15 @@ int Fractal::AllocateIterationBuffer() {
 }
 
 int Fractal::AllocateRenderBuffers() {
-  if (fractalSurface) SDL_FreeSurface(fractalSurface);
-  if (paletteSurface) SDL_FreeSurface(paletteSurface);
-  fractalSurface = paletteSurface = nullptr;
+  FreeSurface(fractalSurface);
+  FreeSurface(paletteSurface);
   int ok = AllocateIterationBuffer();
   if (renderWidth > 0 && renderHeight > 0 && ok) {
-    fractalSurface = SDL_CreateRGBSurfaceWithFormat(0, PowerOfTwoAtLeast(renderWidth),
-                                                    PowerOfTwoAtLeast(renderHeight), 32,
-                                                    SDL_PIXELFORMAT_ABGR8888);
+    fractalSurface =
+        CreateTextureSurface(PowerOfTwoAtLeast(renderWidth), PowerOfTwoAtLeast(renderHeight));
     if (!fractalSurface) ok = 0;
   }
-  paletteSurface = SDL_CreateRGBSurfaceWithFormat(0, 256, 1, 32, SDL_PIXELFORMAT_ABGR8888);
+  paletteSurface = CreateTextureSurface(256, 1);
   if (!paletteSurface) ok = 0;
   return ok;
 }

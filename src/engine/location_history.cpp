@@ -84,6 +84,3 @@ bool StepBackInHistory(Fractal& f) {
   return true;
 }
 
-void JumpBack(Fractal& f) {
-  if (StepBackInHistory(f)) f.UpdateAndDraw();
-}

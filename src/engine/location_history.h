@@ -33,11 +33,9 @@ std::vector<LocationEntry>& LocationHistory();
 // Appends the current view; called once at the end of each navigation gesture.
 void PushLocation(Fractal& f);
 
-// Backspace: restores the previous gesture's view and shows it at once. The first entry is
-// never removed, so repeated use ends on the starting location.
-void JumpBack(Fractal& f);
-
-// JumpBack without the immediate redraw. False (and "Nowhere to jump") with an empty history.
+// Backspace (with the redraw that shows it at once, app/commands.cpp): restores the previous
+// gesture's view. The first entry is never removed, so repeated use ends on the starting
+// location. False (and "Nowhere to jump") with an empty history.
 bool StepBackInHistory(Fractal& f);
 
 // Loads the overlay image at a full path into the engine; returns false when it cannot.

@@ -1,14 +1,13 @@
 // Evaluation of cells and pixels, the Explore Mode view and the progressive Render Mode passes.
-#include <SDL2/SDL.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
@@ -74,7 +73,7 @@ WorkerBlock aheadBlocks[kMaxRenderThreads];
 void AheadWorker(WorkerBlock& block) { static_cast<ExploreViewAhead::Rows*>(block.context)->Take(); }
 
 // What RenderExploreView keeps of a view once its cells are in the console.
-void KeepExploreView(Fractal& f, Uint32 ms) {
+void KeepExploreView(Fractal& f, uint32_t ms) {
   f.exploreRenderMs = static_cast<int>(ms);
   f.exploreSnapshot.CaptureScreen();
   if (f.renderPass == 0)
@@ -133,11 +132,11 @@ int Fractal::EvalPixel(int a, int column, int row) const {
 }
 
 void Fractal::RenderExploreView() {
-  const Uint32 start = SDL_GetTicks();
+  const uint32_t start = qSDL_Ticks();
   const int T = ClampThreadCount(renderThreads);
   PrepareBlocks(exploreBlocks, T, this);
   RunWorkers(exploreBlocks, T, ExploreWorker);
-  KeepExploreView(*this, SDL_GetTicks() - start);
+  KeepExploreView(*this, qSDL_Ticks() - start);
 }
 
 // ---- the view computed ahead ------------------------------------------------------------------
@@ -150,7 +149,7 @@ void ExploreViewAhead::Start(Fractal& f) {
   columns_ = std::max(0, f.gridCols);
   rows_ = std::max(0, f.gridRows);
   values_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), 0);
-  started_ = SDL_GetTicks();
+  started_ = qSDL_Ticks();
   const int T = ClampThreadCount(f.renderThreads);
   PrepareBlocks(aheadBlocks, T, &f);
   job_.engine = &f;
@@ -161,7 +160,7 @@ void ExploreViewAhead::Start(Fractal& f) {
   for (int i = 0; i < T; ++i) aheadBlocks[i].context = &job_;
   auto work = [this, T] {
     RunWorkers(aheadBlocks, T, AheadWorker);
-    finished_ = SDL_GetTicks();
+    finished_ = qSDL_Ticks();
   };
   try {
     coordinator_ = std::thread(work);
@@ -186,7 +185,7 @@ void ExploreViewAhead::Wait() {
   // of them, so the view is finished when both are.
   const bool took = job_.Take();
   coordinator_.join();
-  if (took) finished_ = std::max(finished_, SDL_GetTicks());
+  if (took) finished_ = std::max(finished_, qSDL_Ticks());
 }
 
 void ExploreViewAhead::Show() {
@@ -217,7 +216,7 @@ int Fractal::RenderPass() {
     UiLogDone("render", "failed");
     return 0;
   }
-  const Uint32 start = SDL_GetTicks();
+  const uint32_t start = qSDL_Ticks();
   qSDL_DiscardPendingEvents();
   const bool first = renderPass == 0;
   // The first pass shows its progress and takes Return or Escape to stop; later passes only
@@ -240,18 +239,10 @@ int Fractal::RenderPass() {
   bool aborted = false;
   RunWorkers(passBlocks, T, PassWorker, [&](int wait, bool) {
     if (wait % 10 != 0 || renderPass != 0) return;
-    SDL_Event event;
-    SDL_PumpEvents();
-    while (SDL_PollEvent(&event)) {
-      if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN ||
-                                        event.key.keysym.sym == SDLK_KP_ENTER ||
-                                        event.key.keysym.sym == SDLK_ESCAPE)) {
-        for (int i = 0; i < T; ++i) passBlocks[i].abortFlag.store(1);
-        aborted = true;
-      } else if (event.type == SDL_QUIT) {
-        // Closing the window while the picture builds still ends the program.
-        quitRequested = 1;
-      }
+    // A window close among the events still ends the program (quitRequested).
+    if (qSDL_TakeStopKey()) {
+      for (int i = 0; i < T; ++i) passBlocks[i].abortFlag.store(1);
+      aborted = true;
     }
     if (rowsPerTenth <= 0) return;
     const int k = passBlocks[0].currentRow.load() / rowsPerTenth;
@@ -266,7 +257,7 @@ int Fractal::RenderPass() {
     ShowRenderProgress(ProgressText(10));
     exploreSnapshot.Paste(0, 0);
   }
-  renderAccumulatedMs += static_cast<int>(SDL_GetTicks() - start);
+  renderAccumulatedMs += static_cast<int>(qSDL_Ticks() - start);
   if (renderPass == renderPasses - 1) {
     const double s = renderAccumulatedMs / 1000.0;
     char text[160];

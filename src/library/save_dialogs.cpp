@@ -10,9 +10,9 @@
 #include "core/settings.h"
 #include "engine/fractal.h"
 #include "output/fractal_file.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "platform/paths.h"
-#include "core/console.h"
+#include "console/console.h"
 #include "tui/widgets.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "output/waypoints.h"
 #include "palette/palette_catalogue.h"
 #include "platform/paths.h"
-#include "tui/widgets.h"
 
+bool (*askCustomText)(std::string& text) = nullptr;
 bool (*chooseOverlayImage)(Fractal& f, std::string& imageFile, int& calcMethod) = nullptr;
 bool (*chooseRandomBitFile)(Fractal& f, std::string& randomFile) = nullptr;
 bool (*loadRandomBitFile)(Fractal& f, const std::string& path) = nullptr;
@@ -313,12 +313,7 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
   }
 
   if (interactive) {
-    if (!r.customString1.empty()) {
-      std::string entered = r.customString1;
-      if (TuiInputBox(entered, r.customString1, "Custom parameter in formula",
-                      "Please enter some text:", 255, 1, 1, kFieldText, 1, 15, 1, 15, 0) == 1)
-        r.customString1 = entered;
-    }
+    if (!r.customString1.empty() && askCustomText) askCustomText(r.customString1);
     if (r.hasImage == 1 && chooseOverlayImage &&
         !chooseOverlayImage(f, r.imageFile, r.imageCalcMethod))
       r.imageFile = "";

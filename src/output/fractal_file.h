@@ -70,9 +70,14 @@ std::string TimeSortKey(const std::string& time);
 // The local time now as the files store it.
 std::string FormatSaveTime();
 
-// ---- hooks of the overlay-image and random-bit code --------------------------------------
-// Each stays null until that code installs it; a null chooser skips its question, a null
-// loader leaves the data unloaded.
+// ---- hooks of the questions of an interactive load and of the overlay-image and random-bit
+// code --------------------------------------------------------------------------------------
+// Each stays null until that code installs it; a null question or chooser is not asked, a
+// null loader leaves the data unloaded.
+
+// Lets the user edit the fractal's custom text, offered as stored; false (text unchanged)
+// when the user cancels.
+extern bool (*askCustomText)(std::string& text);
 
 // Lets the user pick an overlay image and calc method; false when none was chosen.
 extern bool (*chooseOverlayImage)(Fractal& f, std::string& imageFile, int& calcMethod);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/fractal.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "output/fractal_file.h"
 
 std::vector<PngText> PictureTexts(const Fractal& f, int fixedAspectRatio) {

@@ -1,4 +1,6 @@
 // The one place that reads the window's pixels back from OpenGL.
+#include "output/screen_readback.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
@@ -6,13 +8,12 @@
 #include <new>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
 #include "output/image_files.h"
-#include "output/screenshot.h"
 
 bool ReadScreenToBmp(const std::string& path, void (*redraw)()) {
   SDL_Window* window = qSDL_Window();

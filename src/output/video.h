@@ -9,7 +9,7 @@
 //                                  ColourCycleDirection, VideoFrameSequencer
 //   files and tools                VideoFrameName, GifDelay, VideoEncoderLaunch
 //   the frame loop                 VideoJob, RenderVideoFrames, EncodeVideoFrames
-//   the dialog and the V command   CreateVideo, CreateVideoCommand
+//   (the dialog and the V command are tui/video_dialog.h)
 #pragma once
 
 #include <cstdint>
@@ -137,18 +137,10 @@ struct VideoOutcome {
 // of memory, -3 a frame not written or converted, -5 no frame to make (path or slice empty).
 int RenderVideoFrames(Fractal& f, const VideoJob& job, VideoOutcome& out);
 
+// Deletes the frames of ours in the folder (the names VideoFrameName gives); the user's own
+// pictures there stay.
+void DeleteFrameFiles(const std::string& folder);
 // Encodes the frames from number first in framesFolder (all of them for a GIF) into target,
 // written under a name of ours and renamed. 1 done, -4 failed.
 int EncodeVideoFrames(const VideoJob& job, long long first, long long total,
                       const std::string& target, int& encodeMs);
-
-// ---- the dialog ---------------------------------------------------------------------------------
-
-// The form, its checks, the frames and the encoding. stem: the result without extension.
-// 1 done, -1 cancelled or aborted, -2 out of memory, -3 a frame could not be written, -4
-// encoding failed, -5 a path without frames, -6 the snapshot failed, -7 a path of more than
-// kMaxVideoFrames frames.
-int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, int& encodeMs,
-                long long& frames, int& shutdown);
-// The V command.
-void CreateVideoCommand(Fractal& f);

@@ -31,9 +31,3 @@ bool SetDesktopWallpaper(const std::string& path);
 
 // The desktop's size, read from display 0 once (at the first call).
 void DesktopSize(int& width, int& height);
-
-// The render: the form, the settings, the snapshot pair, the JPEG at target. 1 done, -1
-// cancelled or aborted, -2 out of memory, -3 bitmap or conversion failure, -6 no snapshot.
-int RenderWallpaper(const std::string& target);
-// The F12 command.
-void SetAsWallpaper(Fractal& f);

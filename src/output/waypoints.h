@@ -4,9 +4,8 @@
 //
 // Contents
 //   columns of the waypoint table, MakeWaypointRow, LastTransitionTime
-//   BeamToWaypoint and the commands (add, delete, jumps, transition time, preview)
 //   segment interpolation: WaypointValues, SegmentFrameCount, ZoomExponent, WaypointSegment
-//   PreviewMovie
+// (the commands and the live preview are tui/waypoint_commands.h)
 //
 // A row is sixteen text cells, kept as text so that a saved file gives back exactly what was
 // recorded; numbers are read from the cells' leading text when they are used. Four more cells
@@ -57,21 +56,6 @@ WaypointRow MakeWaypointRow(const Fractal& f, const std::string& transitionSecon
 
 // The transition time the add command offers, kept for the whole run; "5" at start.
 std::string& LastTransitionTime();
-
-// ---- commands -------------------------------------------------------------------------------
-
-// Applies row i to f and makes it current (the transition time is not applied). Rows that do
-// not exist are ignored.
-void BeamToWaypoint(Fractal& f, int row);
-void AddWaypoint(Fractal& f);             // Y, Z
-void DeleteWaypoint(Fractal& f);          // D
-void JumpToFirstWaypoint(Fractal& f);     // F5
-void JumpToPreviousWaypoint(Fractal& f);  // F6
-void JumpToNextWaypoint(Fractal& f);      // F7
-void JumpToLastWaypoint(Fractal& f);      // F8
-void ChangeTransitionTime(Fractal& f);    // T
-// C in Explore Mode: explains what is missing with fewer than two rows, else PreviewMovie.
-void PreviewMovieCommand(Fractal& f);
 
 // ---- segment interpolation ------------------------------------------------------------------
 
@@ -151,7 +135,3 @@ class WaypointSegment {
 // Puts a step's values into f directly (no setters, no status messages) and marks the
 // Explore Mode view for redrawing.
 void ApplyWaypointValues(Fractal& f, const WaypointValues& v);
-
-// Plays the path from currentWaypoint to the last row in Explore Mode, in real time (several
-// steps per drawn frame when drawing is slow). Any key or mouse button stops it.
-void PreviewMovie(Fractal& f);

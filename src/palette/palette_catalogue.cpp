@@ -9,7 +9,7 @@
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "engine/fractal.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "platform/paths.h"
 
 PaletteCatalogue paletteCatalogue;

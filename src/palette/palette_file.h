@@ -1,6 +1,6 @@
 // Palette files (.MAP): 256 lines of "red green blue", in display order. A format unit of its
 // own (standard library only): it reads and writes colours; the engine decides what a read
-// means for the picture (engine/palette_load.h).
+// means for the picture (palette/palette_load.h).
 //
 // Read leniently (files come from many hands and editors): white space at both ends of a line
 // is ignored, spaces separate the three numbers (a tab does not), runs of spaces count as one,

@@ -1,5 +1,5 @@
 #include "platform/process.h"
-#include "core/ui_log.h"
+#include "platform/platform_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -219,7 +219,7 @@ int RunAndCapture(const ToolLaunch& launch, std::string& output, double seconds)
 
 int RunToolCaptured(const ToolLaunch& launch, std::string& output, double seconds) {
   const int status = RunAndCapture(launch, output, seconds);
-  UiLogDone("tool", launch.file + " exit " + std::to_string(status));
+  PlatformLog("tool", launch.file + " exit " + std::to_string(status));
   return status;
 }
 

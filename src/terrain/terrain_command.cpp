@@ -7,16 +7,16 @@
 #include <new>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/settings.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
 #include "platform/paths.h"
 #include "terrain/height_field.h"
 #include "terrain/terrain_viewer.h"
-#include "tui/main_menu.h"
+#include "app/main_menu.h"
 #include "tui/widgets.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The viewer's input: held keys and buttons every frame, the event table, and the loop.
 #include <SDL2/SDL.h>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/ui_log.h"
 #include "engine/fractal.h"
-#include "output/screenshot.h"
+#include "tui/screenshot.h"
 #include "terrain/terrain_command.h"
 #include "terrain/terrain_viewer.h"
 #include "tui/modal_step.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/settings.h"

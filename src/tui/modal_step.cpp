@@ -3,10 +3,10 @@
 #include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_timer.h>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
-#include "engine/input_state.h"
+#include "console/input_state.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/char_block.h"
-#include "core/console.h"
+#include "console/char_block.h"
+#include "console/console.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
-#include "engine/overlay.h"
+#include "output/overlay_files.h"
 #include "output/fractal_file.h"
 #include "platform/paths.h"
 #include "tui/widgets.h"
@@ -143,7 +143,17 @@ void SelectOverlayCommand(Fractal& f) {
   f.SetStatusMessage("Overlay Image " + f.record.imageFile + " selected", 0);
 }
 
+bool AskCustomText(std::string& text) {
+  std::string entered = text;
+  if (TuiInputBox(entered, text, "Custom parameter in formula", "Please enter some text:", 255, 1,
+                  1, kFieldText, 1, 15, 1, 15, 0) != 1)
+    return false;
+  text = entered;
+  return true;
+}
+
 void InstallOverlayChoosers() {
+  askCustomText = AskCustomText;
   chooseOverlayImage = SelectOverlayImage;
   chooseRandomBitFile = SelectRandomBitFile;
 }

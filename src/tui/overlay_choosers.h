@@ -23,7 +23,12 @@ bool SelectRandomBitFile(Fractal& f, std::string& file);
 // F9: choose, load and switch on an overlay image.
 void SelectOverlayCommand(Fractal& f);
 
-// Makes interactive fractal loading ask with the two choosers above.
+// The custom text question of an interactive load: the text offered as stored, edited in an
+// input box; false on Escape (the text stays).
+bool AskCustomText(std::string& text);
+
+// Makes interactive fractal loading ask with the custom text question and the two choosers
+// above.
 void InstallOverlayChoosers();
 
 // The remembered list positions, both 0 when the program starts.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "engine/deep_render.h"

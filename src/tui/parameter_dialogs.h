@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/mode_input.h"
+#include "tui/status_bars.h"
 
 class Fractal;
 

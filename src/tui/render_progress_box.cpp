@@ -1,6 +1,6 @@
 #include "tui/render_progress_box.h"
 
-#include "core/console.h"
+#include "console/console.h"
 #include "engine/render_progress.h"
 #include "tui/widgets.h"
 

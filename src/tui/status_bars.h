@@ -8,8 +8,11 @@
 #include <array>
 #include <string>
 
-#include "core/console.h"
-#include "engine/mode_input.h"
+#include "console/console.h"
+
+// The values of the bottom status bar that the mouse can change (the status bars tell which
+// one is under the pointer).
+enum class StatusField { None, Iterations, Bailout, Modifier1, Modifier2, Modifier3, Modifier4, Seed };
 
 class Fractal;
 

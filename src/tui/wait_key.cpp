@@ -1,7 +1,7 @@
 // The modal wait for a key of the console: the message boxes and the menus end on it.
 #include <SDL2/SDL.h>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "tui/last_key.h"
 #include "core/ui_log.h"
 #include "tui/modal_step.h"

@@ -2,12 +2,12 @@
 // the button row it stands on.
 #include <algorithm>
 
-#include "core/char_block.h"
-#include "core/console.h"
+#include "console/char_block.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "core/qsdl.h"
 #include "core/ui_log.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"

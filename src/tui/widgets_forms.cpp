@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/char_block.h"
-#include "core/console.h"
+#include "console/char_block.h"
+#include "console/console.h"
 #include "core/ui_log.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"

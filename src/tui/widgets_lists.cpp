@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/ui_log.h"
 #include "tui/modal_step.h"
 #include "tui/widgets.h"

@@ -9,7 +9,7 @@
 #include "app/application.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
-#include "core/console.h"
+#include "console/console.h"
 
 namespace {
 class Dispatch : public ::testing::Test {

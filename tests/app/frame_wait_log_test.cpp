@@ -13,7 +13,7 @@
 #include "app/application.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
-#include "engine/input_state.h"
+#include "console/input_state.h"
 #include "engine/location_history.h"
 #include "output/fractal_file.h"
 #include "widget_harness.h"

@@ -11,6 +11,7 @@
 
 #include "core/program_state.h"
 #include "engine/deep_render.h"
+#include "app/application.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"

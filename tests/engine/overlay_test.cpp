@@ -22,7 +22,7 @@
 
 #include "engine/fractal.h"
 #include "engine/navigation.h"
-#include "engine/overlay.h"
+#include "output/overlay_files.h"
 #include "engine/overlay_step.h"
 #include "engine/picture_render.h"
 #include "test_support.h"

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/explore_ahead.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"

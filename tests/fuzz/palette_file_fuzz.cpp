@@ -5,7 +5,7 @@
 
 #include "engine/fractal.h"
 #include "fuzz_support.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 
 namespace {
 std::string Entry(const Palette& p, int i) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/char_block.h"
-#include "core/console.h"
+#include "console/char_block.h"
+#include "console/console.h"
 #include "engine/fractal.h"
 #include "fuzz_support.h"
 

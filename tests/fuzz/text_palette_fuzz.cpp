@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "fuzz_support.h"
 

@@ -15,7 +15,7 @@
 #include "library/fractal_browser.h"
 #include "output/fractal_file.h"
 #include "test_support.h"
-#include "core/char_block.h"
+#include "console/char_block.h"
 #include "widget_harness.h"
 
 namespace {

@@ -18,13 +18,13 @@
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "library/fractal_browser.h"
 #include "output/fractal_file.h"
 #include "palette/palette_catalogue.h"
 #include "platform/file_times.h"
 #include "test_support.h"
-#include "core/char_block.h"
+#include "console/char_block.h"
 #include "widget_harness.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "output/video.h"
 #include "output/view_keys.h"
 #include "output/waypoints.h"
+#include "tui/waypoint_commands.h"
 #include "test_support.h"
 
 namespace {

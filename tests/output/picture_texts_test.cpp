@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/fractal.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "engine/picture_render.h"
 #include "output/picture_texts.h"
 #include "output/png_bands.h"

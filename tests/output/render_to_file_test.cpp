@@ -22,6 +22,7 @@
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/render_progress.h"
+#include "output/render_to_buffer.h"
 #include "output/render_to_file.h"
 #include "test_support.h"
 
@@ -120,7 +121,7 @@ TEST(RenderToBuffer, MatchesThePictureRenderForEveryThreadCount) {
       RenderPicture(f, c.supersample);
       std::vector<uint8_t> pixels(37 * 23 * 4, 7), heights(37 * 23, 7);
       int ms = -1;
-      ASSERT_EQ(f.RenderToBuffer(pixels.data(), ms, 0, 0, 0, 0, c.supersample, heights.data()), 1);
+      ASSERT_EQ(RenderToBuffer(f, pixels.data(), ms, 0, 0, 0, 0, c.supersample, heights.data()), 1);
       EXPECT_GE(ms, 0);
       for (int r = 0; r < 23; ++r) {
         for (int x = 0; x < 37; ++x) {

@@ -13,9 +13,9 @@
 
 #include "core/program_state.h"
 #include "core/qsdl.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
-#include "output/screenshot.h"
+#include "tui/screenshot.h"
 #include "test_support.h"
 #include "widget_harness.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/fractal.h"
+#include "output/render_to_buffer.h"
 #include "output/image_files.h"
 #include "output/render_to_file.h"
 #include "output/streamed_picture.h"
@@ -190,7 +191,7 @@ TEST(StreamPicture, PngDecodesToThePixelsOfTheRenderedBuffer) {
     Configure(f, p.formula, p.w, p.h, 2);
     std::vector<uint8_t> expected(static_cast<size_t>(p.w * p.h * 4));
     int ms = 0;
-    ASSERT_EQ(f.RenderToBuffer(expected.data(), ms, 0, 0, 0, 0, 0, nullptr), 1);
+    ASSERT_EQ(RenderToBuffer(f, expected.data(), ms, 0, 0, 0, 0, 0, nullptr), 1);
     ScaledLogo scaled;
     if (logo) LoadScaledLogo(kLogo, p.w, p.h, scaled);
     BlendScaledLogo(scaled, expected.data(), p.w, p.h);
@@ -218,7 +219,7 @@ TEST(StreamPicture, AntiAliasingAveragesBandsAsAWholePictureAverages) {
     f.SetMode(kRenderMode);
     std::vector<uint8_t> full(static_cast<size_t>(W * H * 4)), levels(static_cast<size_t>(W * H));
     int ms = 0;
-    ASSERT_EQ(f.RenderToBuffer(full.data(), ms, 0, 0, 0, 0, p.supersample, levels.data()), 1);
+    ASSERT_EQ(RenderToBuffer(f, full.data(), ms, 0, 0, 0, 0, p.supersample, levels.data()), 1);
     ScaledLogo scaled;
     if (p.logo) LoadScaledLogo(kLogo, W, H, scaled);
     BlendScaledLogo(scaled, full.data(), W, H);

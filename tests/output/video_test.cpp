@@ -20,9 +20,10 @@
 #include "engine/fractal.h"
 #include "output/video.h"
 #include "output/waypoints.h"
+#include "tui/video_dialog.h"
 #include "platform/paths.h"
 #include "test_support.h"
-#include "core/console.h"
+#include "console/console.h"
 #include "widget_harness.h"
 #include "tui/render_progress_box.h"
 

@@ -6,12 +6,13 @@
 #include <limits>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "engine/big_float.h"
 #include "engine/fractal.h"
 #include "engine/plane_view.h"
 #include "engine/location_history.h"
 #include "output/waypoints.h"
+#include "tui/waypoint_commands.h"
 #include "widget_harness.h"
 
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/program_state.h"
-#include "engine/colouring.h"
+#include "display/render_mode_picture.h"
 #include "engine/fractal.h"
 #include "palette/palette_catalogue.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "test_support.h"
 
 namespace {

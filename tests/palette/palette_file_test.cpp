@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/fractal.h"
-#include "engine/palette_load.h"
+#include "palette/palette_load.h"
 #include "palette/palette_file.h"
 #include "test_support.h"
 

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "output/fractal_file.h"
 #include "tui/modal_step.h"
+#include "tui/overlay_choosers.h"
 
 namespace {
 WidgetHarness* current = nullptr;
@@ -27,6 +29,8 @@ WidgetHarness::WidgetHarness(int columns, int rows) {
   SetModalPresentStep(&WidgetHarness::PresentStep);
   SetModalClock(&WidgetHarness::Clock);
   qConsole_SetModalStepHook([] { WidgetHarness::FrameStep(); });
+  // An interactive load asks for the custom text as in the program.
+  askCustomText = AskCustomText;
 }
 
 WidgetHarness::~WidgetHarness() {
@@ -34,6 +38,7 @@ WidgetHarness::~WidgetHarness() {
   SetModalPresentStep(nullptr);
   SetModalClock(nullptr);
   qConsole_SetModalStepHook({});
+  askCustomText = nullptr;
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   console.consoleQuit = 0;
   current = nullptr;

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 
 class WidgetHarness {
  public:

@@ -19,12 +19,12 @@
 #include "engine/picture_render.h"
 #include "output/image_files.h"
 #include "output/render_to_file.h"
-#include "output/screenshot.h"
+#include "tui/screenshot.h"
 #include "terrain/terrain_command.h"
 #include "terrain/terrain_viewer.h"
 #include "gl_frame.h"
 #include "test_support.h"
-#include "core/console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "core/program_state.h"
 #include "engine/fractal.h"
-#include "engine/overlay.h"
+#include "output/overlay_files.h"
 #include "output/fractal_file.h"
 #include "test_support.h"
-#include "tui/commands.h"
+#include "app/commands.h"
 #include "tui/overlay_choosers.h"
 #include "widget_harness.h"
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "app/mode_events.h"
-#include "core/console.h"
+#include "console/console.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
-#include "engine/input_state.h"
+#include "console/input_state.h"
 #include "engine/location_history.h"
-#include "engine/mode_input.h"
+#include "app/mode_input.h"
 #include "test_support.h"
-#include "tui/commands.h"
+#include "app/commands.h"
 #include "tui/parameter_dialogs.h"
 #include "tui/status_bars.h"
 #include "widget_harness.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "engine/fractal.h"
 #include "tui/status_bars.h"
 
