@@ -1,6 +1,6 @@
 # The two commands of the README:
 #   make run   - install what is missing, build, start Mirabo from its program folder
-#   make test  - install what is missing, build, run every test
+#   make test  - install what is missing, build, check the layers of src/, run every test
 #   make check - the tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and the
 #                engine's tests under ThreadSanitizer (build-asan/, build-tsan/)
 #   make fuzz  - each libFuzzer target of tests/fuzz for FUZZ_SECONDS (build-fuzz/)
@@ -35,6 +35,7 @@ run: build
 	cd $(BUILD_DIR)/Mirabo && ./mirabo
 
 test: build
+	python3 scripts/check_layers.py
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 check: deps
