@@ -352,12 +352,21 @@ bool LoadFromDocument(Fractal& f, const IniDocument& ini, const std::string& pat
   // only where deep views are allowed (DEEP_ZOOM): else the file means its edges, as always.
   r.hasDeepView = false;
   r.deepView = PlaneView();
+  // Edges that are one point (X1 = X2 and Y1 = Y2, as a deep view's edges round) cannot be
+  // what the file means: its deep view counts then even where they do not give it back. (An
+  // edge moved by hand wins over the texts.)
+  const bool pointEdges = r.x1 == r.x2 && r.y1 == r.y2;
+  const bool flatEdges = r.x1 == r.x2 || r.y1 == r.y2;
+  std::string unreadView;
   if (f.deepZoom != 0) {
     const ViewTexts t{text(kCentreXKey), text(kCentreYKey), text(kWidthKey), text(kHeightKey)};
     PlaneView v;
-    if (!t.Empty() && ViewFromTexts(t, v) && EdgesAsWritten(v, r.x1, r.y1, r.x2, r.y2)) {
+    const bool read = !t.Empty() && ViewFromTexts(t, v);
+    if (read && (pointEdges || EdgesAsWritten(v, r.x1, r.y1, r.x2, r.y2))) {
       r.hasDeepView = true;
       r.deepView = std::move(v);
+    } else if (!t.Empty() && !read && flatEdges) {
+      unreadView = "; its deep view cannot be read and its edges enclose nothing";
     }
   }
 
@@ -424,7 +433,8 @@ bool LoadFromDocument(Fractal& f, const IniDocument& ini, const std::string& pat
     r.iterations = kMaxDeepIterations;
     f.SetIterations(kMaxDeepIterations);
   }
-  f.SetStatusMessage("Fractal " + r.name + " loaded" + lowered, lowered.empty() ? 0 : 1);
+  const std::string notes = lowered + unreadView;
+  f.SetStatusMessage("Fractal " + r.name + " loaded" + notes, notes.empty() ? 0 : 1);
   return true;
 }
 }  // namespace

@@ -536,3 +536,24 @@ TEST_F(DeepFiles, IterationsBeyondTheDeepBoundAreLoweredInTheProgram) {
         << c.file;
   }
 }
+
+// Edges that are one point cannot be what a file means: a deep view whose edges are such
+// (as they round, or as another program wrote them) still counts, and one whose keys cannot
+// be read says so on the status line instead of drawing one colour without a word.
+TEST_F(DeepFiles, FlatEdgesNeverHideTheDeepView) {
+  ASSERT_TRUE(Save("deep.ini"));
+  const std::string text = dir.read("deep.ini");
+  dir.write("moved.ini",
+            WithKey(WithKey(WithKey(WithKey(text, "X1", "0.5000000000000000"), "X2", "0.5000000000000000"),
+                            "Y1", "0.2500000000000000"),
+                    "Y2", "0.2500000000000000"));
+  dir.write("junk.ini", WithKey(text, "CENTRE_X", "junk"));
+  Fractal moved, junk;
+  ASSERT_TRUE(Load(moved, "moved.ini"));
+  EXPECT_TRUE(moved.record.hasDeepView);
+  EXPECT_TRUE(SameView(moved.view, f.view));
+  ASSERT_TRUE(Load(junk, "junk.ini"));
+  EXPECT_FALSE(junk.record.hasDeepView);
+  EXPECT_NE(junk.statusMessage.find("its deep view cannot be read"), std::string::npos)
+      << junk.statusMessage;
+}
