@@ -779,6 +779,9 @@ bool OpenFractalLibrary(const std::string& folder, const std::string& title, boo
     f.SetStatusMessage("Error while loading Fractal " + name);
     return false;
   }
+  // What the load had to change (iterations a deep view may not have) stays said.
+  const std::string plain = "Fractal " + f.record.name + " loaded";
+  const std::string loadNote = f.statusMessage.rfind(plain, 0) == 0 ? f.statusMessage.substr(plain.size()) : "";
   if (shipped) f.record.description.clear();
   if (f.record.fixedPalette == 1) {
     SelectPaletteByPath(f, PalettePathOf(f.record.filePath), f.record.cycleDirection,
@@ -788,7 +791,10 @@ bool OpenFractalLibrary(const std::string& folder, const std::string& title, boo
     RandomPalette(f);
     f.cycleTimer = 0;
   }
-  f.SetStatusMessage("Fractal " + name + " loaded");
+  if (loadNote.empty())
+    f.SetStatusMessage("Fractal " + name + " loaded");
+  else
+    f.SetStatusMessage("Fractal " + name + " loaded" + loadNote, 1);
   // A loaded fractal starts a history of its own: the entries hold no formula, so walking
   // back into the previous fractal's locations would show them with the wrong formula.
   LocationHistory().clear();

@@ -428,8 +428,7 @@ bool LoadFromDocument(Fractal& f, const IniDocument& ini, const std::string& pat
   // it may hold is drawn with the most it takes (the previews and Explore Mode alike).
   std::string lowered;
   if (boundIterations && !DeepIterationsRefusal(f).empty()) {
-    lowered = "; iterations lowered from " + Int(r.iterations) + " to " + Int(kMaxDeepIterations) +
-              ", the most a deep view takes";
+    lowered = "; iterations lowered to " + Int(kMaxDeepIterations) + " (a deep view's most)";
     r.iterations = kMaxDeepIterations;
     f.SetIterations(kMaxDeepIterations);
   }

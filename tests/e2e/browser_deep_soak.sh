@@ -2,7 +2,8 @@
 # iterations and a file larger than any fractal file. The list says what it left out, every
 # key is answered while deep previews are computed, memory stays bounded through many
 # previews, and the chosen deep file opens in Explore Mode with the iterations it may have.
-# Set BROWSER_SHOTS to a folder to keep the screenshot of the list's message.
+# Set BROWSER_SHOTS to a folder to keep the screenshots of the list's message and of the
+# deep file opened.
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
@@ -56,5 +57,9 @@ ui_press "$browser" Home
 ui_press "ui: wait frame: Explore Mode" Return
 ui_after "ui: wait frame: Explore Mode" xdotool mousemove --window "$id" 400 300
 measure "in Explore Mode"
+if [ -n "${BROWSER_SHOTS:-}" ]; then
+  sleep 3
+  import -window root "$BROWSER_SHOTS/explore.png"
+fi
 echo "most memory: $most MB"
 echo "browser with deep files: ok"

@@ -530,7 +530,7 @@ TEST_F(DeepFiles, IterationsBeyondTheDeepBoundAreLoweredInTheProgram) {
         << c.file;
     EXPECT_EQ(g.iterations, c.iterations) << c.file << (c.program ? " in the program" : " headless");
     const bool lowered = c.iterations == kMaxDeepIterations;
-    EXPECT_EQ(g.statusMessage.find("lowered from 50000000") != std::string::npos, lowered)
+    EXPECT_EQ(g.statusMessage.find("iterations lowered to 1000000") != std::string::npos, lowered)
         << g.statusMessage;
     EXPECT_EQ(DeepIterationsRefusal(g).empty(), c.program || c.iterations <= kMaxDeepIterations)
         << c.file;
