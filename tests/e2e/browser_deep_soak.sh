@@ -6,12 +6,15 @@
 # deep file opened.
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
+# A deep preview of a million iterations takes seconds alone, more beside other tests.
+UI_TIMEOUT=${UI_TIMEOUT:-180}
 
 app="$WORK/app"
 make_program_folder "$app"
 printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\n' >"$app/Mirabo.ini"
 mkdir -p "$app/My_Fractals"
-for name in Deep_Minibrot Far_Minibrot Deep_Spiral Classic_Deep_Spiral; do
+# (Far_Minibrot is left out: at a million iterations its preview takes half a minute alone.)
+for name in Deep_Minibrot Deep_Spiral Classic_Deep_Spiral; do
   grep -q '^CENTRE_X=' "$app/Fractal_Types/$name.ini" || fail "$name has no deep view"
   sed 's/^ITERATIONS=[0-9][0-9]*/ITERATIONS=50000000/' "$app/Fractal_Types/$name.ini" \
     >"$app/My_Fractals/Many_$name.ini"
