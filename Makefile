@@ -1,5 +1,6 @@
 # The two commands of the README:
-#   make run   - install what is missing, build, start Mirabo from its program folder
+#   make run   - install what is missing, build the programs, start Mirabo from its program
+#                folder (the tests and benchmarks are built by make test and make bench)
 #   make test  - install what is missing, build, check the layers of src/, run every test
 #   make check - the tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and the
 #                engine's tests under ThreadSanitizer (build-asan/, build-tsan/)
@@ -9,7 +10,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test check fuzz soak bench clean
+.PHONY: all deps configure build programs run test check fuzz soak bench clean
 
 # ccache, when present, serves every build of the project (the normal, sanitizer and fuzz
 # builds alike) from one cache, also across clones: paths are hashed relative to the clone.
@@ -31,7 +32,12 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The two programs and their folder alone (no tests, benchmarks or tools): what run and
+# install need.
+programs: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target mirabo mirabo-render program_folder
+
+run: programs
 	cd $(BUILD_DIR)/Mirabo && ./mirabo
 
 test: build
@@ -63,7 +69,7 @@ PREFIX ?= $(HOME)/.local
 
 .PHONY: install uninstall
 
-install: $(if $(NO_BUILD),,build)
+install: $(if $(NO_BUILD),,programs)
 	@bash scripts/install.sh install "$$MIRABO_PREFIX" "$(BUILD_DIR)"
 
 uninstall:

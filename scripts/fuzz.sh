@@ -16,7 +16,7 @@ cmake --build "$build" -j "$jobs" --target fuzz_targets
 
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{ini_fuzz,palette_file_fuzz,char_block_fuzz,text_palette_fuzz,text_gradient_fuzz,fractal_file_fuzz,heightmap_fuzz}
+mkdir -p "$seeds"/{ini_fuzz,palette_file_fuzz,char_block_fuzz,text_palette_fuzz,text_gradient_fuzz,fractal_file_fuzz,heightmap_fuzz,picture_reader_fuzz,part_reader_fuzz}
 cp data/Data/Standard.INI data/Intros/*.INI "$seeds/ini_fuzz/"
 cp data/Fractal_Types/Classic_Set.ini data/Fractal_Types/Text_Driven_Set.ini "$seeds/ini_fuzz/"
 for f in data/Graphics_Mode_Palettes/*/*.MAP; do cp "$f" "$seeds/palette_file_fuzz/$(basename "$(dirname "$f")")_$(basename "$f")"; done
@@ -35,6 +35,10 @@ cell() { printf "\\x$(printf %02x "$1")\\0\\0\\0\\x$(printf %02x "$2")\\0\\0\\0\
 { printf '\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\30\40'; printf '\12\310\144\0\0\0'; } \
   > "$seeds/heightmap_fuzz/colour.tga"
 
+# A PNG of ours carrying a fractal (plain and compressed texts) and a part file of one.
+python3 scripts/fuzz_seeds.py data/Fractal_Types/Classic_Set.ini "$seeds/picture_reader_fuzz" \
+  "$seeds/part_reader_fuzz"
+
 # The targets hand their inputs to the readers as files: keep those in memory when we can.
 tmp=/tmp
 [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
@@ -44,7 +48,7 @@ trap 'rm -rf "$TMPDIR"' EXIT
 fail=0
 mkdir -p "$build/findings"
 for target in ini_fuzz palette_file_fuzz char_block_fuzz text_palette_fuzz text_gradient_fuzz \
-  fractal_file_fuzz heightmap_fuzz; do
+  fractal_file_fuzz heightmap_fuzz picture_reader_fuzz part_reader_fuzz; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
   echo "== $target, $seconds s"

@@ -7,7 +7,7 @@ build=${1:-build}
 out=${2:-formula-sheets}
 render="$build/Mirabo/mirabo-render"
 mkdir -p "$out/tiles"
-numbers=$("$render" --list-formulas)
+numbers=$("$render" --list-formulas | cut -f1)
 # Modifier sets, each with its bailout: large ones for the escape formulas, small ones for
 # those that stop when the orbit comes close.
 sets=("1 2 0 0|100" "0.5 1.5 0.3 0.2|100" "2 3 1 0.5|4" "-1 1 0.5 1|4" "1 2 0.5 1|0.5")

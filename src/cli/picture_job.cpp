@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,37 +19,52 @@
 #include "engine/picture_render.h"
 #include "cli/job_files.h"
 #include "cli/progress_line.h"
+#include "output/external_tools.h"
 #include "output/render_to_file.h"
 #include "output/streamed_picture.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
 
 namespace {
-bool WritePgm(const Fractal& f, const std::string& path) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  std::fprintf(out, "P5\n%d %d\n255\n", f.renderWidth, f.renderHeight);
-  std::vector<unsigned char> row(static_cast<size_t>(f.renderWidth));
-  bool ok = true;
-  for (int y = 0; y < f.renderHeight && ok; ++y) {
-    for (int x = 0; x < f.renderWidth; ++x)
-      row[static_cast<size_t>(x)] = static_cast<unsigned char>(
-          f.iterationBuffer[static_cast<size_t>(y) * f.renderWidth + x]);
-    ok = std::fwrite(row.data(), 1, row.size(), out) == row.size();
+// The PGM of the indices, its rows given top first by row(y); written under a scratch name
+// and put in place when complete (a signal or a failure leaves nothing).
+bool WritePgmRows(int width, int height, const std::string& path,
+                  const std::function<const uint8_t*(int y, std::vector<uint8_t>& buffer)>& row,
+                  std::string& error) {
+  OutputFile out;
+  if (!out.Open(path)) {
+    error = out.error();
+    return false;
   }
-  return std::fclose(out) == 0 && ok;
+  char header[64];
+  const int n = std::snprintf(header, sizeof header, "P5\n%d %d\n255\n", width, height);
+  bool ok = out.Write(header, static_cast<size_t>(n));
+  std::vector<uint8_t> buffer(static_cast<size_t>(width));
+  for (int y = 0; y < height && ok; ++y) ok = out.Write(row(y, buffer), static_cast<size_t>(width));
+  ok = ok && out.Commit();
+  if (!ok) error = out.error();
+  return ok;
+}
+
+bool WritePgm(const Fractal& f, const std::string& path, std::string& error) {
+  return WritePgmRows(
+      f.renderWidth, f.renderHeight, path,
+      [&](int y, std::vector<uint8_t>& buffer) {
+        for (int x = 0; x < f.renderWidth; ++x)
+          buffer[static_cast<size_t>(x)] = static_cast<uint8_t>(
+              f.iterationBuffer[static_cast<size_t>(y) * f.renderWidth + x]);
+        return static_cast<const uint8_t*>(buffer.data());
+      },
+      error);
 }
 
 // The indices of a picture job (bottom row first) as the same top-row-first PGM.
-bool WritePgmFromBottomUp(const uint8_t* indices, int width, int height, const std::string& path) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  std::fprintf(out, "P5\n%d %d\n255\n", width, height);
-  bool ok = true;
-  for (int y = height - 1; y >= 0 && ok; --y)
-    ok = std::fwrite(indices + static_cast<size_t>(y) * width, 1, static_cast<size_t>(width), out) ==
-         static_cast<size_t>(width);
-  return std::fclose(out) == 0 && ok;
+bool WritePgmFromBottomUp(const uint8_t* indices, int width, int height, const std::string& path,
+                          std::string& error) {
+  return WritePgmRows(
+      width, height, path,
+      [&](int y, std::vector<uint8_t>&) { return indices + static_cast<size_t>(height - 1 - y) * width; },
+      error);
 }
 
 // PNG, BMP, heightmap, indices and parts: written band by band as they are computed.
@@ -107,6 +123,9 @@ int RunPicture(Fractal& f, const RenderOptions& o, const std::vector<PngText>& t
          std::to_string(kWholePictureLimit) + " (made whole by the image converter); PNG and "
          "BMP are written band by band up to their own limits");
   for (const std::string* path : {&o.output, &o.heightmap, &o.indices}) FailIfFolderMissing(*path);
+  // Refused before any work when the converter that makes the picture is missing.
+  if (!ConverterInstalled(programFolder)) Fail(ConverterFailure(o.output, shown));
+  RemoveScratchFilesOnSignals();
   PictureRequest request;
   request.width = o.width;
   request.height = o.height;
@@ -134,9 +153,10 @@ int RunPicture(Fractal& f, const RenderOptions& o, const std::vector<PngText>& t
     return 1;
   };
   bool indicesWritten = true;
+  std::string indicesError;
   if (!o.indices.empty())
     hooks.indices = [&](const uint8_t* indices, int W, int H) {
-      indicesWritten = WritePgmFromBottomUp(indices, W, H, o.indices);
+      indicesWritten = WritePgmFromBottomUp(indices, W, H, o.indices, indicesError);
     };
   // With --time the steps after the render are timed too (on standard error), from the
   // notices the job gives as it goes.
@@ -160,10 +180,8 @@ int RunPicture(Fractal& f, const RenderOptions& o, const std::vector<PngText>& t
     std::fputc('\n', stderr);
   }
   if (r == -2) Fail("not enough memory for a picture of that size");
-  if (!indicesWritten) Fail("cannot write '" + o.indices + "'");
-  if (r != 1)
-    Fail("cannot write '" + (o.output.empty() ? o.heightmap : o.output) +
-         "' (is the image converter installed?)");
+  if (!indicesWritten) Fail(indicesError);
+  if (r != 1) Fail(ConverterFailure(o.output.empty() ? o.heightmap : o.output, shown));
   if (o.time) std::printf("%.6f\n", renderMs / 1000.0);
   return 0;
 }
@@ -179,7 +197,8 @@ int RunPlainRender(Fractal& f, const RenderOptions& o) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  if (!o.indices.empty() && !WritePgm(f, o.indices)) Fail("cannot write '" + o.indices + "'");
+  std::string error;
+  if (!o.indices.empty() && !WritePgm(f, o.indices, error)) Fail(error);
   if (o.time) std::printf("%.6f\n", seconds);
   return 0;
 }

@@ -12,10 +12,13 @@
 #include "output/streamed_picture.h"
 
 int RunSplit(const RenderOptions& o) {
-  std::vector<std::pair<int, int>> ranges;
+  // Printed as they are made: a split into millions of jobs holds none of them.
   std::string error;
-  if (!SplitPictureRows(o.width, o.height, o.split, ranges, error)) Fail(error);
-  for (const auto& [first, end] : ranges) std::printf("%d..%d\n", first, end - 1);
+  if (!SplitPictureRows(
+          o.width, o.height, o.split,
+          [](int first, int end) { std::printf("%d..%d\n", first, end - 1); }, error))
+    Fail(error);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail("cannot write the row ranges");
   return 0;
 }
 

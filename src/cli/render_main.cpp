@@ -2,6 +2,8 @@
 // and benchmarks. The command line is read in render_options.cpp; the fractal is set up here
 // from a fractal file and the options, and handed to its job.
 #include <array>
+#include <map>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,10 +14,13 @@
 #include "cli/poster_job.h"
 #include "cli/render_options.h"
 #include "cli/video_job.h"
+#include "core/ini_file.h"
 #include "core/program_state.h"
 #include "core/ui_log.h"
 #include "core/version.h"
+#include "cli/job_files.h"
 #include "engine/big_float.h"
+#include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/plane_view.h"
 #include "output/overlay_files.h"
@@ -43,6 +48,16 @@ void SetViewByCentre(Fractal& f, const RenderOptions& o) {
   width = BigFloat(height.Precision());
   mpfr_mul_ui(width.get(), height.get(), static_cast<unsigned long>(o.width), MPFR_RNDN);
   mpfr_div_ui(width.get(), width.get(), static_cast<unsigned long>(o.height), MPFR_RNDN);
+  // A short centre at a great depth ("0.1" at 1e-200) is the decimal number as typed: read
+  // again with the bits the depth needs, as a fractal file's centre is.
+  long high = 1;
+  if (!re.IsZero()) high = std::max(high, re.Exponent());
+  if (!im.IsZero()) high = std::max(high, im.Exponent());
+  const long needed =
+      PrecisionSpanning(high, std::min(width.Exponent(), height.Exponent()), PlaneView::kCentreMarginBits);
+  if ((re.Precision() < needed && !BigFloat::Parse(o.centre[0], needed, re)) ||
+      (im.Precision() < needed && !BigFloat::Parse(o.centre[1], needed, im)))
+    Fail("malformed --centre");
   f.SetPlaneView(PlaneView::FromCentre(re, im, width, height));
 }
 
@@ -71,6 +86,95 @@ void WidenToPicture(Fractal& f, int width, int height) {
   v.SetExtents(newWidth, newHeight);
   f.SetPlaneView(v);
 }
+// Each formula number and, after a tab, what its first shipped fractal says of it (its
+// FORMULA text and the fractal's name); the number alone when none is shipped.
+void ListFormulas() {
+  const std::string folder = GetProgramFolder() + "Fractal_Types/";
+  std::map<int, std::string> said;
+  std::vector<std::string> names = ListFolder(folder, false);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!HasSuffix(name, ".ini")) continue;
+    const IniDocument ini = IniDocument::Open(folder + name, kMaxFractalFileBytes);
+    const int number = ini.ReadInt("FRACTAL", "FUNCTION_NO", "100");
+    const std::string formula = ini.ReadString("FRACTAL", "FORMULA", "");
+    if (said.count(number) || formula.empty()) continue;
+    const std::string title = ini.ReadString("FRACTAL", "FRACTAL_NAME", "");
+    said[number] = formula + (title.empty() ? "" : " (" + title + ")");
+  }
+  for (int number : FormulaNumbers()) {
+    const auto it = said.find(number);
+    if (it == said.end())
+      std::printf("%d\n", number);
+    else
+      std::printf("%d\t%s\n", number, it->second.c_str());
+  }
+}
+
+// Refused before any work: an output that is an input or another output of the run,
+// compared as files (a link, a hard link or another spelling of the same file counts).
+void CheckOutputsApart(const RenderOptions& o) {
+  std::vector<NamedFile> inputs, outputs;
+  if (!o.fractalFile.empty()) inputs.push_back({"the fractal file", o.fractalFile});
+  if (!o.palette.empty()) inputs.push_back({"the palette", o.palette});
+  for (const std::string& p : o.joinParts) inputs.push_back({"a part to join", p});
+  const std::pair<const char*, const std::string*> named[] = {
+      {"-o", &o.output},          {"--heightmap", &o.heightmap}, {"--indices", &o.indices},
+      {"--part", &o.part},        {"--join", &o.join},           {"--video", &o.video}};
+  for (const auto& [what, path] : named)
+    if (!path->empty()) outputs.push_back({what, *path});
+  const std::string clash = OutputClash(inputs, outputs);
+  if (!clash.empty()) Fail(clash);
+}
+
+// The fractal file given (or a picture of ours): true for a PNG picture. Anything else that
+// is no text, or a text without a fractal, is refused with what it is.
+bool CheckFractalInput(const std::string& path) {
+  if (!FileExists(path)) Fail("cannot read fractal file '" + path + "'");
+  const std::string kind = KindOfFile(path);
+  if (kind == "a PNG picture") return true;
+  if (!kind.empty())
+    Fail("'" + path + "' is " + kind + ", neither a fractal file nor a PNG picture of Mirabo");
+  std::string text;
+  const int read = ReadWholeFile(path, kMaxFractalFileBytes, text);
+  if (read < 0)
+    Fail("'" + path + "' is larger than " + std::to_string(kMaxFractalFileBytes >> 20) +
+         " MiB, more than any fractal file");
+  if (read == 0) Fail("cannot read fractal file '" + path + "'");
+  const std::string refusal = FractalTextRefusal(text);
+  if (!refusal.empty()) Fail("the fractal file '" + path + "' " + refusal);
+  return false;
+}
+
+// A picture's values are refused as the same values on the command line are (unless the
+// command line replaces them).
+void CheckPictureValues(const Fractal& f, const RenderOptions& o) {
+  const FractalRecord& r = f.record;
+  const std::string from = "the picture '" + o.fractalFile + "' carries ";
+  std::string why;
+  if (!o.hasFormula) why = FormulaRefusal(r.functionNo);
+  if (why.empty() && !o.hasIterations) why = IterationsRefusal("ITERATIONS", r.iterations);
+  if (why.empty() && !o.hasBailout) why = BailoutRefusal("MAGNITUDE", r.bailout);
+  if (!why.empty()) Fail(from + "a value that is refused: " + why);
+}
+
+// The view as it will be computed: it has a width and a height, its pixels are within the
+// formula's precision, and a deep view's reference orbit fits the bound on its iterations.
+void CheckViewComputable(Fractal& f, const RenderOptions& o) {
+  const double lw = f.view.Log2Width(), lh = f.view.Log2Height();
+  if (!std::isfinite(lw) || !std::isfinite(lh))
+    Fail("the view has no width or no height (X1 = X2 or Y1 = Y2)");
+  const int factor = o.antialias ? 2 : 1;
+  const double pixel = std::min(lw - std::log2(o.width * factor), lh - std::log2(o.height * factor));
+  char depth[64];
+  std::snprintf(depth, sizeof depth, "%.3g", std::exp2(std::max(pixel, -1020.0)));
+  if (!DeepZoomAvailable(f) && pixel <= std::log2(1e-16))
+    Fail("formula " + std::to_string(f.record.functionNo) + " has no deep path: its views end at "
+         "1e-16 plane units a pixel, and this one has " + (pixel < -1020 ? std::string("far less") : depth) +
+         " (End of precision)");
+  const std::string refusal = DeepIterationsRefusal(f);
+  if (!refusal.empty()) Fail(refusal);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,11 +190,12 @@ int main(int argc, char** argv) {
       std::printf("mirabo-render (Mirabo) %s\n", kMiraboVersion);
       return 0;
     case RenderOptions::Action::kListFormulas:
-      for (int number : FormulaNumbers()) std::printf("%d\n", number);
+      ListFormulas();
       return 0;
     case RenderOptions::Action::kRender:
       break;
   }
+  CheckOutputsApart(o);
   if (o.split > 0) return RunSplit(o);
   if (!o.join.empty()) return RunJoin(o);
   const std::string format = OutputFormat(o.output);
@@ -100,9 +205,7 @@ int main(int argc, char** argv) {
   // is computed in memory alone (timings).
   const bool pictureJob = !o.output.empty() || !o.heightmap.empty() || !o.indices.empty() ||
                           !o.part.empty();
-  if (!o.fractalFile.empty() && !FileExists(o.fractalFile))
-    Fail("cannot read fractal file '" + o.fractalFile + "'");
-  const bool fromPicture = !o.fractalFile.empty() && IsPngFile(o.fractalFile);
+  const bool fromPicture = !o.fractalFile.empty() && CheckFractalInput(o.fractalFile);
 
   programFolder = GetProgramFolder();
   Fractal f;
@@ -129,6 +232,7 @@ int main(int argc, char** argv) {
   if (fromPicture) {
     std::string error;
     if (!LoadFractalFromPicture(f, o.fractalFile, pictureHasPalette, error)) Fail(error);
+    CheckPictureValues(f, o);
   } else if (!o.fractalFile.empty() && !LoadFractalFileHeadless(f, o.fractalFile)) {
     Fail("cannot read fractal file '" + o.fractalFile + "'");
   }
@@ -194,8 +298,8 @@ int main(int argc, char** argv) {
 
   const std::vector<PngText> texts = PictureTexts(f, fixedAspect);
   if (fixedAspect == 0 && !byCentre) WidenToPicture(f, o.width, o.height);
-
   if (!o.video.empty() || o.countFrames) return RunVideo(f, o);
+  CheckViewComputable(f, o);
   if (pictureJob) return RunPicture(f, o, texts);
   return RunPlainRender(f, o);
 }

@@ -58,7 +58,7 @@ const char* const kRenderUsage =
     "  --progress               rows done, rate and time left on standard error (default:\n"
     "                           on when standard error is a terminal)\n"
     "  --time                   print the seconds the picture took\n"
-    "  --list-formulas          print the formula numbers and exit\n"
+    "  --list-formulas          print the formula numbers and what they compute, and exit\n"
     "  -h, --help               print this text and exit\n"
     "  --version                print the version number and exit\n"
     "\n"
@@ -86,14 +86,19 @@ bool ParseInt(const std::string& text, int& out) {
   return true;
 }
 
-bool ParseDouble(const std::string& text, double& out) {
-  if (text.empty()) return false;
+// A plain double. 0 malformed; -1 a number too large or too small in size for a double
+// (beyond 1.8e308, or below 2.2e-308 and not 0).
+int ParseDouble(const std::string& text, double& out) {
+  if (text.empty()) return 0;
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+  if (*end != '\0' || end == text.c_str()) return 0;
+  const bool letters = text.find_first_of("nNiIxXpP") != std::string::npos;
+  if (letters) return 0;  // inf, nan, hexadecimal
+  if (errno == ERANGE || !std::isfinite(v)) return -1;
   out = v;
-  return true;
+  return 1;
 }
 
 // "A..B" or "A..": 1-based, A <= B; last 0 stands for the end.
@@ -122,9 +127,27 @@ void CheckDecimal(const std::string& option, const std::string& text, const char
     Refuse("the number for " + option + " has " + std::to_string(text.size()) +
            " characters; it takes at most " + std::to_string(kLongestDecimal));
   BigFloat value(64), bound(64);
-  if (!BigFloat::Parse(text, 64, value))
+  if (!BigFloat::Parse(text, 64, value)) {
+    // A number whose exponent is beyond what any number holds reads as malformed: told apart
+    // here by its form (digits, a point, an exponent of digits).
+    const size_t e = text.find_first_of("eE");
+    bool plain = e != std::string::npos && e > 0 && e + 1 < text.size();
+    for (size_t i = 0; plain && i < text.size(); ++i) {
+      const char c = text[i];
+      plain = std::isdigit(static_cast<unsigned char>(c)) || c == '.' || i == e ||
+              ((c == '-' || c == '+') && (i == 0 || i == e + 1));
+    }
+    if (plain && text[e + 1] == '-' && height)
+      Refuse("--height " + text + " is below " + kLeastHeight + ", the deepest view there is");
+    if (plain)
+      Refuse("the number for " + option + " is beyond any view in size: '" + text + "'");
     Refuse("malformed number for " + option + ": '" + text +
            "' (expected a decimal number such as -0.75 or 1.5e-250)");
+  }
+  // A number too small for any exponent reads as 0: a height of it is below the deepest view.
+  const std::string mantissa = text.substr(0, text.find_first_of("eE"));
+  if (height && value.IsZero() && mantissa.find_first_of("123456789") != std::string::npos)
+    Refuse("--height " + text + " is below " + kLeastHeight + ", the deepest view there is");
   BigFloat::Parse(largest, 64, bound);
   if (mpfr_cmpabs(value.get(), bound.get()) > 0)
     Refuse("the number for " + option + " is larger than " + largest + " in size: '" + text + "'");
@@ -162,9 +185,31 @@ bool ParseRowRange(const std::string& text, long long& first, long long& last) {
   return number(text.substr(0, dots), first) && number(text.substr(dots + 2), last);
 }
 
+void CheckFormula(int formula) {
+  const std::string r = FormulaRefusal(formula);
+  if (!r.empty()) Refuse(r);
+}
+void CheckIterations(const std::string& what, int iterations) {
+  const std::string r = IterationsRefusal(what, iterations);
+  if (!r.empty()) Refuse(r);
+}
+void CheckBailout(const std::string& what, double bailout) {
+  const std::string r = BailoutRefusal(what, bailout);
+  if (!r.empty()) Refuse(r);
+}
+
+// A file name given to an option: never empty.
+void CheckName(const std::string& option, const std::string& name) {
+  if (name.empty()) Refuse(option + " needs a file name (it was given an empty one)");
+}
+
 // Options that only make sense together, or never together.
 void CheckCombinations(const RenderOptions& o) {
   const bool picture = !o.output.empty() || !o.heightmap.empty() || !o.indices.empty();
+  if (o.split > 0 && (picture || !o.part.empty() || o.hasRows || !o.join.empty() ||
+                      !o.video.empty() || o.countFrames))
+    Refuse("--split prints the row ranges alone; give -o, --part, --rows, --join and --video "
+           "to the jobs that render them");
   if (!o.join.empty()) {
     if (picture || !o.part.empty() || o.hasRows || !o.video.empty())
       Refuse("--join takes only the joined picture and the part files");
@@ -195,8 +240,13 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
     return v;
   };
   auto real = [&](const std::string& name, const char* text) {
-    double v;
-    if (!ParseDouble(text, v)) Refuse("malformed number for " + name + ": '" + text + "'");
+    double v = 0;
+    const int r = ParseDouble(text, v);
+    if (r == 0) Refuse("malformed number for " + name + ": '" + text + "'");
+    if (r < 0)
+      Refuse("the number for " + name + " is " + (std::fabs(std::strtod(text, nullptr)) > 1 ? "too large" : "too small") +
+             " for a double: '" + text + "'" +
+             (name == "--view" ? " (deep views are given by --centre RE IM --height H)" : ""));
     return v;
   };
   for (int i = 1; i < argc; ++i) {
@@ -230,19 +280,17 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
       need(i, 1, a);
       o.hasFormula = true;
       o.formula = integer(a, argv[++i]);
-      const std::vector<int>& known = FormulaNumbers();
-      if (std::find(known.begin(), known.end(), o.formula) == known.end())
-        Refuse("there is no formula " + std::to_string(o.formula) +
-               " (mirabo-render --list-formulas lists them)");
+      CheckFormula(o.formula);
     } else if (a == "--iterations") {
       need(i, 1, a);
       o.hasIterations = true;
       o.iterations = integer(a, argv[++i]);
-      if (o.iterations < 1) Refuse("--iterations must be 1 or more");
+      CheckIterations(a, o.iterations);
     } else if (a == "--bailout") {
       need(i, 1, a);
       o.hasBailout = true;
       o.bailout = real(a, argv[++i]);
+      CheckBailout(a, o.bailout);
     } else if (a == "--rotation") {
       need(i, 1, a);
       o.hasRotation = true;
@@ -274,15 +322,19 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
     } else if (a == "--palette") {
       need(i, 1, a);
       o.palette = argv[++i];
+      CheckName(a, o.palette);
     } else if (a == "--indices") {
       need(i, 1, a);
       o.indices = argv[++i];
+      CheckName(a, o.indices);
     } else if (a == "-o") {
       need(i, 1, a);
       o.output = argv[++i];
+      CheckName(a, o.output);
     } else if (a == "--heightmap") {
       need(i, 1, a);
       o.heightmap = argv[++i];
+      CheckName(a, o.heightmap);
     } else if (a == "--antialias") {
       o.antialias = true;
     } else if (a == "--logo") {
@@ -290,6 +342,7 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
     } else if (a == "--video") {
       need(i, 1, a);
       o.video = argv[++i];
+      CheckName(a, o.video);
     } else if (a == "--fps") {
       need(i, 1, a);
       o.fps = integer(a, argv[++i]);
@@ -306,6 +359,7 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
     } else if (a == "--frames-dir") {
       need(i, 1, a);
       o.framesDir = argv[++i];
+      CheckName(a, o.framesDir);
     } else if (a == "--count-frames") {
       o.countFrames = true;
     } else if (a == "--time") {
@@ -333,9 +387,11 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
     } else if (a == "--part") {
       need(i, 1, a);
       o.part = argv[++i];
+      CheckName(a, o.part);
     } else if (a == "--join") {
       need(i, 1, a);
       o.join = argv[++i];
+      CheckName(a, o.join);
     } else if (a == "--split") {
       need(i, 1, a);
       o.split = integer(a, argv[++i]);
@@ -371,6 +427,24 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     return false;
   }
   return true;
+}
+
+std::string FormulaRefusal(int formula) {
+  const std::vector<int>& known = FormulaNumbers();
+  if (std::find(known.begin(), known.end(), formula) != known.end()) return "";
+  return "there is no formula " + std::to_string(formula) +
+         " (mirabo-render --list-formulas lists them)";
+}
+
+std::string IterationsRefusal(const std::string& what, int iterations) {
+  return iterations >= 1 ? "" : what + " must be 1 or more (got " + std::to_string(iterations) + ")";
+}
+
+std::string BailoutRefusal(const std::string& what, double bailout) {
+  if (std::isfinite(bailout) && bailout > 0) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", bailout);
+  return what + " must be greater than 0 (got " + text + ")";
 }
 
 bool HasSuffix(const std::string& s, const std::string& suffix) {

@@ -59,6 +59,12 @@ extern const char* const kRenderUsage;
 bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
                         std::string& error);
 
+// The reasons a value is refused ("" when it is taken), for the command line and for the
+// values a picture carries; `what` names where the value came from ("--iterations").
+std::string FormulaRefusal(int formula);
+std::string IterationsRefusal(const std::string& what, int iterations);
+std::string BailoutRefusal(const std::string& what, double bailout);
+
 // True when s ends in suffix (lower case), without regard to letter case.
 bool HasSuffix(const std::string& s, const std::string& suffix);
 

@@ -403,6 +403,13 @@ IniDocument IniDocument::Open(const std::string& path, std::uint64_t maxBytes) {
   return doc;
 }
 
+IniDocument IniDocument::FromText(const std::string& text) {
+  IniDocument doc;
+  doc.ini_->exists = true;
+  Parse(*doc.ini_, text);
+  return doc;
+}
+
 bool IniDocument::Exists() const { return ini_->exists; }
 bool IniDocument::Unreadable() const { return ini_->unreadable; }
 

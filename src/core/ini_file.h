@@ -82,6 +82,8 @@ class IniDocument {
   // but cannot be read, is no regular file or holds more than maxBytes; that document is
   // Unreadable, and Save refuses it, since writing it would lose everything we never saw.
   static IniDocument Open(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
+  // A document of a text in memory (as a file of that text reads).
+  static IniDocument FromText(const std::string& text);
   bool Exists() const;      // a file was there and was read
   bool Unreadable() const;  // something is at the path that was not read
 

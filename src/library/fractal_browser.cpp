@@ -248,13 +248,23 @@ std::vector<std::string> SortFractalList(SortedTable& list, int order, const std
   return names;
 }
 
-SortedTable ReadFractalFolder(const std::string& folder) {
+SortedTable ReadFractalFolder(const std::string& folder, std::vector<std::string>* leftOut) {
   SortedTable list = MakeFractalList();
   auto listing = std::make_unique<Fractal>();
   for (const std::string& name : ListFolder(folder, false)) {
     if (!EndsWithIni(name)) continue;
     const std::string path = folder + name;
-    if (!LoadFractalFile(*listing, path, false, false, true)) continue;
+    if (!LoadFractalFile(*listing, path, false, false, true)) {
+      if (leftOut) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        leftOut->push_back(name + (!error && size > static_cast<uintmax_t>(kMaxFractalFileBytes)
+                                       ? " (larger than " + std::to_string(kMaxFractalFileBytes >> 20) +
+                                             " MiB)"
+                                       : " (cannot be read)"));
+      }
+      continue;
+    }
     const FractalRecord& r = listing->record;
     // The load keeps the previous name for a file without one; the list shows the file's.
     const IniDocument ini = IniDocument::Open(path, kMaxFractalFileBytes);
@@ -426,8 +436,15 @@ struct BrowserScreen {
     const int W = Columns() - 45, H = Rows() - 8;
     if (W >= 1 && H >= 1) qConsole_FillRect(' ', 42, 4, 42 + W - 1, 4 + H - 1, kBoxFg, kBoxBg, 0);
     if (cursor < 0 || cursor >= list.RowCount()) return;
-    const double T =
-        FractalPreview(list.CellText(cursor, kListPath), preview, 42, 4, W, H, useCache);
+    const std::string path = list.CellText(cursor, kListPath);
+    // A preview to compute (a deep one takes seconds) shows the list as it is now, the
+    // highlight on the new entry, and says that it runs; a key stops it.
+    const int P = H - 9;
+    if (W >= 1 && P >= 1 && (!useCache || !PreviewCacheValid(path, W, P))) {
+      PrintCut("Computing the preview... (any key stops it)", 42, 4 + 2 + P / 2, W);
+      ModalPresent();
+    }
+    const double T = FractalPreview(path, preview, 42, 4, W, H, useCache);
     // The list orders by the time just written to the file, not the one read at opening.
     if (T >= 0) list.SetCell(cursor, kListRenderTime, Format("%10.16f", T));
   }
@@ -697,7 +714,15 @@ bool OpenFractalLibrary(const std::string& folder, const std::string& title, boo
     state.orderRead = true;
   }
   TuiInfoBox("Loading fractal files...", kBoxFg, kBoxBg, 1);
-  SortedTable list = ReadFractalFolder(folder);
+  std::vector<std::string> leftOut;
+  SortedTable list = ReadFractalFolder(folder, &leftOut);
+  if (!leftOut.empty()) {
+    // A file is never left out of the list without a word.
+    std::string text = "Left out of the list:\n";
+    for (size_t i = 0; i < leftOut.size() && i < 8; ++i) text += "\n" + leftOut[i];
+    if (leftOut.size() > 8) text += "\n... and " + std::to_string(leftOut.size() - 8) + " more";
+    TuiMessageBox(text, "", 1, kBoxFg, kBoxBg, 0, 0);
+  }
   if (list.RowCount() == 0) {
     TuiMessageBox(
         "No fractal files found!\n\nYou can save your favourite fractals or movies pressing "
@@ -718,6 +743,9 @@ bool OpenFractalLibrary(const std::string& folder, const std::string& title, boo
     f.SetStatusMessage("Error while loading Fractal " + name);
     return false;
   }
+  // What the load had to change (iterations a deep view may not have) stays said.
+  const std::string plain = "Fractal " + f.record.name + " loaded";
+  const std::string loadNote = f.statusMessage.rfind(plain, 0) == 0 ? f.statusMessage.substr(plain.size()) : "";
   if (shipped) f.record.description.clear();
   if (f.record.fixedPalette == 1) {
     SelectPaletteByPath(f, PalettePathOf(f.record.filePath), f.record.cycleDirection,
@@ -727,7 +755,10 @@ bool OpenFractalLibrary(const std::string& folder, const std::string& title, boo
     RandomPalette(f);
     f.cycleTimer = 0;
   }
-  f.SetStatusMessage("Fractal " + name + " loaded");
+  if (loadNote.empty())
+    f.SetStatusMessage("Fractal " + name + " loaded");
+  else
+    f.SetStatusMessage("Fractal " + name + " loaded" + loadNote, 1);
   // A loaded fractal starts a history of its own: the entries hold no formula, so walking
   // back into the previous fractal's locations would show them with the wrong formula.
   LocationHistory().clear();

@@ -46,8 +46,9 @@ std::string FractalListKey(const SortedTable& list, int row, int order);
 std::vector<std::string> SortFractalList(SortedTable& list, int order, const std::string& path,
                                          int& found);
 // Reads every "*.ini" (any letter case) of the folder into a new list; files that cannot be
-// read are left out.
-SortedTable ReadFractalFolder(const std::string& folder);
+// read (unreadable, or larger than any fractal file) are left out, and named in leftOut with
+// the reason when it is given.
+SortedTable ReadFractalFolder(const std::string& folder, std::vector<std::string>* leftOut = nullptr);
 
 // ---- run-time state ----------------------------------------------------------------------------
 

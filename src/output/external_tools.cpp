@@ -1,8 +1,12 @@
 #include "output/external_tools.h"
+#include "platform/output_file.h"
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +54,17 @@ ToolLaunch Converter(const std::string& programFolder) {
   return l;
 }
 }  // namespace
+
+bool ConverterInstalled(const std::string& programFolder) {
+  auto runnable = [](const std::string& path) { return access(path.c_str(), X_OK) == 0; };
+  if (runnable(programFolder + kConverter)) return true;
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':'))
+    if (!folder.empty() && runnable(folder + "/" + kConverter)) return true;
+  return false;
+}
 
 std::string ConverterPolicyText() {
   // 16383 x 16383 doubled by anti-aliasing is 32766 pixels a side, about 1.1 gigapixels.
@@ -120,6 +135,9 @@ bool RunToolAndWait(const ToolLaunch& launch, const std::string& outputPath, dou
   if (!path.empty() && path[0] != '/' && !launch.workingFolder.empty())
     path = launch.workingFolder + path;
   const int pid = LaunchTool(launch);
+  // Ended with us by Ctrl+C or SIGTERM (RemoveScratchFiles), its output with it.
+  const ChildProcess child(pid);
+  const ScratchPath output(path);
   const bool made = pid > 0 && WaitForFile(pid, path, seconds, service);
   UiLogDone("tool", launch.file + (made ? " made " : " failed to make ") + path);
   return made;

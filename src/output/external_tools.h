@@ -16,6 +16,9 @@
 // program and named in the converter's environment, so no system file is touched.
 std::string ConverterPolicyText();
 
+// True when the image converter can be found (in the program folder or on PATH).
+bool ConverterInstalled(const std::string& programFolder);
+
 // Render to file: "-format <format>" with "-resize 50%" when anti-aliasing, else a memory cap;
 // "-define jp2:mode=int" for JP2.
 // The converter is looked up (and its policy kept) in programFolder; it runs in workingFolder.

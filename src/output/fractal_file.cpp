@@ -12,6 +12,7 @@
 
 #include "core/program_state.h"
 #include "core/ini_file.h"
+#include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "output/view_keys.h"
@@ -225,15 +226,63 @@ std::string FractalFileText(const Fractal& f, int fixedAspectRatio) {
   return ini.Text();
 }
 
-bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypoints,
-                     bool interactive, bool loadOverlayImage) {
+namespace {
+// boundIterations: a deep view asking for more iterations than it may have gets the most it
+// may have (the program's loads); the renderer's loads keep what was asked and refuse it.
+bool LoadFromDocument(Fractal& f, const IniDocument& ini, const std::string& path,
+                      bool allWaypoints, bool interactive, bool loadOverlayImage,
+                      bool boundIterations);
+
+bool LoadPath(Fractal& f, const std::string& requestedPath, bool allWaypoints, bool interactive,
+              bool loadOverlayImage, bool boundIterations) {
   const std::string path = ResolveCaseInsensitive(requestedPath);
   const IniDocument ini = IniDocument::Open(path, kMaxFractalFileBytes);
   if (!FileExists(path) || !ini.Exists()) {
     f.SetStatusMessage("Error while loading Fractal " + f.record.name, 0);
     return false;
   }
+  return LoadFromDocument(f, ini, path, allWaypoints, interactive, loadOverlayImage,
+                          boundIterations);
+}
+}  // namespace
 
+bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypoints,
+                     bool interactive, bool loadOverlayImage) {
+  return LoadPath(f, requestedPath, allWaypoints, interactive, loadOverlayImage, true);
+}
+
+bool LoadFractalText(Fractal& f, const std::string& text, const std::string& path) {
+  return LoadFromDocument(f, IniDocument::FromText(text), path, true, false, true, false);
+}
+
+std::string FractalTextRefusal(const std::string& text) {
+  const IniDocument ini = IniDocument::FromText(text);
+  bool hasSection = false;
+  for (const std::string& name : ini.SectionNames())
+    if (strcasecmp(name.c_str(), kSection) == 0) hasSection = true;
+  if (!hasSection) return "holds no [FRACTAL] section";
+  const ViewTexts t{ini.ReadString(kSection, kCentreXKey, ""), ini.ReadString(kSection, kCentreYKey, ""),
+                    ini.ReadString(kSection, kWidthKey, ""), ini.ReadString(kSection, kHeightKey, "")};
+  PlaneView v;
+  if (!t.Empty() && !ViewFromTexts(t, v))
+    return std::string("holds a deep view that cannot be read (") + kCentreXKey + ", " +
+           kCentreYKey + ", " + kWidthKey + ", " + kHeightKey + ")";
+  return "";
+}
+
+std::string DeepIterationsRefusal(const Fractal& f) {
+  if (f.iterations <= kMaxDeepIterations || !DeepZoomAvailable(f) ||
+      !(DeepPathApplies(f) || !f.view.ExactDoubles()))
+    return "";
+  return "a view below double's precision takes at most " + std::to_string(kMaxDeepIterations) +
+         " iterations (its reference orbit is kept in memory); this one asks for " +
+         std::to_string(f.iterations);
+}
+
+namespace {
+bool LoadFromDocument(Fractal& f, const IniDocument& ini, const std::string& path,
+                      bool allWaypoints, bool interactive, bool loadOverlayImage,
+                      bool boundIterations) {
   FractalRecord& r = f.record;
   r.filePath = path;
   const std::string title = TitleOf(path);
@@ -303,12 +352,21 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
   // only where deep views are allowed (DEEP_ZOOM): else the file means its edges, as always.
   r.hasDeepView = false;
   r.deepView = PlaneView();
+  // Edges that are one point (X1 = X2 and Y1 = Y2, as a deep view's edges round) cannot be
+  // what the file means: its deep view counts then even where they do not give it back. (An
+  // edge moved by hand wins over the texts.)
+  const bool pointEdges = r.x1 == r.x2 && r.y1 == r.y2;
+  const bool flatEdges = r.x1 == r.x2 || r.y1 == r.y2;
+  std::string unreadView;
   if (f.deepZoom != 0) {
     const ViewTexts t{text(kCentreXKey), text(kCentreYKey), text(kWidthKey), text(kHeightKey)};
     PlaneView v;
-    if (!t.Empty() && ViewFromTexts(t, v) && EdgesAsWritten(v, r.x1, r.y1, r.x2, r.y2)) {
+    const bool read = !t.Empty() && ViewFromTexts(t, v);
+    if (read && (pointEdges || EdgesAsWritten(v, r.x1, r.y1, r.x2, r.y2))) {
       r.hasDeepView = true;
       r.deepView = std::move(v);
+    } else if (!t.Empty() && !read && flatEdges) {
+      unreadView = "; its deep view cannot be read and its edges enclose nothing";
     }
   }
 
@@ -361,12 +419,22 @@ bool LoadFractalFile(Fractal& f, const std::string& requestedPath, bool allWaypo
     if (!allWaypoints) break;
   }
 
-  f.SetStatusMessage("Fractal " + r.name + " loaded", 0);
+  // A deep view's reference orbit is kept in memory: a file asking for more iterations than
+  // it may hold is drawn with the most it takes (the previews and Explore Mode alike).
+  std::string lowered;
+  if (boundIterations && !DeepIterationsRefusal(f).empty()) {
+    lowered = "; iterations lowered to " + Int(kMaxDeepIterations) + " (a deep view's most)";
+    r.iterations = kMaxDeepIterations;
+    f.SetIterations(kMaxDeepIterations);
+  }
+  const std::string notes = lowered + unreadView;
+  f.SetStatusMessage("Fractal " + r.name + " loaded" + notes, notes.empty() ? 0 : 1);
   return true;
 }
+}  // namespace
 
 int LoadFractalFileHeadless(Fractal& f, const std::string& path) {
-  return LoadFractalFile(f, path, true, false, true) ? 1 : 0;
+  return LoadPath(f, path, true, false, true, false) ? 1 : 0;
 }
 
 bool StashFractal(Fractal& f) {

@@ -40,7 +40,8 @@ bool SaveFractalFile(Fractal& f, const std::string& path, const std::string& nam
 // picture. The palette is marked as the fractal's own (the picture carries it too).
 std::string FractalFileText(const Fractal& f, int fixedAspectRatio);
 
-// Reads the file into f.record and makes it the live fractal. allWaypoints false reads at
+// Reads the file into f.record and makes it the live fractal; a deep view asking for more
+// than kMaxDeepIterations gets that many (said in the status message). allWaypoints false reads at
 // most WAYPOINT_001; interactive asks for the custom text and the overlay and random-bit
 // files (skipped while their choosers are not installed); loadOverlayImage loads the image
 // the file names. False (status "Error while loading Fractal <old name>", nothing changed)
@@ -48,7 +49,27 @@ std::string FractalFileText(const Fractal& f, int fixedAspectRatio);
 bool LoadFractalFile(Fractal& f, const std::string& path, bool allWaypoints, bool interactive,
                      bool loadOverlayImage);
 
-// The headless renderer's load: every waypoint, no dialogs, the overlay image loaded.
+// The load of a fractal file's text held in memory (a picture's), as LoadFractalFileHeadless
+// loads a file at path (which names it: record.filePath and fileTitle).
+bool LoadFractalText(Fractal& f, const std::string& text, const std::string& path);
+
+// Why a text is refused as a fractal for a render ("" when it is taken): it has no FRACTAL
+// section, or its deep view's keys are there but cannot be read. (The program's own load
+// keeps its fallbacks: no section reads as the defaults, unreadable deep keys as the edges.)
+std::string FractalTextRefusal(const std::string& text);
+
+// The most iterations a view below double's precision takes: its reference orbit is kept in
+// memory (about 200 bytes an iteration with its composed steps), so a million iterations take
+// about 200 MB. The shipped deep fractals take at most about 30,000.
+inline constexpr int kMaxDeepIterations = 1000000;
+
+// The reason f's iterations are refused for its view ("" when they are taken): more than
+// kMaxDeepIterations while its pictures are computed by the deep path.
+std::string DeepIterationsRefusal(const Fractal& f);
+
+// The headless renderer's load: every waypoint, no dialogs, the overlay image loaded, and
+// the iterations as the file asks for them (the renderer refuses what a deep view may not
+// have; LoadFractalFile gives such a file kMaxDeepIterations).
 // 1 when the file was read, 0 when it could not be.
 int LoadFractalFileHeadless(Fractal& f, const std::string& path);
 

@@ -1,7 +1,5 @@
 #include "output/picture_texts.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +22,38 @@ bool IsPngFile(const std::string& path) {
   return png;
 }
 
+std::string KindOfFile(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return "";
+  unsigned char head[16] = {};
+  const size_t n = std::fread(head, 1, sizeof head, in);
+  std::fclose(in);
+  auto starts = [&](const char* magic, size_t size) {
+    return n >= size && std::memcmp(head, magic, size) == 0;
+  };
+  if (n == 0) return "an empty file";
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return "a PNG picture";
+  if (starts("\x89MIRABO-PART", 12)) return "a part file of a picture (join it with --join)";
+  if (starts("\xff\xd8\xff", 3)) return "a JPEG picture";
+  if (starts("GIF8", 4)) return "a GIF picture";
+  if (starts("BM", 2)) return "a BMP picture";
+  if (starts("\0\0\0\x0cjP  ", 8)) return "a JPEG 2000 picture";
+  if (starts("P5", 2) || starts("P6", 2)) return "a PGM or PPM picture";
+  if (starts("RIFF", 4)) return "a RIFF file (a WebP picture or a sound)";
+  if (starts("\x1f\x8b", 2)) return "a gzip file";
+  if (starts("PK\x03\x04", 4)) return "a zip file";
+  for (size_t i = 0; i < n; ++i)
+    if (head[i] == 0) return "a binary file";
+  return "";
+}
+
 bool LoadFractalFromPicture(Fractal& f, const std::string& path, bool& hasPalette,
                             std::string& error) {
   hasPalette = false;
   std::vector<PngText> texts;
-  if (!ReadPngTexts(path, texts)) {
-    error = "cannot read the picture '" + path + "'";
+  std::string why;
+  if (!ReadPngTexts(path, texts, &why)) {
+    error = "the picture '" + path + "' " + why;
     return false;
   }
   const PngText* fractal = nullptr;
@@ -39,22 +63,16 @@ bool LoadFractalFromPicture(Fractal& f, const std::string& path, bool& hasPalett
     if (t.keyword == kPaletteTextKeyword && !palette) palette = &t;
   }
   if (!fractal) {
-    error = "the picture '" + path + "' carries no fractal (no \"" +
+    error = "the picture '" + path + "' is a PNG picture that carries no fractal (no \"" +
             std::string(kFractalTextKeyword) + "\" text)";
     return false;
   }
-  // The fractal file's own load reads it, from a file of its own for the moment.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/mirabo-picture-XXXXXX.ini";
-  const int fd = mkstemps(name.data(), 4);
-  bool loaded = false;
-  if (fd >= 0) {
-    const std::string& text = fractal->text;
-    loaded = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    loaded = close(fd) == 0 && loaded && LoadFractalFileHeadless(f, name) == 1;
-    unlink(name.c_str());
+  const std::string refusal = FractalTextRefusal(fractal->text);
+  if (!refusal.empty()) {
+    error = "the fractal the picture '" + path + "' carries " + refusal;
+    return false;
   }
-  if (!loaded) {
+  if (!LoadFractalText(f, fractal->text, path)) {
     error = "cannot read the fractal the picture '" + path + "' carries";
     return false;
   }

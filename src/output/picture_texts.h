@@ -21,8 +21,13 @@ std::vector<PngText> PictureTexts(const Fractal& f, int fixedAspectRatio);
 // True when the file starts as a PNG file does.
 bool IsPngFile(const std::string& path);
 
+// What a file is when it is no fractal file, from its first bytes: "a PNG picture", "a JPEG
+// picture", "a part file of ...", "an empty file", "a binary file", ...; "" for a text.
+std::string KindOfFile(const std::string& path);
+
 // Loads the fractal a picture carries into f as a fractal file loads (every waypoint, no
 // dialogs), and its palette when it carries one (hasPalette). False with the reason when the
-// picture carries no fractal of ours.
+// picture is damaged (a chunk's CRC, a chunk cut short, a text larger than ours could be) or
+// carries no fractal of ours, or that fractal's text is refused (FractalTextRefusal).
 bool LoadFractalFromPicture(Fractal& f, const std::string& path, bool& hasPalette,
                             std::string& error);

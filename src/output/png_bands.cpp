@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -235,9 +237,20 @@ bool PngBandWriter::End() {
 }
 
 namespace {
-bool InflateText(const std::string& compressed, std::string& text) {
+uint32_t Get32BigEndian(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Inflates at most `limit` bytes; false (with the reason) for a damaged stream or a text
+// that would grow beyond the limit.
+bool InflateText(const std::string& compressed, size_t limit, std::string& text,
+                 std::string& why) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
+  if (inflateInit(&z) != Z_OK) {
+    why = "a compressed text that cannot be inflated";
+    return false;
+  }
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
   z.avail_in = static_cast<uInt>(compressed.size());
   char buffer[16384];
@@ -246,47 +259,92 @@ bool InflateText(const std::string& compressed, std::string& text) {
     z.next_out = reinterpret_cast<Bytef*>(buffer);
     z.avail_out = sizeof buffer;
     r = inflate(&z, Z_NO_FLUSH);
-    text.append(buffer, sizeof buffer - z.avail_out);
-    // A text of ours is a fractal file; anything far larger is not one.
-  } while (r == Z_OK && text.size() < (64u << 20));
+    const size_t got = sizeof buffer - z.avail_out;
+    if (text.size() + got > limit) {
+      inflateEnd(&z);
+      why = "a compressed text that grows beyond " + std::to_string(limit >> 20) + " MiB";
+      return false;
+    }
+    text.append(buffer, got);
+  } while (r == Z_OK);
   inflateEnd(&z);
+  if (r != Z_STREAM_END) why = "a compressed text that is damaged";
   return r == Z_STREAM_END;
 }
 }  // namespace
 
-bool ReadPngTexts(const std::string& path, std::vector<PngText>& texts) {
+bool ReadPngTexts(const std::string& path, std::vector<PngText>& texts, std::string* error) {
+  std::string why;
+  auto failed = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+  };
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return false;
+  if (!in) return failed("cannot be read");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   uint8_t head[8];
-  bool ok = std::fread(head, 1, 8, in) == 8 && std::memcmp(head, kSignature, 8) == 0;
-  while (ok) {
-    if (std::fread(head, 1, 8, in) != 8) {
-      ok = false;
-      break;
-    }
-    const uint32_t size = static_cast<uint32_t>(head[0]) << 24 | static_cast<uint32_t>(head[1]) << 16 |
-                          static_cast<uint32_t>(head[2]) << 8 | head[3];
+  if (std::fread(head, 1, 8, in) != 8 || std::memcmp(head, kSignature, 8) != 0)
+    return failed("is not a PNG picture");
+  size_t kept = 0;  // bytes of every text read so far
+  for (int index = 0;; ++index) {
+    if (std::fread(head, 1, 8, in) != 8) return failed("is cut short (it ends before its pixels)");
+    const uint32_t size = Get32BigEndian(head);
     const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+    if (size > 0x7FFFFFFFu) return failed("is damaged (a chunk claims " + std::to_string(size) + " bytes)");
+    for (char c : type)
+      if (!std::isalpha(static_cast<unsigned char>(c)))
+        return failed("is damaged (chunk " + std::to_string(index) + " has no name)");
+    if (index == 0 && type != "IHDR") return failed("is damaged (it does not start with its header)");
     if (type == "IDAT" || type == "IEND") break;
-    if (type != "iTXt" || size > (64u << 20)) {
-      ok = std::fseek(in, static_cast<long>(size) + 4, SEEK_CUR) == 0;
-      continue;
+    // Every chunk before the pixels is read through and its CRC checked; a text is kept
+    // only while it is of a size a text of ours could have.
+    const bool text = type == "iTXt" && size <= kMaxPngTextBytes + 1024;
+    std::string data;
+    uint32_t crc = static_cast<uint32_t>(crc32(0L, head + 4, 4));
+    if (text) {
+      data.resize(size);
+      if (std::fread(data.data(), 1, size, in) != size) return failed("is cut short");
+      crc = static_cast<uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), size));
+    } else {
+      if (type == "iTXt") return failed("is damaged or no picture of ours (a text of " +
+                                        std::to_string(size >> 20) + " MiB)");
+      uint8_t buffer[65536];
+      for (uint32_t left = size; left > 0;) {
+        const size_t n = std::min<size_t>(left, sizeof buffer);
+        if (std::fread(buffer, 1, n, in) != n) return failed("is cut short");
+        crc = static_cast<uint32_t>(crc32_z(crc, buffer, n));
+        left -= static_cast<uint32_t>(n);
+      }
     }
-    std::string data(size, '\0');
-    ok = std::fread(data.data(), 1, size, in) == size && std::fseek(in, 4, SEEK_CUR) == 0;
+    uint8_t stored[4];
+    if (std::fread(stored, 1, 4, in) != 4) return failed("is cut short");
+    if (Get32BigEndian(stored) != crc)
+      return failed("is damaged (the check sum of its " + type + " chunk does not match)");
+    if (!text) continue;
     // keyword \0 flag method language \0 translated keyword \0 text
     const size_t k = data.find('\0');
-    if (!ok || k == std::string::npos || k + 3 > data.size()) continue;
+    if (k == std::string::npos || k + 3 > data.size()) continue;
     const bool compressed = data[k + 1] != 0;
     const size_t language = data.find('\0', k + 3);
     const size_t translated = language == std::string::npos ? language : data.find('\0', language + 1);
     if (translated == std::string::npos) continue;
     PngText t;
     t.keyword = data.substr(0, k);
-    const std::string body = data.substr(translated + 1);
-    if (compressed ? InflateText(body, t.text) : (t.text = body, true)) texts.push_back(t);
+    std::string body = data.substr(translated + 1);
+    if (compressed) {
+      if (!InflateText(body, kMaxPngTextBytes, t.text, why)) return failed("holds " + why);
+    } else {
+      t.text = std::move(body);
+    }
+    if (t.text.size() > kMaxPngTextBytes)
+      return failed("is damaged or no picture of ours (a text of more than " +
+                    std::to_string(kMaxPngTextBytes >> 20) + " MiB)");
+    kept += t.text.size();
+    if (kept > kMaxPngTextsBytes)
+      return failed("is damaged or no picture of ours (its texts hold more than " +
+                    std::to_string(kMaxPngTextsBytes >> 20) + " MiB)");
+    texts.push_back(std::move(t));
   }
-  std::fclose(in);
-  return ok;
+  return true;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,12 +93,22 @@ class PngBandWriter {
   bool Band(const PngBand& band) { return Band(band.chunks.data(), band.chunks.size(), band.adler, band.rawBytes); }
   bool Band(const uint8_t* chunks, size_t size, uint32_t adler, uint64_t rawBytes);
   bool End();
+  // What End writes (the last IDAT chunk and IEND).
+  std::string EndBytes() const { return PngStreamEnd(adler_); }
 
  private:
   std::function<bool(const uint8_t*, size_t)> write_;
   uint32_t adler_ = 1;
 };
 
-// The iTXt texts of a PNG file (compressed or not), read up to its first IDAT chunk; false
-// when the file is no PNG or its chunks are cut short.
-bool ReadPngTexts(const std::string& path, std::vector<PngText>& texts);
+// The most a text of a picture holds: a fractal file is at most 16 MiB, and a palette far
+// less; all the texts of one picture together hold at most twice that.
+inline constexpr size_t kMaxPngTextBytes = 16u << 20;
+inline constexpr size_t kMaxPngTextsBytes = 32u << 20;
+
+// The iTXt texts of a PNG file (compressed or not), read up to its first IDAT chunk, every
+// chunk's CRC checked. False, with the reason (to follow the file's name: "is not a PNG
+// picture", "is damaged (...)") in error, when the file is no PNG, a chunk is damaged or
+// cut short, or a text is larger than any of ours could be.
+bool ReadPngTexts(const std::string& path, std::vector<PngText>& texts,
+                  std::string* error = nullptr);

@@ -1,4 +1,5 @@
 #include "output/render_to_file.h"
+#include "platform/output_file.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL2_rotozoom.h>
@@ -141,6 +142,7 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
   bool moved = std::rename(from.c_str(), to.c_str()) == 0;
   if (!moved) {
     const std::string beside = to + ".partial";
+    const ScratchPath held(beside);
     moved = CopyFile(from, beside) && std::rename(beside.c_str(), to.c_str()) == 0;
     RemovePartialFile(beside);
   }
@@ -213,6 +215,10 @@ int RenderPictureFile(Fractal& f, const PictureRequest& request, const PicturePa
   // The new heightmap waits beside the old one until the picture is in place.
   const bool heightmapWanted = request.heightmap && !paths.heightmap.empty();
   const std::string heightmapPartial = heightmapWanted ? paths.heightmap + ".partial" : "";
+  // Every scratch file of the job goes with a signal that ends it (RemoveScratchFiles).
+  const ScratchPath heldHeightmap(heightmapPartial);
+  const ScratchPath heldBitmap(paths.workingFolder + paths.bitmap);
+  const ScratchPath heldPartial(paths.workingFolder + paths.partial);
   bool heightmapMade = false;
   if (heights && heightmapWanted) {
     Notice(hooks, "Saving heightmap...");

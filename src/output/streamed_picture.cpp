@@ -121,6 +121,12 @@ std::array<uint8_t, 256> FirstEntryOfColour(const std::array<uint8_t, 768>& pale
 bool SplitPictureRows(int width, int height, int jobs, std::vector<std::pair<int, int>>& ranges,
                       std::string& error) {
   ranges.clear();
+  return SplitPictureRows(
+      width, height, jobs, [&](int first, int end) { ranges.emplace_back(first, end); }, error);
+}
+
+bool SplitPictureRows(int width, int height, int jobs,
+                      const std::function<void(int first, int end)>& each, std::string& error) {
   const long long B = PictureBandRows(width, height);
   const long long bands = (height + B - 1) / B;
   if (jobs < 1 || jobs > bands) {
@@ -130,7 +136,7 @@ bool SplitPictureRows(int width, int height, int jobs, std::vector<std::pair<int
   }
   for (long long j = 0; j < jobs; ++j) {
     const long long first = j * bands / jobs * B, end = std::min<long long>((j + 1) * bands / jobs * B, height);
-    ranges.emplace_back(static_cast<int>(first), static_cast<int>(end));
+    each(static_cast<int>(first), static_cast<int>(end));
   }
   return true;
 }
@@ -396,7 +402,8 @@ int StreamPicture(Fractal& f, const StreamRequest& r, const StreamHooks& hooks,
     return 0;
   }
   if (!r.part.empty() &&
-      !part.Begin(layout, pngHeader, r.firstRow, endRow, job.grid.Count())) {
+      !part.Begin(layout, pngHeader, PartSettings(r.supersample, r.antialias, !r.logo.empty()),
+                  r.firstRow, endRow, job.grid.Count())) {
     error = pngFile.error();
     return 0;
   }

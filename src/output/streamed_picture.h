@@ -58,6 +58,9 @@ bool PlanStream(const StreamRequest& request, int threads, StreamPlan& plan, std
 // when there are more jobs than bands (the most is then in error).
 bool SplitPictureRows(int width, int height, int jobs, std::vector<std::pair<int, int>>& ranges,
                       std::string& error);
+// The same ranges handed to `each` one by one as they are made (nothing held).
+bool SplitPictureRows(int width, int height, int jobs,
+                      const std::function<void(int first, int end)>& each, std::string& error);
 
 // True for names the streamed path writes itself (".png", ".bmp" without letter case).
 bool IsStreamedFormat(const std::string& path);

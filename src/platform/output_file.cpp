@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 // The scratch files open now, for the signal handler; a slot's path is complete before the
@@ -49,11 +52,54 @@ std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The helper processes writing scratch files now (the image converter), ended first.
+constexpr int kChildSlots = 8;
+std::atomic<int> gChildren[kChildSlots];
 }  // namespace
 
 void RemoveScratchFiles() {
+  // A helper still writing would make its file again after it went: it is ended (and
+  // waited for) before anything is removed.
+  for (int i = 0; i < kChildSlots; ++i) {
+    const int pid = gChildren[i].exchange(0);
+    if (pid <= 0) continue;
+    // Asked first (a converter removes its own temporary files), then made to.
+    kill(pid, SIGTERM);
+    bool ended = false;
+    for (int wait = 0; wait < 100 && !ended; ++wait) {
+      ended = waitpid(pid, nullptr, WNOHANG) == pid;
+      const struct timespec pause {0, 20 * 1000 * 1000};
+      if (!ended) nanosleep(&pause, nullptr);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
   for (int i = 0; i < kSlots; ++i)
     if (gScratchUsed[i].load() == 1) unlink(gScratchPaths[i]);
+}
+
+ScratchPath::ScratchPath(const std::string& path)
+    : slot_(path.empty() ? -1 : TakeSlot(path.c_str())) {}
+ScratchPath::~ScratchPath() { ReleaseSlot(slot_); }
+
+ChildProcess::ChildProcess(int pid) {
+  for (int i = 0; i < kChildSlots && pid > 0; ++i) {
+    int expected = 0;
+    if (gChildren[i].compare_exchange_strong(expected, pid)) {
+      slot_ = i;
+      pid_ = pid;
+      return;
+    }
+  }
+}
+ChildProcess::~ChildProcess() {
+  if (slot_ >= 0) {
+    int expected = pid_;
+    gChildren[slot_].compare_exchange_strong(expected, 0);
+  }
 }
 
 long long FreeDiskBytes(const std::string& path) {

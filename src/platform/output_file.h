@@ -43,9 +43,35 @@ class OutputFile {
   char scratch_[4096] = {};
 };
 
-// Removes every scratch file still open (from a signal handler: only async-signal-safe
-// calls).
+// Removes every scratch file still open, after ending every helper process still held
+// (from a signal handler: only async-signal-safe calls).
 void RemoveScratchFiles();
+
+// A scratch file written by other means (a bitmap for the image converter, its output, a
+// heightmap waiting for its picture): removed by RemoveScratchFiles while this is held.
+class ScratchPath {
+ public:
+  explicit ScratchPath(const std::string& path);
+  ~ScratchPath();
+  ScratchPath(const ScratchPath&) = delete;
+  ScratchPath& operator=(const ScratchPath&) = delete;
+
+ private:
+  int slot_;
+};
+
+// A helper process writing a scratch file: RemoveScratchFiles ends it (SIGKILL, then waits
+// for it) while this is held.
+class ChildProcess {
+ public:
+  explicit ChildProcess(int pid);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+ private:
+  int slot_ = -1, pid_ = 0;
+};
 
 // The bytes free for an unprivileged writer on the file system that holds path's folder;
 // -1 when unknown (a device, a folder that cannot be read).

@@ -58,6 +58,18 @@ TEST(RenderOptions, RefusesBadLinesWithTheReason) {
       {{"--centre", "0", "0", "--height", "2", "--view", "0", "0", "1", "1"}, "give one of them"},
       {{"--centre", "0"}, "--centre needs 2 values"},
       {{"a.ini", "b.ini"}, "more than one fractal file"},
+      {{"--bailout", "-5"}, "--bailout must be greater than 0"},
+      {{"--bailout", "0"}, "--bailout must be greater than 0"},
+      {{"--bailout", "1e999"}, "too large for a double"},
+      {{"--view", "0", "0", "5e-324", "5e-324"}, "too small for a double"},
+      {{"--view", "0", "0", "inf", "1"}, "malformed number for --view"},
+      {{"--centre", "0", "0", "--height", "1e-1000000000"}, "below 1e-4200"},
+      {{"--centre", "1e999999999999", "0", "--height", "1"}, "beyond any view"},
+      {{"-o", ""}, "-o needs a file name"},
+      {{"--indices", ""}, "--indices needs a file name"},
+      {{"--join", "", "a.part"}, "--join needs a file name"},
+      {{"--split", "4", "-o", "x.png"}, "--split prints the row ranges alone"},
+      {{"--split", "4", "--rows", "0..3", "--part", "p.part"}, "--split prints the row ranges alone"},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -3,10 +3,20 @@
 source "$(dirname "$0")/lib.bash"
 render="$PROGRAM_FOLDER/mirabo-render"
 
+# Every refusal is made within 1 GiB of address space: nothing an input names is allocated
+# before it is checked. (AddressSanitizer's shadow memory needs more: not under it.)
+limited() {
+  if [ -n "${MIRABO_SANITIZED:-}" ]; then
+    "$@"
+  else
+    (ulimit -v 1048576 && "$@")
+  fi
+}
+
 expect_error() { # description, args...
   local what=$1
   shift
-  "$render" "$@" >"$WORK/out" 2>"$WORK/err"
+  limited "$render" "$@" >"$WORK/out" 2>"$WORK/err"
   local code=$?
   [ "$code" = 2 ] || fail "$what: exit status $code, expected 2"
   [ "$(wc -l <"$WORK/err")" = 1 ] || { cat "$WORK/err"; fail "$what: expected one line on standard error"; }
@@ -202,3 +212,179 @@ tail -1 "$WORK/progress" | grep -q '^mirabo-render: 300 of 300 rows (100.0 %), .
 "$render" --size 64x300 -o "$WORK/p.png" 2>"$WORK/quiet" || fail "render without --progress"
 [ ! -s "$WORK/quiet" ] || fail "progress shown off a terminal: $(cat "$WORK/quiet")"
 echo "posters: ok"
+
+# ---- hostile and careless inputs -------------------------------------------------------
+# A picture's fractal text rewritten by a Python expression on it (t), its CRC made again;
+# a part's PNG header or band garbled, its check sums made again.
+png_text() { # in out expression
+  python3 - "$@" <<'PY'
+import re, struct, sys, zlib
+src, dst, expr = sys.argv[1:4]
+data = open(src, "rb").read()
+out, at = bytearray(data[:8]), 8
+while at < len(data):
+    size, kind = struct.unpack(">I4s", data[at:at + 8])
+    body = data[at + 8:at + 8 + size]
+    if kind == b"iTXt" and body.startswith(b"Mirabo fractal\0"):
+        t = body[19:].decode()
+        body = body[:19] + eval(expr).encode()
+    out += struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    at += 12 + size
+open(dst, "wb").write(out)
+PY
+}
+part_edit() { # in out what (header: its IHDR made 16-bit; band: a band's bytes garbled)
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+src, dst, what = sys.argv[1:4]
+p = bytearray(open(src, "rb").read())
+body = p[:-28]
+header = struct.unpack("<Q", body[72:80])[0]
+if what == "header":
+    ihdr = 80 + 8
+    body[ihdr + 16] = 16
+    body[ihdr + 21:ihdr + 25] = struct.pack(">I", zlib.crc32(bytes(body[ihdr + 4:ihdr + 21])))
+else:
+    at = 80 + header
+    at += 8 + struct.unpack("<Q", body[at:at + 8])[0]  # the settings
+    chunk = at + 40                                     # the first band's first IDAT chunk
+    size = struct.unpack(">I", body[chunk:chunk + 4])[0]
+    for i in range(chunk + 8 + 2, chunk + 8 + size - 4):
+        body[i] ^= 0x5A
+    body[chunk + 8 + size:chunk + 12 + size] = struct.pack(
+        ">I", zlib.crc32(bytes(body[chunk + 4:chunk + 8 + size])))
+open(dst, "wb").write(body + b"MIRABO-PART-END\n" + struct.pack("<QI", len(body), zlib.crc32(body)))
+PY
+}
+# The fractal text of a picture as a fractal file.
+png_ini() { # in out
+  python3 - "$@" <<'PY'
+import struct, sys
+src, dst = sys.argv[1:3]
+data, at = open(src, "rb").read(), 8
+while at < len(data):
+    size, kind = struct.unpack(">I4s", data[at:at + 8])
+    if kind == b"iTXt" and data[at + 8:at + 23] == b"Mirabo fractal\0":
+        open(dst, "wb").write(data[at + 8 + 19:at + 8 + size])
+    at += 12 + size
+PY
+}
+# Two compressed texts that inflate to 64 MiB each (64 KiB each in the file).
+python3 - "$WORK/look.png" "$WORK/bomb.png" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+body = b"Mirabo fractal\0\1\0\0\0" + zlib.compress(b"\0" * (64 << 20), 9)
+chunk = struct.pack(">I", len(body)) + b"iTXt" + body + struct.pack(">I", zlib.crc32(b"iTXt" + body))
+open(sys.argv[2], "wb").write(data[:33] + chunk + chunk + data[33:])
+PY
+cp "$WORK/look.png" "$WORK/flipped.png"
+at=$(grep -abo 'ITERATIONS=' "$WORK/flipped.png" | head -1 | cut -d: -f1)
+printf '9' | dd of="$WORK/flipped.png" bs=1 seek=$((at + 11)) conv=notrunc status=none
+convert "$WORK/look.png" "jpg:$WORK/jpeg.png"
+: >"$WORK/empty.png"
+cp "$WORK/b3-0.part" "$WORK/part.png"
+png_text "$WORK/look.png" "$WORK/formula.png" 're.sub(r"FUNCTION_NO=\d+", "FUNCTION_NO=99999", t)'
+png_text "$WORK/look.png" "$WORK/nobail.png" 're.sub(r"MAGNITUDE=[^\n]*", "MAGNITUDE=-5", t)'
+png_text "$WORK/look.png" "$WORK/junkdeep.png" \
+  't.replace("[FRACTAL]\n", "[FRACTAL]\nCENTRE_X=junk\nCENTRE_Y=0\nWIDTH=1e-30\nHEIGHT=1e-30\n", 1)'
+png_ini "$WORK/junkdeep.png" "$WORK/junkdeep.ini"
+"$render" --centre -0.1 0.1 --height 1e-30 --size 10x10 --iterations 64 -o "$WORK/deep.png" ||
+  fail "a deep picture"
+png_text "$WORK/deep.png" "$WORK/deepmany.png" 're.sub(r"ITERATIONS=\d+", "ITERATIONS=10000000", t)'
+png_ini "$WORK/deepmany.png" "$WORK/deepmany.ini"
+printf 'just some notes\nnothing more\n' >"$WORK/notes.ini"
+"$render" --size 203x157 --iterations 50 --logo --supersample 3 --threads 2 --rows 50..104 \
+  --part "$WORK/ss3.part" || fail "a part of other settings"
+part_edit "$WORK/b3-1.part" "$WORK/header.part" header
+part_edit "$WORK/b3-1.part" "$WORK/garbled.part" band
+while IFS='|' read -r what says args; do
+  # shellcheck disable=SC2086
+  expect_refusal "$what" "$says" $args
+done <<EOF
+a text that inflates beyond bounds|grows beyond 16 MiB|$WORK/bomb.png --size 20x20 -o $WORK/o/x.png
+a deep view of ten million iterations|at most 1000000 iterations|--centre -0.1 0.1 --height 1e-30 --size 10x10 --iterations 10000000 -o $WORK/o/x.png
+a picture of ten million deep iterations|at most 1000000 iterations|$WORK/deepmany.png --size 10x10 -o $WORK/o/x.png
+a fractal file of ten million deep iterations|at most 1000000 iterations|$WORK/deepmany.ini --size 10x10 -o $WORK/o/x.png
+a flipped byte in the fractal text|check sum of its iTXt chunk|$WORK/flipped.png --size 20x20 -o $WORK/o/x.png
+a JPEG named .png|is a JPEG picture|$WORK/jpeg.png --size 20x20 -o $WORK/o/x.png
+an empty file|is an empty file|$WORK/empty.png --size 20x20 -o $WORK/o/x.png
+a part named .png|is a part file|$WORK/part.png --size 20x20 -o $WORK/o/x.png
+a text without a fractal|holds no [FRACTAL] section|$WORK/notes.ini --size 20x20 -o $WORK/o/x.png
+a picture naming formula 99999|there is no formula 99999|$WORK/formula.png --size 20x20 -o $WORK/o/x.png
+a picture with a negative bailout|MAGNITUDE must be greater than 0|$WORK/nobail.png --size 20x20 -o $WORK/o/x.png
+a picture whose deep keys are refused|deep view that cannot be read|$WORK/junkdeep.png --size 20x20 -o $WORK/o/x.png
+a fractal file whose deep keys are refused|deep view that cannot be read|$WORK/junkdeep.ini --size 20x20 -o $WORK/o/x.png
+a formula without a deep path below its limit|formula 6 has no deep path|--formula 6 --centre 0 0 --height 1e-17 --size 100x100 -o $WORK/o/x.png
+a height beyond any exponent|below 1e-4200|--centre 0 0 --height 1e-1000000000 -o $WORK/o/x.png
+a view of denormal numbers|too small for a double|--view 0 0 5e-324 5e-324 -o $WORK/o/x.png
+a negative bailout|--bailout must be greater than 0|--bailout -5 -o $WORK/o/x.png
+a split with a picture|--split prints the row ranges alone|--split 4 -o $WORK/o/x.png
+join: parts of other settings|other settings|--join $WORK/o/j.png $WORK/b3-0.part $WORK/ss3.part $WORK/b3-2.part
+join: a PNG header that is no picture's|does not describe its picture|--join $WORK/o/j.png $WORK/b3-0.part $WORK/header.part $WORK/b3-2.part
+join: a band that does not decode|decode|--join $WORK/o/j.png $WORK/b3-0.part $WORK/garbled.part $WORK/b3-2.part
+EOF
+# An empty name cannot stand in the table.
+expect_refusal "an empty output name" "-o needs a file name" --size 20x20 -o ""
+
+# No output may be an input or another output of the run (links count); the inputs stay.
+mkdir -p "$WORK/links"
+cp "$WORK/f.ini" "$WORK/keep.ini"
+cp "$WORK/b3-1.part" "$WORK/p1.png"
+ln -s "$WORK/keep.ini" "$WORK/links/link.pgm"
+ln "$WORK/keep.ini" "$WORK/links/hard.pgm"
+sums() { md5sum "$WORK/keep.ini" "$WORK/p1.png" "$WORK/b3-0.part"; }
+before=$(sums)
+while IFS='|' read -r what says args; do
+  # shellcheck disable=SC2086
+  expect_refusal "$what" "$says" $args
+  [ "$(sums)" = "$before" ] || fail "$what: an input changed"
+done <<EOF
+indices over the fractal file|is the fractal file|$WORK/keep.ini --size 20x20 --indices $WORK/keep.ini
+indices over a link to it|is the fractal file|$WORK/keep.ini --size 20x20 --indices $WORK/links/link.pgm
+indices over a hard link to it|is the fractal file|$WORK/keep.ini --size 20x20 --indices $WORK/links/hard.pgm
+picture and heightmap one file|are one file|--size 20x20 -o $WORK/o/same.png --heightmap $WORK/o/same.png
+picture and heightmap by two spellings|are one file|--size 20x20 -o $WORK/o/same.png --heightmap $WORK/o/../o/same.png
+the joined picture one of its parts|is a part to join|--join $WORK/p1.png $WORK/b3-0.part $WORK/p1.png $WORK/b3-2.part
+EOF
+
+# The centre is read at the precision its depth needs: 0.1 at 1e-200 stays 0.1.
+"$render" --centre 0.1 0.6 --height 1e-200 --size 10x10 --iterations 32 -o "$WORK/deep200.png" ||
+  fail "a view at 1e-200"
+strings "$WORK/deep200.png" | grep -qx 'CENTRE_X=0.1' ||
+  fail "the centre at 1e-200 is $(strings "$WORK/deep200.png" | grep CENTRE_X)"
+
+# --split prints as it goes: the first ranges of two billion jobs within 1 GiB.
+first=$(limited "$render" --size 2147483647x2147483647 --split 2147483647 | head -3 | tr '\n' ' ')
+[ "$first" = "0..0 1..1 2..2 " ] || fail "--split of two billion printed '$first'"
+
+# Any number of parts join within the open-file limit.
+mapfile -t ranges < <("$render" "${pic[@]}" --split 32)
+parts=()
+for i in "${!ranges[@]}"; do
+  "$render" "${pic[@]}" --threads 1 --rows "${ranges[$i]}" --part "$WORK/n$i.part" ||
+    fail "band $i of 32"
+  parts+=("$WORK/n$i.part")
+done
+(ulimit -n 16 && "$render" --join "$WORK/joined32.png" "${parts[@]}") || fail "32 parts under 16 files"
+cmp -s "$WORK/whole.png" "$WORK/joined32.png" || fail "32 bands joined differ from one run"
+
+# A picture of ours renders without a temporary folder.
+TMPDIR=$WORK/none "$render" "$WORK/look.png" --size 30x20 -o "$WORK/notmp.png" ||
+  fail "a picture with TMPDIR missing"
+
+# SIGTERM while the converter writes a JPG ends the converter and leaves nothing.
+mkdir -p "$WORK/sig"
+"$render" --size 6000x6000 --iterations 20 -o "$WORK/sig/big.jpg" --heightmap "$WORK/sig/big.tga" &
+job=$!
+converter=
+for _ in $(seq 600); do
+  converter=$(pgrep -P "$job" -x convert)
+  [ -n "$converter" ] && break
+  sleep 0.1
+done
+[ -n "$converter" ] || fail "the converter never started"
+kill -TERM "$job"
+wait "$job"
+[ -z "$(ls -A "$WORK/sig")" ] || fail "SIGTERM left $(ls -A "$WORK/sig")"
+! kill -0 "$converter" 2>/dev/null || fail "SIGTERM left the converter running"
+echo "hostile inputs: ok"

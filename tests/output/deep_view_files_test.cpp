@@ -501,3 +501,60 @@ TEST(DeepFlight, TheVideoFramesAreTheDeepPathThereAndBack) {
   EXPECT_EQ(f.x1, -2.2);
   EXPECT_EQ(f.y2, 1.5);
 }
+
+// A deep view's reference orbit is kept in memory: a file asking for more iterations than a
+// deep view may have is drawn in the program with the most it may have (and says so), while
+// the renderer's load keeps what was asked so that the renderer can refuse it. A view of
+// doubles keeps any count.
+TEST_F(DeepFiles, IterationsBeyondTheDeepBoundAreLoweredInTheProgram) {
+  f.SetIterations(5000);
+  ASSERT_TRUE(Save("deep.ini"));
+  const std::string text = dir.read("deep.ini");
+  dir.write("many.ini", WithKey(text, "ITERATIONS", "50000000"));
+  dir.write("edges.ini", "[FRACTAL]\nFUNCTION_NO=1\nITERATIONS=50000000\n");
+  const struct {
+    const char* file;
+    bool program;
+    int iterations;
+  } cases[] = {
+      {"deep.ini", true, 5000},
+      {"many.ini", true, kMaxDeepIterations},
+      {"many.ini", false, 50000000},
+      {"edges.ini", true, 50000000},
+  };
+  for (const auto& c : cases) {
+    Fractal g;
+    g.renderWidth = 800;
+    g.renderHeight = 600;
+    ASSERT_TRUE(c.program ? LoadFractalFile(g, dir.file(c.file), false, false, true)
+                          : LoadFractalFileHeadless(g, dir.file(c.file)) == 1)
+        << c.file;
+    EXPECT_EQ(g.iterations, c.iterations) << c.file << (c.program ? " in the program" : " headless");
+    const bool lowered = c.iterations == kMaxDeepIterations;
+    EXPECT_EQ(g.statusMessage.find("iterations lowered to 1000000") != std::string::npos, lowered)
+        << g.statusMessage;
+    EXPECT_EQ(DeepIterationsRefusal(g).empty(), c.program || c.iterations <= kMaxDeepIterations)
+        << c.file;
+  }
+}
+
+// Edges that are one point cannot be what a file means: a deep view whose edges are such
+// (as they round, or as another program wrote them) still counts, and one whose keys cannot
+// be read says so on the status line instead of drawing one colour without a word.
+TEST_F(DeepFiles, FlatEdgesNeverHideTheDeepView) {
+  ASSERT_TRUE(Save("deep.ini"));
+  const std::string text = dir.read("deep.ini");
+  dir.write("moved.ini",
+            WithKey(WithKey(WithKey(WithKey(text, "X1", "0.5000000000000000"), "X2", "0.5000000000000000"),
+                            "Y1", "0.2500000000000000"),
+                    "Y2", "0.2500000000000000"));
+  dir.write("junk.ini", WithKey(text, "CENTRE_X", "junk"));
+  Fractal moved, junk;
+  ASSERT_TRUE(Load(moved, "moved.ini"));
+  EXPECT_TRUE(moved.record.hasDeepView);
+  EXPECT_TRUE(SameView(moved.view, f.view));
+  ASSERT_TRUE(Load(junk, "junk.ini"));
+  EXPECT_FALSE(junk.record.hasDeepView);
+  EXPECT_NE(junk.statusMessage.find("its deep view cannot be read"), std::string::npos)
+      << junk.statusMessage;
+}

@@ -2,6 +2,8 @@
 // any order), and the join refuses what does not make one picture, leaving no output.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
@@ -43,9 +45,10 @@ int Render(const StreamRequest& base, int iterations, int threads, int first = 0
 }
 
 std::string Part(const TempDir& dir, const std::string& name, int first, int end,
-                 int iterations = 40, int threads = 2) {
+                 int iterations = 40, int threads = 2, int supersample = 0) {
   StreamRequest r;
   r.part = dir.file(name);
+  r.supersample = supersample;
   Render(r, iterations, threads, first, end);
   return r.part;
 }
@@ -108,6 +111,7 @@ TEST(JoinParts, RefusesWhatIsNotOnePictureAndLeavesNoOutput) {
   const std::string bottom = Part(dir, "bottom.part", 65, kH);
   const std::string otherBottom = Part(dir, "other.part", 65, kH, 41);
   const std::string middle = Part(dir, "middle.part", 60, 100);
+  const std::string supersampled = Part(dir, "supersampled.part", 65, kH, 40, 2, 3);
   const std::string tail = Part(dir, "tail.part", 100, kH);
   const std::string full = dir.read("bottom.part");
   dir.write("cut.part", full.substr(0, full.size() - 100));
@@ -122,6 +126,7 @@ TEST(JoinParts, RefusesWhatIsNotOnePictureAndLeavesNoOutput) {
     const char* says;
   } cases[] = {
       {"another picture", {top, otherBottom}, "another picture"},
+      {"other settings", {top, supersampled}, "other settings (supersample 3"},
       {"a missing part", {top}, "rows 65..129 are missing"},
       {"a missing first part", {bottom}, "rows 0..64 are missing"},
       {"a repeated part", {top, bottom, bottom}, "repeats"},
@@ -145,4 +150,27 @@ TEST(JoinParts, RefusesWhatIsNotOnePictureAndLeavesNoOutput) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
   std::string error;
   ASSERT_EQ(JoinParts(dir.file("ok.png"), {bottom, top}, error), 1) << error;
+}
+
+// The parts are opened one at a time: more parts than the process may open files join.
+TEST(JoinParts, JoinsMorePartsThanOpenFiles) {
+  TempDir dir;
+  StreamRequest whole;
+  whole.picture = dir.file("whole.png");
+  Render(whole, 40, 2);
+  std::vector<std::pair<int, int>> ranges;
+  std::string error;
+  ASSERT_TRUE(SplitPictureRows(kW, kH, 26, ranges, error)) << error;
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < ranges.size(); ++i)
+    parts.push_back(Part(dir, "p" + std::to_string(i) + ".part", ranges[i].first, ranges[i].second));
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit few = old;
+  few.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  const int joined = JoinParts(dir.file("joined.png"), parts, error);
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_EQ(joined, 1) << error;
+  EXPECT_EQ(dir.read("joined.png"), dir.read("whole.png"));
 }

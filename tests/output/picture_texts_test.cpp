@@ -90,28 +90,43 @@ TEST(PictureTexts, APictureDrawsItsFractalAgainAtAnySize) {
   }
 }
 
+namespace {
+// A whole PNG chunk: length, type, data, CRC.
+std::string Chunk(const std::string& type, const std::string& body) {
+  std::string c(4, '\0');
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  for (int i = 0; i < 4; ++i) c[static_cast<size_t>(i)] = static_cast<char>(n >> (24 - 8 * i));
+  c += type + body;
+  const uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(c.data() + 4), 4 + body.size());
+  for (int i = 0; i < 4; ++i) c += static_cast<char>(crc >> (24 - 8 * i));
+  return c;
+}
+
+std::string Packed(const std::string& text) {
+  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(text.size())));
+  uLongf size = static_cast<uLongf>(packed.size());
+  EXPECT_EQ(compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
+                      static_cast<uLong>(text.size()), 9),
+            Z_OK);
+  return std::string(packed.begin(), packed.begin() + static_cast<long>(size));
+}
+
+// An iTXt chunk of the fractal's keyword, its text compressed or not.
+std::string FractalText(const std::string& text, bool compressed) {
+  return Chunk("iTXt", std::string(kFractalTextKeyword) +
+                           (compressed ? std::string("\0\1\0\0\0", 5) + Packed(text)
+                                       : std::string("\0\0\0\0\0", 5) + text));
+}
+
+const std::string kSignature = "\x89PNG\r\n\x1a\n";
+const std::string kHeader = Chunk("IHDR", std::string("\0\0\0\x0a\0\0\0\x0a\x08\x03\0\0\0", 13));
+}  // namespace
+
 TEST(PictureTexts, ReadsCompressedTextsAndRefusesPicturesWithoutAFractal) {
   TempDir dir;
   // A picture whose fractal some tool compressed (iTXt compression flag 1).
   const std::string fractal = "[FRACTAL]\nFUNCTION_NO=1\nITERATIONS=33\n";
-  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(fractal.size())));
-  uLongf packedSize = static_cast<uLongf>(packed.size());
-  ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(fractal.data()),
-                     static_cast<uLong>(fractal.size())),
-            Z_OK);
-  std::string data = std::string(kFractalTextKeyword) + std::string("\0\1\0\0\0", 5) +
-                     std::string(packed.begin(), packed.begin() + static_cast<long>(packedSize));
-  auto chunk = [](const std::string& type, const std::string& body) {
-    std::string c(4, '\0');
-    const uint32_t n = static_cast<uint32_t>(body.size());
-    for (int i = 0; i < 4; ++i) c[static_cast<size_t>(i)] = static_cast<char>(n >> (24 - 8 * i));
-    c += type + body;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4), static_cast<uInt>(4 + n));
-    for (int i = 0; i < 4; ++i) c += static_cast<char>(crc >> (24 - 8 * i));
-    return c;
-  };
-  const std::string signature = "\x89PNG\r\n\x1a\n";
-  dir.write("packed.png", signature + chunk("iTXt", data) + chunk("IEND", ""));
+  dir.write("packed.png", kSignature + kHeader + FractalText(fractal, true) + Chunk("IEND", ""));
   std::vector<PngText> texts;
   ASSERT_TRUE(ReadPngTexts(dir.file("packed.png"), texts));
   ASSERT_EQ(texts.size(), 1u);
@@ -124,10 +139,79 @@ TEST(PictureTexts, ReadsCompressedTextsAndRefusesPicturesWithoutAFractal) {
   EXPECT_FALSE(hasPalette);
   EXPECT_EQ(f.record.fileTitle, "packed");
 
-  dir.write("plain.png", signature + chunk("tEXt", std::string("Comment\0hello", 13)) + chunk("IEND", ""));
+  dir.write("plain.png", kSignature + kHeader + Chunk("tEXt", std::string("Comment\0hello", 13)) +
+                             Chunk("IEND", ""));
   EXPECT_FALSE(LoadFractalFromPicture(f, dir.file("plain.png"), hasPalette, error));
   EXPECT_NE(error.find("carries no fractal"), std::string::npos) << error;
-  dir.write("cut.png", signature + chunk("iTXt", data).substr(0, 20));
+  dir.write("cut.png", kSignature + kHeader + FractalText(fractal, false).substr(0, 20));
   EXPECT_FALSE(LoadFractalFromPicture(f, dir.file("cut.png"), hasPalette, error));
-  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+}
+
+// What a picture from anywhere may hold: damaged chunks, texts that would fill memory, a
+// fractal text that is none. Each is refused with its reason, within bounded memory.
+TEST(PictureTexts, RefusesDamagedAndOversizedPicturesWithTheReason) {
+  TempDir dir;
+  const std::string fractal = "[FRACTAL]\nFUNCTION_NO=1\nITERATIONS=33\n";
+  std::string flipped = FractalText(fractal, false);
+  flipped[flipped.size() - 8] ^= 0x01;  // a digit of ITERATIONS, the CRC left as it was
+  const std::string big(kMaxPngTextBytes + 1, 'x');
+  const std::string third(kMaxPngTextsBytes / 3 + 1, 'y');
+  struct Case {
+    const char* what;
+    std::string chunks;  // after the signature
+    const char* says;
+  } cases[] = {
+      {"a flipped byte", kHeader + flipped, "check sum of its iTXt chunk does not match"},
+      {"a damaged header", kHeader.substr(0, 20) + "XXXX" + kHeader.substr(24), "check sum of its IHDR"},
+      {"no header first", FractalText(fractal, false), "does not start with its header"},
+      {"a chunk without a name", kHeader + std::string("\0\0\0\0\0\0\0\0", 8), "has no name"},
+      {"a chunk of 3 GB", kHeader + std::string("\xc0\0\0\0iTXt", 8), "claims"},
+      {"a compressed text beyond bounds", kHeader + FractalText(big, true), "grows beyond 16 MiB"},
+      {"a text beyond bounds", kHeader + FractalText(big, false), "a text of more than 16 MiB"},
+      {"texts beyond bounds together",
+       kHeader + FractalText(third, true) + FractalText(third, true) + FractalText(third, true),
+       "texts hold more than 32 MiB"},
+      {"a damaged compressed text", kHeader + Chunk("iTXt", std::string(kFractalTextKeyword) +
+                                                                std::string("\0\1\0\0\0junk", 9)),
+       "a compressed text that is damaged"},
+      {"a text that is no fractal", kHeader + FractalText("just a note", false),
+       "holds no [FRACTAL] section"},
+      {"deep keys that cannot be read",
+       kHeader + FractalText(fractal + "CENTRE_X=junk\nCENTRE_Y=0\nWIDTH=1e-30\nHEIGHT=1e-30\n", false),
+       "deep view that cannot be read"},
+  };
+  for (const Case& c : cases) {
+    dir.write("hostile.png", kSignature + c.chunks + Chunk("IDAT", "") + Chunk("IEND", ""));
+    Fractal f;
+    bool hasPalette = false;
+    std::string error;
+    EXPECT_FALSE(LoadFractalFromPicture(f, dir.file("hostile.png"), hasPalette, error)) << c.what;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(PictureTexts, NamesWhatAFileIs) {
+  TempDir dir;
+  const struct {
+    std::string bytes;
+    const char* kind;
+  } cases[] = {
+      {"", "an empty file"},
+      {kSignature + kHeader, "a PNG picture"},
+      {std::string("\xff\xd8\xff\xe0\0\x10JFIF", 10), "a JPEG picture"},
+      {std::string("\x89MIRABO-PART\r\n\x1a\n", 16), "a part file"},
+      {"GIF89a", "a GIF picture"},
+      {std::string("ab\0cd", 5), "a binary file"},
+      {"[FRACTAL]\nFUNCTION_NO=1\n", ""},
+  };
+  for (const auto& c : cases) {
+    dir.write("file", c.bytes);
+    const std::string kind = KindOfFile(dir.file("file"));
+    if (*c.kind == '\0')
+      EXPECT_EQ(kind, "") << c.bytes;
+    else
+      EXPECT_EQ(kind.rfind(c.kind, 0), 0u) << kind;
+  }
 }
