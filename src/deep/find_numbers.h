@@ -67,7 +67,6 @@ class Real {
   long double ToLongDouble() const { return mpfr_get_ld(v_, MPFR_RNDN); }
   // Scientific decimal text with `digits` significant digits.
   std::string ToText(int digits) const {
-    if (mpfr_zero_p(v_)) return "0";
     std::string format = "%." + std::to_string(digits > 1 ? digits - 1 : 1) + "Re";
     char* out = nullptr;
     if (mpfr_asprintf(&out, format.c_str(), v_) < 0 || !out) return "0";
