@@ -12,6 +12,7 @@
 #include "core/qsdl.h"
 #include "core/settings.h"
 #include "core/ui_log.h"
+#include "engine/flight.h"
 #include "engine/colouring.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
@@ -177,7 +178,9 @@ void RunFrame() {
   const bool exploring = theFractal->mode == kExploreMode && theFractal->exploreDirty;
   theFractal->UpdateAndDraw();
   // Input that came while the frame was drawn is the next frame's: no wait before it.
-  const bool busy = tookInput || exploring || rendering || fading || ModalInputPending(true);
+  // A search for a minibrot and the flight there are work too (engine/flight.h).
+  const bool busy = tookInput || exploring || rendering || fading || FlightBusy() ||
+                    ModalInputPending(true);
   UiLogFrame(busy, theFractal->mode == kExploreMode ? "Explore Mode" : "Render Mode");
   if (UiLogOn()) LogDepth(*theFractal);
 }

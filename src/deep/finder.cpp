@@ -524,7 +524,7 @@ Result Find(const Request& request) {
   Scanner scanner(k, eq, x0, y0, radius, request.iterations, maxPeriod);
   std::optional<Candidate> given;
   if (request.period > 0) given = Candidate{request.period, 0, {}};
-  int tried = 0;
+  int tried = 0, skipped = 0;
   bool diverged = false;
   for (;;) {
     std::optional<Candidate> candidate = given ? given : scanner.Next(request);
@@ -569,6 +569,13 @@ Result Find(const Request& request) {
       result.status = Status::kStopped;
       result.message = "Search stopped";
       return result;
+    }
+    if (end == NewtonEnd::kConverged && check.ok && request.maxSize > 0 &&
+        size > request.maxSize && !given) {
+      // Too large: the search goes on to the next period (no failure of Newton's).
+      --tried;
+      if (++skipped >= 64) break;
+      continue;
     }
     if (end == NewtonEnd::kConverged) {
       if (check.ok) {
