@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -447,6 +448,43 @@ Check Confirm(const Map& k, const Equation& eq, int p, int pre, const Real& px, 
   return check;
 }
 
+// True when the minibrot of period p at c is a bulb on a component of a smaller period d:
+// where a bulb of period p = q·d is attached, the d-cycle's multiplier is a q-th root of 1,
+// and at the bulb's centre it is still near one (a minibrot's ancestors' cycles are far more
+// repelling). The d-cycle by Newton's method from z_d, which winds about it.
+bool Satellite(const Map& k, int p, const Real& cx, const Real& cy, const Request& request) {
+  for (int d = 1; d <= p / 2; ++d) {
+    if (p % d) continue;
+    if (Stopped(request)) return false;
+    Real wx, wy;
+    for (int n = 0; n < d; ++n) Step<Real>(k, wx, wy, cx, cy);
+    Mat m;
+    bool settled = false;
+    for (int step = 0; step < 12 && !settled; ++step) {
+      Real x = wx, y = wy;
+      m = Mat::Identity();
+      for (int n = 0; n < d; ++n) {
+        m = StepJacobian(k, x, y, cx, cy) * m;
+        Step<Real>(k, x, y, cx, cy);
+      }
+      // Newton on f^d(w) - w: (M - I) dw = -(f^d(w) - w).
+      const Vec g{(x - wx).ToLongDouble(), (y - wy).ToLongDouble()};
+      auto dw = NewtonStep(m - Mat::Identity(), g);
+      if (!dw) break;
+      wx = wx + Real(dw->x);
+      wy = wy + Real(dw->y);
+      const long double scale = 1 + std::hypot(wx.ToLongDouble(), wy.ToLongDouble());
+      settled = dw->Norm() < scale * 1e-12L;
+    }
+    if (!settled) continue;
+    // The multiplier (the conformal part of the cycle's Jacobian) is near a q-th root of
+    // unity, q = p / d, for a bulb: its q-th power near 1.
+    const std::complex<long double> lambda((m.a + m.d) / 2, (m.c - m.b) / 2);
+    if (std::abs(std::pow(lambda, p / d) - 1.0L) < 0.75L) return true;
+  }
+  return false;
+}
+
 std::string LongDoubleText(long double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%.6Le", v);
@@ -549,6 +587,15 @@ Result Find(const Request& request) {
       end = Newton(k, eq, candidate->period, candidate->preperiod, px, py, x0, y0, radius, scale,
                    workBits, request);
       if (end != NewtonEnd::kConverged) break;
+      // The nearest: a root Newton's method found well outside the region belongs to
+      // another region.
+      {
+        const Real ox = px - x0, oy = py - y0;
+        if (std::max(Log2(ox), Log2(oy)) > lr + 1) {
+          end = NewtonEnd::kDiverged;
+          break;
+        }
+      }
       check = Confirm(k, eq, candidate->period, candidate->preperiod, px, py, scale, request);
       if (!check.ok) break;
       const long double det = std::fabs(check.size.Det());
@@ -570,11 +617,12 @@ Result Find(const Request& request) {
       result.message = "Search stopped";
       return result;
     }
-    if (end == NewtonEnd::kConverged && check.ok && request.maxSize > 0 &&
-        size > request.maxSize && !given) {
+    if (end == NewtonEnd::kConverged && check.ok && !given && request.maxSize > 0 &&
+        (size > request.maxSize ||
+         (!spiral && !k.julia && Satellite(k, check.period, px, py, request)))) {
       // Too large: the search goes on to the next period (no failure of Newton's).
       --tried;
-      if (++skipped >= 64) break;
+      if (++skipped >= 256) break;
       continue;
     }
     if (end == NewtonEnd::kConverged) {
@@ -616,7 +664,7 @@ Result Find(const Request& request) {
       }
     }
     diverged = true;
-    if (given || tried >= 8) break;
+    if (given || tried >= 32) break;
   }
   if (diverged) {
     result.status = Status::kNoConvergence;

@@ -44,7 +44,8 @@ struct Request {
   long double radius = 1.5L;
   int iterations = 1000;  // periods and preperiods up to this many steps
   Target target = Target::kMinibrot;
-  // Only what is smaller than this is offered (0: anything): the next period is tried.
+  // Only what is smaller than this is offered (0: anything, bulbs too), and a minibrot only
+  // when it is not a bulb on a larger component: else the next period is tried.
   long double maxSize = 0;
   // A period to solve for instead of finding it (0: find it).
   int period = 0;

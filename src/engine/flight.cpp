@@ -67,7 +67,15 @@ struct FlightState {
   long double aspect = 4.0L / 3.0L;  // width / height
   long double ux = 0, uy = 0;        // the start centre's offset from the target / h0
   std::string found;                 // the status message of what was found
+  PlaneView arrived;                 // the view the flight ended in: the mark stays with it
 };
+
+bool SameView(const PlaneView& a, const PlaneView& b) {
+  return mpfr_equal_p(a.CentreX().get(), b.CentreX().get()) &&
+         mpfr_equal_p(a.CentreY().get(), b.CentreY().get()) &&
+         mpfr_equal_p(a.Width().get(), b.Width().get()) &&
+         mpfr_equal_p(a.Height().get(), b.Height().get());
+}
 
 FlightState& State() {
   static FlightState state;
@@ -133,6 +141,7 @@ void Log(const std::string& what) {
 void Arrive(Fractal& f) {
   FlightState& s = State();
   s.flying = false;
+  s.arrived = f.view;
   PushLocation(f);
   Log("arrived");
   f.SetStatusMessage(s.found);
@@ -243,6 +252,7 @@ void FlightFrame(Fractal& f) {
       // Render Mode computes each picture in full: the view goes there at once.
       ShowView(f, s.tx, s.ty, s.h1, s.aspect);
       s.flying = false;
+      s.arrived = f.view;
       PushLocation(f);
       f.SetStatusMessage(s.found);
       Log("arrived");
@@ -280,7 +290,9 @@ void FlightFrame(Fractal& f) {
 }
 
 void DrawFlightMark(const Fractal& f) {
-  const FlightState& s = State();
+  FlightState& s = State();
+  // The mark belongs to the flight and the view it ended in; any other view drops it.
+  if (s.marked && !s.flying && !SameView(f.view, s.arrived)) s.marked = false;
   if (!s.marked || f.mode != kExploreMode) return;
   const long double h = std::fabs(LongDoubleOf(f.view.Height()));
   const long double w = std::fabs(LongDoubleOf(f.view.Width()));

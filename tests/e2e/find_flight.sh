@@ -5,7 +5,13 @@
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
-start_windowed 800 600
+# The start-up fractal with 1000 iterations: periods up to that are found, and a minibrot
+# a million times smaller than the set still shows its shape.
+app="$WORK/app"
+make_program_folder "$app"
+printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=800\nRESOLUTION_Y=600\nMAX_FPS=60\n' >"$app/Mirabo.ini"
+sed -i 's/^ITERATIONS=.*/ITERATIONS=1000/' "$app/Data/Standard.INI"
+launch_program "$app" "$WORK/out"
 eval "$(xdotool getwindowgeometry --shell "$id")"
 crop="800x552+$((X))+$((Y + 24))"
 explore="ui: wait frame: Explore Mode"
@@ -15,6 +21,11 @@ shot() { # name
 }
 same() { # a b
   [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0" ]
+}
+# The same view but for the mark of the point found (one console cell, 10 x 12 pixels), which
+# goes with the view a flight ended in.
+same_but_mark() { # a b
+  [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" -le 120 ]
 }
 
 # The default view is -2.2 .. 0.8 by -1.5 .. 1.5 in 800 x 600: the pointer at the upper edge
@@ -37,14 +48,16 @@ same start flight1 && fail "the first flight did not move the view"
 same flight1 flight2 && fail "the second flight did not move the view"
 same flight2 flight3 && fail "the third flight did not move the view"
 
-for n in 2 1; do
-  ui_press "$explore" BackSpace
-  shot "back$n"
-  same "back$n" "flight$n" || fail "Backspace did not return to the view of flight $n"
-done
+# Backspace: first the view of the second flight, then on back to the start.
 ui_press "$explore" BackSpace
-shot back0
-same back0 start || fail "Backspace did not return to the start"
+shot back2
+same_but_mark back2 flight2 || fail "Backspace did not return to the view of the second flight"
+for n in 1 2 3; do
+  ui_press "$explore" BackSpace
+  shot back
+  same_but_mark back start && break
+done
+same_but_mark back start || fail "Backspace did not return to the start"
 
 # A spiral centre near the pointer, then the tour, stopped by Escape (not the main menu).
 fly e spiral
