@@ -6,6 +6,9 @@
 #include <mpfr.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -198,6 +201,231 @@ TEST(Finder, OffAxisNucleiAsNewtonsOwn) {
     EXPECT_LT(Apart(found.pointX, Text(c.re, 70), found.size, bits), 1e-15) << k.re;
     EXPECT_LT(Apart(found.pointY, Text(c.im, 70), found.size, bits), 1e-15) << k.re;
   }
+}
+
+}  // namespace
+
+namespace {
+
+finder::Request Region(const std::string& x, const std::string& y, long double radius,
+                       int iterations = 500) {
+  finder::Request r;
+  r.centreX = x;
+  r.centreY = y;
+  r.radius = radius;
+  r.iterations = iterations;
+  return r;
+}
+
+// The Julia type 2 (z² + c with c = -0.7 + 0.27015i at M1 = 0, M2 = 2): the points that the
+// map sends to 0 after p steps, built here exactly by p square roots backwards from 0, are
+// the centres the finder gives from a disc about each.
+TEST(Finder, JuliaTypeCentresAreExactPreimagesOfZero) {
+  const long bits = 400;
+  for (int p : {1, 2, 5, 9, 20}) {
+    // w ← √(w − c), p times from w = 0 (principal roots).
+    C w(bits);
+    mpfr_t a, b, m;
+    mpfr_inits2(bits, a, b, m, (mpfr_ptr)0);
+    for (int i = 0; i < p; ++i) {
+      mpfr_add_d(a, w.re, 0.7, MPFR_RNDN);       // re(w − c)
+      mpfr_sub_d(b, w.im, 0.27015, MPFR_RNDN);   // im(w − c)
+      mpfr_hypot(m, a, b, MPFR_RNDN);
+      // √(a + bi) = √((m + a) / 2) + i·sign(b)·√((m − a) / 2)
+      mpfr_add(w.re, m, a, MPFR_RNDN);
+      mpfr_div_2ui(w.re, w.re, 1, MPFR_RNDN);
+      mpfr_sqrt(w.re, w.re, MPFR_RNDN);
+      mpfr_sub(w.im, m, a, MPFR_RNDN);
+      mpfr_div_2ui(w.im, w.im, 1, MPFR_RNDN);
+      mpfr_sqrt(w.im, w.im, MPFR_RNDN);
+      if (mpfr_sgn(b) < 0) mpfr_neg(w.im, w.im, MPFR_RNDN);
+    }
+    mpfr_clears(a, b, m, (mpfr_ptr)0);
+    finder::Request r;
+    r.formula = 2;
+    r.modifiers[0] = 0;
+    r.modifiers[1] = 2;
+    r.centreX = Text(w.re, 110);
+    r.centreY = Text(w.im, 110);
+    // A disc far smaller than the copy, centred off it by a tenth of the radius.
+    const finder::Result probe = finder::Find([&] {
+      finder::Request q = r;
+      q.radius = 1e-30L;
+      return q;
+    }());
+    ASSERT_EQ(probe.status, finder::Status::kFound) << p << ": " << probe.message;
+    EXPECT_EQ(probe.period, p);
+    EXPECT_LT(Apart(probe.pointX, r.centreX, probe.size, bits), 1e-15) << p;
+    EXPECT_LT(Apart(probe.pointY, r.centreY, probe.size, bits), 1e-15) << p;
+  }
+}
+
+// An abs-folded formula: 115 (−|x² + cx − y²|, |2xy + cy|) on the real axis is
+// x ← −|x² + c|, a real map whose centres the test's own real Newton finds with the
+// derivative of the sign case it is in; the finder solves the plane's 2 x 2 Jacobian from a
+// disc off the axis.
+bool FoldedNucleus(mpfr_t c, int p, long bits) {
+  mpfr_t x, d, t;
+  mpfr_inits2(bits, x, d, t, (mpfr_ptr)0);
+  bool settled = false;
+  for (int step = 0; step < 200 && !settled; ++step) {
+    mpfr_set_zero(x, 1);
+    mpfr_set_zero(d, 1);
+    for (int i = 0; i < p; ++i) {
+      // u = x² + c, du = 2x·dx + 1; x ← −|u|, dx ← −sign(u)·du
+      mpfr_mul(t, x, d, MPFR_RNDN);
+      mpfr_mul_2ui(t, t, 1, MPFR_RNDN);
+      mpfr_add_ui(d, t, 1, MPFR_RNDN);
+      mpfr_sqr(x, x, MPFR_RNDN);
+      mpfr_add(x, x, c, MPFR_RNDN);
+      if (mpfr_sgn(x) > 0) {
+        mpfr_neg(x, x, MPFR_RNDN);
+        mpfr_neg(d, d, MPFR_RNDN);
+      }
+    }
+    mpfr_div(t, x, d, MPFR_RNDN);
+    mpfr_sub(c, c, t, MPFR_RNDN);
+    settled = mpfr_zero_p(t) || mpfr_get_exp(t) < -static_cast<long>(bits) + 24;
+  }
+  mpfr_clears(x, d, t, (mpfr_ptr)0);
+  return settled;
+}
+
+TEST(Finder, AbsFoldedCentresAsNewtonsOwn) {
+  const long bits = 300;
+  struct Case {
+    const char* start;
+    int period;
+  } cases[] = {{"-1.0", 2}, {"-1.75", 3}, {"-1.94", 4}, {"-1.98", 5}, {"-1.996", 6}};
+  for (const Case& k : cases) {
+    mpfr_t c;
+    mpfr_init2(c, bits);
+    mpfr_set_str(c, k.start, 10, MPFR_RNDN);
+    ASSERT_TRUE(FoldedNucleus(c, k.period, bits)) << k.start;
+    finder::Request r = Region(Text(c, 90), "1e-9", 1e-6L);
+    r.formula = 115;
+    r.modifiers[0] = 1;
+    r.modifiers[1] = 1;
+    r.modifiers[2] = 2;
+    r.modifiers[3] = 0;
+    r.period = k.period;
+    const finder::Result found = finder::Find(r);
+    ASSERT_EQ(found.status, finder::Status::kFound) << k.start << ": " << found.message;
+    EXPECT_EQ(found.period, k.period);
+    EXPECT_LT(Apart(found.pointX, Text(c, 90), found.size, bits), 1e-15) << k.start;
+    EXPECT_LT(Apart(found.pointY, "0", found.size, bits), 1e-15) << k.start;
+    mpfr_clear(c);
+  }
+}
+
+// Spiral centres whose orbits are known exactly or to many digits: the preperiod counts the
+// steps from 0 until the orbit is on its cycle.
+TEST(Finder, SpiralCentresOfSmallPreperiodAndPeriod) {
+  struct Case {
+    const char *x, *y;
+    long double radius;
+    const char *wantX, *wantY;
+    int preperiod, period;
+  } cases[] = {
+      {"-1.99", "0.001", 0.02L, "-2", "0", 2, 1},                         // 0, -2, 2, 2, ...
+      {"0.01", "0.99", 0.03L, "0", "1", 2, 2},                            // 0, i, -1+i, -i, -1+i
+      {"-1.5437", "0.0001", 0.001L, "-1.54368901269208", "0", 3, 1},
+      {"-0.1011", "0.9563", 0.001L, "-0.101096363845622", "0.956286510809142", 4, 1},
+  };
+  for (const Case& k : cases) {
+    finder::Request r = Region(k.x, k.y, k.radius);
+    r.target = finder::Target::kSpiral;
+    const finder::Result found = finder::Find(r);
+    ASSERT_EQ(found.status, finder::Status::kFound) << k.x << ": " << found.message;
+    EXPECT_EQ(found.preperiod, k.preperiod) << k.x;
+    EXPECT_EQ(found.period, k.period) << k.x;
+    EXPECT_LT(Apart(found.pointX, k.wantX, 1, 400), 1e-14) << k.x;
+    EXPECT_LT(Apart(found.pointY, k.wantY, 1, 400), 1e-14) << k.x;
+    // The orbit of the point as given returns: z_(k+p) = z_k to the digits given, which
+    // z_(k-1+p) = z_(k-1) (a shorter preperiod) does not.
+    C c(400), z(400), t1(400);
+    mpfr_set_str(c.re, found.pointX.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(c.im, found.pointY.c_str(), 10, MPFR_RNDN);
+    mpfr_t a, b, e;
+    mpfr_inits2(400, a, b, e, (mpfr_ptr)0);
+    std::vector<std::pair<double, double>> orbit{{0, 0}};
+    std::vector<std::string> res, ims;
+    res.push_back("0");
+    ims.push_back("0");
+    for (int i = 0; i < k.preperiod + k.period; ++i) {
+      C zz(z);
+      Mul(z, zz, a, b, e);
+      mpfr_add(z.re, z.re, c.re, MPFR_RNDN);
+      mpfr_add(z.im, z.im, c.im, MPFR_RNDN);
+      res.push_back(Text(z.re, 60));
+      ims.push_back(Text(z.im, 60));
+    }
+    mpfr_clears(a, b, e, (mpfr_ptr)0);
+    const int last = k.preperiod + k.period;
+    const double tolerance = std::pow(10.0, 6 - found.digits);
+    EXPECT_LT(Apart(res[last], res[k.preperiod], 1, 400), tolerance) << k.x;
+    EXPECT_LT(Apart(ims[last], ims[k.preperiod], 1, 400), tolerance) << k.x;
+    EXPECT_GT(std::max(Apart(res[last - 1], res[k.preperiod - 1], 1, 400),
+                       Apart(ims[last - 1], ims[k.preperiod - 1], 1, 400)),
+              1e-3)
+        << k.x;
+    EXPECT_NE(finder::Describe(found).find(" preperiod "), std::string::npos);
+  }
+}
+
+// What cannot be found says so, at once or when stopped.
+TEST(Finder, RefusesWhatItCannotFind) {
+  struct Case {
+    const char* what;
+    finder::Request request;
+    finder::Status status;
+  };
+  auto with = [](finder::Request r, auto change) {
+    change(r);
+    return r;
+  };
+  const finder::Request outside = Region("2", "2", 0.01L);
+  std::atomic<bool> raised{true};
+  const Case cases[] = {
+      {"a region outside the set", outside, finder::Status::kNothing},
+      {"inside the main cardioid, nothing within the iterations",
+       Region("-0.1", "0.1", 0.01L, 50), finder::Status::kNothing},
+      {"a period Newton cannot reach from here",
+       with(Region("1.5", "1.5", 1e-6L), [](finder::Request& r) { r.period = 7; }),
+       finder::Status::kNoConvergence},
+      {"a period above the iterations",
+       with(Region("-1.75", "0", 0.01L, 100), [](finder::Request& r) { r.period = 101; }),
+       finder::Status::kPeriodTooHigh},
+      {"a formula without a finder",
+       with(outside, [](finder::Request& r) { r.formula = 6; }), finder::Status::kUnsupported},
+      {"a centre that is no number",
+       with(outside, [](finder::Request& r) { r.centreX = "1.5x"; }), finder::Status::kBadInput},
+      {"an empty region",
+       with(outside, [](finder::Request& r) { r.radius = 0; }), finder::Status::kBadInput},
+      {"a search stopped",
+       with(Region("-1.7549", "0.001", 0.01L), [&](finder::Request& r) { r.stop = &raised; }),
+       finder::Status::kStopped},
+  };
+  for (const Case& k : cases) {
+    const finder::Result r = finder::Find(k.request);
+    EXPECT_EQ(r.status, k.status) << k.what << ": " << r.message;
+    EXPECT_FALSE(r.message.empty()) << k.what;
+  }
+}
+
+// The search of a period far above what the region holds ends when stopped from another
+// thread, as a render does.
+TEST(Finder, StopsFromAnotherThread) {
+  std::atomic<bool> stop{false};
+  finder::Request r = Region("-0.1", "0.1", 1e-3L, 50000000);
+  r.stop = &stop;
+  std::thread raiser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+  });
+  const finder::Result found = finder::Find(r);
+  raiser.join();
+  EXPECT_EQ(found.status, finder::Status::kStopped) << found.message;
 }
 
 }  // namespace
