@@ -252,6 +252,7 @@ void FlightFrame(Fractal& f) {
       // Render Mode computes each picture in full: the view goes there at once.
       ShowView(f, s.tx, s.ty, s.h1, s.aspect);
       s.flying = false;
+      s.tour = false;
       s.arrived = f.view;
       PushLocation(f);
       f.SetStatusMessage(s.found);
