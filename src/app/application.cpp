@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/ui_log.h"
 #include "display/render_mode_picture.h"
+#include "app/flight.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "output/overlay_files.h"
@@ -179,7 +180,9 @@ void RunFrame() {
   const bool exploring = theFractal->mode == kExploreMode && theFractal->exploreDirty;
   UpdateAndDraw(*theFractal);
   // Input that came while the frame was drawn is the next frame's: no wait before it.
-  const bool busy = tookInput || exploring || rendering || fading || ModalInputPending(true);
+  // A search for a minibrot and the flight there are work too (app/flight.h).
+  const bool busy = tookInput || exploring || rendering || fading || FlightBusy() ||
+                    ModalInputPending(true);
   UiLogFrame(busy, theFractal->mode == kExploreMode ? "Explore Mode" : "Render Mode");
   if (UiLogOn()) LogDepth(*theFractal);
 }

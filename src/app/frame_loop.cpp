@@ -12,6 +12,7 @@
 #include "core/qsdl.h"
 #include "core/ui_log.h"
 #include "display/render_mode_picture.h"
+#include "app/flight.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "console/input_state.h"
@@ -105,6 +106,8 @@ int DispatchEvents() {
         if (!event.key.repeat && UiLogOn())
           UiLogLine(std::string("ui: key: ") + SDL_GetKeyName(event.key.keysym.sym));
         lastKeyPressed = event.key.keysym.sym;
+        // The finder's keys, and Escape while it searches or flies (app/flight.h).
+        if (theFractal && FlightKey(*theFractal, event.key.keysym.sym)) break;
         GlobalCommand(event.key.keysym.sym);
         ExploreCommand(event.key.keysym.sym);
         HandleRenderKey(event.key.keysym.sym);
@@ -149,6 +152,7 @@ int DispatchEvents() {
 }
 
 bool PollInput() {
+  if (theFractal) FlightFrame(*theFractal);
   HandleHeldKeys();
   HandleMouseState();
   return DispatchEvents() > 0;
@@ -170,6 +174,7 @@ void UpdateAndDraw(Fractal& f) {
       f.exploreSnapshot.Paste(0, 0);
     }
     DrawExploreOverlays(f);
+    DrawFlightMark(f);
     qConsole_Render(255);
     qSDL_PaceAndSwap();
     f.drawnMode = kExploreMode;

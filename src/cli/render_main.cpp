@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "cli/find_job.h"
 #include "cli/picture_job.h"
 #include "cli/poster_job.h"
 #include "cli/render_options.h"
@@ -296,8 +297,13 @@ int main(int argc, char** argv) {
                    o.palette.c_str());
   }
 
+  const bool finding = !o.find.empty();
+  if (finding) {
+    if (const int status = FindView(f, o); status != 0) return status;
+    if (!pictureJob) return 0;
+  }
   const std::vector<PngText> texts = PictureTexts(f, fixedAspect);
-  if (fixedAspect == 0 && !byCentre) WidenToPicture(f, o.width, o.height);
+  if (fixedAspect == 0 && !byCentre && !finding) WidenToPicture(f, o.width, o.height);
   if (!o.video.empty() || o.countFrames) return RunVideo(f, o);
   CheckViewComputable(f, o);
   if (pictureJob) return RunPicture(f, o, texts);

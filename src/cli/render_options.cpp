@@ -33,6 +33,9 @@ const char* const kRenderUsage =
     "  --centre RE IM           centre of the view, decimal numbers of any length, given\n"
     "                           with its height; the width follows the picture's shape\n"
     "  --height H               height of the view, such as 3 or 1.5e-250\n"
+    "  --find minibrot|spiral   find the minibrot (or spiral centre) nearest the view's\n"
+    "                           centre, print \"period P centre RE IM height H\" and render\n"
+    "                           that view with -o (exit 3 when the view holds none)\n"
     "  --modifiers M1 M2 M3 M4  the formula's modifiers (default 1 2 0 0)\n"
     "  --fixed-aspect           stretch the view to the picture as given (default: widen\n"
     "                           the view to the picture's proportions)\n"
@@ -63,7 +66,8 @@ const char* const kRenderUsage =
     "  --version                print the version number and exit\n"
     "\n"
     "Exit status: 0 done; 2 a bad option, an unreadable input or a failed write (one line\n"
-    "on standard error). See mirabo-render(1).\n";
+    "on standard error); 3 --find found nothing in the view (one line on standard error).\n"
+    "See mirabo-render(1).\n";
 
 namespace {
 // A refused line: caught where the parse began.
@@ -370,6 +374,11 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
         v = argv[++i];
         CheckDecimal(a, v, "1e300", false);
       }
+    } else if (a == "--find") {
+      need(i, 1, a);
+      o.find = argv[++i];
+      if (o.find != "minibrot" && o.find != "spiral")
+        Refuse("--find takes minibrot or spiral, not '" + o.find + "'");
     } else if (a == "--height") {
       need(i, 1, a);
       o.viewHeight = argv[++i];

@@ -31,6 +31,8 @@ struct RenderOptions {
   // The view by its centre and height (decimal texts of any precision): checked here, set
   // by the setup of the fractal.
   std::string centre[2], viewHeight;
+  // --find minibrot|spiral: the nearest one in the view is printed and becomes the view.
+  std::string find;
   // Posters: the rows of a part (first .. last, from 0), the part file, the join of parts,
   // the number of equal jobs to print row ranges for, progress on standard error.
   int firstRow = 0, lastRow = 0;

@@ -28,6 +28,10 @@ const std::vector<std::string> kGlobalHelp = {
     "M                   Set Fractal Modifiers manually",
     "P                   Change Fractal Parameters",
     "",
+    "A                   Fly to the Minibrot nearest the Mouse",
+    "E                   Fly to the Spiral Centre nearest the Mouse",
+    "U                   Minibrot Tour (find, fly, find again; Esc stops)",
+    "",
     "F12                 Set as Desktop Wallpaper",
     "F                   Render Fractal to file",
     "Print Screen        Make Screenshot",
@@ -146,7 +150,7 @@ TEST(HelpText, EachModeReadsLineByLineAsWritten) {
     const std::vector<std::string>* expected;
     size_t characters;
     size_t longest;
-  } cases[] = {{1, &kExploreHelp, 3253, 72}, {2, &kRenderHelp, 2251, 70}};
+  } cases[] = {{1, &kExploreHelp, 3444, 72}, {2, &kRenderHelp, 2442, 70}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     const std::string text = BuildHelpText(c.mode);
