@@ -28,6 +28,11 @@ struct Search {
   std::thread worker;
   std::atomic<bool> stop{false}, done{false};
   finder::Result result;
+  // A search still running when the program ends is stopped and waited for.
+  ~Search() {
+    stop = true;
+    if (worker.joinable()) worker.join();
+  }
 };
 
 struct FlightState {
