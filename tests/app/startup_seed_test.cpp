@@ -32,7 +32,7 @@ int FirstDrawOfANewProcess() {
 }
 }  // namespace
 
-TEST(StartUp, EveryStartDrawsOtherRandomNumbers) {
+TEST(StartUpSeed, EveryStartDrawsOtherRandomNumbers) {
   std::set<int> draws;
   for (int i = 0; i < 5; ++i) draws.insert(FirstDrawOfANewProcess());
   EXPECT_EQ(draws.count(-1), 0u);
