@@ -528,9 +528,7 @@ void CoupledDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit&
 
 double CoupledDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }
 
-const DeepFormula* CoupledDeepOf(const DeepParams& f) {
-  return f.formula == 7 ? &kFormula7 : nullptr;
-}
+const DeepFormula* CoupledDeepOf(const DeepParams& f) { return CoupledDeepByNumber(f.formula); }
 
 const CoupledDeep* CoupledDeepByNumber(int number) {
   return number == 7 ? &kFormula7 : nullptr;

@@ -20,6 +20,7 @@
 #include "deep/bla.h"
 #include "deep/params.h"
 #include "deep/reference_orbit.h"
+#include "numbers/dual.h"
 #include "numbers/wide_double.h"
 
 // A pixel rebases where |Z + z| < 2·|z| (its squares compared, the factor 4 exact): the new
@@ -43,6 +44,19 @@ struct DoubleOps {
 struct WideOps {
   using V = WideDouble;
   static V Set(double a) { return WideDouble::Of(a); }
+  static V Add(const V& a, const V& b) { return a + b; }
+  static V Sub(const V& a, const V& b) { return a - b; }
+  static V Mul(const V& a, const V& b) { return a * b; }
+  static bool Less(const V& a, const V& b) { return a < b; }
+  static bool NotLess(const V& a, const V& b) { return !(a < b); }
+};
+
+// Dual numbers (numbers/dual.h): a step over them gives its derivatives by N variables, for
+// example by zx, zy, dcx and dcy its linearisation about the reference point.
+template <int N>
+struct DualOps {
+  using V = Dual<N>;
+  static V Set(double a) { return V::Constant(a); }
   static V Add(const V& a, const V& b) { return a + b; }
   static V Sub(const V& a, const V& b) { return a - b; }
   static V Mul(const V& a, const V& b) { return a * b; }

@@ -562,6 +562,10 @@ bool QuadraticDeep::LineariseStep(const DeepParams& f, int, double X, double Y, 
   return true;
 }
 
+// The loop of FollowOffsetOrbit (deep/delta.h) with the family's start and test, written out:
+// the one loop over both, with the escape test a function of (i, x, y) and a start at dc,
+// took 3 to 14 % more processor time on formulas 106 and 108 at 1e-100 (deep_family_bench),
+// with skipping and without.
 void QuadraticDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                     const double* dcx, const double* dcy, int n,
                                     int* out) const {
@@ -670,10 +674,7 @@ void QuadraticDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbi
 double QuadraticDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }
 
 const QuadraticDeep* QuadraticDeepOf(const DeepParams& f) {
-  const QuadraticDeep* members = Members();
-  for (size_t k = 0; k < std::size(kRows); ++k)
-    if (f.formula == kRows[k].number) return &members[k];
-  return nullptr;
+  return QuadraticDeepByNumber(f.formula);
 }
 
 const QuadraticDeep* QuadraticDeepByNumber(int number) {

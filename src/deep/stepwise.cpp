@@ -631,10 +631,7 @@ const StepwiseDeep* StepwiseDeepByNumber(int number) {
 }
 
 const StepwiseDeep* StepwiseDeepOf(const DeepParams& f) {
-  const StepwiseDeep* members = Members();
-  for (size_t k = 0; k < std::size(kNumbers); ++k)
-    if (f.formula == kNumbers[k]) return &members[k];
-  return nullptr;
+  return StepwiseDeepByNumber(f.formula);
 }
 
 const std::vector<int>& StepwiseNumbers() {

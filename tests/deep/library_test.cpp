@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "deep/delta.h"
+#include "deep/formula1.h"
 #include "deep/params.h"
 #include "deep/render.h"
 #include "deep_pictures.h"
@@ -103,6 +105,43 @@ TEST(DeepLibrary, SaysWhenTheDoubleLoopStandsInOrWhenStopped) {
               c.outcome);
     if (c.outcome == DeepOutcome::kNoOrbit) {
       EXPECT_EQ(out, std::vector<int>(d.gridColumns, -7));
+    }
+  }
+}
+
+// Formula 1's offset step run over dual numbers (by zx, zy, dcx, dcy at 0) is its
+// linearisation about the reference point, the one its skipping tables are built from, to the
+// bit.
+TEST(DeepLibrary, OffsetStepOverDualsIsTheLinearisedStep) {
+  struct Case {
+    double X, Y, m1, m2;
+  };
+  const Case cases[] = {
+      {0.25, -0.5, 1.0, 2.0},
+      {-1.75, 1e-3, 1.0, 2.0},
+      {0.3, 0.7, -0.8, 1.3},
+      {1e-200, -3e-150, 2.5, -0.4},
+  };
+  using O = DualOps<4>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.X << ", " << c.Y << ", M " << c.m1 << ", " << c.m2);
+    DeepParams d;
+    d.formula = 1;
+    d.modifier1 = c.m1;
+    d.modifier2 = c.m2;
+    const auto p = Formula1Offset::MakeParams<O>(d);
+    O::V nzx, nzy;
+    Formula1Offset::Apply<O>(O::Set(c.X), O::Set(c.Y), O::V::Variable(0, 0), O::V::Variable(0, 1),
+                             O::V::Variable(0, 2), O::V::Variable(0, 3), p, nzx, nzy);
+    StepLinearisation lin;
+    ASSERT_TRUE(DeepFormulaByNumber(1)->LineariseStep(d, 0, c.X, c.Y, 1e-30, 1e-3, lin));
+    EXPECT_EQ(nzx.v, 0.0);
+    EXPECT_EQ(nzy.v, 0.0);
+    const double fromDuals[2][4] = {{nzx.d[0], nzx.d[1], nzy.d[0], nzy.d[1]},
+                                    {nzx.d[2], nzx.d[3], nzy.d[2], nzy.d[3]}};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(fromDuals[0][k], lin.a[k]) << "A[" << k << "]";
+      EXPECT_EQ(fromDuals[1][k], lin.b[k]) << "B[" << k << "]";
     }
   }
 }
