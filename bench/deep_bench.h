@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/big_float.h"
+#include "numbers/big_float.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "engine/plane_view.h"
+#include "deep/plane_view.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -80,9 +80,13 @@ inline void ComputeGrid(const Fractal& f, std::vector<int>& cells) {
   other.join();
 }
 
+// The deep options of every benchmark picture (a --wide flag sets forceWideOffsets).
+inline DeepOptions benchDeepOptions;
+
 // A deep Render Mode picture of the formula, width x rows on the benchmarks' two threads,
 // skipping iterations or not; the view, iteration count and parameters are the caller's.
 inline void DeepRenderPicture(Fractal& f, int formula, int width, int rows, bool skipping) {
+  f.deepOptions = benchDeepOptions;
   f.formula = FormulaByNumber(formula);
   f.deepZoom = 1;
   f.deepBla = skipping ? 1 : 0;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/deep_coupled.h"
-#include "engine/deep_formula.h"
+#include "deep/coupled.h"
+#include "deep/formula.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "engine/reference_orbit.h"
+#include "deep/reference_orbit.h"
 
 #include "deep_bench.h"
 

@@ -13,12 +13,12 @@
 #include <ctime>
 #include <string>
 
-#include "engine/deep_bla.h"
-#include "engine/deep_formula.h"
+#include "deep/bla.h"
+#include "deep/formula.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "engine/reference_orbit.h"
+#include "deep/reference_orbit.h"
 #include "output/fractal_file.h"
 
 #include "deep_bench.h"
@@ -42,9 +42,9 @@ const char* const kIm =
 long long Skipped(const Fractal& f) {
   const DeepFormula* deep = DeepFormulaOf(f);
   if (deep == nullptr) return 0;
-  const auto orbit = f.referenceCache.Get(f, *deep);
-  if (const auto table = BlaTableFor(f, *deep, *orbit)) return table->skipped.load();
-  const auto wide = WideBlaTableFor(f, *deep, *orbit);
+  const auto orbit = f.referenceCache.Get(DeepParamsOf(f), *deep);
+  if (const auto table = BlaTableFor(DeepParamsOf(f), *deep, *orbit)) return table->skipped.load();
+  const auto wide = WideBlaTableFor(DeepParamsOf(f), *deep, *orbit);
   return wide ? wide->skipped.load() : 0;
 }
 

@@ -25,12 +25,12 @@
 #include <sstream>
 #include <string>
 
-#include "engine/deep_formula.h"
+#include "deep/formula.h"
 #include "engine/deep_render.h"
-#include "engine/deep_stepwise.h"
+#include "deep/stepwise.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "engine/reference_orbit.h"
+#include "deep/reference_orbit.h"
 
 #include "deep_bench.h"
 
@@ -41,14 +41,14 @@ int main(int argc, char** argv) {
   for (; argc > 1 && std::string(argv[1]).rfind("--", 0) == 0; --argc, ++argv) {
     const std::string flag = argv[1];
     if (flag.rfind(budgetFlag, 0) == 0) {
-      deep_stepwise::SetRunBudget(std::strtoull(argv[1] + budgetFlag.size(), nullptr, 10));
+      benchDeepOptions.runBudget = std::strtoull(argv[1] + budgetFlag.size(), nullptr, 10);
     } else if (flag.rfind(countFlag, 0) == 0) {
       count = std::atoi(argv[1] + countFlag.size());
     } else if (flag == "--no-bla") {
       bla = false;
     } else if (flag == "--wide") {
       wide = true;
-      ForceWideOffsets(true);
+      benchDeepOptions.forceWideOffsets = true;
     } else {
       std::fprintf(stderr, "deep_stepwise_bench: unknown option %s\n", argv[1]);
       return 2;
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   deep_stepwise::RunMemory memory;
   long long skipped = 0, skippedOnRestarts = 0;
   if (deep != nullptr) {
-    const auto orbit = f.referenceCache.Get(f, *deep);
+    const auto orbit = f.referenceCache.Get(DeepParamsOf(f), *deep);
     runs = deep_stepwise::RestartRuns(*orbit);
     restarts = deep_stepwise::Restarts(*orbit);
     memory = deep_stepwise::RunsKept(*orbit);
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
               "skipped (%.1f %%), %.3g on restart runs  deep path: %s, offsets: %s\n",
               keys["formula"].c_str(), height, width, rows, iterations, t.seconds, t.processor,
               static_cast<double>(t.done), t.most, t.never, runs, restarts,
-              memory.peak / 1024.0, deep_stepwise::RunBudget() / 1024.0, memory.dropped,
+              memory.peak / 1024.0, deep_stepwise::RunBudget(DeepParamsOf(f)) / 1024.0, memory.dropped,
               bla ? "on" : "off", static_cast<double>(skipped),
               t.done > 0 ? 100.0 * static_cast<double>(skipped) / static_cast<double>(t.done) : 0.0,
               static_cast<double>(skippedOnRestarts), DeepPathApplies(f) ? "yes" : "no",

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "engine/deep_bla.h"
-#include "engine/deep_formula.h"
+#include "deep/bla.h"
+#include "deep/formula.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
-#include "engine/reference_orbit.h"
+#include "deep/reference_orbit.h"
 
 #include "deep_bench.h"
 
@@ -62,7 +62,7 @@ void ReferenceFigure(const char* height, int iterations) {
   Show(f, height, iterations);
   const DeepFormula* deep = DeepFormulaOf(f);
   const auto t0 = Clock::now();
-  const auto orbit = f.referenceCache.Get(f, *deep);
+  const auto orbit = f.referenceCache.Get(DeepParamsOf(f), *deep);
   const double s = Seconds(t0, Clock::now());
   const int points = static_cast<int>(orbit->re.size());
   std::printf("Reference at %-7s %6ld bits  %6d points  %7.3f s  (%.1f us a point)\n", height,
@@ -84,8 +84,8 @@ void RenderFigure(int width, int height, const char* h, int iterations, int skip
   const double s = Seconds(t0, Clock::now());
   const double cpu = ProcessorSeconds() - c0;
   const DeepFormula* deep = DeepFormulaOf(f);
-  const auto orbit = f.referenceCache.Get(f, *deep);
-  const auto table = WideBlaTableFor(f, *deep, *orbit);
+  const auto orbit = f.referenceCache.Get(DeepParamsOf(f), *deep);
+  const auto table = WideBlaTableFor(DeepParamsOf(f), *deep, *orbit);
   const long long skipped = table ? table->skipped.load() : 0;
   long long done = 0;
   int distinct = 0;

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/deep_bla.h"
-#include "engine/deep_formula.h"
+#include "deep/bla.h"
+#include "deep/formula.h"
 #include "engine/deep_render.h"
-#include "engine/reference_orbit.h"
+#include "deep/reference_orbit.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "console/console.h"
@@ -138,16 +138,16 @@ void SkippingFigure(const char* name, int width, int height, const char* re, con
   const DeepFormula* deep = DeepFormulaOf(*f);
   const double c0 = ProcessorSeconds();
   const auto r0 = Clock::now();
-  const auto orbit = f->referenceCache.Get(*f, *deep);
+  const auto orbit = f->referenceCache.Get(DeepParamsOf(*f), *deep);
   const auto r1 = Clock::now();
-  if (skipping) BlaTableFor(*f, *deep, *orbit);
+  if (skipping) BlaTableFor(DeepParamsOf(*f), *deep, *orbit);
   const auto r2 = Clock::now();
   RenderPicture(*f, 0);
   const auto t1 = Clock::now();
   const double s = Seconds(r0, t1), processor = ProcessorSeconds() - c0;
-  const auto table = BlaTableFor(*f, *deep, *orbit);
+  const auto table = BlaTableFor(DeepParamsOf(*f), *deep, *orbit);
   // Pixels below double's range (their offsets wide) skip by the table with a wide exponent.
-  const auto wide = skipping ? WideBlaTableFor(*f, *deep, *orbit) : nullptr;
+  const auto wide = skipping ? WideBlaTableFor(DeepParamsOf(*f), *deep, *orbit) : nullptr;
   const long long skipped =
       (table ? table->skipped.load() : 0) + (wide ? wide->skipped.load() : 0);
   const long long done = IterationsDone(*f);
@@ -167,6 +167,7 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
                    const char* re = k150Re, const char* im = k150Im) {
   qConsole_AllocateCells(columns, rows, 0, 15, 0);
   Fractal f;
+  f.deepOptions = benchDeepOptions;
   f.formula = FormulaByNumber(1);
   f.deepZoom = 1;
   f.renderThreads = 2;
@@ -249,7 +250,7 @@ int main(int argc, char** argv) {
   // --wide (last): offsets with a wide exponent even where doubles still hold them, to time
   // that path on the same pictures.
   if (argc > 1 && std::string(argv[argc - 1]) == "--wide") {
-    ForceWideOffsets(true);
+    benchDeepOptions.forceWideOffsets = true;
     --argc;
   }
   if (argc > 1 && std::string(argv[1]) == "--skipping") {

@@ -26,13 +26,16 @@ sanitizer_env "$logs"
 sanitizer_reports "$logs" || fail=1
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS MIRABO_SANITIZED
 
-# ---- ThreadSanitizer: the engine's tests, whose renders run on the worker threads
+# ---- ThreadSanitizer: the engine's and the deep library's tests, whose renders run on the
+# worker threads
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j "$jobs" --target tests_engine
+cmake --build build-tsan -j "$jobs" --target tests_engine tests_deep
 logs=$root/build-tsan/sanitizer-reports
 rm -rf "$logs" && mkdir -p "$logs"
-TSAN_OPTIONS="log_path=$logs/tsan:halt_on_error=1:second_deadlock_stack=1" \
-  MIRABO_NO_MESSAGE_BOX=1 build-tsan/tests/tests_engine --gtest_brief=1 || fail=1
+for t in tests_engine tests_deep; do
+  TSAN_OPTIONS="log_path=$logs/tsan:halt_on_error=1:second_deadlock_stack=1" \
+    MIRABO_NO_MESSAGE_BOX=1 build-tsan/tests/$t --gtest_brief=1 || fail=1
+done
 sanitizer_reports "$logs" || fail=1
 
 if [ "$fail" -ne 0 ]; then

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "deep_formula_brute_force.h"
+#include "engine/deep_render.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ const Formula kFormulas[] = {
     {115, {1, 1, 2, 0}, 0, 4, -0.5, -0.5, 3},
     {120, {1, 1, 1, 2}, 7, 4, -0.5, 0, 3},
     {129, {1, -1, 0.5, 0.3}, 0, 4, -0.5, 0, 3},
-    // Steps that change with the iteration (engine/deep_stepwise.h).
+    // Steps that change with the iteration (deep/stepwise.h).
     {100, {0.01, 0.01, 0.05, 0}, 7, 4, -0.5, 0, 3},
     {104, {0.01, 0.01, 0.05, 0}, 7, 4, -0.5, 0, 3},
     {105, {0.01, 0.01, 0.05, 0}, 7, 4, -0.5, -0.5, 3},
@@ -89,7 +90,7 @@ const Formula kFormulas[] = {
     {128, {0.0001, 10, 1, 2}, 0, 4, -0.5, 0, 3},
     {131, {0.02, 0.01, 0, 0}, 0, 4, -0.5, 0, 3, "Mirabo"},
     {200, {0.002, 0.02, 2, 0}, 7, 4, 0, 0, 3, "", true},
-    // A second point coupled to the orbit (engine/deep_coupled.h), with a q whose set has
+    // A second point coupled to the orbit (deep/coupled.h), with a q whose set has
     // points that stay (with the shipped q = (0.0477, -0.2898) every point of the usual view
     // escapes within some 200 iterations).
     {7, {0.3, 0.2, 0, 0}, 0, 4, -0.5, 0, 3},
@@ -104,7 +105,7 @@ const Depth kDepths[] = {{"1e-8", -8}, {"1e-30", -30}, {"1e-120", -120}};
 long BitsFor(int exponent) { return static_cast<long>(-exponent * 3.33) + 256; }
 
 // z_n of the formula from its start for the parameter c, n = 1 ... upTo into zs.
-void Orbit(const Fractal& f, const DeepFormula& d, const BigFloat& cx,
+void Orbit(const DeepParams& f, const DeepFormula& d, const BigFloat& cx,
            const BigFloat& cy, int upTo, long bits, std::vector<BigFloat>& xs,
            std::vector<BigFloat>& ys) {
   BigFloat x(bits), y(bits);
@@ -131,7 +132,7 @@ void Orbit(const Fractal& f, const DeepFormula& d, const BigFloat& cx,
 bool G(const Fractal& f, const DeepFormula& d, const BigFloat& cx,
        const BigFloat& cy, int k, int p, long bits, BigFloat& gx, BigFloat& gy) {
   std::vector<BigFloat> xs, ys;
-  Orbit(f, d, cx, cy, k + p, bits, xs, ys);
+  Orbit(DeepParamsOf(f), d, cx, cy, k + p, bits, xs, ys);
   for (const BigFloat& v : xs)
     if (!v.IsFinite() || std::fabs(v.ToDouble()) > 1e6) return false;
   for (const BigFloat& v : ys)
@@ -321,7 +322,7 @@ bool LocateJulia(const Formula& fm, int threads, BigFloat& bestX, BigFloat& best
   DeepPicture base = View(fm, BigFloat(0.0, 64), BigFloat(0.0, 64), -8, 1, 1, "");
   Fractal f;
   ConfigureFormula(f, base);
-  const auto table = deep_stepwise::TableFor(f, *d, kPullBackSteps);
+  const auto table = deep_stepwise::TableFor(DeepParamsOf(f), *d, kPullBackSteps);
   for (int attempt = 1; attempt <= 20; ++attempt) {
     FormulaRandom roots(attempt);
     BigFloat x(0.0, kJuliaBits), y(0.0, kJuliaBits);
@@ -337,7 +338,7 @@ bool LocateJulia(const Formula& fm, int threads, BigFloat& bestX, BigFloat& best
     const BigFloat zero(0.0, kJuliaBits);
     ReferenceScratch s(kJuliaBits);
     for (int i = 0; i < kJuliaBits / 4; ++i) {
-      d->ReferenceStep(f, i, fx, fy, zero, zero, s);
+      d->ReferenceStep(DeepParamsOf(f), i, fx, fy, zero, zero, s);
       if (std::hypot(fx.ToDouble() - backX[i + 1], fy.ToDouble() - backY[i + 1]) > 1e-9) {
         std::fprintf(stderr, "formula %d: a pulled-back point does not come back at step %d\n",
                      fm.number, i);

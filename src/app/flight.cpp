@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/fractal.h"
-#include "engine/plane_view.h"
+#include "deep/plane_view.h"
 
 // ---- The flight -----------------------------------------------------------------------------
 #include <SDL2/SDL.h>

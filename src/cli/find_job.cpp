@@ -6,7 +6,7 @@
 #include "deep/finder.h"
 #include "engine/finder_request.h"
 #include "engine/fractal.h"
-#include "engine/plane_view.h"
+#include "deep/plane_view.h"
 
 int FindView(Fractal& f, const RenderOptions& o) {
   const finder::Target target =

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/big_float.h"
+#include "numbers/big_float.h"
 #include "engine/fractal.h"
 
 const char* const kRenderUsage =

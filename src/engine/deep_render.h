@@ -1,6 +1,6 @@
 // Pictures below double's precision: where the row evaluation (engine/row_evaluator.h) and
-// EvalPixel hand over to a formula's deep path (engine/deep_formula.h), and the cells and
-// pixels as offsets from the view's centre.
+// EvalPixel hand over to the deep library (deep/render.h), which is given the fractal's
+// parameters as one value (DeepParamsOf).
 //
 // Every picture goes through EvaluateRow, EvaluateRowAbortable or EvalPixel, so Explore Mode,
 // Render Mode, the off-screen renders, previews and mirabo-render all take the deep path by
@@ -11,7 +11,18 @@
 #include <atomic>
 #include <string>
 
+#include "deep/formula.h"
+#include "deep/params.h"
 #include "engine/fractal.h"
+
+// What the deep library computes the fractal's pictures from: its formula (none while an
+// image is injected, which changes each orbit by the pixel's own values), parameters, view,
+// grid of the current mode and deep options.
+DeepParams DeepParamsOf(const Fractal& f);
+
+// The deep path of the fractal's formula, or null when it has none (or cannot use one now:
+// an overlay image is injected).
+const DeepFormula* DeepFormulaOf(const Fractal& f);
 
 // True when the fractal's formula has a deep path and the DEEP_ZOOM setting allows it.
 bool DeepZoomAvailable(const Fractal& f);
@@ -52,10 +63,6 @@ int EvalDeepPixel(const Fractal& f, int a, int column, int row);
 // waits for a reference orbit: false, and nothing written, while the view's orbit is still
 // being computed.
 bool EvaluateDeepOffsets(const Fractal& f, const double* dx, const double* dy, int n, int* out);
-
-// Pixels take offsets with a wide exponent (engine/deep_wide.h) at every depth, not only
-// below double's range (to compare the two; for tests and benchmarks).
-void ForceWideOffsets(bool on);
 
 // Computes the reference orbit of the current view now (else the first row computes it).
 void PrepareDeepReference(const Fractal& f);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/fractal.h"
-#include "engine/plane_view.h"
+#include "deep/plane_view.h"
 
 long double LongDoubleOf(const BigFloat& v) { return mpfr_get_ld(v.get(), MPFR_RNDN); }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "deep/finder.h"
-#include "engine/big_float.h"
+#include "numbers/big_float.h"
 
 class Fractal;
 

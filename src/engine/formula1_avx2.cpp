@@ -1,23 +1,9 @@
 // Formula 1's vector loop for processors with AVX2 (this file is built with -mavx2 and only
 // ever called after a run-time check of the processor).
-#include <immintrin.h>
-
 #include "engine/formula1_kernel.h"
+#include "simd/avx2.h"
 
-namespace {
-struct Avx2 {
-  static constexpr int kLanes = 4;
-  using V = __m256d;
-  static V Set(double a) { return _mm256_set1_pd(a); }
-  static V Load(const double* p) { return _mm256_load_pd(p); }
-  static void Store(double* p, V a) { _mm256_store_pd(p, a); }
-  static V Add(V a, V b) { return _mm256_add_pd(a, b); }
-  static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
-  static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
-  // "Not below", unordered: a NaN counts as escaped, as in the scalar test.
-  static int NotBelow(V a, V b) { return _mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_NLT_UQ)); }
-};
-}  // namespace
+using simd::Avx2;
 
 void Formula1Kernel256(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
   formula1_kernel::RunKernel<Avx2>(f, xs, ys, n, out);

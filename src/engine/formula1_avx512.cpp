@@ -1,23 +1,9 @@
 // Formula 1's vector loop for processors with AVX-512 (this file is built with -mavx512f and
 // only ever called after a run-time check of the processor).
-#include <immintrin.h>
-
 #include "engine/formula1_kernel.h"
+#include "simd/avx512.h"
 
-namespace {
-struct Avx512 {
-  static constexpr int kLanes = 8;
-  using V = __m512d;
-  static V Set(double a) { return _mm512_set1_pd(a); }
-  static V Load(const double* p) { return _mm512_load_pd(p); }
-  static void Store(double* p, V a) { _mm512_store_pd(p, a); }
-  static V Add(V a, V b) { return _mm512_add_pd(a, b); }
-  static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
-  static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
-  // "Not below", unordered: a NaN counts as escaped, as in the scalar test.
-  static int NotBelow(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
-};
-}  // namespace
+using simd::Avx512;
 
 void Formula1Kernel512(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
   formula1_kernel::RunKernel<Avx512>(f, xs, ys, n, out);

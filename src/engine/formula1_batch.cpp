@@ -11,6 +11,7 @@
 #include "engine/formula1_batch.h"
 
 #include "engine/formula1_kernel.h"
+#include "simd/dispatch.h"
 
 // Built in their own files with the instruction set enabled.
 void Formula1Kernel512(const Fractal& f, const double* xs, const double* ys, int n, int* out);
@@ -20,9 +21,11 @@ namespace {
 using Kernel = void (*)(const Fractal&, const double*, const double*, int, int*);
 
 Kernel ChooseKernel() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return Formula1Kernel512;
-  if (__builtin_cpu_supports("avx2")) return Formula1Kernel256;
+  switch (simd::Best()) {
+    case simd::Level::kAvx512: return Formula1Kernel512;
+    case simd::Level::kAvx2: return Formula1Kernel256;
+    case simd::Level::kNone: break;
+  }
   return nullptr;
 }
 

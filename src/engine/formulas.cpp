@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/complex.h"
-#include "engine/formula_random.h"
+#include "numbers/complex.h"
+#include "numbers/formula_random.h"
 #include "engine/fractal.h"
 #include "engine/overlay_step.h"
 

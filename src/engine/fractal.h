@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "console/char_block.h"
-#include "engine/plane_view.h"
-#include "engine/reference_orbit.h"
+#include "deep/params.h"
+#include "deep/plane_view.h"
+#include "deep/reference_orbit.h"
 
 struct SDL_Surface;
 class Fractal;
@@ -118,7 +119,7 @@ class Fractal {
   FormulaFn formula = nullptr;
   int iterations = 64;
   double bailout = 100.0;
-  // The view as the engine holds it, at any depth (engine/plane_view.h). x1 ... y2 and the
+  // The view as the engine holds it, at any depth (deep/plane_view.h). x1 ... y2 and the
   // derived values below are computed from it by SetView / SetPlaneView; readers that work
   // below double's precision read `view` itself.
   PlaneView view;
@@ -183,6 +184,8 @@ class Fractal {
   int deepBla = 1;
   // The reference orbit of the last deep picture, kept while it still serves.
   mutable ReferenceCache referenceCache;
+  // Switches of the deep path for tests and benchmarks (deep/params.h).
+  DeepOptions deepOptions;
 
   // ---- Text-mode user interface state --------------------------------------------------------
   int showStatusBars = 1;

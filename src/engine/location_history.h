@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/plane_view.h"
+#include "deep/plane_view.h"
 
 class Fractal;
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "engine/plane_view.h"
+#include "deep/plane_view.h"
 
 inline constexpr const char* kCentreXKey = "CENTRE_X";
 inline constexpr const char* kCentreYKey = "CENTRE_Y";

@@ -20,7 +20,7 @@
 #include <array>
 #include <string>
 
-#include "engine/plane_view.h"
+#include "deep/plane_view.h"
 
 class Fractal;
 

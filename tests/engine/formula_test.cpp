@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/complex.h"
-#include "engine/formula_random.h"
+#include "numbers/complex.h"
+#include "numbers/formula_random.h"
 #include "engine/fractal.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "engine/big_float.h"
+#include "numbers/big_float.h"
 #include "engine/fractal.h"
-#include "engine/plane_view.h"
+#include "deep/plane_view.h"
 #include "engine/location_history.h"
 #include "output/waypoints.h"
 #include "tui/waypoint_commands.h"

@@ -5,7 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/deep_formula.h"
+#include "deep/formula.h"
+#include "engine/deep_render.h"
 
 void ConfigureFormula(Fractal& f, const DeepPicture& p) {
   f.formula = FormulaByNumber(p.formula);
@@ -20,7 +21,7 @@ void ConfigureFormula(Fractal& f, const DeepPicture& p) {
 
 namespace {
 template <class Deep>
-int EscapeOf(const Fractal& f, const Deep& deep, const BigFloat& cx, const BigFloat& cy,
+int EscapeOf(const DeepParams& f, const Deep& deep, const BigFloat& cx, const BigFloat& cy,
              int iterations, long bits) {
   BigFloat x(bits), y(bits);
   if (deep.StartsAtPoint()) {
@@ -44,12 +45,12 @@ int EscapeOf(const Fractal& f, const Deep& deep, const BigFloat& cx, const BigFl
 
 int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, const BigFloat& cx,
                     const BigFloat& cy, int iterations, long bits) {
-  return EscapeOf(f, deep, cx, cy, iterations, bits);
+  return EscapeOf(DeepParamsOf(f), deep, cx, cy, iterations, bits);
 }
 
 int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, const BigFloat& cx,
                     const BigFloat& cy, int iterations, long bits) {
-  return EscapeOf(f, deep, cx, cy, iterations, bits);
+  return EscapeOf(DeepParamsOf(f), deep, cx, cy, iterations, bits);
 }
 
 int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, const BigFloat& cx,
@@ -58,9 +59,10 @@ int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, con
   for (BigFloat* p : {&x, &u}) mpfr_set(p->get(), cx.get(), MPFR_RNDN);
   for (BigFloat* p : {&y, &v}) mpfr_set(p->get(), cy.get(), MPFR_RNDN);
   ReferenceScratch scratch(bits);
+  const DeepParams p = DeepParamsOf(f);
   for (int i = 0; i < iterations; ++i) {
-    deep.ReferenceStepPair(f, i, x, y, u, v, cx, cy, scratch);
-    if (deep.Escapes(f, x.ToDouble(), y.ToDouble())) return i;
+    deep.ReferenceStepPair(p, i, x, y, u, v, cx, cy, scratch);
+    if (deep.Escapes(p, x.ToDouble(), y.ToDouble())) return i;
   }
   return -1;
 }

@@ -1,15 +1,15 @@
 // The brute force of the quadratic formulas' deep pictures: every pixel iterated in MPFR at a
 // precision far above the pixel size with the formula's own reference step
-// (engine/deep_formulas.h, engine/deep_stepwise.h), its escape test applied to each point rounded to double. The step
+// (deep/formulas.h, deep/stepwise.h), its escape test applied to each point rounded to double. The step
 // itself is checked independently against the formula's double loop at shallow depths.
 // Pixels lie where tests/support/deep_brute_force.h puts them.
 #pragma once
 
 #include "deep_brute_force.h"
-#include "engine/big_float.h"
-#include "engine/deep_coupled.h"
-#include "engine/deep_formulas.h"
-#include "engine/deep_stepwise.h"
+#include "numbers/big_float.h"
+#include "deep/coupled.h"
+#include "deep/formulas.h"
+#include "deep/stepwise.h"
 #include "engine/fractal.h"
 
 // The fractal's formula, modifiers, bailout and seed from the picture.

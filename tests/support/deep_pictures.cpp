@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "deep_formula_brute_force.h"
-#include "engine/deep_bla.h"
-#include "engine/deep_coupled.h"
-#include "engine/deep_formula.h"
+#include "deep/bla.h"
+#include "deep/coupled.h"
+#include "deep/formula.h"
 #include "engine/deep_render.h"
-#include "engine/deep_stepwise.h"
+#include "deep/stepwise.h"
 #include "engine/picture_render.h"
 #include "engine/row_evaluator.h"
 
@@ -124,13 +124,13 @@ std::vector<int> DeepRows(const Fractal& f) {
 
 long long Skipped(const Fractal& f) {
   const DeepFormula* deep = DeepFormulaOf(f);
-  const auto orbit = f.referenceCache.Get(f, *deep);
+  const auto orbit = f.referenceCache.Get(DeepParamsOf(f), *deep);
   // The formulas whose step changes with the iteration: a table per run of theirs.
-  if (deep_stepwise::StepwiseDeepOf(f) != nullptr) return deep_stepwise::Skipped(*orbit);
+  if (deep_stepwise::StepwiseDeepOf(DeepParamsOf(f)) != nullptr) return deep_stepwise::Skipped(*orbit);
   // 7's pair of points: a table of its own.
-  if (deep_coupled::CoupledDeepOf(f) != nullptr) return deep_coupled::Skipped(*orbit);
-  if (const auto table = BlaTableFor(f, *deep, *orbit)) return table->skipped.load();
+  if (deep_coupled::CoupledDeepOf(DeepParamsOf(f)) != nullptr) return deep_coupled::Skipped(*orbit);
+  if (const auto table = BlaTableFor(DeepParamsOf(f), *deep, *orbit)) return table->skipped.load();
   // Views below double's range: the table with a wide exponent.
-  const auto wide = WideBlaTableFor(f, *deep, *orbit);
+  const auto wide = WideBlaTableFor(DeepParamsOf(f), *deep, *orbit);
   return wide ? wide->skipped.load() : 0;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "deep_brute_force.h"
-#include "engine/big_float.h"
+#include "numbers/big_float.h"
 #include "engine/fractal.h"
 
 // The whole file as text (empty when it cannot be read).

@@ -1,0 +1,566 @@
+// The deep path of formula 7 and its coupled second point (deep/coupled.h).
+#include "deep/coupled.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <new>
+
+#include "deep/bla.h"
+#include "deep/params.h"
+#include "deep/plane_view.h"
+#include "deep/reference_orbit.h"
+
+namespace deep_coupled {
+namespace {
+
+const int kNumbers[] = {7};
+const CoupledDeep kFormula7;
+
+// A pixel rebases where its full values are less than this many times its offsets (the
+// larger coordinate of the four each): plain doubles then lose at most that factor against
+// the offsets.
+constexpr double kRebaseRatio = 2.0;
+
+std::atomic<long long> rebasedCount{0}, pixelCount{0};
+
+// The formula's test, kind B: |z|² at least the bailout (a NaN does not escape).
+inline bool Outside(double x, double y, double bailout) { return x * x + y * y >= bailout; }
+
+// The larger magnitude of two numbers.
+inline double Larger(double a, double b) { return std::max(std::fabs(a), std::fabs(b)); }
+
+}  // namespace
+
+void CoupledDeep::StartPoint(const DeepParams&, double& x, double& y) const { x = y = 0; }
+
+void CoupledDeep::ReferenceStep(const DeepParams& f, int i, BigFloat& x, BigFloat& y,
+                                const BigFloat& cx, const BigFloat& cy,
+                                ReferenceScratch& scratch) const {
+  BigFloat u = cx, v = cy;
+  ReferenceStepPair(f, i, x, y, u, v, cx, cy, scratch);
+}
+
+void CoupledDeep::ReferenceStepPair(const DeepParams& f, int, BigFloat& x, BigFloat& y, BigFloat& u,
+                                    BigFloat& v, const BigFloat&, const BigFloat&,
+                                    ReferenceScratch& s) const {
+  const double qx = f.modifier1, qy = f.modifier2;
+  mpfr_ptr a = s.a.get(), b = s.b.get(), c = s.c.get();
+  // z' = z² + w
+  mpfr_sqr(a, x.get(), MPFR_RNDN);
+  mpfr_sqr(b, y.get(), MPFR_RNDN);
+  mpfr_sub(a, a, b, MPFR_RNDN);
+  mpfr_mul(c, x.get(), y.get(), MPFR_RNDN);
+  mpfr_mul_2ui(c, c, 1, MPFR_RNDN);
+  mpfr_add(x.get(), a, u.get(), MPFR_RNDN);
+  mpfr_add(y.get(), c, v.get(), MPFR_RNDN);
+  // w' = w·q + z'
+  mpfr_mul_d(a, u.get(), qx, MPFR_RNDN);
+  mpfr_mul_d(b, v.get(), qy, MPFR_RNDN);
+  mpfr_sub(a, a, b, MPFR_RNDN);
+  mpfr_add(a, a, x.get(), MPFR_RNDN);
+  mpfr_mul_d(c, u.get(), qy, MPFR_RNDN);
+  mpfr_mul_d(b, v.get(), qx, MPFR_RNDN);
+  mpfr_add(c, c, b, MPFR_RNDN);
+  mpfr_add(c, c, y.get(), MPFR_RNDN);
+  mpfr_swap(u.get(), a);
+  mpfr_swap(v.get(), c);
+}
+
+bool CoupledDeep::Escapes(const DeepParams& f, double x, double y) const {
+  return Outside(x, y, f.bailout);
+}
+
+namespace {
+
+// Composed steps. Along the start run a pixel's step is, to first order in its offsets
+// v = (dz, dw), the complex 2 x 2 matrix
+//     A = [[2Z, 1], [2Z, 1 + q]],   remainder (dz², dz²)
+// (c is not in the step, so there is no term in dc). With |v| the Euclidean norm of the four
+// coordinates, the remainder is at most √2·|v|² and |A·v| at least σ·|v| (σ the smaller
+// singular value of A), so the remainder stays below tolerance·|A·v| while |v| < tolerance·σ/√2.
+// A step's radius is also at most a third of the larger coordinate of its point's (Z, W)
+// (no offset within it rebases there: its full values stay at least twice its offsets) and
+// keeps the square it spans about Z inside the bailout (0 where Z escapes), so no point a
+// pixel skips is one where it escapes or rebases. Steps x then y compose into
+//     A = Ay·Ax,   r = min(rx, ry / |Ax|)   (|Ax| the larger singular value)
+// and pairs of pairs into a binary tree over the start run from point 0: level l, entry j
+// the 2^l steps from point j·2^l. A pixel at point i tries the levels that start there
+// (i a multiple of 2^l), lowest first, takes the highest its offsets fit and that stays within
+// its iteration count, and lands 2^l points on, where it is tested as after every exact step.
+// The run from (0, 0) has A singular at every point: pixels that went on with their full
+// values take every step.
+struct Composed {
+  double a[8];  // (dz, dw) -> (a0·dz + a1·dw, a2·dz + a3·dw), a0 … a3 as (re, im) pairs
+  double r;     // while each coordinate of the offsets is below r (|v| < 2r)
+  double norm;  // |A|
+};
+
+struct Table {
+  // levels[l - 1]: the steps of 2^l iterations.
+  std::vector<std::vector<Composed>> levels;
+  mutable std::atomic<long long> skipped{0};
+
+  // The highest step from point i whose radius the offsets' largest coordinate fits
+  // (fits(r)), at most `remaining` iterations long, and its length; null when none.
+  template <class Fits>
+  const Composed* Find(int i, int remaining, Fits fits, int& length) const {
+    const Composed* best = nullptr;
+    for (size_t l = 1; l <= levels.size(); ++l) {
+      const unsigned q = static_cast<unsigned>(i) >> l;
+      if ((q << l) != static_cast<unsigned>(i) || q >= levels[l - 1].size() ||
+          (1 << l) > remaining)
+        break;
+      const Composed& s = levels[l - 1][q];
+      if (!fits(s.r)) break;
+      best = &s;
+      length = 1 << l;
+    }
+    return best;
+  }
+};
+
+// The larger and the smaller singular value of a complex 2 x 2 matrix (scaled first, so that
+// no square overflows).
+void Singular(const double a[8], double& larger, double& smaller) {
+  double s = 0;
+  for (int k = 0; k < 8; ++k) s = std::max(s, std::fabs(a[k]));
+  if (!(s > 0) || !std::isfinite(s)) {
+    larger = s;
+    smaller = 0;
+    return;
+  }
+  double m[8], f2 = 0;
+  for (int k = 0; k < 8; ++k) {
+    m[k] = a[k] / s;
+    f2 += m[k] * m[k];
+  }
+  // det = a0·a3 − a1·a2 (a0 at m[0], m[1], and so on)
+  const double dx = (m[0] * m[6] - m[1] * m[7]) - (m[2] * m[4] - m[3] * m[5]);
+  const double dy = (m[0] * m[7] + m[1] * m[6]) - (m[2] * m[5] + m[3] * m[4]);
+  const double det = std::hypot(dx, dy);
+  const double root = std::sqrt(std::max(0.0, (f2 - 2 * det) * (f2 + 2 * det)));
+  const double top = std::sqrt((f2 + root) / 2);
+  larger = s * top;
+  smaller = top > 0 ? s * (det / top) : 0;
+}
+
+// The complex product p·q of 2 x 2 matrices.
+void Product(const double p[8], const double q[8], double out[8]) {
+  const auto mul = [](const double* x, const double* y, double& re, double& im) {
+    re += x[0] * y[0] - x[1] * y[1];
+    im += x[0] * y[1] + x[1] * y[0];
+  };
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) {
+      double re = 0, im = 0;
+      mul(p + 4 * row, q + 2 * col, re, im);
+      mul(p + 4 * row + 2, q + 4 + 2 * col, re, im);
+      out[4 * row + 2 * col] = re;
+      out[4 * row + 2 * col + 1] = im;
+    }
+}
+
+// The table of the orbit's start run, from the orbit alone (its q and bailout are the plan's).
+std::shared_ptr<const Table> BuildTable(const ReferenceOrbit& orbit) {
+  const int steps = orbit.startLength - 1;  // from points 0 … startLength − 2
+  if (steps < 2) return nullptr;
+  const double qx = orbit.modifiers[0], qy = orbit.modifiers[1], bailout = orbit.bailout;
+  std::vector<Composed> singles(steps);
+  for (int k = 0; k < steps; ++k) {
+    const double X = orbit.re[k], Y = orbit.im[k], U = orbit.re2[k], V = orbit.im2[k];
+    Composed& s = singles[k];
+    const double a[8] = {2 * X, 2 * Y, 1, 0, 2 * X, 2 * Y, 1 + qx, qy};
+    std::copy(a, a + 8, s.a);
+    double smaller;
+    Singular(s.a, s.norm, smaller);
+    double r = kBlaTolerance * smaller / std::sqrt(2.0);
+    r = std::min(r, std::max(Larger(X, Y), Larger(U, V)) / 3);
+    if (!(r > 0) || Outside(X, Y, bailout)) r = 0;
+    for (int corner = 0; corner < 4 && r > 0; ++corner)
+      if (Outside(X + (corner & 1 ? r : -r), Y + (corner & 2 ? r : -r), bailout)) r = 0;
+    s.r = r;
+  }
+  auto table = std::make_shared<Table>();
+  const std::vector<Composed>* below = &singles;
+  while (below->size() >= 2) {
+    std::vector<Composed> level(below->size() / 2);
+    for (size_t j = 0; j < level.size(); ++j) {
+      const Composed &x = (*below)[2 * j], &y = (*below)[2 * j + 1];
+      Composed& z = level[j];
+      Product(y.a, x.a, z.a);
+      double smaller;
+      Singular(z.a, z.norm, smaller);
+      double r = x.norm > 0 ? std::min(x.r, y.r / x.norm) : x.r;
+      // A step whose coefficients overflowed is never taken.
+      bool finite = std::isfinite(r) && std::isfinite(z.norm);
+      for (double v : z.a) finite = finite && std::isfinite(v);
+      z.r = finite ? r : 0;
+    }
+    table->levels.push_back(std::move(level));
+    below = &table->levels.back();
+  }
+  // Each of the four coordinates below r/2 puts |v| below r.
+  for (auto& level : table->levels)
+    for (Composed& s : level) s.r *= 0.5;
+  return table;
+}
+
+// The orbit's table, built on first use and kept with it; null without steps.
+std::shared_ptr<const Table> OrbitTable(const ReferenceOrbit& orbit) {
+  if (orbit.re2.size() != orbit.re.size()) return nullptr;
+  std::lock_guard<std::mutex> lock(orbit.blaMutex);
+  if (!orbit.coupledBla) {
+    std::shared_ptr<const Table> table;
+    try {
+      table = BuildTable(orbit);
+    } catch (const std::bad_alloc&) {
+      // An iteration count beyond memory: the pixels take every step.
+    }
+    orbit.coupledBla = table ? table : std::make_shared<const Table>();
+  }
+  auto table = std::static_pointer_cast<const Table>(orbit.coupledBla);
+  return table->levels.empty() ? nullptr : table;
+}
+
+// The same, null when skipping is off.
+std::shared_ptr<const Table> TableFor(const DeepParams& f, const ReferenceOrbit& orbit) {
+  return f.deepBla == 0 ? nullptr : OrbitTable(orbit);
+}
+
+// (dz, dw) -> A·(dz, dw) of a composed step.
+inline void Apply(const Composed& s, double zx, double zy, double ux, double uy, double& nzx,
+                  double& nzy, double& nux, double& nuy) {
+  const double* a = s.a;
+  nzx = (a[0] * zx - a[1] * zy) + (a[2] * ux - a[3] * uy);
+  nzy = (a[0] * zy + a[1] * zx) + (a[2] * uy + a[3] * ux);
+  nux = (a[4] * zx - a[5] * zy) + (a[6] * ux - a[7] * uy);
+  nuy = (a[4] * zy + a[5] * zx) + (a[6] * uy + a[7] * ux);
+}
+
+}  // namespace
+
+namespace {
+
+// The reference orbit's start run as a pixel reads it, and the formula's constants.
+struct Frame {
+  const double* re;
+  const double* im;
+  const double* re2;
+  const double* im2;
+  int length;  // of the start run
+  double qx, qy, bailout;
+  bool rebasing;
+  const Table* table;  // null: every step taken
+};
+
+// Where a pixel's loop ended.
+enum class End { kEscaped, kNever, kStopped, kFull, kDoubles };
+
+// Wide offsets go on in doubles once one of them is this large (2^-900): the others then lose
+// at most what lies below double's range, some 2^-170 of it.
+constexpr int kDoublesFromLog2 = -900;
+
+// A pixel followed with its full values in doubles from iteration i: z' = z² + w,
+// w' = w·q + z', as the formula's own loop computes them.
+End FollowFull(const DeepParams& f, const Frame& fr, double zx, double zy, double ux, double uy,
+               int& i, int iterations) {
+  int check = kDeepStopCheckSteps;
+  for (; i < iterations; ++i) {
+    if (--check == 0) {
+      check = kDeepStopCheckSteps;
+      if (f.StopRequested()) return End::kStopped;
+    }
+    const double wx = (zx * zx - zy * zy) + ux;
+    const double wy = (zx * zy + zy * zx) + uy;
+    const double nux = (ux * fr.qx - uy * fr.qy) + wx;
+    const double nuy = (ux * fr.qy + uy * fr.qx) + wy;
+    zx = wx;
+    zy = wy;
+    ux = nux;
+    uy = nuy;
+    if (Outside(wx, wy, fr.bailout)) return End::kEscaped;
+  }
+  return End::kNever;
+}
+
+// A pixel followed as offsets (dz, dw) from the start run from iteration i (its point i),
+// until it escapes, its iterations are done, or it goes on with its full values (kFull: z and
+// w hold them). Where the table has a composed step its offsets fit it takes that one, and
+// counts the iterations it skipped into `skipped`.
+End FollowOffsets(const DeepParams& f, const Frame& fr, double& zx, double& zy, double& ux,
+                  double& uy, int& i, int iterations, long long& skipped) {
+  int check = kDeepStopCheckSteps;
+  for (; i < iterations; ++i) {
+    if (--check == 0) {
+      check = kDeepStopCheckSteps;
+      if (f.StopRequested()) return End::kStopped;
+    }
+    if (i + 1 >= fr.length) {
+      // The run has no next point (its reference escaped): go on with the full values.
+      zx += fr.re[i];
+      zy += fr.im[i];
+      ux += fr.re2[i];
+      uy += fr.im2[i];
+      return End::kFull;
+    }
+    // The point the pixel lands on: the next, or further on by a composed step.
+    int to = i + 1;
+    double nzx, nzy, nux, nuy;
+    const Composed* s = nullptr;
+    int length = 0;
+    if (fr.table != nullptr && (i & 1) == 0) {
+      const double m = std::max(Larger(zx, zy), Larger(ux, uy));
+      s = fr.table->Find(i, iterations - i, [m](double r) { return m < r; }, length);
+    }
+    if (s != nullptr) {
+      Apply(*s, zx, zy, ux, uy, nzx, nzy, nux, nuy);
+      to = i + length;
+      skipped += length - 1;
+    } else {
+      const double X = fr.re[i], Y = fr.im[i];
+      // dz' = (2Z + dz)·dz + dw, dw' = dw·q + dz'
+      const double ax = (X + X) + zx, ay = (Y + Y) + zy;
+      nzx = (ax * zx - ay * zy) + ux;
+      nzy = (ax * zy + ay * zx) + uy;
+      nux = (ux * fr.qx - uy * fr.qy) + nzx;
+      nuy = (ux * fr.qy + uy * fr.qx) + nzy;
+    }
+    const double wx = fr.re[to] + nzx, wy = fr.im[to] + nzy;
+    if (Outside(wx, wy, fr.bailout)) {
+      i = to - 1;
+      return End::kEscaped;
+    }
+    const double vx = fr.re2[to] + nux, vy = fr.im2[to] + nuy;
+    const double full = std::max(Larger(wx, wy), Larger(vx, vy));
+    const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
+    if (fr.rebasing && full < kRebaseRatio * offset) {
+      // About as near (0, 0) as the offsets are small: go on from it with the full values.
+      zx = wx;
+      zy = wy;
+      ux = vx;
+      uy = vy;
+      i = to;
+      return End::kFull;
+    }
+    zx = nzx;
+    zy = nzy;
+    ux = nux;
+    uy = nuy;
+    i = to - 1;
+  }
+  return End::kNever;
+}
+
+// Offsets below 2^-900 (a view below double's range) as doubles scaled by 2^scale, brought
+// back near 1 by whole powers of 2 as they grow or shrink: dz' = 2Z·dz + dz·dz + dw and
+// dw' = dw·q + dz' are linear in them but for dz·dz, which takes the factor 2^-scale (0 once
+// that leaves double's range, where it lies far below the last bit of 2Z·dz). A pixel's full
+// value there is its reference point's plus the offset brought back. Takes composed steps and
+// stops like FollowOffsets; at kDoubles, kFull and kEscaped (zx, zy, ux, uy) hold the offsets
+// or full values unscaled, and i the iteration.
+End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, const WideDouble& dcy,
+                 double& zx, double& zy, double& ux, double& uy, int& i, int iterations,
+                 long long& skipped) {
+  const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
+  if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2) {  // doubles hold them as they are
+    zx = ux = dcx.ToDouble();
+    zy = uy = dcy.ToDouble();
+    return End::kDoubles;
+  }
+  int64_t scale = -top;
+  const auto scaled = [&](const WideDouble& a) { return WideDouble{a.m, a.e + scale}.ToDouble(); };
+  zx = ux = scaled(dcx);
+  zy = uy = scaled(dcy);
+  double down = 0, handAt = 0;
+  const auto rescaled = [&] {
+    down = scale <= 1074 ? std::ldexp(1.0, static_cast<int>(-scale)) : 0.0;
+    handAt = scale + kDoublesFromLog2 < 1024
+                 ? std::ldexp(1.0, static_cast<int>(scale + kDoublesFromLog2))
+                 : HUGE_VAL;
+  };
+  rescaled();
+  const auto unscale = [&] {
+    for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, static_cast<int>(-scale));
+  };
+  int check = kDeepStopCheckSteps;
+  for (; i < iterations; ++i) {
+    if (--check == 0) {
+      check = kDeepStopCheckSteps;
+      if (f.StopRequested()) return End::kStopped;
+    }
+    if (i + 1 >= fr.length) {
+      // The run has no next point (its reference escaped): go on with the full values.
+      unscale();
+      zx += fr.re[i];
+      zy += fr.im[i];
+      ux += fr.re2[i];
+      uy += fr.im2[i];
+      return End::kFull;
+    }
+    int to = i + 1;
+    double nzx, nzy, nux, nuy;
+    const Composed* s = nullptr;
+    int length = 0;
+    if (fr.table != nullptr && (i & 1) == 0) {
+      // The offsets' largest coordinate unscaled against the radius (exact while that stays
+      // above double's subnormals, and far below a radius that does not where it does not),
+      // and the landing offsets kept well inside double's range at the scale.
+      const double m = std::max(Larger(zx, zy), Larger(ux, uy));
+      s = fr.table->Find(i, iterations - i, [m, down](double r) {
+        return r >= 0x1p-1000 && m * down < r;
+      }, length);
+      if (s != nullptr && !(m * s->norm < 0x1p900)) s = nullptr;
+    }
+    if (s != nullptr) {
+      // The composed step is linear: it applies to the scaled offsets as they are.
+      Apply(*s, zx, zy, ux, uy, nzx, nzy, nux, nuy);
+      to = i + length;
+      skipped += length - 1;
+    } else {
+      const double X = fr.re[i], Y = fr.im[i];
+      const double ax = (X + X) + zx * down, ay = (Y + Y) + zy * down;
+      nzx = (ax * zx - ay * zy) + ux;
+      nzy = (ax * zy + ay * zx) + uy;
+      nux = (ux * fr.qx - uy * fr.qy) + nzx;
+      nuy = (ux * fr.qy + uy * fr.qx) + nzy;
+    }
+    zx = nzx;
+    zy = nzy;
+    ux = nux;
+    uy = nuy;
+    i = to - 1;
+    const double WX = fr.re[to], WY = fr.im[to];
+    if (Outside(WX + nzx * down, WY + nzy * down, fr.bailout)) {
+      unscale();
+      return End::kEscaped;
+    }
+    const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
+    const double full = std::max(Larger(WX, WY), Larger(fr.re2[to], fr.im2[to]));
+    // The offsets are below 2^-900 here: only a full value below 2^-899 can be less than
+    // twice them.
+    if (fr.rebasing && full < 0x1p-899) {
+      const double s = static_cast<double>(scale);
+      double wx = fr.re[to], wy = fr.im[to], vx = fr.re2[to], vy = fr.im2[to];
+      const auto back = [&](double v) { return std::ldexp(v, static_cast<int>(-scale)); };
+      wx += back(nzx);
+      wy += back(nzy);
+      vx += back(nux);
+      vy += back(nuy);
+      const double w = std::max(Larger(wx, wy), Larger(vx, vy));
+      if (std::ldexp(w, static_cast<int>(std::min(s, 2000.0))) < kRebaseRatio * offset) {
+        zx = wx;
+        zy = wy;
+        ux = vx;
+        uy = vy;
+        ++i;
+        return End::kFull;
+      }
+    }
+    if (offset >= handAt) {
+      unscale();
+      ++i;
+      return End::kDoubles;
+    }
+    if (offset > 0x1p100 || (offset < 0x1p-100 && offset > 0)) {
+      const int by = offset > 0x1p100 ? -100 : 100;
+      for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, by);
+      scale += by;
+      rescaled();
+    }
+  }
+  return End::kNever;
+}
+
+// The pixels' colour indices from their offsets (dc[k], as double or WideDouble): Start gives
+// a pixel's first stretch (its offsets from the start run in doubles, or scaled ones below
+// double's range), then it goes on as offsets in doubles and with its full values.
+template <class Number, class Start>
+void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dcx,
+              const Number* dcy, int n, int* out, Start start) {
+  const std::shared_ptr<const Table> table = TableFor(f, orbit);
+  const Frame fr{orbit.re.data(), orbit.im.data(), orbit.re2.data(), orbit.im2.data(),
+                 orbit.startLength, f.modifier1, f.modifier2, f.bailout,
+                 !f.options.disableRebasing, table.get()};
+  const int never = f.colourCount - 1;
+  long long rebased = 0, skipped = 0;
+  for (int k = 0; k < n; ++k) {
+    double zx, zy, ux, uy;
+    int i = 0;
+    End end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped);
+    if (end == End::kDoubles)
+      end = FollowOffsets(f, fr, zx, zy, ux, uy, i, f.iterations, skipped);
+    if (end == End::kFull) {
+      ++rebased;
+      end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations);
+    }
+    if (end == End::kStopped) return;  // a stopped computation is thrown away
+    out[k] = end == End::kEscaped ? static_cast<int>(i * f.colourScale) : never;
+  }
+  rebasedCount.fetch_add(rebased, std::memory_order_relaxed);
+  if (table) table->skipped.fetch_add(skipped, std::memory_order_relaxed);
+  pixelCount.fetch_add(n, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void CoupledDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
+                                  const double* dcx, const double* dcy, int n, int* out) const {
+  Evaluate(f, orbit, dcx, dcy, n, out,
+           [](const Frame&, double x, double y, double& zx, double& zy, double& ux, double& uy,
+              int&, long long&) {
+             zx = ux = x;
+             zy = uy = y;
+             return End::kDoubles;
+           });
+}
+
+void CoupledDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
+                                      const WideDouble* dcx, const WideDouble* dcy, int n,
+                                      int* out) const {
+  Evaluate(f, orbit, dcx, dcy, n, out,
+           [&](const Frame& fr, const WideDouble& x, const WideDouble& y, double& zx,
+               double& zy, double& ux, double& uy, int& i, long long& skipped) {
+             return FollowScaled(f, fr, x, y, zx, zy, ux, uy, i, f.iterations, skipped);
+           });
+}
+
+double CoupledDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }
+
+const DeepFormula* CoupledDeepOf(const DeepParams& f) { return CoupledDeepByNumber(f.formula); }
+
+const CoupledDeep* CoupledDeepByNumber(int number) {
+  return number == 7 ? &kFormula7 : nullptr;
+}
+
+const std::vector<int>& CoupledNumbers() {
+  static const std::vector<int> numbers(std::begin(kNumbers), std::end(kNumbers));
+  return numbers;
+}
+
+
+Counts CountsSoFar() {
+  return {rebasedCount.load(), pixelCount.load()};
+}
+
+long long Skipped(const ReferenceOrbit& orbit) {
+  std::lock_guard<std::mutex> lock(orbit.blaMutex);
+  const auto table = std::static_pointer_cast<const Table>(orbit.coupledBla);
+  return table ? table->skipped.load() : 0;
+}
+
+bool ComposedStepOf(const ReferenceOrbit& orbit, int point, int level, ComposedStep& out) {
+  const auto table = OrbitTable(orbit);
+  if (!table || level < 1 || level > static_cast<int>(table->levels.size()) || point < 0 ||
+      (point >> level << level) != point)
+    return false;
+  const std::vector<Composed>& steps = table->levels[level - 1];
+  if (static_cast<size_t>(point >> level) >= steps.size()) return false;
+  const Composed& s = steps[point >> level];
+  std::copy(s.a, s.a + 8, out.a);
+  out.radius = s.r;
+  return s.r > 0;
+}
+
+}  // namespace deep_coupled

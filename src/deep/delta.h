@@ -1,0 +1,160 @@
+// The offset arithmetic of deep pictures, written once over an operations type O:
+//   O::V                 the number type of the offsets (double here; a vector of doubles in
+//                        the vector loops; a wider type where doubles run out)
+//   O::Set(double)       a double as a V
+//   O::Add, O::Sub, O::Mul
+//   O::Less(a, b)        a < b (false for NaN); O::NotLess(a, b) is its negation
+// A formula's step is a struct with
+//   template <class O> struct Params { ... };                  its constants as O::V
+//   template <class O> static Params<O> MakeParams(const DeepParams&);
+//   template <class O> static void Apply(X, Y, zx, zy, dcx, dcy, params, nzx, nzy);
+//                                       z' = F(Z + z, C + dc) - F(Z, C)
+//   template <class O> static bool Escapes(wx, wy, bailout);   the formula's escape test
+// Since every path performs the same operations in the same order (and nothing is fused),
+// the scalar loop and the vector loops give the same indices bit for bit.
+#pragma once
+
+#include <atomic>
+#include <cmath>
+
+#include "deep/bla.h"
+#include "deep/params.h"
+#include "deep/reference_orbit.h"
+#include "numbers/dual.h"
+#include "numbers/wide_double.h"
+
+// A pixel rebases where |Z + z| < 2·|z| (its squares compared, the factor 4 exact): the new
+// offset Z + z is then about as small as the old one, so it loses nothing, and pixels near
+// a minibrot, whose orbits pass close to 0 with the reference once a period, restart at the
+// root of the table of composed steps (deep/bla.h) instead of at a point few of its
+// long steps start from.
+constexpr double kRebaseRatio2 = 4.0;
+
+struct DoubleOps {
+  using V = double;
+  static V Set(double a) { return a; }
+  static V Add(V a, V b) { return a + b; }
+  static V Sub(V a, V b) { return a - b; }
+  static V Mul(V a, V b) { return a * b; }
+  static bool Less(V a, V b) { return a < b; }
+  static bool NotLess(V a, V b) { return !(a < b); }
+};
+
+// The offsets of views below double's range (numbers/wide_double.h).
+struct WideOps {
+  using V = WideDouble;
+  static V Set(double a) { return WideDouble::Of(a); }
+  static V Add(const V& a, const V& b) { return a + b; }
+  static V Sub(const V& a, const V& b) { return a - b; }
+  static V Mul(const V& a, const V& b) { return a * b; }
+  static bool Less(const V& a, const V& b) { return a < b; }
+  static bool NotLess(const V& a, const V& b) { return !(a < b); }
+};
+
+// Dual numbers (numbers/dual.h): a step over them gives its derivatives by N variables, for
+// example by zx, zy, dcx and dcy its linearisation about the reference point.
+template <int N>
+struct DualOps {
+  using V = Dual<N>;
+  static V Set(double a) { return V::Constant(a); }
+  static V Add(const V& a, const V& b) { return a + b; }
+  static V Sub(const V& a, const V& b) { return a - b; }
+  static V Mul(const V& a, const V& b) { return a * b; }
+  static bool Less(const V& a, const V& b) { return a < b; }
+  static bool NotLess(const V& a, const V& b) { return !(a < b); }
+};
+
+// The sign tests and |v| of the offsets' number types, for steps that fold by an absolute value.
+inline bool NonNegative(double v) { return v >= 0; }
+inline bool NonNegative(const WideDouble& v) { return v.m >= 0; }
+inline bool Negative(double v) { return v < 0; }
+inline bool Negative(const WideDouble& v) { return v.m < 0; }
+inline double Magnitude(double v) { return std::fabs(v); }
+inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v.m), v.e}; }
+
+// One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
+// or -1 when it does not within `iterations`. With a table of linearised steps
+// (deep/bla.h) the pixel skips the stretches where its offset stays small; `skipped`
+// then counts the iterations it skipped. A non-zero `stop`, looked at every kDeepStopCheckSteps
+// steps, gives the pixel up (-1).
+template <class O, class Step>
+int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
+                      typename O::V dcx, typename O::V dcy, int iterations, double bailout,
+                      const BlaTable* bla = nullptr, long long* skipped = nullptr,
+                      const std::atomic<int>* stop = nullptr) {
+  using V = typename O::V;
+  const double* re = orbit.re.data();
+  const double* im = orbit.im.data();
+  const V bail = O::Set(bailout);
+  int idx = 0, end = orbit.startLength;
+  V zx = O::Set(0.0), zy = O::Set(0.0);
+  // |v| < r in each coordinate, without squares (which leave double's range first).
+  auto within = [](const V& vx, const V& vy, const V& r) {
+    const V low = O::Sub(O::Set(0.0), r);
+    return O::Less(vx, r) & O::Less(low, vx) & O::Less(vy, r) & O::Less(low, vy);
+  };
+  if (bla != nullptr && !within(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax))) bla = nullptr;
+  long long skips = 0;
+  int check = kDeepStopCheckSteps;
+  for (int i = 0; i < iterations;) {
+    if (--check == 0) {
+      check = kDeepStopCheckSteps;
+      if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) break;
+    }
+    if (idx + 1 >= end) {
+      // The run has no next point (its reference escaped): go on from the rebase run's
+      // start, 0, with the pixel's own value.
+      zx = O::Add(O::Set(re[idx]), zx);
+      zy = O::Add(O::Set(im[idx]), zy);
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    }
+    V nzx, nzy, wx, wy;
+    int length = 1;
+    const BlaStep* s = nullptr;
+    if (bla != nullptr)
+      s = bla->Find(idx, iterations - i, [&](double r) { return within(zx, zy, O::Set(r)); },
+                    length);
+    if (s != nullptr) {
+      nzx = O::Add(O::Add(O::Mul(O::Set(s->a[0]), zx), O::Mul(O::Set(s->a[1]), zy)),
+                   O::Add(O::Mul(O::Set(s->b[0]), dcx), O::Mul(O::Set(s->b[1]), dcy)));
+      nzy = O::Add(O::Add(O::Mul(O::Set(s->a[2]), zx), O::Mul(O::Set(s->a[3]), zy)),
+                   O::Add(O::Mul(O::Set(s->b[2]), dcx), O::Mul(O::Set(s->b[3]), dcy)));
+      wx = O::Add(O::Set(s->landX), nzx);
+      wy = O::Add(O::Set(s->landY), nzy);
+      skips += length - 1;
+    } else {
+      Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), zx, zy, dcx, dcy, p, nzx, nzy);
+      wx = O::Add(O::Set(re[idx + 1]), nzx);
+      wy = O::Add(O::Set(im[idx + 1]), nzy);
+    }
+    idx += length;
+    i += length;
+    if (Step::template Escapes<O>(wx, wy, bail)) {
+      if (skipped != nullptr) *skipped += skips;
+      return i - 1;
+    }
+    // Rebase when the pixel is less than twice as far from 0 as from the reference. Where a
+    // coordinate of w is more than 8 times each of the offset's, the squares cannot say so
+    // (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as rounded), and they are
+    // left out: deep offsets square to numbers below double's normal range, whose products
+    // cost the processor a hundred times a normal one.
+    const V nx8 = O::Mul(O::Set(8.0), nzx), ny8 = O::Mul(O::Set(8.0), nzy);
+    const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
+    const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
+    const bool far = within(nx8, ny8, ax) || within(nx8, ny8, ay);
+    if (!far && O::Less(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)),
+                        O::Mul(O::Set(kRebaseRatio2),
+                               O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy))))) {
+      zx = wx;
+      zy = wy;
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    } else {
+      zx = nzx;
+      zy = nzy;
+    }
+  }
+  if (skipped != nullptr) *skipped += skips;
+  return -1;
+}

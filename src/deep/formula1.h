@@ -1,0 +1,48 @@
+// Formula 1's step as an offset from its reference orbit. The formula is
+//   X = M1·x² + cx − M1·y²,  Y = M2·x·y + cy,  from z0 = (M3, M4), escaping when X² + Y² is
+//   not below the bailout (a NaN escapes);
+// with the pixel at (x + zx, y + zy) and c + dc its offset step is
+//   zx' = M1·((2x + zx)·zx − (2y + zy)·zy) + dcx
+//   zy' = M2·((x + zx)·zy + y·zx) + dcy
+// in which no two large terms cancel, so the offset keeps its relative precision at any depth.
+#pragma once
+
+#include "deep/delta.h"
+#include "deep/params.h"
+
+struct Formula1Offset {
+  template <class O>
+  struct Params {
+    typename O::V m1, m2;
+  };
+
+  template <class O>
+  static Params<O> MakeParams(const DeepParams& f) {
+    return Params<O>{O::Set(f.modifier1), O::Set(f.modifier2)};
+  }
+
+  template <class O>
+  static void Apply(const typename O::V& X, const typename O::V& Y, const typename O::V& zx,
+                    const typename O::V& zy, const typename O::V& dcx, const typename O::V& dcy,
+                    const Params<O>& p, typename O::V& nzx, typename O::V& nzy) {
+    const auto tx = O::Add(O::Add(X, X), zx);
+    const auto ty = O::Add(O::Add(Y, Y), zy);
+    nzx = O::Add(O::Mul(p.m1, O::Sub(O::Mul(tx, zx), O::Mul(ty, zy))), dcx);
+    nzy = O::Add(O::Mul(p.m2, O::Add(O::Mul(O::Add(X, zx), zy), O::Mul(Y, zx))), dcy);
+  }
+
+  template <class O>
+  static auto Escapes(const typename O::V& wx, const typename O::V& wy,
+                      const typename O::V& bailout) {
+    return O::NotLess(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)), bailout);
+  }
+};
+
+// The vector loops, each built for its instruction set and called only after a check of the
+// processor; false when none applies.
+bool Formula1OffsetsVector(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
+                           const double* dcy, int n, int* out);
+void Formula1OffsetsAvx512(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
+                           const double* dcy, int n, int* out);
+void Formula1OffsetsAvx2(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
+                         const double* dcy, int n, int* out);

@@ -1,0 +1,699 @@
+// Which formulas zoom below double's precision, and the deep paths of the quadratic family
+// (deep/formulas.h).
+//
+// A formula can go deep when its step, start point and escape test can be followed as an
+// offset from one reference orbit, exactly: the step polynomial in the orbit and c (abs folds
+// through the signs of the reference and the pixel), the start point shared by all pixels or
+// the pixel itself. The test may be anything of the full value, the iteration and draws that
+// are the same for every pixel. A step the same at every iteration rebases on the shared
+// rebase run; a step that changes with the iteration (draws, i, parity, a shift) restarts a
+// pixel on a run that starts at the pixel's own iteration (deep/stepwise.h).
+//
+// Skipping iterations by linearised steps (deep/bla.h): every deep formula below skips
+// but 111 and 120 (those whose step changes with the iteration by a table on each run their
+// pixels follow, deep/stepwise_bla.cpp). A step's radius keeps every point it passes
+// over short of the formula's test, bounded over the square about the reference point,
+// whatever the test (x² − y², x² / y² and x + y too, which the reference itself goes on
+// past). That bound cannot be had for
+//   111  its test i·M1·(X² + Y²) grows with the pixel's own iteration, which after a rebase
+//        is not the reference's, and the table kept with an orbit also serves pictures of
+//        more iterations than it was made for: no radius fixed when it is made holds for all
+//   120  its test takes four draws at the pixel's iteration and divides by draws times the
+//        point: over the draws' range the divisions pass 0 anywhere, so no square is safe
+// and their pixels take every step. 7, whose offsets are of two points, skips by a table of
+// its own (complex 2 x 2 matrices, deep/coupled.cpp).
+//
+//   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (deep/formula1.cpp)
+//   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel
+//   3    deep: the same step, test x² − y²
+//   4    deep: the same step, test x² / y²
+//   5    no: |x|^M2 with any real M2, and (i + M3) changes the step every iteration
+//   6    no: exp, cos, sin
+//   7    deep: z² + w with a second point w' = w·q + z' from the pixel, both kept in the
+//        reference orbit and followed as offsets; the run from (0, 0) stays there, so pixels
+//        rebase onto it with their full values (deep/coupled.h)
+//   8    no: division by |z|²
+//   9    no: division, and a fold at M4 that jumps (M3 − |t|)
+//   10   no: division
+//   11   no (not done): |x| + M1 − y, x is piecewise linear and could follow an offset, but
+//        its pixels part by a bounded factor a step and escape within a few steps, so no
+//        view below double's precision shows anything to zoom for (or to test it by)
+//   12   no: division
+//   13   no: division
+//   14   no: a branch on x ≥ M4 that jumps by 2·M3·q
+//   15   no: the same kind of jump on a line
+//   16   no: the branch x > M1 jumps unless M3 = M4 = 0
+//   17   no: sin and a complex power
+//   18   no: cos and a complex power
+//   19   no: tan and a complex power
+//   20   no: division
+//   21   no: division, exp, colour from an orbit sum
+//   22   no: exp
+//   23   no: integer parity of x / y, a division
+//   24   no: sin, division
+//   25   no: complex powers, division
+//   100  deep: x² + cx − y² and (2 ±R2 M3)·x·y + cy with shifts of the iteration's draws,
+//        which are the same for every pixel (deep/stepwise.cpp: the step changes
+//        with the iteration, so pixels restart on runs from 0 at their own iteration)
+//   101  no: |x|^p with a drawn p
+//   102  no: as 101
+//   103  no: as 101
+//   104  deep: as 100, test X² − Y²
+//   105  deep: as 100 followed before its folds, |x|·|y| through the signs (as 115)
+//   106  deep: M1·x² + cx − M1·y², M2·x·y + cy from 0, test X² − Y²
+//   107  deep: i·M1·x² + cx − M1·i·y², M2·x·y + cy (as 100)
+//   108  deep: x² + cx − y², M3·x·y + cy from (M1, M2)
+//   109  no: cos, sin
+//   110  no: sin, cos
+//   111  deep: M2·x² + cx − M2·y², M3·x·y + cy, test i·M1·X² + i·M1·Y²
+//   112  deep: √(M1·x²) + cx − √(M2·y²) is √M1·|x| − √M2·|y| (an abs fold), M3·x·y + cy
+//   113  no: tan
+//   114  deep: M1·x² + cx − M2·y², M3·x·y + cy, test X² / Y²
+//   115  deep: −|M1·x² + cx − M2·y²|, |M3·x·y + cy|, followed before its folds: with
+//        (A, B) the unfolded point, A' = M1·A² + cx − M2·B², B' = −M3·|A|·|B| + cy
+//   116  no: a complex power with a real exponent
+//   117  no: as 101
+//   118  no: Newton's method, a division
+//   119  deep: drawn k on |x| − |y| through the signs, (M4 + 2)·x·y + cy, drawn shifts
+//        (as 100)
+//   120  deep: M3·(x² − y²) + cx, M4·x·y + cy; the draws are all in the test, taken by the
+//        pixel at its own iteration
+//   121  deep: M1·x² − M1·y² folded at even iterations through the sign of the
+//        reference's unfolded value, M2·x·y + cy (as 100)
+//   122  no: sin, tan
+//   123  no: a complex power, draws
+//   124  no: division
+//   125  no: complex powers, division
+//   126  no: a complex power
+//   127  no: log
+//   128  deep: M3·(x² − y²) + cx, M4·x·y + cy, the grown shift cancels (as 100)
+//   129  deep: M1·x² + cx + M2·y², M3·x² + cy − M4·y², test X + Y
+//   130  no: division
+//   131  deep: x² − y² + cx, 2·x·y + cy from the pixel, the text's shift cancels (as 100)
+//   132  no: integer parity of X·Y jumps
+//   133  no: integer parity of X / Y
+//   134  no: c is scaled every iteration (M3^i·cx), a pixel's own iteration again
+//   135  no: a real power
+//   136  no: cos, sin
+//   137  no: a complex power
+//   138  no: division
+//   200  deep: x² − y² − 0.7 and (M3 ±R2 M2)·x·y + 0.27015 from the pixel, with shifts of
+//        the iteration's draws, the same for every pixel; c is not in the step, so the runs
+//        from 0 at a pixel's own iteration are the same for every view (as 100)
+//   201  no: as 101
+//   202  no: as 101
+//   203  no: as 101
+//   204  no: a real power, draws
+//   205  no: a real power
+//   300  no: branches that jump by 2·M2
+//   400  no: division
+//   401  no: division
+//   402  no: a ray-marched bulb in single precision, trig
+//   403  no: box folds that jump, division
+//   404  no: as 403
+//   999  no: as 138
+#include "deep/formulas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "deep/bla.h"
+#include "deep/coupled.h"
+#include "deep/delta.h"
+#include "deep/stepwise.h"
+#include "deep/wide.h"
+#include "deep/params.h"
+#include "deep/plane_view.h"
+#include "deep/reference_orbit.h"
+
+namespace deep_family {
+namespace {
+
+// A point this large squares to about 1e200 and still fits doubles; no pixel near it is still
+// inside by any of the family's tests.
+constexpr double kEnormous = 1e100;
+
+void Quadratic(Terms& x, Terms& y, double xx, double yy, double xy) {
+  x.xx = xx;
+  x.yy = yy;
+  x.c = 1;
+  y.xy = xy;
+  y.c = 1;
+}
+
+void JuliaTerms(const DeepParams& f, Terms& x, Terms& y) {
+  x.xx = 1;
+  x.yy = -1;
+  x.k1 = -0.7;
+  x.k2 = f.modifier1;
+  y.xy = f.modifier2;
+  y.k1 = 0.27015;
+  y.k2 = f.modifier1;
+}
+
+const Row kRows[] = {
+    {2, Start::kPoint, Fold::kNone, Fold::kNone, Test::kAtLeast, Value::kSumSq, JuliaTerms},
+    {3, Start::kPoint, Fold::kNone, Fold::kNone, Test::kAtLeast, Value::kDiffSq, JuliaTerms},
+    {4, Start::kPoint, Fold::kNone, Fold::kNone, Test::kAtLeast, Value::kRatioSq, JuliaTerms},
+    {106, Start::kZero, Fold::kNone, Fold::kNone, Test::kNotBelow, Value::kDiffSq,
+     [](const DeepParams& f, Terms& x, Terms& y) {
+       Quadratic(x, y, f.modifier1, -f.modifier1, f.modifier2);
+     }},
+    {108, Start::kModifiers12, Fold::kNone, Fold::kNone, Test::kNotBelow, Value::kSumSq,
+     [](const DeepParams& f, Terms& x, Terms& y) { Quadratic(x, y, 1, -1, f.modifier3); }},
+    {111, Start::kZero, Fold::kNone, Fold::kNone, Test::kNotBelow, Value::kIndexedSumSq,
+     [](const DeepParams& f, Terms& x, Terms& y) {
+       Quadratic(x, y, f.modifier2, -f.modifier2, f.modifier3);
+     }},
+    {112, Start::kZero, Fold::kNone, Fold::kNone, Test::kNotBelow, Value::kSumSq,
+     [](const DeepParams& f, Terms& x, Terms& y) {
+       x.ra = f.modifier1;
+       x.rac = 1;
+       x.rb = f.modifier2;
+       x.rbc = -1;
+       x.c = 1;
+       y.xy = f.modifier3;
+       y.c = 1;
+     }},
+    {114, Start::kZero, Fold::kNone, Fold::kNone, Test::kNotBelow, Value::kRatioSq,
+     [](const DeepParams& f, Terms& x, Terms& y) {
+       Quadratic(x, y, f.modifier1, -f.modifier2, f.modifier3);
+     }},
+    {115, Start::kZero, Fold::kAbs, Fold::kAbs, Test::kNotBelow, Value::kSumSq,
+     [](const DeepParams& f, Terms& x, Terms& y) {
+       x.xx = f.modifier1;
+       x.yy = -f.modifier2;
+       x.c = 1;
+       y.ab = -f.modifier3;
+       y.c = 1;
+     }},
+    {120, Start::kZero, Fold::kNone, Fold::kNone, Test::kNotBelow, Value::kDrawnRatios,
+     [](const DeepParams& f, Terms& x, Terms& y) {
+       Quadratic(x, y, f.modifier3, -f.modifier3, f.modifier4);
+     }},
+    {129, Start::kZero, Fold::kNone, Fold::kNone, Test::kNotBelow, Value::kSum,
+     [](const DeepParams& f, Terms& x, Terms& y) {
+       x.xx = f.modifier1;
+       x.yy = f.modifier2;
+       x.c = 1;
+       y.xx = f.modifier3;
+       y.yy = -f.modifier4;
+       y.c = 1;
+     }},
+};
+
+// acc += coefficient · t (t is clobbered).
+void AddScaled(mpfr_ptr acc, mpfr_ptr t, double coefficient) {
+  mpfr_mul_d(t, t, coefficient, MPFR_RNDN);
+  mpfr_add(acc, acc, t, MPFR_RNDN);
+}
+
+// acc = the coordinate's terms at (x, y), using t as scratch.
+void Coordinate(const Terms& k, Fold foldX, Fold foldY, mpfr_srcptr x, mpfr_srcptr y,
+                mpfr_srcptr c, mpfr_ptr acc, mpfr_ptr t) {
+  mpfr_set_zero(acc, 1);
+  if (k.xx != 0) {
+    mpfr_sqr(t, x, MPFR_RNDN);
+    AddScaled(acc, t, k.xx);
+  }
+  if (k.xy != 0) {
+    mpfr_mul(t, x, y, MPFR_RNDN);
+    AddScaled(acc, t, k.xy);
+  }
+  if (k.yy != 0) {
+    mpfr_sqr(t, y, MPFR_RNDN);
+    AddScaled(acc, t, k.yy);
+  }
+  if (k.ab != 0) {
+    mpfr_mul(t, x, y, MPFR_RNDN);
+    if (foldX == Fold::kAbs && foldY == Fold::kAbs) mpfr_abs(t, t, MPFR_RNDN);
+    else if (foldX == Fold::kAbs && mpfr_sgn(x) < 0) mpfr_neg(t, t, MPFR_RNDN);
+    else if (foldY == Fold::kAbs && mpfr_sgn(y) < 0) mpfr_neg(t, t, MPFR_RNDN);
+    AddScaled(acc, t, k.ab);
+  }
+  if (k.rac != 0) {
+    mpfr_sqr(t, x, MPFR_RNDN);
+    mpfr_mul_d(t, t, k.ra, MPFR_RNDN);
+    mpfr_sqrt(t, t, MPFR_RNDN);
+    AddScaled(acc, t, k.rac);
+  }
+  if (k.rbc != 0) {
+    mpfr_sqr(t, y, MPFR_RNDN);
+    mpfr_mul_d(t, t, k.rb, MPFR_RNDN);
+    mpfr_sqrt(t, t, MPFR_RNDN);
+    AddScaled(acc, t, k.rbc);
+  }
+  if (k.a != 0) {
+    if (foldX == Fold::kAbs) mpfr_abs(t, x, MPFR_RNDN);
+    else mpfr_set(t, x, MPFR_RNDN);
+    AddScaled(acc, t, k.a);
+  }
+  if (k.b != 0) {
+    if (foldY == Fold::kAbs) mpfr_abs(t, y, MPFR_RNDN);
+    else mpfr_set(t, y, MPFR_RNDN);
+    AddScaled(acc, t, k.b);
+  }
+  if (k.x != 0) {
+    mpfr_set(t, x, MPFR_RNDN);
+    AddScaled(acc, t, k.x);
+  }
+  if (k.y != 0) {
+    mpfr_set(t, y, MPFR_RNDN);
+    AddScaled(acc, t, k.y);
+  }
+  if (k.c != 0) {
+    mpfr_set(t, c, MPFR_RNDN);
+    AddScaled(acc, t, k.c);
+  }
+  if (k.k1 != 0) mpfr_add_d(acc, acc, k.k1, MPFR_RNDN);
+  if (k.k2 != 0) mpfr_add_d(acc, acc, k.k2, MPFR_RNDN);
+}
+
+// The value of the offsets' number types as a double.
+inline double AsDouble(double v) { return v; }
+inline double AsDouble(const WideDouble& v) { return v.ToDouble(); }
+
+// |X + z| − |X| by the signs of X and X + z: exact where both keep their sign, and where the
+// sign changes both are smaller than z.
+template <class O>
+typename O::V AbsOffset(const typename O::V& X, const typename O::V& z) {
+  const typename O::V w = O::Add(X, z);
+  if (NonNegative(X)) return NonNegative(w) ? z : -O::Add(O::Add(X, X), z);
+  return Negative(w) ? -z : O::Add(O::Add(X, X), z);
+}
+
+// The offset step z' = F(Z + z, C + dc) − F(Z, C) of a family member over an operations type
+// (deep/delta.h): doubles down to about 1e-300, WideDouble and scaled doubles below.
+struct FamilyOffset {
+  // One coordinate's coefficients as numbers of O; which of them are there is told by the
+  // Terms themselves.
+  template <class O>
+  struct Coefficients {
+    using V = typename O::V;
+    V xx, xy, yy, ab, a, b, x, y, c, rac, rbc;
+    V sa, sb;  // √ra, √rb
+    Coefficients(const Terms& k) {
+      xx = O::Set(k.xx), xy = O::Set(k.xy), yy = O::Set(k.yy), ab = O::Set(k.ab);
+      a = O::Set(k.a), b = O::Set(k.b), x = O::Set(k.x), y = O::Set(k.y), c = O::Set(k.c);
+      rac = O::Set(k.rac), rbc = O::Set(k.rbc);
+      sa = O::Set(std::sqrt(k.ra)), sb = O::Set(std::sqrt(k.rb));
+    }
+  };
+
+  template <class O>
+  struct Params {
+    Terms tx, ty;
+    Fold foldX = Fold::kNone, foldY = Fold::kNone;
+    Coefficients<O> kx, ky;
+    // The differences the step's terms need.
+    bool squareX, squareY, product, absProduct, rootX, rootY;
+    // Whether x or y changes its formula where it changes sign (a fold or a root term).
+    bool kinkX, kinkY;
+    Params(const Row& row, const DeepParams& f) : Params(Make(row, f), row) {}
+
+   private:
+    Params(std::pair<Terms, Terms> t, const Row& row)
+        : tx(t.first), ty(t.second), foldX(row.foldX), foldY(row.foldY), kx(tx), ky(ty) {
+      squareX = tx.xx != 0 || ty.xx != 0;
+      squareY = tx.yy != 0 || ty.yy != 0;
+      product = tx.xy != 0 || ty.xy != 0;
+      absProduct = tx.ab != 0 || ty.ab != 0;
+      rootX = tx.rac != 0 || ty.rac != 0;
+      rootY = tx.rbc != 0 || ty.rbc != 0;
+      kinkX = foldX == Fold::kAbs || rootX;
+      kinkY = foldY == Fold::kAbs || rootY;
+    }
+    static std::pair<Terms, Terms> Make(const Row& row, const DeepParams& f) {
+      std::pair<Terms, Terms> t;
+      row.terms(f, t.first, t.second);
+      return t;
+    }
+  };
+
+  template <class O>
+  static typename O::V Combine(const Terms& k, const Coefficients<O>& c,
+                               const typename O::V& dxx, const typename O::V& dxy,
+                               const typename O::V& dyy, const typename O::V& dab,
+                               const typename O::V& da, const typename O::V& db,
+                               const typename O::V& zx, const typename O::V& zy,
+                               const typename O::V& dc, const typename O::V& drx,
+                               const typename O::V& dry) {
+    typename O::V v = O::Set(0.0);
+    if (k.xx != 0) v = O::Add(v, O::Mul(c.xx, dxx));
+    if (k.xy != 0) v = O::Add(v, O::Mul(c.xy, dxy));
+    if (k.yy != 0) v = O::Add(v, O::Mul(c.yy, dyy));
+    if (k.ab != 0) v = O::Add(v, O::Mul(c.ab, dab));
+    if (k.rac != 0) v = O::Add(v, O::Mul(c.rac, O::Mul(c.sa, drx)));
+    if (k.rbc != 0) v = O::Add(v, O::Mul(c.rbc, O::Mul(c.sb, dry)));
+    if (k.a != 0) v = O::Add(v, O::Mul(c.a, da));
+    if (k.b != 0) v = O::Add(v, O::Mul(c.b, db));
+    if (k.x != 0) v = O::Add(v, O::Mul(c.x, zx));
+    if (k.y != 0) v = O::Add(v, O::Mul(c.y, zy));
+    if (k.c != 0) v = O::Add(v, O::Mul(c.c, dc));
+    return v;
+  }
+
+  // z' = F(Z + z, C + dc) − F(Z, C), with the differences
+  //   x² → (2X + zx)·zx,  x·y → (X + zx)·zy + Y·zx,  |x| → AbsOffset
+  // so that no two large terms cancel.
+  template <class O>
+  static void Apply(const typename O::V& X, const typename O::V& Y, const typename O::V& zx,
+                    const typename O::V& zy, const typename O::V& dcx,
+                    const typename O::V& dcy, const Params<O>& p, typename O::V& nzx,
+                    typename O::V& nzy) {
+    using V = typename O::V;
+    const V zero = O::Set(0.0);
+    const V dxx = p.squareX ? O::Mul(O::Add(O::Add(X, X), zx), zx) : zero;
+    const V dyy = p.squareY ? O::Mul(O::Add(O::Add(Y, Y), zy), zy) : zero;
+    const V dxy = p.product ? O::Add(O::Mul(O::Add(X, zx), zy), O::Mul(Y, zx)) : zero;
+    const bool absX = p.foldX == Fold::kAbs, absY = p.foldY == Fold::kAbs;
+    // The root terms are |x| and |y| scaled, whatever the folds.
+    const V drx = absX || p.rootX ? AbsOffset<O>(X, zx) : zero;
+    const V dry = absY || p.rootY ? AbsOffset<O>(Y, zy) : zero;
+    const V da = absX ? drx : zx;
+    const V db = absY ? dry : zy;
+    V dab = zero;
+    if (p.absProduct) {
+      const V A = absX ? Magnitude(X) : X;
+      const V B = absY ? Magnitude(Y) : Y;
+      dab = O::Add(O::Mul(O::Add(A, da), db), O::Mul(B, da));
+    }
+    nzx = Combine<O>(p.tx, p.kx, dxx, dxy, dyy, dab, da, db, zx, zy, dcx, drx, dry);
+    nzy = Combine<O>(p.ty, p.ky, dxx, dxy, dyy, dab, da, db, zx, zy, dcy, drx, dry);
+  }
+
+  // A step in scaled doubles compares the scaled offset (below 2^-470) with the reference
+  // point at each fold: it is the scaled step only where the point is far from the fold.
+  static bool ScaledStepHolds(const Params<DoubleOps>& p, double X, double Y) {
+    return (!p.kinkX || std::fabs(X) >= 0x1p-400) && (!p.kinkY || std::fabs(Y) >= 0x1p-400);
+  }
+};
+
+// The largest value of v² over v in [lo, hi], and the smallest.
+inline double SquareMax(double lo, double hi) { return std::max(lo * lo, hi * hi); }
+inline double SquareMin(double lo, double hi) {
+  return lo <= 0 && hi >= 0 ? 0.0 : std::min(lo * lo, hi * hi);
+}
+
+// True when no point of the square [X − r, X + r] x [Y − r, Y + r] passes the escape test
+// `value` against the bailout: an upper bound of the test's value over the square, by
+// intervals, stays below the bailout by more than the rounding of the pixel's own test (a
+// few units in the last place of its largest term).
+bool SquareStaysInside(Value value, double bailout, double X, double Y, double r) {
+  const double x0 = X - r, x1 = X + r, y0 = Y - r, y1 = Y + r;
+  double v, scale;
+  switch (value) {
+    case Value::kSumSq:
+      scale = SquareMax(x0, x1) + SquareMax(y0, y1);
+      v = scale;
+      break;
+    case Value::kDiffSq:
+      scale = SquareMax(x0, x1) + SquareMax(y0, y1);
+      v = SquareMax(x0, x1) - SquareMin(y0, y1);
+      break;
+    case Value::kRatioSq:
+      if (y0 <= 0 && y1 >= 0) return false;
+      v = SquareMax(x0, x1) / SquareMin(y0, y1);
+      scale = v;
+      break;
+    case Value::kSum:
+      scale = std::max(std::fabs(x0), std::fabs(x1)) + std::max(std::fabs(y0), std::fabs(y1));
+      v = x1 + y1;
+      break;
+    default: return false;
+  }
+  return std::isfinite(v) && std::isfinite(scale) && v + 1e-13 * scale < bailout;
+}
+
+// ∂/∂x and ∂/∂y of one coordinate's terms at (X, Y), with sx, sy the signs the folds give
+// X and Y (1 without a fold) and rx, ry the signs of X and Y (for the root terms).
+void Gradient(const Terms& k, double X, double Y, double sx, double sy, double rx, double ry,
+              double& dx, double& dy) {
+  dx = 2 * k.xx * X + k.xy * Y + k.ab * sx * (sy * Y) + k.rac * std::sqrt(k.ra) * rx +
+       k.a * sx + k.x;
+  dy = k.xy * X + 2 * k.yy * Y + k.ab * sy * (sx * X) + k.rbc * std::sqrt(k.rb) * ry +
+       k.b * sy + k.y;
+}
+
+// A bound on the coordinate's terms of second order in z, over |z|²: x², y² and the
+// products x·y, |x|·|y| (|zx·zy| <= |z|² / 2).
+double SecondOrder(const Terms& k) {
+  return std::max(std::fabs(k.xx), std::fabs(k.yy)) + (std::fabs(k.xy) + std::fabs(k.ab)) / 2;
+}
+
+const QuadraticDeep* Members() {
+  static const std::vector<QuadraticDeep> members = [] {
+    std::vector<QuadraticDeep> all;
+    for (const Row& row : kRows) all.emplace_back(row);
+    return all;
+  }();
+  return members.data();
+}
+}  // namespace
+
+void QuadraticDeep::StartPoint(const DeepParams& f, double& x, double& y) const {
+  x = y = 0;
+  if (row_.start == Start::kModifiers12) {
+    x = f.modifier1;
+    y = f.modifier2;
+  }
+}
+
+void QuadraticDeep::ReferenceStep(const DeepParams& f, int, BigFloat& x, BigFloat& y,
+                                  const BigFloat& cx, const BigFloat& cy,
+                                  ReferenceScratch& s) const {
+  Terms tx, ty;
+  row_.terms(f, tx, ty);
+  Coordinate(tx, row_.foldX, row_.foldY, x.get(), y.get(), cx.get(), s.a.get(), s.c.get());
+  Coordinate(ty, row_.foldX, row_.foldY, x.get(), y.get(), cy.get(), s.b.get(), s.c.get());
+  mpfr_swap(x.get(), s.a.get());
+  mpfr_swap(y.get(), s.b.get());
+}
+
+bool QuadraticDeep::Escapes(const DeepParams& f, double x, double y) const {
+  // Only a test of the point's size ends the reference where its pixels end too. Any other
+  // (x² − y², x² / y², x + y, the iteration's, the draws') can pass the reference while
+  // pixels a hair away stay, and these must go on along the reference with their offsets.
+  if (row_.value != Value::kSumSq) return !(std::fabs(x) < kEnormous && std::fabs(y) < kEnormous);
+  FormulaRandom unused(0);
+  return EscapesAfter(f, 0, x, y, unused);
+}
+
+bool QuadraticDeep::EscapesAfter(const DeepParams& f, int i, double X, double Y,
+                                 FormulaRandom& rng) const {
+  double v = 0;
+  switch (row_.value) {
+    case Value::kSumSq: v = X * X + Y * Y; break;
+    case Value::kDiffSq: v = X * X - Y * Y; break;
+    case Value::kRatioSq: v = X * X / (Y * Y); break;
+    case Value::kSum: v = X + Y; break;
+    case Value::kIndexedSumSq:
+      v = i * f.modifier1 * (X * X) + i * f.modifier1 * (Y * Y);
+      break;
+    case Value::kDrawnRatios: {
+      const double M1 = f.modifier1, M2 = f.modifier2;
+      const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next(), r4 = rng.Next();
+      const double a = r1 * (2.0 * M1) * X - M1;
+      const double b = r2 * (2.0 * M2) * Y - M2;
+      const double d = r3 * (2.0 * M1) * Y - M1;
+      const double e = r4 * (2.0 * M2) * X - M2;
+      v = a / b + d / e;
+      break;
+    }
+  }
+  if (row_.test == Test::kNotBelow) return !(v < f.bailout);
+  return v >= f.bailout;
+}
+
+bool QuadraticDeep::Skips() const {
+  // A test of the iteration (i·M1·(X² + Y²)) or of the iteration's draws can hold anywhere
+  // at a later iteration than the one the table was made for.
+  return row_.value != Value::kIndexedSumSq && row_.value != Value::kDrawnRatios;
+}
+
+bool QuadraticDeep::LineariseStep(const DeepParams& f, int, double X, double Y, double,
+                                  double tolerance, StepLinearisation& out) const {
+  if (!Skips()) return false;
+  Terms tx, ty;
+  row_.terms(f, tx, ty);
+  // A root of a negative number has no derivative (and the orbit is not a number).
+  if ((tx.rac != 0 && !(tx.ra >= 0)) || (tx.rbc != 0 && !(tx.rb >= 0)) ||
+      (ty.rac != 0 && !(ty.ra >= 0)) || (ty.rbc != 0 && !(ty.rb >= 0)))
+    return false;
+  out = StepLinearisation();
+  if (!std::isfinite(X) || !std::isfinite(Y)) return true;  // radius 0: never skipped
+  const double rx = X >= 0 ? 1.0 : -1.0, ry = Y >= 0 ? 1.0 : -1.0;
+  const double sx = row_.foldX == Fold::kAbs ? rx : 1.0;
+  const double sy = row_.foldY == Fold::kAbs ? ry : 1.0;
+  Gradient(tx, X, Y, sx, sy, rx, ry, out.a[0], out.a[1]);
+  Gradient(ty, X, Y, sx, sy, rx, ry, out.a[2], out.a[3]);
+  out.b[0] = tx.c;
+  out.b[3] = ty.c;
+  for (double a : out.a)
+    if (!std::isfinite(a)) return true;
+  // The smallest singular value of A: |det A| over the largest.
+  const double* a = out.a;
+  const double f2 = a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3];
+  const double det = std::fabs(a[0] * a[3] - a[1] * a[2]);
+  const double largest =
+      std::sqrt((f2 + std::sqrt(std::max(0.0, (f2 - 2 * det) * (f2 + 2 * det)))) / 2);
+  const double sigma = largest > 0 ? det / largest : 0.0;
+  // No offset within the radius crosses a fold: |x| (a fold or a root term) changes its
+  // formula where X + zx changes sign.
+  const bool kinkX = row_.foldX == Fold::kAbs || tx.rac != 0 || ty.rac != 0;
+  const bool kinkY = row_.foldY == Fold::kAbs || tx.rbc != 0 || ty.rbc != 0;
+  // The folded formulas' orbits part faster: at 1e-120 the common tolerance changed one
+  // pixel in 600 of 112 and 115, a thousandth of it (2^-50) none.
+  if (kinkX || kinkY) tolerance *= 0x1p-10;
+  const double k = std::hypot(SecondOrder(tx), SecondOrder(ty));
+  double r = k > 0 ? tolerance * sigma / k : (sigma > 0 ? HUGE_VAL : 0.0);
+  if (kinkX) r = std::min(r, std::fabs(X));
+  if (kinkY) r = std::min(r, std::fabs(Y));
+  // Pixels within the radius stay well away from rebasing (the table keeps it below |Z| / 3
+  // too), and no finite radius is needed beyond that.
+  r = std::min(r, std::hypot(X, Y) / 3);
+  // Nor does any of them pass the formula's own test there (the reference goes on past it
+  // where the test is not X² + Y²): halve the radius until the square it spans stays inside.
+  if (!(r > 0) || !SquareStaysInside(row_.value, f.bailout, X, Y, 0)) r = 0;
+  for (int halvings = 0; r > 0 && !SquareStaysInside(row_.value, f.bailout, X, Y, r * 1.000001);
+       ++halvings)
+    r = halvings < 64 ? r / 2 : 0.0;
+  out.radius = r;
+  return true;
+}
+
+// The loop of FollowOffsetOrbit (deep/delta.h) with the family's start and test, written out:
+// the one loop over both, with the escape test a function of (i, x, y) and a start at dc,
+// took 3 to 14 % more processor time on formulas 106 and 108 at 1e-100 (deep_family_bench),
+// with skipping and without.
+void QuadraticDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
+                                    const double* dcx, const double* dcy, int n,
+                                    int* out) const {
+  const FamilyOffset::Params<DoubleOps> p(row_, f);
+  const double* re = orbit.re.data();
+  const double* im = orbit.im.data();
+  const int never = f.colourCount - 1;
+  const bool atPoint = row_.start == Start::kPoint;
+  const auto table = Skips() ? BlaTableFor(f, *this, orbit) : nullptr;
+  // |v| < r in each coordinate (no squares, which leave double's range first).
+  auto within = [](double vx, double vy, double r) {
+    return vx < r && -r < vx && vy < r && -r < vy;
+  };
+  long long skipped = 0;
+  for (int k = 0; k < n; ++k) {
+    FormulaRandom rng(f.randomSeed);
+    const BlaTable* bla =
+        table && within(dcx[k], dcy[k], 0.70710678118654752 * table->dcMax) ? table.get()
+                                                                            : nullptr;
+    int idx = 0, end = orbit.startLength;
+    double zx = atPoint ? dcx[k] : 0.0, zy = atPoint ? dcy[k] : 0.0;
+    int result = never;
+    int check = kDeepStopCheckSteps;
+    for (int i = 0; i < f.iterations;) {
+      if (--check == 0) {
+        check = kDeepStopCheckSteps;
+        if (f.StopRequested()) break;
+      }
+      if (idx + 1 >= end) {
+        // The run has no next point: go on from the rebase run's start with the pixel's own
+        // value.
+        zx = re[idx] + zx;
+        zy = im[idx] + zy;
+        idx = orbit.rebaseStart;
+        end = orbit.rebaseEnd;
+      }
+      double nzx, nzy, wx, wy;
+      int length = 1;
+      const BlaStep* s = nullptr;
+      if (bla != nullptr)
+        s = bla->Find(idx, f.iterations - i, [&](double r) { return within(zx, zy, r); },
+                      length);
+      if (s != nullptr) {
+        // A composed step: no point it passes over escapes or rebases (its radius), so only
+        // its landing point is tested, at the iteration it stands for.
+        nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx[k] + s->b[1] * dcy[k]);
+        nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx[k] + s->b[3] * dcy[k]);
+        wx = s->landX + nzx;
+        wy = s->landY + nzy;
+        skipped += length - 1;
+      } else {
+        FamilyOffset::Apply<DoubleOps>(re[idx], im[idx], zx, zy, dcx[k], dcy[k], p, nzx, nzy);
+        wx = re[idx + 1] + nzx;
+        wy = im[idx + 1] + nzy;
+      }
+      idx += length;
+      i += length;
+      if (EscapesAfter(f, i - 1, wx, wy, rng)) {
+        result = static_cast<int>((i - 1) * f.colourScale);
+        break;
+      }
+      // Rebase when the pixel is less than twice as far from 0 as from the reference.
+      if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
+        zx = wx;
+        zy = wy;
+        idx = orbit.rebaseStart;
+        end = orbit.rebaseEnd;
+      } else {
+        zx = nzx;
+        zy = nzy;
+      }
+    }
+    out[k] = result;
+  }
+  if (table) table->skipped.fetch_add(skipped, std::memory_order_relaxed);
+}
+
+void QuadraticDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
+                                        const WideDouble* dcx, const WideDouble* dcy, int n,
+                                        int* out) const {
+  const FamilyOffset::Params<WideOps> pw(row_, f);
+  const FamilyOffset::Params<DoubleOps> pd(row_, f);
+  const int never = f.colourCount - 1;
+  const bool atPoint = row_.start == Start::kPoint;
+  const auto bla = Skips() ? WideBlaTableFor(f, *this, orbit) : nullptr;
+  long long skipped = 0;
+  for (int k = 0; k < n; ++k) {
+    // A stopped picture is thrown away: its remaining pixels need no orbit.
+    if (f.StopRequested()) {
+      std::fill(out + k, out + n, never);
+      break;
+    }
+    // The pixel's draws, taken one step at a time as the double loop takes them.
+    FormulaRandom rng(f.randomSeed);
+    auto escapes = [&](int i, const auto& x, const auto& y) {
+      return EscapesAfter(f, i, AsDouble(x), AsDouble(y), rng);
+    };
+    const int i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k],
+                                                      f.iterations, bla.get(), &skipped,
+                                                      atPoint, escapes);
+    out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
+  }
+  if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
+}
+
+double QuadraticDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }
+
+const QuadraticDeep* QuadraticDeepOf(const DeepParams& f) {
+  return QuadraticDeepByNumber(f.formula);
+}
+
+const QuadraticDeep* QuadraticDeepByNumber(int number) {
+  const QuadraticDeep* members = Members();
+  for (size_t k = 0; k < std::size(kRows); ++k)
+    if (kRows[k].number == number) return &members[k];
+  return nullptr;
+}
+
+const std::vector<int>& DeepFormulaNumbers() {
+  static const std::vector<int> numbers = [] {
+    std::vector<int> all{1};
+    for (const Row& row : kRows) all.push_back(row.number);
+    for (int n : deep_stepwise::StepwiseNumbers()) all.push_back(n);
+    for (int n : deep_coupled::CoupledNumbers()) all.push_back(n);
+    std::sort(all.begin(), all.end());
+    return all;
+  }();
+  return numbers;
+}
+
+}  // namespace deep_family

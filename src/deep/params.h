@@ -1,0 +1,64 @@
+// What a deep picture is computed from: the formula and its parameters, the view, the grid
+// of samples and the options, as one value. The deep library reads nothing else, so it is
+// driven (and tested) without the engine; the engine builds this value from its own state
+// (deep/render.h).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "deep/plane_view.h"
+
+// Switches for comparing the deep path's ways with each other (tests and benchmarks); every
+// picture is the same with any of them, only slower or faster.
+struct DeepOptions {
+  // Pixels take offsets with a wide exponent (deep/wide.h) at every depth, not only below
+  // double's range.
+  bool forceWideOffsets = false;
+  // The stepwise formulas follow the shared rebase run only, never restart runs at a pixel's
+  // own iteration (deep/stepwise.h).
+  bool disableRestarts = false;
+  // Formula 7's pixels never rebase (deep/coupled.h).
+  bool disableRebasing = false;
+  // Bytes of restart runs an orbit keeps (deep/stepwise.h); 0 for the default.
+  std::size_t runBudget = 0;
+};
+
+// How often (in steps of one point) the deep loops look at DeepParams::iterationStop.
+constexpr int kDeepStopCheckSteps = 1 << 16;
+
+struct DeepParams {
+  // The formula's number (0 for none).
+  int formula = 0;
+  int iterations = 64;
+  double bailout = 100.0;
+  double modifier1 = 1.0, modifier2 = 2.0, modifier3 = 0.0, modifier4 = 0.0;
+  int randomSeed = 0;
+  // The text some formulas take their steps from (the fractal's custom text).
+  std::string formulaText;
+  // A colour index is the iteration times colourScale; colourCount - 1 is the never-escaped
+  // colour.
+  double colourScale = 16.0 / 64;
+  int colourCount = 16;
+
+  // The view and its rotation.
+  PlaneView view;
+  double rotationSin = 0.0, rotationCos = 1.0;
+  // The Render Mode picture's size (its pixel is the finest the view is computed at), and
+  // the grid the rows of EvaluateDeepRow count (the Render Mode pixels or coarser cells).
+  int renderWidth = 0, renderHeight = 0;
+  int gridColumns = 0, gridRows = 0;
+
+  // Threads that build the skipping tables; 0 in deepBla turns skipping off.
+  int renderThreads = 1;
+  int deepBla = 1;
+  DeepOptions options;
+
+  // Set by a computation that is stopped from outside while its points may take billions of
+  // steps: the loops read it now and then and give the point up once it is non-zero.
+  const std::atomic<int>* iterationStop = nullptr;
+  bool StopRequested() const {
+    return iterationStop != nullptr && iterationStop->load(std::memory_order_relaxed) != 0;
+  }
+};

@@ -1,0 +1,149 @@
+// What the loops of the formulas whose step changes with the iteration share between the
+// doubles of deep/stepwise.cpp and the wide offsets of deep/stepwise_wide.cpp:
+// the runs an orbit keeps, how a pixel gets one, the tests, and each formula's offset step,
+// written once over an operations type (deep/delta.h).
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "deep/delta.h"
+#include "deep/stepwise.h"
+#include "numbers/wide_double.h"
+
+struct BlaTable;
+
+namespace deep_stepwise {
+
+// A pixel restarts where its point is nearer 0 than a thousandth of its reference point (in
+// the larger coordinate, so that no square leaves double's range).
+constexpr double kGlitchRatio = 1e-3;
+
+
+// |X + z| − |X| by the signs of X and X + z: exact where both keep their sign, and where the
+// sign changes both are smaller than z. (Doubles by value: the compiler keeps the branches,
+// which the loop of doubles predicts well, instead of selecting without them.)
+inline double AbsOffset(double X, double z) {
+  const double w = X + z;
+  if (X >= 0) return w >= 0 ? z : -(X + X + z);
+  return w < 0 ? -z : X + X + z;
+}
+inline WideDouble AbsOffset(const WideDouble& X, const WideDouble& z) {
+  const WideDouble w = X + z;
+  if (NonNegative(X)) return NonNegative(w) ? z : -(X + X + z);
+  return Negative(w) ? -z : X + X + z;
+}
+
+// The formula's test on the point after a step: X² − Y² for 104, X² + Y² for every other
+// (105's point before its folds has the same squares); kind A, a NaN escapes, but for 200
+// (kind B: at least the bailout, a NaN stays).
+template <int N>
+inline bool Outside(double X, double Y, double bailout) {
+  if constexpr (N == 104) return !(X * X - Y * Y < bailout);
+  if constexpr (N == 200) return X * X + Y * Y >= bailout;
+  return !(X * X + Y * Y < bailout);
+}
+
+// One run a pixel can be on (deep_stepwise.cpp).
+struct Slot;
+
+// A run of the orbit that starts at iteration `first`: its points W_first, W_first+1, …, and
+// (formula 121) the unfolded value of each even step from them; `hold` keeps them while used.
+struct Run {
+  const double* re = nullptr;
+  const double* im = nullptr;
+  const double* unfolded = nullptr;
+  int first = 0, length = 0;
+  std::shared_ptr<const Slot> hold;
+  std::shared_ptr<const BlaTable> bla;  // its composed steps, or null
+};
+
+// The runs kept with one reference orbit.
+struct Runs {
+  std::shared_ptr<const StepTable> table;
+  std::mutex mutex;
+  std::map<int, std::shared_ptr<Slot>> slots;  // by start iteration (-1: the start run)
+  std::list<int> recent;                       // kept slots, most recently used first
+  std::size_t keptBytes = 0, peakBytes = 0;
+  int dropped = 0;
+  std::atomic<int> made{0};
+  std::atomic<long long> restarts{0};
+  // The composed steps of the orbit's own two runs (outside the budget, as their points are),
+  // by the run's first point.
+  std::mutex ownBlaMutex;
+  std::map<const double*, std::shared_ptr<const BlaTable>> ownBla;
+  std::atomic<long long> skipped{0}, skippedOnRestarts{0};
+};
+
+// The runs of the orbit, made with it on first use.
+Runs& RunsOf(const DeepParams& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit);
+
+// The run of the orbit that starts at 0 at iteration n (n = -1: the start run), long enough
+// for pixels that go to `iterations`, made on first use or after it was dropped. False when
+// stopped while it was made.
+bool RunAt(const DeepParams& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit, Runs& runs,
+           int n, int iterations, Run& run);
+
+// RunAt, with the run's composed steps (deep/bla.h) for pixels with |dc| <= dcMax
+// when dcMax is not 0.
+bool RunWithBla(const DeepParams& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit,
+                Runs& runs, int n, int iterations, double dcMax, Run& run);
+
+// z' = F_i(Z + z, C + dc) − F_i(Z, C), the shifts cancelled, over the operations type O; one
+// for each formula. (X, Y) is the run's point, P (121) its unfolded value of the step.
+template <int N, class O = DoubleOps>
+struct OffsetStep {
+  using V = typename O::V;
+  double M1, M2, M3, M4, c4;
+  void operator()(const StepTable& t, int i, const V& X, const V& Y, const V& P, const V& zx,
+                  const V& zy, const V& dcx, const V& dcy, V& nzx, V& nzy) const {
+    const V dxx = O::Mul(O::Add(O::Add(X, X), zx), zx);
+    const V dyy = O::Mul(O::Add(O::Add(Y, Y), zy), zy);
+    const V dxy = O::Add(O::Mul(O::Add(X, zx), zy), O::Mul(Y, zx));
+    if constexpr (N == 100 || N == 104) {
+      nzx = O::Add(O::Sub(dxx, dyy), dcx);
+      nzy = O::Add(O::Mul(O::Set(t.multiplier[i]), dxy), dcy);
+    } else if constexpr (N == 105) {
+      const V da = AbsOffset(X, zx), db = AbsOffset(Y, zy);
+      const V dab = O::Add(O::Mul(O::Add(Magnitude(X), da), db), O::Mul(Magnitude(Y), da));
+      nzx = O::Add(O::Sub(dxx, dyy), dcx);
+      nzy = O::Add(O::Mul(O::Set(t.multiplier[i]), dab), dcy);
+    } else if constexpr (N == 119) {
+      const V k = O::Set(t.multiplier[i]);
+      nzx = O::Add(O::Sub(O::Mul(k, AbsOffset(X, zx)), O::Mul(k, AbsOffset(Y, zy))), dcx);
+      nzy = O::Add(O::Mul(O::Set(c4), dxy), dcy);
+    } else if constexpr (N == 107) {
+      nzx = O::Add(O::Mul(O::Set(t.multiplier[i]), O::Sub(dxx, dyy)), dcx);
+      nzy = O::Add(O::Mul(O::Set(M2), dxy), dcy);
+    } else if constexpr (N == 121) {
+      const V p = O::Mul(O::Set(M1), O::Sub(dxx, dyy));
+      nzx = O::Add(i % 2 == 0 ? AbsOffset(P, p) : p, dcx);
+      nzy = O::Add(O::Mul(O::Set(M2), dxy), dcy);
+    } else if constexpr (N == 128) {
+      nzx = O::Add(O::Mul(O::Set(M3), O::Sub(dxx, dyy)), dcx);
+      nzy = O::Add(O::Mul(O::Set(M4), dxy), dcy);
+    } else if constexpr (N == 200) {  // c is not in the step: the pixel is only its start
+      nzx = O::Sub(dxx, dyy);
+      nzy = O::Mul(O::Set(t.multiplier[i]), dxy);
+    } else {  // 131
+      nzx = O::Add(O::Sub(dxx, dyy), dcx);
+      nzy = O::Add(O::Mul(O::Set(2.0), dxy), dcy);
+    }
+  }
+  // Whether the step from (X, Y) may be made with an offset scaled by a power of two
+  // (deep/wide.h): where the step folds the plane, the point it folds must be far from
+  // the fold, so that no offset below 2^-470 takes it across.
+  static bool FarFromFolds(int i, double X, double Y, double P) {
+    constexpr double kFar = 0x1p-400;
+    if constexpr (N == 105 || N == 119) return std::fabs(X) >= kFar && std::fabs(Y) >= kFar;
+    if constexpr (N == 121) return i % 2 != 0 || std::fabs(P) >= kFar;
+    (void)i, (void)X, (void)Y, (void)P;
+    return true;
+  }
+};
+
+}  // namespace deep_stepwise

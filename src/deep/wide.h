@@ -1,0 +1,470 @@
+// A pixel's orbit below double's range: the offsets of a view smaller than about 1e-290 (and
+// their squares) no longer fit doubles. Each step is made in the cheapest of three ways that
+// gives what WideDouble (numbers/wide_double.h) gives:
+//   - doubles, once the offset z has grown to 2^-480 and more: what they drop (the point's
+//     own offset dc, squares below double's range) lies far below the offset's last bit;
+//   - scaled doubles, while z is smaller: z and dc are kept as doubles times one power of two
+//     2^k (k < 0) so that z stays near 2^-500 to 2^-480. A step's terms of first order in z
+//     and dc come out scaled exactly; those of higher order are at most 2^-960 of the scale,
+//     far below the result's last bit as long as the result is at least 2^-540. The next
+//     reference point is then at least 2^-400 in one part, so Z + z is Z to the last bit: no
+//     rebase, and the escape test is the reference point's own. Whenever a result or a
+//     reference point is too small for that, the step is made in WideDouble instead;
+//   - WideDouble, for the steps between: the start of the orbit when the point lies on the
+//     reference itself, passes near the reference's 0 and rebases to near 0.
+// The step and the escape test are the formula's own, over WideOps and DoubleOps alike
+// (deep/delta.h), so any formula whose step is a polynomial in z and dc with bounded
+// coefficients can use it, folds by absolute values included (a scaled step is taken only
+// far from a fold, ScaledStepHolds); the sequence of reference points, rebases and escapes is
+// that of FollowOffsetOrbit.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cmath>
+
+#include "deep/delta.h"
+#include "deep/params.h"
+
+namespace deep_wide {
+
+// Offsets whose larger part is at least 2^kDoubleFromLog2 go on in plain doubles (scale 1);
+// smaller ones are scaled to about 2^kScaledLog2.
+constexpr int kDoubleFromLog2 = -480;
+constexpr double kDoubleFrom = 0x1p-480;
+constexpr int kScaledLog2 = -500;
+// The smallest result of a scaled step, and the smallest reference point after it.
+constexpr double kScaledResultLeast = 0x1p-540;
+constexpr double kScaledPointLeast = 0x1p-400;
+// How far a scale moves at a time once the scaled offset has grown to kDoubleFrom.
+constexpr int kScaleStep = 60;
+
+inline double Larger(double x, double y) { return std::max(std::fabs(x), std::fabs(y)); }
+
+// x·2^-k as a double.
+inline double Unscale(const WideDouble& x, int64_t k) {
+  return x.IsZero() ? 0.0 : WideDouble{x.m, x.e - k}.ToDouble();
+}
+
+// x·2^s, exact where the result is a normal double.
+inline double TimesPow2(double x, int64_t s) {
+  if (s >= -1022 && s <= 1023) return x * std::bit_cast<double>(static_cast<uint64_t>(s + 1023) << 52);
+  return std::ldexp(x, static_cast<int>(std::clamp<int64_t>(s, -2200, 2200)));
+}
+
+// Whether x·2^-k is a double to the bit (0, or within double's normal range).
+inline bool ExactAt(const WideDouble& x, int64_t k) {
+  return x.IsZero() || (x.e - k >= -1022 && x.e - k <= 1023);
+}
+
+// Doubles that note each product outside double's normal range (0 from a factor 0 aside) and
+// each sum that is not finite: where none is noted, a step made with them gives what the same step gives in
+// WideDouble, to the bit (each WideDouble operation rounds as the double one does in that range,
+// and sums that cancel below it are exact in both).
+struct NotingDoubleOps : DoubleOps {
+  static inline thread_local bool lost = false;
+  static V Add(V a, V b) {
+    const V r = a + b;
+    if (!std::isfinite(r)) lost = true;
+    return r;
+  }
+  static V Sub(V a, V b) {
+    const V r = a - b;
+    if (!std::isfinite(r)) lost = true;
+    return r;
+  }
+  static V Mul(V a, V b) {
+    const V r = a * b;
+    const double m = std::fabs(r);
+    if (!(m >= 0x1p-1022 && m <= 0x1.fffffffffffffp+1023) && !(r == 0.0 && (a == 0.0 || b == 0.0)))
+      lost = true;
+    return r;
+  }
+};
+
+// The step z' = F(Z + z, C + dc) − F(Z, C) in doubles, unscaled: true when it is the WideDouble
+// step to the bit (see NotingDoubleOps).
+template <class Step>
+bool ExactDoubleStep(double X, double Y, double zx, double zy, double dcx, double dcy,
+                     const typename Step::template Params<NotingDoubleOps>& p, double& nzx,
+                     double& nzy) {
+  NotingDoubleOps::lost = false;
+  Step::template Apply<NotingDoubleOps>(X, Y, zx, zy, dcx, dcy, p, nzx, nzy);
+  return !NotingDoubleOps::lost;
+}
+
+// |x| < r for r > 0, by exponents first.
+inline bool AbsBelow(const WideDouble& x, const WideDouble& r) {
+  if (x.IsZero()) return true;
+  return x.e != r.e ? x.e < r.e : std::fabs(x.m) < r.m;
+}
+
+// The step's own escape test, Step::Escapes against the bailout, for formulas whose test is
+// a function of the orbit point alone.
+template <class Step>
+struct StepEscapes {
+  double bailout;
+  WideDouble bailoutW;
+  explicit StepEscapes(double b) : bailout(b), bailoutW(WideDouble::Of(b)) {}
+  bool operator()(int, double x, double y) const {
+    return Step::template Escapes<DoubleOps>(x, y, bailout);
+  }
+  bool operator()(int, const WideDouble& x, const WideDouble& y) const {
+    return Step::template Escapes<WideOps>(x, y, bailoutW);
+  }
+};
+
+// Whether a step made in scaled doubles from the reference point (X, Y) gives the scaled
+// step: a step that folds the plane must not change its side of a fold there (a scaled offset
+// is compared with an unscaled point). Steps without folds say nothing and always may.
+template <class Step, class P>
+bool ScaledStepHolds(const P& p, double X, double Y) {
+  if constexpr (requires { Step::ScaledStepHolds(p, X, Y); }) {
+    return Step::ScaledStepHolds(p, X, Y);
+  } else {
+    (void)p, (void)X, (void)Y;
+    return true;
+  }
+}
+
+// The iteration at which the pixel (offset dc from the reference point) escapes, or -1. With
+// a table of linearised steps (deep/bla.h), the pixel tries its composed steps before
+// each exact step as FollowOffsetOrbit does, and `skipped` counts the iterations it skipped.
+// A composed step taken while the offset is scaled is made in doubles at the scale where that
+// gives the WideDouble step to the bit (WideBlaStep::ApplyScaled), else in WideDouble; when it
+// lands small beside a large reference point, the pixel stays scaled as after a scaled step.
+//
+// The orbit's offset starts at 0, or at dc itself when `atPoint` (orbits that start at their
+// own point). `escapes(i, x, y)` is the formula's test of the full point after step i, called
+// once for each step and composed step in order, with doubles or WideDouble: a test that
+// takes the iteration or draws numbers for each step gets them as the double loop does.
+template <class Step, class Test>
+int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
+               const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
+               const WideDouble& dcy, int iterations, const WideBlaTable* bla,
+               long long* skipped, bool atPoint, Test&& escapes) {
+  using W = WideDouble;
+  const double* re = orbit.re.data();
+  const double* im = orbit.im.data();
+  // The step's constants for NotingDoubleOps: the same doubles.
+  const auto pn = std::bit_cast<typename Step::template Params<NotingDoubleOps>>(pd);
+  int idx = 0, end = orbit.startLength;
+  // The offset is zx, zy while `wide`, else (sx, sy)·2^k with the point's (sdx, sdy)·2^k.
+  bool wide = true;
+  W zx, zy;
+  double sx = 0, sy = 0, sdx = 0, sdy = 0;
+  int64_t k = 0;
+  // The scale sdx, sdy were made for (they are kept while it stays), whether they are dc
+  // to the bit there, and |dc| < 2^dcTop in each part.
+  int64_t dcScale = W::kNotFiniteExponent;
+  bool dcExact = false;
+  const int64_t dcTop = std::max(dcx.Exponent(), dcy.Exponent()) + 1;
+  // dc unscaled, and whether it is a double to the bit.
+  const bool dcUnscaled = ExactAt(dcx, 0) && ExactAt(dcy, 0);
+  const double dc0x = Unscale(dcx, 0), dc0y = Unscale(dcy, 0);
+  auto scaleDc = [&]() {
+    if (k == dcScale) return;
+    dcScale = k;
+    sdx = Unscale(dcx, k);
+    sdy = Unscale(dcy, k);
+    dcExact = ExactAt(dcx, k) && ExactAt(dcy, k);
+  };
+  // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
+  // (or to doubles at scale 1); stays when both are 0 or not finite.
+  auto scaleFor = [&](const W& x, const W& y) {
+    const int64_t top = std::max(x.Exponent(), y.Exponent());
+    if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return false;
+    k = std::min<int64_t>(0, top - kScaledLog2);
+    scaleDc();
+    return true;
+  };
+  if (bla != nullptr) {
+    const W r = bla->dcMax * W::Of(0.70710678118654752);
+    if (!AbsBelow(dcx, r) || !AbsBelow(dcy, r)) bla = nullptr;
+  }
+  long long skips = 0;
+  auto escaped = [&](int i) {
+    if (skipped != nullptr) *skipped += skips;
+    return i;
+  };
+  // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
+  // (nx, ny)·2^k to the bit, tested and gone on from as the exact steps do: scaled (or
+  // unscaled from 2^-500 on) when the result is below 2^-480 beside a point of 2^-400 (the
+  // point is the landing's to the last bit, far from rebasing), in doubles when it has grown
+  // to 2^-480, else in WideDouble. True when the pixel escapes there.
+  // (i: the iteration the step ends.)
+  auto landed = [&](int i, double nx, double ny, double Wx, double Wy) {
+    const int64_t top = W::Normal(Larger(nx, ny), k).Exponent();
+    const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
+    if (top != W::kZeroExponent && top < kDoubleFromLog2 &&
+        Larger(Wx, Wy) >= kScaledPointLeast) {
+      if (escapes(i, Wx, Wy)) return true;
+      sx = TimesPow2(nx, k - next);
+      sy = TimesPow2(ny, k - next);
+      k = next;
+      scaleDc();
+      return false;
+    }
+    if (top >= kDoubleFromLog2) {
+      nx = TimesPow2(nx, k);
+      ny = TimesPow2(ny, k);
+      k = 0;
+      scaleDc();
+      const double wx = Wx + nx, wy = Wy + ny;
+      if (escapes(i, wx, wy)) return true;
+      if (wx * wx + wy * wy < kRebaseRatio2 * (nx * nx + ny * ny)) {
+        idx = orbit.rebaseStart;
+        end = orbit.rebaseEnd;
+        // Unscaled however small: the next step tells whether doubles hold it.
+        sx = wx;
+        sy = wy;
+      } else {
+        sx = nx;
+        sy = ny;
+      }
+      return false;
+    }
+    const W nzx = W::Normal(nx, k), nzy = W::Normal(ny, k);
+    if (ExactAt(W::Of(Wx), k) && ExactAt(W::Of(Wy), k)) {
+      // A point small enough to be a double at the scale (the reference passing near 0):
+      // w = W + z there, and the rebase test (the same at any scale) in doubles where they
+      // give WideDouble's answer.
+      const double ux = TimesPow2(Wx, -k) + nx, uy = TimesPow2(Wy, -k) + ny;
+      if (escapes(i, W::Normal(ux, k), W::Normal(uy, k))) return true;
+      NotingDoubleOps::lost = false;
+      using N = NotingDoubleOps;
+      const bool rebase = N::Less(N::Add(N::Mul(ux, ux), N::Mul(uy, uy)),
+                                  N::Mul(kRebaseRatio2, N::Add(N::Mul(nx, nx), N::Mul(ny, ny))));
+      if (!NotingDoubleOps::lost) {
+        double ox = nx, oy = ny;
+        if (rebase) {
+          ox = ux;
+          oy = uy;
+          idx = orbit.rebaseStart;
+          end = orbit.rebaseEnd;
+        }
+        const int64_t to = W::Normal(Larger(ox, oy), k).Exponent();
+        if (to != W::kZeroExponent) {
+          const int64_t scale = std::min<int64_t>(0, to - kScaledLog2);
+          sx = TimesPow2(ox, k - scale);
+          sy = TimesPow2(oy, k - scale);
+          k = scale;
+          scaleDc();
+          return false;
+        }
+        wide = true;
+        zx = W::Normal(ox, k);
+        zy = W::Normal(oy, k);
+        return false;
+      }
+    }
+    const W wx = W::Of(Wx) + nzx, wy = W::Of(Wy) + nzy;
+    if (escapes(i, wx, wy)) return true;
+    zx = nzx;
+    zy = nzy;
+    if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
+      zx = wx;
+      zy = wy;
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    }
+    wide = !scaleFor(zx, zy);
+    if (!wide) {
+      sx = Unscale(zx, k);
+      sy = Unscale(zy, k);
+    }
+    return false;
+  };
+  // Scaled from the first step (z1 = dc), unless the point is the reference's own: then wide.
+  if (scaleFor(dcx, dcy)) wide = false;
+  if (atPoint) {
+    zx = dcx;
+    zy = dcy;
+    sx = sdx;
+    sy = sdy;
+  }
+  for (int i = 0; i < iterations; ++i) {
+    if (idx + 1 >= end) {
+      // The run has no next point: go on from the rebase run's start with the pixel's value.
+      if (!wide) {
+        wide = true;
+        zx = W::Normal(sx, k);
+        zy = W::Normal(sy, k);
+      }
+      zx = W::Of(re[idx]) + zx;
+      zy = W::Of(im[idx]) + zy;
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    }
+    const WideBlaStep* s = nullptr;
+    int length = 1;
+    if (bla != nullptr && wide) {
+      s = bla->Find(idx, iterations - i,
+                    [&](const W& r) { return AbsBelow(zx, r) && AbsBelow(zy, r); }, length);
+    } else if (bla != nullptr) {
+      // The larger part of the scaled offset against the radii, brought to WideDouble once.
+      const W larger = W::Normal(Larger(sx, sy), k);
+      s = bla->Find(idx, iterations - i, [&](const W& r) { return AbsBelow(larger, r); },
+                    length);
+      double nx, ny;
+      if (s != nullptr) {
+        const WideBlaTable::Doubles& d = bla->DoublesOf(s, idx);
+        if (dcExact ? WideBlaStep::ApplyScaled(d.a, d.b, sx, sy, sdx, sdy, nx, ny)
+                    : WideBlaStep::ApplyScaledWithoutDc(d.a, s->bTop, sx, sy, dcTop - k, nx, ny)) {
+          // (The landing point is the orbit's own, read from the orbit.)
+          idx += length;
+          i += length - 1;
+          skips += length - 1;
+          if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
+          continue;
+        }
+      }
+      if (s != nullptr) {
+        // Only WideDouble has this step.
+        wide = true;
+        zx = W::Normal(sx, k);
+        zy = W::Normal(sy, k);
+      }
+    }
+    if (s == nullptr && !wide && k == 0 && Larger(sx, sy) < kDoubleFrom) {
+      // Unscaled below 2^-480 (as after rebasing): in doubles where they give the WideDouble
+      // step to the bit, however small its result; else in WideDouble.
+      double nx, ny;
+      if (dcExact && ExactDoubleStep<Step>(re[idx], im[idx], sx, sy, sdx, sdy, pn, nx, ny)) {
+        ++idx;
+        if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
+        continue;
+      }
+      wide = true;
+      zx = W::Of(sx);
+      zy = W::Of(sy);
+    }
+    if (s == nullptr && !wide) {
+      double nzx, nzy;
+      Step::template Apply<DoubleOps>(re[idx], im[idx], sx, sy, sdx, sdy, pd, nzx, nzy);
+      const double large = Larger(nzx, nzy);
+      const double Wx = re[idx + 1], Wy = im[idx + 1];
+      if (k == 0 && large >= kDoubleFrom) {
+        ++idx;
+        const double wx = Wx + nzx, wy = Wy + nzy;
+        if (escapes(i, wx, wy)) return escaped(i);
+        if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
+          idx = orbit.rebaseStart;
+          end = orbit.rebaseEnd;
+          // Unscaled however small: the next step tells whether doubles hold it.
+          sx = wx;
+          sy = wy;
+        } else {
+          sx = nzx;
+          sy = nzy;
+        }
+        continue;
+      }
+      if (k < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
+          ScaledStepHolds<Step>(pd, re[idx], im[idx])) {
+        ++idx;
+        if (escapes(i, Wx, Wy)) return escaped(i);
+        sx = nzx;
+        sy = nzy;
+        if (large >= kDoubleFrom) {
+          // Grown out of its scale: the next one up (exact, powers of two).
+          const int64_t next = std::min<int64_t>(0, k + kScaleStep);
+          sx = TimesPow2(sx, k - next);
+          sy = TimesPow2(sy, k - next);
+          k = next;
+          scaleDc();
+        }
+        continue;
+      }
+      // Too small a result or reference point for this scale: unscaled in doubles where they
+      // give the WideDouble step to the bit, else in WideDouble.
+      if (dcUnscaled && ExactAt(W::Normal(sx, k), 0) && ExactAt(W::Normal(sy, k), 0)) {
+        const double ux = TimesPow2(sx, k), uy = TimesPow2(sy, k);
+        double nx, ny;
+        if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
+          ++idx;
+          k = 0;
+          scaleDc();
+          if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
+          continue;
+        }
+      }
+      wide = true;
+      zx = W::Normal(sx, k);
+      zy = W::Normal(sy, k);
+    }
+    W nzx, nzy, wx, wy;
+    if (s != nullptr) {
+      // A composed step: z' = A·z + B·dc, landing `length` points on.
+      nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx + s->b[1] * dcy);
+      nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx + s->b[3] * dcy);
+      idx += length;
+      i += length - 1;
+      skips += length - 1;
+      wx = W::Of(s->landX) + nzx;
+      wy = W::Of(s->landY) + nzy;
+    } else {
+      Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx, zy, dcx, dcy, pw, nzx,
+                                    nzy);
+      ++idx;
+      wx = W::Of(re[idx]) + nzx;
+      wy = W::Of(im[idx]) + nzy;
+    }
+    if (escapes(i, wx, wy)) return escaped(i);
+    if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
+      zx = wx;
+      zy = wy;
+      idx = orbit.rebaseStart;
+      end = orbit.rebaseEnd;
+    } else {
+      zx = nzx;
+      zy = nzy;
+    }
+    if (scaleFor(zx, zy)) {
+      wide = false;
+      sx = Unscale(zx, k);
+      sy = Unscale(zy, k);
+    }
+  }
+  if (skipped != nullptr) *skipped += skips;
+  return -1;
+}
+
+// The same for a formula whose orbit starts at a point shared by every pixel and whose test
+// is Step::Escapes against the bailout.
+template <class Step>
+int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
+               const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
+               const WideDouble& dcy, int iterations, double bailout,
+               const WideBlaTable* bla = nullptr, long long* skipped = nullptr) {
+  return FollowWide<Step>(orbit, pw, pd, dcx, dcy, iterations, bla, skipped, false,
+                          StepEscapes<Step>(bailout));
+}
+
+// EvaluateOffsets of a formula's deep path for offsets in WideDouble: the colour indices of
+// n points C + (dcx[k], dcy[k]).
+// With the formula's deep path `deep`, its table of linearised steps skips iterations.
+template <class Step>
+void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
+                         const WideDouble* dcy, int n, int* out,
+                         const DeepFormula* deep = nullptr) {
+  const auto pw = Step::template MakeParams<WideOps>(f);
+  const auto pd = Step::template MakeParams<DoubleOps>(f);
+  const int never = f.colourCount - 1;
+  const auto bla = deep != nullptr ? WideBlaTableFor(f, *deep, orbit) : nullptr;
+  long long skipped = 0;
+  for (int k = 0; k < n; ++k) {
+    // A stopped picture is thrown away: its remaining pixels need no orbit.
+    if (f.StopRequested()) {
+      std::fill(out + k, out + n, never);
+      break;
+    }
+    const int i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, f.bailout,
+                                   bla.get(), &skipped);
+    out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
+  }
+  if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
+}
+
+}  // namespace deep_wide

@@ -1,0 +1,46 @@
+// Dual numbers with N first-order parts: v + d[0]·e0 + ... + d[N-1]·e(N-1), where every
+// product of two of the e's is 0. Computing a function over them gives its value and, in d,
+// its partial derivatives by the N variables at once (variable k is Variable(a, k)), exactly
+// the derivative of the operations performed, each part rounded like a double operation.
+// So a formula's step run over duals gives its linearisation about a point.
+#pragma once
+
+#include <array>
+
+template <int N>
+struct Dual {
+  double v = 0.0;
+  std::array<double, N> d{};
+
+  static Dual Constant(double a) { return Dual{a, {}}; }
+  // The k-th variable at the value a.
+  static Dual Variable(double a, int k) {
+    Dual x{a, {}};
+    x.d[k] = 1.0;
+    return x;
+  }
+
+  friend Dual operator-(const Dual& a) {
+    Dual r{-a.v, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = -a.d[k];
+    return r;
+  }
+  friend Dual operator+(const Dual& a, const Dual& b) {
+    Dual r{a.v + b.v, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = a.d[k] + b.d[k];
+    return r;
+  }
+  friend Dual operator-(const Dual& a, const Dual& b) {
+    Dual r{a.v - b.v, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = a.d[k] - b.d[k];
+    return r;
+  }
+  // (a + a'e)(b + b'e) = ab + (a'b + ab')e.
+  friend Dual operator*(const Dual& a, const Dual& b) {
+    Dual r{a.v * b.v, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = a.d[k] * b.v + a.v * b.d[k];
+    return r;
+  }
+  // Orders compare the values alone.
+  friend bool operator<(const Dual& a, const Dual& b) { return a.v < b.v; }
+};
