@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <climits>
@@ -26,6 +27,7 @@
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
+#include "engine/picture_colours.h"
 #include "engine/row_evaluator.h"
 #include "engine/worker_pool.h"
 #include "library/save_dialogs.h"
@@ -129,6 +131,10 @@ void PreviewWorker(WorkerBlock& block) {
     if (!EvaluateRowAbortable(f, r, t, T, count, values.data(), block.abortFlag)) return;
     for (int k = 0; k < count; ++k) {
       int v = values[static_cast<size_t>(k)];
+      if (f.countingColours) {  // escape counts, made gradient entries once all are in
+        out[static_cast<size_t>(r) * f.gridCols + t + k * T] = v;
+        continue;
+      }
       if (f.invertGradient) v = f.colourCount - 1 - v;
       out[static_cast<size_t>(r) * f.gridCols + t + k * T] = std::clamp(v, 0, 255);
     }
@@ -166,6 +172,9 @@ bool RenderPreviewCells(const std::shared_ptr<Fractal>& fractal, double& ms) {
   std::vector<std::thread> threads;
   const auto start = std::chrono::steady_clock::now();
   f.iterationStop = &stop;
+  // A colouring other than the plain index colours from the escape counts.
+  std::optional<CountingColours> counting;
+  if (!f.colouring.Plain()) counting.emplace(f);
   for (int i = 0; i < T; ++i) {
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -201,8 +210,10 @@ bool RenderPreviewCells(const std::shared_ptr<Fractal>& fractal, double& ms) {
     }
   }
   for (std::thread& t : threads) t.join();
+  counting.reset();
   f.iterationStop = nullptr;
   if (stop.load() != 0) return false;
+  if (!f.colouring.Plain()) GradientEntriesOfCounts(f, indices);
   ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (int r = 0; r < f.gridRows; ++r)
     for (int c = 0; c < f.gridCols; ++c) {

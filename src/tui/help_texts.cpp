@@ -81,6 +81,7 @@ constexpr KeyLine kGlobalKeys[] = {
     {"B", "Set Bailout manually"},
     {"M", "Set Fractal Modifiers manually"},
     {"P", "Change Fractal Parameters"},
+    {"U", "Choose the Colouring (bands, smooth, histogram, shading)"},
     kGroupEnd,
     {"F12", "Set as Desktop Wallpaper"},
     {"F", "Render Fractal to file"},

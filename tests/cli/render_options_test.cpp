@@ -58,6 +58,20 @@ TEST(RenderOptions, RefusesBadLinesWithTheReason) {
       {{"--centre", "0", "0", "--height", "2", "--view", "0", "0", "1", "1"}, "give one of them"},
       {{"--centre", "0"}, "--centre needs 2 values"},
       {{"a.ini", "b.ini"}, "more than one fractal file"},
+      {{"--colouring", "smoth"}, "--colouring: unknown colouring 'smoth'"},
+      {{"--colouring", "INDEX"}, "unknown colouring"},
+      {{"--colouring"}, "--colouring needs"},
+      {{"--density", "0"}, "--density: density must be a number above 0"},
+      {{"--density", "-1"}, "density must be a number above 0"},
+      {{"--density", "nan"}, "density must be a number above 0"},
+      {{"--density", "1e300"}, "density must be a number above 0 and at most 1e6"},
+      {{"--density", "3x"}, "density must be a number"},
+      {{"--offset", "inf"}, "--offset: offset must be a number"},
+      {{"--transfer", "exp"}, "--transfer: unknown transfer 'exp'"},
+      {{"--distance", "-0.5"}, "--distance: distance shading must be"},
+      {{"--light", "north"}, "--light: the light's direction must be an angle"},
+      {{"--inside", "0,0,300"}, "--inside: the inside colour must be R,G,B"},
+      {{"--inside", "red"}, "the inside colour must be R,G,B"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -97,4 +111,17 @@ TEST(RenderOptions, TakesPostersViewsAndJoins) {
   // --help ends the reading: what follows is not looked at.
   ASSERT_TRUE(Parse({"--help", "--size", "0x0"}, o, error));
   EXPECT_EQ(o.action, RenderOptions::Action::kHelp);
+}
+
+TEST(RenderOptions, TakesTheColouringInOrder) {
+  RenderOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--colouring", "smooth", "--density", "0.5", "--offset", "-3", "--transfer",
+                     "sqrt", "--distance", "2", "--light", "45", "--inside", "0,0,0"},
+                    o, error))
+      << error;
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"colouring", "smooth"}, {"density", "0.5"}, {"offset", "-3"}, {"transfer", "sqrt"},
+      {"distance", "2"},       {"light", "45"},    {"inside", "0,0,0"}};
+  EXPECT_EQ(o.colouring, expected);
 }
