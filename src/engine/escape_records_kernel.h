@@ -36,7 +36,8 @@ void RunRecords(const Fractal& f, const double* xs, const double* ys, int n, con
           rowY = Isa::Set(d.rowY);
 
   alignas(64) double x[N], y[N], cx[N], cy[N], ux[N], uy[N], wx[N], wy[N];
-  alignas(64) double X[N], Y[N], XX[N], YY[N], P[N], UX[N], UY[N], WX[N], WY[N];
+  alignas(64) double X[N], Y[N], XX[N], YY[N], P[N];
+  alignas(64) double UX[N] = {}, UY[N] = {}, WX[N] = {}, WY[N] = {};  // kDistance only
   int point[N];
   long long start[N];
   int next = 0, active = 0;
