@@ -81,7 +81,7 @@ constexpr KeyLine kGlobalKeys[] = {
     {"B", "Set Bailout manually"},
     {"M", "Set Fractal Modifiers manually"},
     {"P", "Change Fractal Parameters"},
-    {"U", "Choose the Colouring (bands, smooth, histogram, shading)"},
+    {"U", "Choose the Colouring"},
     kGroupEnd,
     {"F12", "Set as Desktop Wallpaper"},
     {"F", "Render Fractal to file"},

@@ -27,6 +27,7 @@ const std::vector<std::string> kGlobalHelp = {
     "B                   Set Bailout manually",
     "M                   Set Fractal Modifiers manually",
     "P                   Change Fractal Parameters",
+    "U                   Choose the Colouring",
     "",
     "F12                 Set as Desktop Wallpaper",
     "F                   Render Fractal to file",
@@ -146,7 +147,7 @@ TEST(HelpText, EachModeReadsLineByLineAsWritten) {
     const std::vector<std::string>* expected;
     size_t characters;
     size_t longest;
-  } cases[] = {{1, &kExploreHelp, 3253, 72}, {2, &kRenderHelp, 2251, 70}};
+  } cases[] = {{1, &kExploreHelp, 3294, 72}, {2, &kRenderHelp, 2292, 70}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     const std::string text = BuildHelpText(c.mode);
