@@ -20,6 +20,7 @@
 #include "output/waypoints.h"
 #include "palette/palette_catalogue.h"
 #include "console/console.h"
+#include "tui/colouring_dialog.h"
 #include "tui/help_texts.h"
 #include "app/main_menu.h"
 #include "tui/parameter_dialogs.h"
@@ -89,6 +90,7 @@ const Command kGlobalCommands[] = {
     {SDLK_r, [](Fractal& f) { AskRotation(f); ShowRenderNotice(); }},
     {SDLK_p, ParametersDialog},
     {SDLK_m, ModifiersDialog},
+    {SDLK_u, ColouringDialog},
     {SDLK_t, ChangeTransitionTime},
     {SDLK_y, AddWaypoint},  // Y and Z: the key between T and U differs by layout
     {SDLK_z, AddWaypoint},

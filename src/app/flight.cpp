@@ -158,14 +158,14 @@ bool FlightKey(Fractal& f, int key) {
     StopFlight(f, "Flight stopped");
     return true;
   }
-  if (key != SDLK_a && key != SDLK_e && key != SDLK_u) return false;
+  if (key != SDLK_a && key != SDLK_e && key != SDLK_x) return false;
   if (!finder::CanFind(f.record.functionNo)) {
     f.SetStatusMessage("No finder for this formula", 1);
     return true;
   }
   const long double w = std::fabs(LongDoubleOf(f.view.Width()));
   const long double h = std::fabs(LongDoubleOf(f.view.Height()));
-  if (key == SDLK_u) {
+  if (key == SDLK_x) {
     finder::Request r = FinderRequestForView(f, finder::Target::kMinibrot);
     r.maxSize = r.radius / 8;
     StartSearch(f, r, true);

@@ -22,6 +22,7 @@
 #include "cli/job_files.h"
 #include "numbers/big_float.h"
 #include "engine/deep_render.h"
+#include "engine/picture_colours.h"
 #include "engine/fractal.h"
 #include "deep/plane_view.h"
 #include "output/overlay_files.h"
@@ -35,6 +36,8 @@
 #include "platform/processor_count.h"
 
 namespace {
+// The most iterations --iterations auto chooses.
+constexpr int kMostAutoIterations = 1000000;
 // The view of --centre RE IM --height H: its width from the picture's proportions.
 void SetViewByCentre(Fractal& f, const RenderOptions& o) {
   // Every digit given counts (about 3.33 bits a digit); the view adds what its depth needs.
@@ -264,6 +267,12 @@ int main(int argc, char** argv) {
   if (o.hasView) std::copy(o.view, o.view + 4, view);
   if (o.hasModifiers) std::copy(o.modifiers, o.modifiers + 4, m);
   if (o.fixedAspect) fixedAspect = 1;
+  // The colouring: the file's (a plain one without a file), each setting given replacing it.
+  if (o.fractalFile.empty()) f.colouring = ColouringSettings();
+  for (const auto& [name, text] : o.colouring) {
+    std::string why;
+    SetColouringValue(f.colouring, name, text, why);  // checked when the line was read
+  }
   // The view as given; widened to the picture's proportions below, after the picture's
   // texts took it as given (a render from them widens it the same way).
   f.SetFractal(formula, iterations, bailout, rotation, seed, view[0], view[2], view[1], view[3],
@@ -301,6 +310,11 @@ int main(int argc, char** argv) {
   if (finding) {
     if (const int status = FindView(f, o); status != 0) return status;
     if (!pictureJob) return 0;
+  }
+  if (o.autoIterations) {
+    // Chosen for the picture's own view; the count goes into its texts like a typed one.
+    f.SetIterations(ChooseIterations(f, o.supersample, kMostAutoIterations));
+    std::fprintf(stderr, "mirabo-render: %d iterations\n", f.iterations);
   }
   const std::vector<PngText> texts = PictureTexts(f, fixedAspect);
   if (fixedAspect == 0 && !byCentre && !finding) WidenToPicture(f, o.width, o.height);

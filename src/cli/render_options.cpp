@@ -25,7 +25,8 @@ const char* const kRenderUsage =
     "                           PNG up to 2147483647 a side, BMP up to 4 GiB, the other\n"
     "                           formats up to 16383; a video up to 1920x1080 (default 720x576)\n"
     "  --formula N              formula number (default 1; see --list-formulas)\n"
-    "  --iterations N           iteration count (default 64)\n"
+    "  --iterations N           iteration count (default 64), or auto: chosen from the\n"
+    "                           view's own escape counts (written into the picture)\n"
     "  --bailout B              escape value (default 100)\n"
     "  --rotation RADIANS       rotation of the view (default 0)\n"
     "  --seed N                 seed of the random formulas (default 0)\n"
@@ -42,6 +43,14 @@ const char* const kRenderUsage =
     "  --supersample A          A x A samples a pixel, 2 to 6, or 0 for one (default 0)\n"
     "  --threads N              worker threads, 1 to 16 (default: one a processor)\n"
     "  --palette FILE.MAP       palette (default: the fractal's own, else the standard one)\n"
+    "  --colouring METHOD       index (default), bands, smooth or histogram\n"
+    "  --density D              palette entries a step of the escape value (default 1)\n"
+    "  --offset O               palette entries added to every position (default 0)\n"
+    "  --transfer T             linear (default), sqrt or log of the escape value\n"
+    "  --distance STRENGTH      darken towards the set by the distance estimate, in\n"
+    "                           pixels (default 0: off)\n"
+    "  --light DEGREES          light the slopes from that direction (default: off)\n"
+    "  --inside R,G,B           colour of the points that never escape\n"
     "  --indices OUT.pgm        write the iteration indices as an 8-bit PGM\n"
     "  -o OUT.EXT               write the picture: png, bmp, jpg, tga, jp2 or gif\n"
     "  --heightmap OUT.tga      write the colour indices as a grey Targa heightmap\n"
@@ -288,6 +297,12 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
     } else if (a == "--iterations") {
       need(i, 1, a);
       o.hasIterations = true;
+      if (std::string(argv[i + 1]) == "auto") {
+        o.autoIterations = true;
+        ++i;
+        continue;
+      }
+      o.autoIterations = false;
       o.iterations = integer(a, argv[++i]);
       CheckIterations(a, o.iterations);
     } else if (a == "--bailout") {
@@ -407,6 +422,14 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
       if (o.split < 1) Refuse("--split must be 1 or more");
     } else if (a == "--progress") {
       o.progress = true;
+    } else if (a == "--colouring" || a == "--density" || a == "--offset" ||
+               a == "--transfer" || a == "--distance" || a == "--light" || a == "--inside") {
+      need(i, 1, a);
+      const std::string name = a.substr(2), text = argv[++i];
+      ColouringSettings checked;
+      std::string why;
+      if (!SetColouringValue(checked, name, text, why)) Refuse(a + ": " + why);
+      o.colouring.emplace_back(name, text);
     } else if (!a.empty() && a[0] == '-') {
       Refuse("unknown option '" + a + "'");
     } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct RenderOptions {
@@ -13,6 +14,7 @@ struct RenderOptions {
   std::string fractalFile;
   int width = 1920, height = 1080;
   int formula = 1, iterations = 64, seed = 0;
+  bool autoIterations = false;  // --iterations auto
   double bailout = 100.0, rotation = 0.0;
   double view[4] = {-2.2, -1.5, 0.8, 1.5};
   double modifiers[4] = {1.0, 2.0, 0.0, 0.0};
@@ -41,6 +43,9 @@ struct RenderOptions {
   std::vector<std::string> joinParts;
   int split = 0;
   bool progress = false;
+  // The colouring's settings as given (name as SetColouringValue takes it, text), in order;
+  // each already checked. They replace a fractal file's.
+  std::vector<std::pair<std::string, std::string>> colouring;
   // Which values the command line gave: they override a fractal file's.
   bool hasFormula = false, hasIterations = false, hasSeed = false, hasBailout = false;
   bool hasRotation = false, hasView = false, hasModifiers = false;

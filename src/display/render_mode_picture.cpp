@@ -9,6 +9,7 @@
 #include "core/texture_upload.h"
 #include "engine/fractal.h"
 #include "palette/palette_load.h"
+#include "engine/picture_colours.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -54,10 +55,15 @@ void BuildFractalTexture(Fractal& f) {
     DisplayedColours(f, s->format, table);
     SDL_LockSurface(s);
     Uint8* base = static_cast<Uint8*>(s->pixels);
-    for (int y = 0; y < H; ++y) {
-      const int* in = f.iterationBuffer.data() + static_cast<size_t>(y) * W;
-      Uint32* out = reinterpret_cast<Uint32*>(base + static_cast<size_t>(y) * s->pitch);
-      for (int x = 0; x < W; ++x) out[x] = table[in[x] & 255];
+    // Red, green, blue, alpha bytes in memory: the records' colours go straight in.
+    if (f.ColoursFromRecords() && s->format->format == SDL_PIXELFORMAT_RGBA32) {
+      ColourRecordPicture(f, base, static_cast<size_t>(s->pitch));
+    } else {
+      for (int y = 0; y < H; ++y) {
+        const int* in = f.iterationBuffer.data() + static_cast<size_t>(y) * W;
+        Uint32* out = reinterpret_cast<Uint32*>(base + static_cast<size_t>(y) * s->pitch);
+        for (int x = 0; x < W; ++x) out[x] = table[in[x] & 255];
+      }
     }
     SDL_UnlockSurface(s);
     f.fractalTexture = RefreshTexture(f.fractalTexture, f.textureWidth, f.textureHeight, s, W,

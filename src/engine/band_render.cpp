@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "engine/escape_records.h"
 #include "engine/row_evaluator.h"
 #include "engine/worker_jobs.h"
 
@@ -42,23 +44,39 @@ int RenderBands(Fractal& f, const BandRender& job) {
   // grid's cut.
   const size_t perWorker = static_cast<size_t>(W) * static_cast<size_t>(job.grid.bandRows);
   std::vector<std::vector<int>> values(static_cast<size_t>(T));
+  const bool withRecords = !f.colouring.Plain();
+  const int wants = RecordsWanted(f.colouring);
+  std::vector<std::vector<EscapeRecord>> records(static_cast<size_t>(T));
   try {
     for (auto& v : values) v.resize(perWorker);
+    if (withRecords)
+      for (auto& r : records) r.resize(perWorker);
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  // The records are counted by the formulas themselves (engine/escape_records.h).
+  std::optional<CountingColours> counting;
+  if (withRecords) counting.emplace(f);
   OrderedBands bands;
   bands.count = job.grid.Count();
   bands.window = BandWindow(job, T);
   bands.work = [&](int band, int slot, WorkerBlock& worker) {
     const int first = job.grid.First(band), rows = job.grid.Rows(band);
     int* out = values[static_cast<size_t>(worker.threadIndex)].data();
+    EscapeRecord* kept =
+        withRecords ? records[static_cast<size_t>(worker.threadIndex)].data() : nullptr;
     for (int r = 0; r < rows; ++r) {
       worker.currentRow.store(first + r, std::memory_order_relaxed);
-      if (!EvaluatePictureRow(f, worker.supersampling, first + r, 0, 1, W,
-                              out + static_cast<size_t>(r) * static_cast<size_t>(W),
-                              worker.abortFlag))
+      const size_t at = static_cast<size_t>(r) * static_cast<size_t>(W);
+      if (kept) {
+        if (!EvaluateRecordRow(f, worker.supersampling, first + r, 0, 1, W, kept + at, wants,
+                               worker.abortFlag))
+          return false;
+        for (size_t c = at; c < at + static_cast<size_t>(W); ++c) out[c] = IndexOfRecord(f, kept[c]);
+      } else if (!EvaluatePictureRow(f, worker.supersampling, first + r, 0, 1, W, out + at,
+                                     worker.abortFlag)) {
         return false;
+      }
       if (job.rowsDone) job.rowsDone->fetch_add(1, std::memory_order_relaxed);
     }
     ComputedBand computed;
@@ -68,6 +86,7 @@ int RenderBands(Fractal& f, const BandRender& job) {
     computed.firstRow = first;
     computed.rows = rows;
     computed.values = out;
+    computed.records = kept;
     return !job.encode || job.encode(computed);
   };
   bands.deliver = [&](int band, int slot) { return !job.deliver || job.deliver(band, slot); };

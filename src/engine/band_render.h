@@ -32,6 +32,8 @@ struct ComputedBand {
   int worker = 0;   // the worker's thread index
   int firstRow = 0, rows = 0;
   const int* values = nullptr;  // rows x renderWidth colour indices, top row first
+  // The same pixels' escape records while the colouring is not the plain index, else null.
+  const EscapeRecord* records = nullptr;
 };
 
 struct BandRender {
@@ -52,6 +54,7 @@ struct BandRender {
 int BandWindow(const BandRender& job, int threads);
 
 // Computes the bands of the grid at f's renderWidth x renderHeight with f.renderThreads
-// workers. 1 done, -1 aborted by the observer, 0 when encode or deliver failed or the buffers
-// could not be had.
+// workers; with a colouring other than the plain index, each band with its records. 1 done,
+// -1 aborted by the observer, 0 when encode or deliver failed or the buffers could not be
+// had.
 int RenderBands(Fractal& f, const BandRender& job);

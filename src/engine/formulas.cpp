@@ -11,10 +11,12 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "numbers/complex.h"
 #include "numbers/formula_random.h"
+#include "engine/escape_records.h"
 #include "engine/fractal.h"
 #include "engine/overlay_step.h"
 
@@ -92,7 +94,14 @@ inline int Iterate(const Fractal& f, Complex z, Step&& step, Value&& value) {
     if (GiveUp(f, i)) return f.colourCount - 1;
     if (injecting && i >= first) overlay.Inject(method, z.re, z.im);
     const Complex next = step(z, i);
-    if (Escapes<K>(value(next, i), b)) return EscapeIndex(f, i);
+    const double v = value(next, i);
+    if (Escapes<K>(v, b)) {
+      // The continuous value needs |z|^2 growing past the bailout (engine/escape_records.h).
+      if constexpr ((K == Test::A || K == Test::B || K == Test::C) &&
+                    std::is_same_v<std::remove_cvref_t<Value>, std::remove_cvref_t<decltype(SumSq)>>)
+        ReportEscape(v, SumSq(z, i));
+      return EscapeIndex(f, i);
+    }
     z = next;
   }
   return f.colourCount - 1;
@@ -203,7 +212,11 @@ int Formula1Loop(const Fractal& f, double cx, double cy) {
   Formula1Orbit orbit(f.modifier3, f.modifier4);
   for (int i = 0; i < n; ++i) {
     if (GiveUp(f, i)) return f.colourCount - 1;
-    if (orbit.Step<Method>(M1, M2, b, cx, cy, i, first, overlay)) return EscapeIndex(f, i);
+    const double previous = orbit.xx + orbit.yy;
+    if (orbit.Step<Method>(M1, M2, b, cx, cy, i, first, overlay)) {
+      ReportEscape(orbit.xx + orbit.yy, previous);
+      return EscapeIndex(f, i);
+    }
   }
   return f.colourCount - 1;
 }

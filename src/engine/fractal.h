@@ -20,6 +20,7 @@
 #include "deep/params.h"
 #include "deep/plane_view.h"
 #include "deep/reference_orbit.h"
+#include "engine/colouring_methods.h"
 
 struct SDL_Surface;
 class Fractal;
@@ -226,6 +227,19 @@ class Fractal {
   int* currentPaletteIndex = nullptr;
   std::string overlayFolder;
   std::string randomBitsFolder;
+
+  // ---- Colouring from escape records (engine/colouring_methods.h) -----------------------------
+  ColouringSettings colouring;
+  // One record a picture pixel (renderWidth x renderHeight) while the colouring is not the
+  // plain index; empty otherwise.
+  std::vector<EscapeRecord> escapeRecords;
+  // Set while the formulas return escape counts (engine/escape_records.h, CountingColours).
+  bool countingColours = false;
+  // True when the Render Mode picture is coloured from its records.
+  bool ColoursFromRecords() const {
+    const size_t pixels = static_cast<size_t>(renderWidth) * static_cast<size_t>(renderHeight);
+    return !colouring.Plain() && !escapeRecords.empty() && escapeRecords.size() == pixels;
+  }
 
   // ---- State and parameters (fractal_state.cpp) ---------------------------------------------
   void SetFractal(int formulaNo, int iterationCount, double bailoutValue, double radians,

@@ -106,6 +106,7 @@ Fractal::Fractal(ParametersOnly, const Fractal& from)
   // No image is injected into a copy (it would share the engine's pixels); the random bits
   // are its own.
   record.hasImage = 0;
+  colouring = from.colouring;
   if (from.randomBits != nullptr && from.randomBitCount > 0) {
     randomBitStorage.assign(from.randomBits, from.randomBits + from.randomBitCount);
     randomBits = randomBitStorage.data();

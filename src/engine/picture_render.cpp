@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/band_render.h"
+#include "engine/picture_colours.h"
 #include "engine/worker_jobs.h"
 
 int RenderPicture(Fractal& f, int supersample) {
@@ -30,8 +31,12 @@ int RenderPicture(Fractal& f, int supersample) {
     }
     std::copy(b.values, b.values + n,
               f.iterationBuffer.begin() + static_cast<std::ptrdiff_t>(b.firstRow * W));
+    if (b.records && f.escapeRecords.size() == f.iterationBuffer.size())
+      std::copy(b.records, b.records + n,
+                f.escapeRecords.begin() + static_cast<std::ptrdiff_t>(b.firstRow * W));
     return true;
   };
+  PrepareEscapeRecords(f);
   if (RenderBands(f, job) != 1) return 0;
   for (int i = 0; i < kMaxRenderThreads; ++i) MergeColourRange(f, low[i], high[i]);
   return 1;

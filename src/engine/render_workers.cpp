@@ -12,6 +12,8 @@
 #include "core/qsdl.h"
 #include "core/ui_log.h"
 #include "engine/deep_render.h"
+#include "engine/escape_records.h"
+#include "engine/picture_colours.h"
 #include "engine/explore_ahead.h"
 #include "engine/fractal.h"
 #include "engine/render_progress.h"
@@ -133,6 +135,16 @@ int Fractal::EvalPixel(int a, int column, int row) const {
 
 void Fractal::RenderExploreView() {
   const uint32_t start = qSDL_Ticks();
+  if (!colouring.Plain()) {
+    // Positions of the colouring into the text gradient (engine/picture_colours.h).
+    std::vector<int> entries;
+    ExploreGradientEntries(*this, entries);
+    for (int r = 0; r < gridRows; ++r)
+      for (int c = 0; c < gridCols; ++c)
+        PutExploreCell(*this, c, r, entries[static_cast<size_t>(r) * gridCols + c]);
+    KeepExploreView(*this, qSDL_Ticks() - start);
+    return;
+  }
   const int T = ClampThreadCount(renderThreads);
   PrepareBlocks(exploreBlocks, T, this);
   RunWorkers(exploreBlocks, T, ExploreWorker);
@@ -228,6 +240,7 @@ int Fractal::RenderPass() {
   }
   if (first) {
     ClearIterationBuffer();
+    PrepareEscapeRecords(*this);
     renderAccumulatedMs = 0;
     minColourIndex = 255;
     maxColourIndex = 0;
@@ -237,6 +250,9 @@ int Fractal::RenderPass() {
   const int T = ClampThreadCount(renderThreads);
   PrepareBlocks(passBlocks, T, this);
   bool aborted = false;
+  // A colouring from records has the formulas count (engine/escape_records.h).
+  std::optional<CountingColours> counting;
+  if (!escapeRecords.empty()) counting.emplace(*this);
   RunWorkers(passBlocks, T, PassWorker, [&](int wait, bool) {
     if (wait % 10 != 0 || renderPass != 0) return;
     // A window close among the events still ends the program (quitRequested).
@@ -248,6 +264,7 @@ int Fractal::RenderPass() {
     const int k = passBlocks[0].currentRow.load() / rowsPerTenth;
     if (k >= 1 && k <= 10) ShowRenderProgress(ProgressText(k));
   });
+  counting.reset();
   if (aborted) {
     UiLogDone("render", "aborted");
     SetMode(kExploreMode);

@@ -6,6 +6,7 @@
 #include "engine/deep_render.h"
 #include "engine/formula1_batch.h"
 #include "engine/overlay.h"
+#include "engine/picture_colours.h"
 #include "engine/worker_jobs.h"
 
 namespace {
@@ -89,6 +90,12 @@ void FillBufferRows(WorkerBlock& block, int firstRow, int rowStep) {
   const int count = W > t ? (W - t + T - 1) / T : 0;
   std::vector<int> values(static_cast<size_t>(count));
   int low = 255, high = 0;
+  if (f.countingColours) {
+    // The colouring wants the records; the indices follow from them.
+    FillRecordRows(block, firstRow, rowStep, count, values.data(), low, high);
+    MergeColourRange(f, low, high);
+    return;
+  }
   // Every owned cell of rows firstRow, firstRow + rowStep, ...; the abort flag is read after
   // every pixel or chunk and every row.
   for (int r = firstRow; r < H; r += std::max(1, rowStep)) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -22,6 +23,7 @@
 #include "engine/fractal.h"
 #include "engine/location_history.h"
 #include "engine/navigation.h"
+#include "engine/picture_colours.h"
 #include "engine/row_evaluator.h"
 #include "engine/worker_jobs.h"
 #include "library/save_dialogs.h"
@@ -125,6 +127,10 @@ void PreviewWorker(WorkerBlock& block) {
     if (!EvaluateRowAbortable(f, r, t, T, count, values.data(), block.abortFlag)) return;
     for (int k = 0; k < count; ++k) {
       int v = values[static_cast<size_t>(k)];
+      if (f.countingColours) {  // escape counts, made gradient entries once all are in
+        out[static_cast<size_t>(r) * f.gridCols + t + k * T] = v;
+        continue;
+      }
       if (f.invertGradient) v = f.colourCount - 1 - v;
       out[static_cast<size_t>(r) * f.gridCols + t + k * T] = std::clamp(v, 0, 255);
     }
@@ -158,6 +164,9 @@ bool RenderPreviewCells(const std::shared_ptr<Fractal>& fractal, double& ms) {
   std::atomic<int> stop{0};
   const auto start = std::chrono::steady_clock::now();
   f.iterationStop = &stop;
+  // A colouring other than the plain index colours from the escape counts.
+  std::optional<CountingColours> counting;
+  if (!f.colouring.Plain()) counting.emplace(f);
   RunWorkers(T, [&](int i) { PreviewWorker(blocks[i]); },
              [&](int, bool finished) {
                if (finished || stop.load() != 0 || !StopEventQueued()) return;
@@ -165,8 +174,10 @@ bool RenderPreviewCells(const std::shared_ptr<Fractal>& fractal, double& ms) {
                for (int i = 0; i < T; ++i) blocks[i].abortFlag.store(1);
              },
              10);
+  counting.reset();
   f.iterationStop = nullptr;
   if (stop.load() != 0) return false;
+  if (!f.colouring.Plain()) GradientEntriesOfCounts(f, indices);
   ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (int r = 0; r < f.gridRows; ++r)
     for (int c = 0; c < f.gridCols; ++c) {

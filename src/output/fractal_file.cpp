@@ -177,6 +177,9 @@ void PutFractal(IniDocument& ini, const Fractal& f, const FractalRecord& r,
   if (f.ViewInSync() && ViewNeedsTexts(f.view)) texts = TextsOfView(f.view);
   PutViewTexts(ini, kSection, texts, false);
   put("ROTATION", Real(f.rotation));
+  // The colouring's keys only where it is not the plain index (an older save's are emptied).
+  for (const auto& [key, value] : ColouringKeys(f.colouring))
+    if (!value.empty() || ini.HasKey(kSection, key)) put(key.c_str(), value);
   put("TIME_TO_RENDER", "");
 
   const int rows = static_cast<int>(f.waypointTable.size());
@@ -348,6 +351,13 @@ bool LoadFromDocument(Fractal& f, const IniDocument& ini, const std::string& pat
   r.x2 = real("X2", "0.8");
   r.y2 = real("Y2", "1.5");
   r.rotation = real("ROTATION", "0.0");
+  // The colouring: absent keys are the plain index, a key that does not read is its default.
+  f.colouring = ColouringSettings();
+  for (const auto& [key, name] : kColouringKeyNames) {
+    const std::string value = text(key);
+    std::string ignored;
+    if (!value.empty()) SetColouringValue(f.colouring, name, value, ignored);
+  }
   // The deep view counts only while X1 ... Y2 are still the edges it was written with, and
   // only where deep views are allowed (DEEP_ZOOM): else the file means its edges, as always.
   r.hasDeepView = false;

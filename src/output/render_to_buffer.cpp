@@ -12,6 +12,7 @@
 #include "core/ui_log.h"
 #include "engine/band_render.h"
 #include "engine/fractal.h"
+#include "engine/picture_colours.h"
 #include "engine/render_progress.h"
 #include "engine/worker_jobs.h"
 
@@ -87,6 +88,9 @@ int RenderToBuffer(Fractal& f, uint8_t* pixels, int& renderMs, int video, int cu
   job.grid = {0, f.renderHeight, PictureBandRows(f.renderWidth, f.renderHeight)};
   job.supersample = supersample;
   job.rowsDone = &rowsDone;
+  ColourContext colours;
+  ValueDistribution distribution;
+  PrepareBandColours(*this, supersample, colours, distribution);
   // Each band's pixels go straight to their rows: a worker writes whole rows of its own.
   job.encode = [&](const ComputedBand& b) {
     for (int r = 0; r < b.rows; ++r) {
@@ -94,6 +98,11 @@ int RenderToBuffer(Fractal& f, uint8_t* pixels, int& renderMs, int video, int cu
       const int* values = b.values + static_cast<size_t>(r) * W;
       uint8_t* heights = heightmap ? heightmap + (H - row - 1) * W : nullptr;
       uint8_t* p = pixels ? pixels + 4 * row * W : nullptr;
+      if (p && b.records) {
+        // Coloured from the records; the heightmap below still takes the indices.
+        ColourPixels(colours, b.records + static_cast<size_t>(r) * W, values, W, p);
+        p = nullptr;
+      }
       for (size_t c = 0; c < W; ++c) {
         const int v = std::clamp(values[c], 0, 255);
         // The heightmap holds the levels (before inversion), bottom row first.

@@ -13,6 +13,7 @@
 
 #include "engine/band_render.h"
 #include "engine/fractal.h"
+#include "engine/picture_colours.h"
 #include "engine/worker_jobs.h"
 #include "output/image_files.h"
 #include "output/picture_parts.h"
@@ -273,7 +274,12 @@ int StreamPicture(Fractal& f, const StreamRequest& r, const StreamHooks& hooks,
   const LogoPixels logoPixels(logo);
   // Pixels drawn through the palette are written as its indices; averaged or blended ones
   // (anti-aliasing, the logo) are colours of their own.
-  const bool colourRows = r.antialias || logoPixels.shown();
+  // So are the colours of a colouring from the escape records.
+  const bool fromRecords = !f.colouring.Plain();
+  const bool colourRows = r.antialias || logoPixels.shown() || fromRecords;
+  ColourContext recordColours;
+  ValueDistribution distribution;
+  if (fromRecords && !PrepareBandColours(f, r.supersample, recordColours, distribution)) return -1;
   const std::array<uint8_t, 768> paletteBytes = PaletteBytes(f);
   // What each colour index becomes: its pixel (red, green, blue, 255 in memory order) and
   // its index in the PNG, the palette's inversion included.
@@ -344,8 +350,11 @@ int StreamPicture(Fractal& f, const StreamRequest& r, const StreamHooks& hooks,
     const uint8_t* pixels = nullptr;
     if (colourRows || bmp) {
       Resize(s.colours, rowsR * wr * 4);
-      for (size_t i = 0; i < rowsR * wr; ++i)
-        std::memcpy(s.colours.data() + 4 * i, &pixelOf[level(i)], 4);
+      if (b.records)
+        ColourPixels(recordColours, b.records, b.values, rowsR * wr, s.colours.data());
+      else
+        for (size_t i = 0; i < rowsR * wr; ++i)
+          std::memcpy(s.colours.data() + 4 * i, &pixelOf[level(i)], 4);
       logoPixels.Blend(s.colours.data(), Wr, b.rows, b.firstRow);
       pixels = s.colours.data();
       if (r.antialias) {

@@ -45,6 +45,8 @@ std::string BuildBottomStatusText(const Fractal& f) {
   for (int k = 0; k < 4; ++k)
     if (f.record.modifierUsed[k]) text += Format(" FM%i %.3f @", k + 1, m[k]);
   if (f.record.isRandom) text += " R @";
+  // A colouring other than the plain index is named (key U changes it).
+  if (!f.colouring.Plain()) text += Format(" U %s @", MethodName(f.colouring.method));
   return WithBars(text);
 }
 

@@ -70,6 +70,20 @@ TEST(RenderOptions, RefusesBadLinesWithTheReason) {
       {{"--join", "", "a.part"}, "--join needs a file name"},
       {{"--split", "4", "-o", "x.png"}, "--split prints the row ranges alone"},
       {{"--split", "4", "--rows", "0..3", "--part", "p.part"}, "--split prints the row ranges alone"},
+      {{"--colouring", "smoth"}, "--colouring: unknown colouring 'smoth'"},
+      {{"--colouring", "INDEX"}, "unknown colouring"},
+      {{"--colouring"}, "--colouring needs"},
+      {{"--density", "0"}, "--density: density must be a number above 0"},
+      {{"--density", "-1"}, "density must be a number above 0"},
+      {{"--density", "nan"}, "density must be a number above 0"},
+      {{"--density", "1e300"}, "density must be a number above 0 and at most 1e6"},
+      {{"--density", "3x"}, "density must be a number"},
+      {{"--offset", "inf"}, "--offset: offset must be a number"},
+      {{"--transfer", "exp"}, "--transfer: unknown transfer 'exp'"},
+      {{"--distance", "-0.5"}, "--distance: distance shading must be"},
+      {{"--light", "north"}, "--light: the light's direction must be an angle"},
+      {{"--inside", "0,0,300"}, "--inside: the inside colour must be R,G,B"},
+      {{"--inside", "red"}, "the inside colour must be R,G,B"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -109,4 +123,17 @@ TEST(RenderOptions, TakesPostersViewsAndJoins) {
   // --help ends the reading: what follows is not looked at.
   ASSERT_TRUE(Parse({"--help", "--size", "0x0"}, o, error));
   EXPECT_EQ(o.action, RenderOptions::Action::kHelp);
+}
+
+TEST(RenderOptions, TakesTheColouringInOrder) {
+  RenderOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--colouring", "smooth", "--density", "0.5", "--offset", "-3", "--transfer",
+                     "sqrt", "--distance", "2", "--light", "45", "--inside", "0,0,0"},
+                    o, error))
+      << error;
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"colouring", "smooth"}, {"density", "0.5"}, {"offset", "-3"}, {"transfer", "sqrt"},
+      {"distance", "2"},       {"light", "45"},    {"inside", "0,0,0"}};
+  EXPECT_EQ(o.colouring, expected);
 }

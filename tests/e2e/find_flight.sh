@@ -1,7 +1,7 @@
 # The finder's keys as a user meets them: from the default view, A pressed with the pointer
 # on the edge of the period-2 bulb flies to a minibrot near it, three times over (each view
 # different, each a minibrot framed, the status bar naming its period); Backspace goes back
-# through the flights to the start; E finds a spiral centre; Escape stops the tour (U).
+# through the flights to the start; E finds a spiral centre; Escape stops the tour (X).
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 
@@ -61,7 +61,7 @@ same_but_mark back start || fail "Backspace did not return to the start"
 
 # A spiral centre near the pointer, then the tour, stopped by Escape (not the main menu).
 fly e spiral
-ui_press "ui: flight: arrived" u
+ui_press "ui: flight: arrived" x
 ui_press "ui: flight: Flight stopped" Escape
 [ "$(ui_count "ui: wait menu: Main Menu")" = 0 ] || fail "Escape opened the main menu during the tour"
 

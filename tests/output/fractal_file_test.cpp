@@ -657,3 +657,43 @@ TEST_F(FractalFile, OverlayAndRandomBitFilesAreLoadedFromTheirFoldersOnly) {
   EXPECT_EQ(LoadFractalFileHeadless(f, dir.file("o.ini")), 1);
   EXPECT_EQ(LoadFractalFileHeadless(f, dir.file("none.ini")), 0);
 }
+
+TEST_F(FractalFile, ColouringKeysRoundTripAndJunkReadsAsTheDefault) {
+  // The plain colouring writes none of its keys: files stay as they were.
+  ASSERT_TRUE(Save("plain.ini"));
+  for (const auto& k : kColouringKeyNames)
+    EXPECT_EQ(dir.read("plain.ini").find(std::string(k[0]) + "="), std::string::npos) << k[0];
+  // Another colouring comes back as it was saved.
+  f.colouring.method = ColouringMethod::kHistogram;
+  f.colouring.density = 2.5;
+  f.colouring.distance = 1.5;
+  f.colouring.light = true;
+  f.colouring.lightDegrees = 120;
+  f.colouring.hasInside = true;
+  f.colouring.inside[1] = 200;
+  const ColouringSettings saved = f.colouring;
+  ASSERT_TRUE(Save("coloured.ini"));
+  f.colouring = ColouringSettings();
+  ASSERT_TRUE(Load("coloured.ini"));
+  EXPECT_TRUE(f.colouring == saved);
+  // Saving the plain colouring over it empties the keys again, and they read as plain.
+  f.colouring = ColouringSettings();
+  ASSERT_TRUE(Save("coloured.ini"));
+  f.colouring = saved;
+  ASSERT_TRUE(Load("coloured.ini"));
+  EXPECT_TRUE(f.colouring == ColouringSettings());
+  // Junk in a key is that key's default; the good keys beside it count.
+  dir.write("junk.ini",
+            "[FRACTAL]\nFUNCTION_NO=1\nCOLOURING=smooth\nCOLOUR_DENSITY=nan\nCOLOUR_OFFSET=12\n"
+            "COLOUR_TRANSFER=cubic\nDISTANCE_SHADING=-4\nLIGHT_ANGLE=up\nINSIDE_COLOUR=1,2\n");
+  ASSERT_TRUE(Load("junk.ini"));
+  ColouringSettings expected;
+  expected.method = ColouringMethod::kSmooth;
+  expected.offset = 12;
+  EXPECT_TRUE(f.colouring == expected);
+  // A file without the keys is the plain colouring whatever was shown before.
+  f.colouring = saved;
+  dir.write("none.ini", "[FRACTAL]\nFUNCTION_NO=1\n");
+  ASSERT_TRUE(Load("none.ini"));
+  EXPECT_TRUE(f.colouring.Plain());
+}

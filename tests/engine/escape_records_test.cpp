@@ -1,0 +1,223 @@
+// Escape records: the counts are the formulas' own (the indices the plain colouring shows
+// follow from them exactly, in the double path and the deep path), the continuous value has
+// no step at band edges, and formula 1's distance estimate carries the right derivative.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "deep_pictures.h"
+#include "engine/deep_render.h"
+#include "engine/escape_records.h"
+#include "engine/fractal.h"
+#include "engine/picture_render.h"
+
+namespace {
+// A Render Mode engine of w x h pixels at a view of doubles.
+void Configure(Fractal& f, int formula, int w, int h, double x1, double y1, double x2, double y2,
+               int iterations, double bailout, const double (&m)[4], double rotation = 0.0) {
+  f.renderWidth = w;
+  f.renderHeight = h;
+  f.AllocateIterationBuffer();
+  f.SetMode(kRenderMode);
+  f.SetFractal(formula, iterations, bailout, rotation, 0, x1, x2, y1, y2, m[0], m[1], m[2], m[3],
+               1, 0.14, 1.0, 2);
+}
+
+std::vector<EscapeRecord> RecordRow(Fractal& f, int row, bool distance, int a = 0) {
+  const int wants = kRecordValue | (distance ? kRecordDistance : 0);
+  std::vector<EscapeRecord> out(static_cast<size_t>(f.renderWidth));
+  const std::atomic<int> never{0};
+  const CountingColours counting(f);
+  EXPECT_TRUE(EvaluateRecordRow(f, a, row, 0, 1, f.renderWidth, out.data(), wants, never));
+  return out;
+}
+
+std::vector<EscapeRecord> Records(Fractal& f, int threads, int supersample = 0) {
+  f.renderThreads = threads;
+  EXPECT_EQ(RenderPicture(f, supersample), 1);
+  return f.escapeRecords;
+}
+
+bool Same(const std::vector<EscapeRecord>& a, const std::vector<EscapeRecord>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].count != b[i].count || a[i].fraction != b[i].fraction || a[i].distance != b[i].distance ||
+        a[i].slopeX != b[i].slopeX || a[i].slopeY != b[i].slopeY)
+      return false;
+  return true;
+}
+}  // namespace
+
+TEST(EscapeRecords, ContinuousValueHasNoStepAtBandEdges) {
+  // A long line of pixels through the outside of each set, crossing many bands: wherever two
+  // neighbours escape at different steps, their values still lie close together (a value
+  // that missed the edge by one step would jump by about 1).
+  struct Case {
+    const char* name;
+    int formula;
+    double m[4];
+    double x1, y1, x2, y2;
+    double bailout;
+  } cases[] = {
+      // Lines along the real axis: towards the cusp at 1/4, counts grow without end.
+      {"formula 1 (z^2 + c)", 1, {1, 2, 0, 0}, 0.2505, -0.01, 1.5, 0.01, 100.0},
+      {"formula 1, small bailout", 1, {1, 2, 0, 0}, 0.2505, -0.01, 1.5, 0.01, 4.0},
+      {"z^3 Julia (116)", 116, {0.5, 3, 0.2, 0}, 0.9, -0.01, 3.0, 0.01, 100.0},
+      {"abs-folded (115)", 115, {1, 1, 2, 0}, 0.2505, -0.01, 1.5, 0.01, 100.0},
+  };
+  for (const Case& c : cases) {
+    Fractal f;
+    Configure(f, c.formula, 4000, 8, c.x1, c.y1, c.x2, c.y2, 200, c.bailout, c.m);
+    const std::vector<EscapeRecord> row = RecordRow(f, 4, false);
+    // Edges judged where the value changes little on either side (away from the set,
+    // where neighbours may differ by anything).
+    auto step = [&](size_t k) { return std::fabs(row[k].Value() - row[k - 1].Value()); };
+    int edges = 0;
+    double worstEdge = 0, worstInside = 0;
+    for (size_t k = 2; k + 1 < row.size(); ++k) {
+      const EscapeRecord& r = row[k];
+      if (r.Inside()) continue;
+      EXPECT_GE(r.fraction, 0.0f) << c.name;
+      EXPECT_LE(r.fraction, 1.0f) << c.name;
+      if (row[k - 1].Inside() || row[k - 2].Inside() || row[k + 1].Inside()) continue;
+      const double around = std::max(step(k - 1), step(k + 1));
+      if (around > 0.3) continue;
+      if (std::abs(r.count - row[k - 1].count) == 1) {
+        // A step no larger than its neighbours' (a missed edge would add about 1).
+        ++edges;
+        worstEdge = std::max(worstEdge, step(k) - 2 * around);
+      } else if (r.count == row[k - 1].count) {
+        worstInside = std::max(worstInside, step(k));
+      }
+    }
+    EXPECT_GE(edges, 8) << c.name << ": the line should cross many bands";
+    EXPECT_LT(worstEdge, 0.05) << c.name << " (largest step within a band " << worstInside << ")";
+  }
+}
+
+TEST(EscapeRecords, CountsGiveThePlainIndicesOnAnyThreadCount) {
+  // The records' counts turned into indices are the plain picture's indices, for the vector
+  // path of formula 1, the common frame and a formula with its own loop, supersampled too;
+  // and the records do not depend on the number of threads.
+  struct Case {
+    int formula;
+    double m[4];
+    int supersample;
+  } cases[] = {{1, {1, 2, 0, 0}, 0}, {1, {1, 2, 0.25, 0.5}, 2}, {116, {0.5, 3, 0.2, 0}, 0},
+               {115, {1, 1, 2, 0}, 3}, {21, {0.3, 0.1, 7, 1}, 0}, {9, {0.1, 0.2, 1, 1}, 0}};
+  for (const Case& c : cases) {
+    Fractal f;
+    Configure(f, c.formula, 96, 54, -2.2, -1.5, 0.8, 1.5, 300, 100.0, c.m, 0.3);
+    f.renderThreads = 2;
+    ASSERT_EQ(RenderPicture(f, c.supersample), 1);
+    ASSERT_TRUE(f.escapeRecords.empty()) << "the plain colouring keeps no records";
+    const std::vector<int> plain = f.iterationBuffer;
+    f.colouring.method = ColouringMethod::kSmooth;
+    f.colouring.distance = 1.0;
+    const std::vector<EscapeRecord> one = Records(f, 1, c.supersample);
+    ASSERT_EQ(one.size(), plain.size());
+    if (c.formula != 21) {  // colours by an orbit sum: its index is not a count
+      EXPECT_EQ(f.iterationBuffer, plain) << "formula " << c.formula;
+    }
+    EXPECT_TRUE(Same(Records(f, 2, c.supersample), one)) << "formula " << c.formula;
+    EXPECT_TRUE(Same(Records(f, 3, c.supersample), one)) << "formula " << c.formula;
+    // The colouring's settings never change the count of the formulas.
+    EXPECT_EQ(f.colourCount, 256);
+  }
+}
+
+TEST(EscapeRecords, DeepCountsAreTheBruteForcesEscapes) {
+  // Below double's precision the formulas' indices, asked with one colour more than there
+  // are iterations, are the escape steps themselves.
+  for (const char* name : {"spiral_1e-290.txt", "minibrot_1e-60.txt"}) {
+    DeepPicture p = LoadPicture(std::string(MIRABO_SOURCE_DIR) + "/tests/engine/fixtures/deep/" + name);
+    Fractal f;
+    ShowPicture(f, p);
+    f.SetMode(kRenderMode);  // 256 colours again: the plain scale, not the escape step
+    ASSERT_TRUE(DeepPathApplies(f)) << name;
+    f.renderThreads = 2;
+    ASSERT_EQ(RenderPicture(f, 0), 1);
+    const std::vector<int> plain = f.iterationBuffer;
+    f.colouring.method = ColouringMethod::kBands;
+    const std::vector<EscapeRecord> records = Records(f, 2);
+    ASSERT_EQ(records.size(), p.escapes.size());
+    size_t same = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const int expected = p.escapes[i] < 0 ? EscapeRecord::kInside : p.escapes[i];
+      same += records[i].count == expected;
+      if (!records[i].Inside()) {
+        EXPECT_EQ(records[i].fraction, 0.0f);
+      }
+    }
+    EXPECT_GE(static_cast<double>(same) / records.size(), 0.995) << name;
+    EXPECT_EQ(f.iterationBuffer, plain) << name;
+    EXPECT_TRUE(Same(Records(f, 3), records)) << name;
+  }
+}
+
+TEST(EscapeRecords, DistanceEstimateCarriesTheDerivativeByThePixel) {
+  // The estimate is 2 |z| ln|z| / |grad|, grad the derivative of the escaped z with respect
+  // to the pixel's column and row. Here grad comes from central differences of the orbit in
+  // long double (the same escape step), for a holomorphic step, a stretched one (M2 != 2 M1)
+  // and a turned view.
+  struct Case {
+    double m[4];
+    double rotation;
+    double x1, y1, x2, y2;
+  } cases[] = {{{1, 2, 0, 0}, 0.0, -0.9, 0.3, -0.6, 0.45},
+               {{1, 2.4, 0, 0}, 0.0, -1.0, 0.4, -0.6, 0.6},
+               {{1, 2, 0, 0}, 0.7, 0.2, 0.6, 0.5, 0.75}};
+  for (const Case& c : cases) {
+    Fractal f;
+    Configure(f, 1, 64, 32, c.x1, c.y1, c.x2, c.y2, 500, 1e6, c.m, c.rotation);
+    const int row = 11;
+    const std::vector<EscapeRecord> records = RecordRow(f, row, true);
+    int checked = 0;
+    for (int column = 0; column < f.renderWidth; column += 3) {
+      const EscapeRecord& r = records[static_cast<size_t>(column)];
+      if (r.Inside() || r.count < 5 || r.distance < 0.5f) continue;
+      // z after the escaping step, as a function of the (fractional) pixel.
+      auto orbit = [&](long double col, long double rw, long double& zx, long double& zy) {
+        const long double dx = col * f.pixelStepX + f.x1 - f.centreX;
+        const long double dy = f.centreY - (rw * f.pixelStepY + f.y1);
+        const long double cx = f.centreX + dx * f.rotationCos - dy * f.rotationSin;
+        const long double cy = f.centreY + dy * f.rotationCos + dx * f.rotationSin;
+        long double x = c.m[2], y = c.m[3];
+        for (int i = 0; i <= r.count; ++i) {
+          const long double X = c.m[0] * (x * x - y * y) + cx, Y = c.m[1] * x * y + cy;
+          x = X, y = Y;
+        }
+        zx = x, zy = y;
+      };
+      const long double h = 1e-5L;
+      long double ax, ay, bx, by, cx2, cy2, dx2, dy2, zx, zy;
+      orbit(column + h, row, ax, ay);
+      orbit(column - h, row, bx, by);
+      orbit(column, row + h, cx2, cy2);
+      orbit(column, row - h, dx2, dy2);
+      orbit(column, row, zx, zy);
+      const long double ux = (ax - bx) / (2 * h), uy = (ay - by) / (2 * h);
+      const long double wx = (cx2 - dx2) / (2 * h), wy = (cy2 - dy2) / (2 * h);
+      const long double grad = std::sqrt(0.5L * (ux * ux + uy * uy + wx * wx + wy * wy));
+      const long double modulus = std::sqrt(zx * zx + zy * zy);
+      const double expected = static_cast<double>(2 * modulus * std::log(modulus) / grad);
+      EXPECT_NEAR(r.distance, expected, 1e-3 * expected) << "column " << column;
+      // The slope points where ln|z| grows fastest.
+      const long double sx = zx * ux + zy * uy, sy = zx * wx + zy * wy;
+      const long double s = std::sqrt(sx * sx + sy * sy);
+      EXPECT_NEAR(r.slopeX, static_cast<double>(sx / s), 3e-3);
+      EXPECT_NEAR(r.slopeY, static_cast<double>(sy / s), 3e-3);
+      ++checked;
+    }
+    EXPECT_GE(checked, 3);
+  }
+  // Inside points carry no estimate.
+  Fractal f;
+  const double m[4] = {1, 2, 0, 0};
+  Configure(f, 1, 16, 16, -0.2, -0.2, 0.2, 0.2, 200, 100.0, m);
+  for (const EscapeRecord& r : RecordRow(f, 8, true)) {
+    EXPECT_TRUE(r.Inside());
+    EXPECT_EQ(r.distance, 0.0f);
+  }
+}
