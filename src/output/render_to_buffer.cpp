@@ -90,7 +90,7 @@ int RenderToBuffer(Fractal& f, uint8_t* pixels, int& renderMs, int video, int cu
   job.rowsDone = &rowsDone;
   ColourContext colours;
   ValueDistribution distribution;
-  PrepareBandColours(*this, supersample, colours, distribution);
+  PrepareBandColours(f, supersample, colours, distribution);
   // Each band's pixels go straight to their rows: a worker writes whole rows of its own.
   job.encode = [&](const ComputedBand& b) {
     for (int r = 0; r < b.rows; ++r) {
