@@ -151,7 +151,7 @@ TEST(HelpText, EachModeReadsLineByLineAsWritten) {
     const std::vector<std::string>* expected;
     size_t characters;
     size_t longest;
-  } cases[] = {{1, &kExploreHelp, 3444, 72}, {2, &kRenderHelp, 2442, 70}};
+  } cases[] = {{1, &kExploreHelp, 3485, 72}, {2, &kRenderHelp, 2483, 70}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     const std::string text = BuildHelpText(c.mode);
