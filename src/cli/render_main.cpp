@@ -169,7 +169,8 @@ void CheckViewComputable(Fractal& f, const RenderOptions& o) {
   if (!std::isfinite(lw) || !std::isfinite(lh))
     Fail("the view has no width or no height (X1 = X2 or Y1 = Y2)");
   const int factor = o.antialias ? 2 : 1;
-  const double pixel = std::min(lw - std::log2(o.width * factor), lh - std::log2(o.height * factor));
+  const double pixel = std::min(lw - std::log2(static_cast<double>(o.width) * factor),
+                                lh - std::log2(static_cast<double>(o.height) * factor));
   char depth[64];
   std::snprintf(depth, sizeof depth, "%.3g", std::exp2(std::max(pixel, -1020.0)));
   if (!DeepZoomAvailable(f) && pixel <= std::log2(1e-16))
