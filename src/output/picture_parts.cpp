@@ -42,7 +42,15 @@ uint32_t Get32(const uint8_t* p) {
   return v;
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+// Text from a file or a command line as it may stand in a one-line message: control
+// characters (a line break in a chunk's name, a path or the settings) become '?'.
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
+std::string Quoted(const std::string& s) { return "'" + OneLine(s) + "'"; }
 std::string Rows(uint64_t first, uint64_t end) {
   return "rows " + std::to_string(first) + ".." + std::to_string(end - 1);
 }
@@ -93,7 +101,7 @@ bool CheckPngHeader(const std::string& header, uint64_t width, uint64_t height, 
     const std::string type(reinterpret_cast<const char*>(p + at + 4), 4);
     const uint32_t crc = static_cast<uint32_t>(crc32_z(0L, p + at + 4, 4 + static_cast<size_t>(length)));
     if (crc != Get32BigEndian(p + at + 8 + length)) {
-      why = "the check sum of its PNG header's " + type + " chunk does not match";
+      why = "the check sum of its PNG header's " + OneLine(type) + " chunk does not match";
       return false;
     }
     if (index == 0) {
@@ -399,8 +407,8 @@ int JoinParts(const std::string& output, const std::vector<std::string>& paths,
       return 0;
     }
     if (parts.back()->settings != first.settings) {
-      error = Quoted(path) + " was rendered with other settings (" + parts.back()->settings +
-              ") than " + Quoted(paths.front()) + " (" + first.settings + ")";
+      error = Quoted(path) + " was rendered with other settings (" + OneLine(parts.back()->settings) +
+              ") than " + Quoted(paths.front()) + " (" + OneLine(first.settings) + ")";
       return 0;
     }
     order.push_back(parts.back().get());

@@ -118,6 +118,11 @@ TEST(JoinParts, RefusesWhatIsNotOnePictureAndLeavesNoOutput) {
   std::string damaged = full;
   damaged[damaged.size() / 2] ^= 0x20;
   dir.write("damaged.part", damaged);
+  // A line break in the name of the PNG header's first chunk (after the part's fixed header
+  // of 80 bytes, the PNG signature's 8 and the chunk's length 4): the message stays one line.
+  std::string broken = full;
+  broken[80 + 8 + 4 + 1] = '\n';
+  dir.write("broken.part", broken);
   dir.write("text.part", "not a part at all, but long enough to hold a header of one....."
                          "................................................................");
   struct Case {
@@ -133,6 +138,7 @@ TEST(JoinParts, RefusesWhatIsNotOnePictureAndLeavesNoOutput) {
       {"overlapping parts", {top, middle, tail}, "overlap at rows 60..64"},
       {"a truncated part", {top, dir.file("cut.part")}, "truncated"},
       {"a damaged part", {top, dir.file("damaged.part")}, "damaged"},
+      {"a chunk name with a line break", {top, dir.file("broken.part")}, "I?DR chunk does not match"},
       {"no part file", {top, dir.file("text.part")}, "not a part file"},
       {"a missing file", {top, dir.file("none.part")}, "cannot read"},
   };
@@ -141,6 +147,7 @@ TEST(JoinParts, RefusesWhatIsNotOnePictureAndLeavesNoOutput) {
     std::string error;
     EXPECT_EQ(JoinParts(dir.file("out.png"), c.parts, error), 0) << c.what;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(dir.read("out.png"), "an old picture") << c.what;
     ASSERT_EQ(JoinParts(dir.file("new.png"), c.parts, error), 0) << c.what;
     EXPECT_FALSE(dir.exists("new.png")) << c.what;
