@@ -75,12 +75,11 @@ bool StepBackInHistory(Fractal& f) {
   f.overlayZoom = e.overlayZoom;
   f.overlayStrength = e.overlayStrength;
   f.overlayInjection = e.overlayInjection;
-  if (history.size() < 2) {
-    f.SetStatusMessage("Reached starting location");
-  } else {
-    f.SetStatusMessage("Jumped to previous location");
-    history.pop_back();
-  }
+  // The restored entry stays as the last one: it is now the view on screen, so the next
+  // Backspace removes it and goes one gesture further back (removing it here as well would
+  // skip every other gesture).
+  f.SetStatusMessage(history.size() < 2 ? "Reached starting location"
+                                        : "Jumped to previous location");
   return true;
 }
 

@@ -334,13 +334,13 @@ TEST_F(Nav, JumpBackRestoresEveryPartOfTheView) {
 }
 
 TEST_F(Nav, RepeatedJumpBackWalksGestureByGestureToTheStart) {
-  // Three gestures, each recorded with the view after it; the third is on screen.
-  const double lefts[] = {-1.5, -1.0, -0.5};
+  // Four gestures, each recorded with the view after it; the fourth is on screen.
+  const double lefts[] = {-1.5, -1.0, -0.5, 0.0};
   for (double left : lefts) {
     f.SetView(left, -1, left + 3, 1);
     PushLocation(f);
   }
-  EXPECT_EQ(LocationHistory().size(), 3u);
+  EXPECT_EQ(LocationHistory().size(), 4u);
 
   struct Step {
     double left;
@@ -348,7 +348,8 @@ TEST_F(Nav, RepeatedJumpBackWalksGestureByGestureToTheStart) {
     size_t remaining;
   };
   const Step steps[] = {
-      {-1.0, "Jumped to previous location", 1},
+      {-0.5, "Jumped to previous location", 3},
+      {-1.0, "Jumped to previous location", 2},  // no gesture is skipped
       {-1.5, "Reached starting location", 1},
       {-1.5, "Reached starting location", 1},  // the start is never removed
   };
