@@ -1,5 +1,5 @@
 // The numbers the finder (deep/finder.h) runs a formula's step over: an MPFR real with
-// operators, and dual numbers carrying the two partial derivatives of a value with respect to
+// operators, and dual numbers (numbers/dual.h) carrying the two partial derivatives of a value with respect to
 // the two coordinates of one point (the parameter c, or a Julia set's start point). A step
 // written once as a template gives the orbit (over Real), its Jacobian along the orbit in
 // long double (over Dual<long double>) and Newton's Jacobian in full precision (over
@@ -12,6 +12,8 @@
 #include <cmath>
 #include <string>
 #include <utility>
+
+#include "numbers/dual.h"
 
 namespace finder {
 
@@ -130,33 +132,14 @@ inline int SignOf(const Real& a) { return a.Sign(); }
 inline int SignOf(long double a) { return (a > 0) - (a < 0); }
 inline long double Abs(long double a) { return std::fabs(a); }
 
-// A value and its partial derivatives d/du and d/dv.
-template <class T>
-struct Dual {
-  T v, du, dv;
-  Dual() : v(0.0), du(0.0), dv(0.0) {}
-  Dual(const T& value) : v(value), du(0.0), dv(0.0) {}  // NOLINT: a constant
-  Dual(const T& value, const T& u, const T& w) : v(value), du(u), dv(w) {}
-
-  friend Dual operator+(const Dual& a, const Dual& b) {
-    return {a.v + b.v, a.du + b.du, a.dv + b.dv};
-  }
-  friend Dual operator-(const Dual& a, const Dual& b) {
-    return {a.v - b.v, a.du - b.du, a.dv - b.dv};
-  }
-  friend Dual operator-(const Dual& a) { return {-a.v, -a.du, -a.dv}; }
-  friend Dual operator*(const Dual& a, const Dual& b) {
-    return {a.v * b.v, a.du * b.v + a.v * b.du, a.dv * b.v + a.v * b.dv};
-  }
-  friend Dual operator*(double k, const Dual& a) { return {k * a.v, k * a.du, k * a.dv}; }
-  friend Dual operator+(const Dual& a, double k) { return {a.v + k, a.du, a.dv}; }
-  // |a| through the sign of its value (the derivative of the sign case it is in).
-  friend Dual Abs(const Dual& a) { return SignOf(a.v) < 0 ? -a : a; }
-};
-
-template <class T>
-int SignOf(const Dual<T>& a) {
-  return SignOf(a.v);
+// |a| of a dual through the sign of its value: the derivative of the sign case it is in.
+template <int N, class T>
+Dual<N, T> Abs(const Dual<N, T>& a) {
+  return SignOf(a.v) < 0 ? -a : a;
 }
+
+// Values with their partial derivatives by the two coordinates of the point looked for.
+template <class T>
+using Dual2 = Dual<2, T>;
 
 }  // namespace finder

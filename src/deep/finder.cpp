@@ -122,10 +122,10 @@ std::optional<Vec> Solve(const Mat& m, const Vec& w) {
 
 // The step's Jacobian with respect to (x, y) at a point.
 Mat StepJacobian(const Map& k, const Real& x, const Real& y, const Real& cx, const Real& cy) {
-  using D = Dual<long double>;
-  D dx(x.ToLongDouble(), 1, 0), dy(y.ToLongDouble(), 0, 1);
-  Step<D>(k, dx, dy, D(cx.ToLongDouble()), D(cy.ToLongDouble()));
-  return {dx.du, dx.dv, dy.du, dy.dv};
+  using D = Dual2<long double>;
+  D dx = D::Variable(x.ToLongDouble(), 0), dy = D::Variable(y.ToLongDouble(), 1);
+  Step<D>(k, dx, dy, D::Constant(cx.ToLongDouble()), D::Constant(cy.ToLongDouble()));
+  return {dx.d[0], dx.d[1], dy.d[0], dy.d[1]};
 }
 
 // One orbit value with its Jacobian with respect to the point looked for.
@@ -282,16 +282,16 @@ struct Exact {
 
 std::optional<Exact> Evaluate(const Map& k, const Equation& eq, int p, int pre, const Real& px,
                               const Real& py, const Request& request) {
-  using D = Dual<Real>;
+  using D = Dual2<Real>;
   D x, y, cx, cy;
   if (k.julia) {
-    x = D(px, Real(1), Real(0));
-    y = D(py, Real(0), Real(1));
-    cx = D(Real(-0.7 + k.m1));
-    cy = D(Real(0.27015 + k.m1));
+    x = D::Variable(px, 0);
+    y = D::Variable(py, 1);
+    cx = D::Constant(Real(-0.7 + k.m1));
+    cy = D::Constant(Real(0.27015 + k.m1));
   } else {
-    cx = D(px, Real(1), Real(0));
-    cy = D(py, Real(0), Real(1));
+    cx = D::Variable(px, 0);
+    cy = D::Variable(py, 1);
   }
   const int last = eq.Last(p, pre), first = eq.First(p, pre);
   D ex, ey;  // the earlier value
@@ -311,24 +311,24 @@ std::optional<Exact> Evaluate(const Map& k, const Equation& eq, int p, int pre, 
   if (!eq.spiral) {
     e.gx = x.v;
     e.gy = y.v;
-    e.jxx = x.du;
-    e.jxy = x.dv;
-    e.jyx = y.du;
-    e.jyy = y.dv;
+    e.jxx = x.d[0];
+    e.jxy = x.d[1];
+    e.jyx = y.d[0];
+    e.jyy = y.d[1];
   } else if (eq.julia) {
     e.gx = x.v - ex.v;
     e.gy = y.v - ey.v;
-    e.jxx = x.du - ex.du;
-    e.jxy = x.dv - ex.dv;
-    e.jyx = y.du - ey.du;
-    e.jyy = y.dv - ey.dv;
+    e.jxx = x.d[0] - ex.d[0];
+    e.jxy = x.d[1] - ex.d[1];
+    e.jyx = y.d[0] - ey.d[0];
+    e.jyy = y.d[1] - ey.d[1];
   } else {
     e.gx = x.v + ex.v;
     e.gy = y.v + ey.v;
-    e.jxx = x.du + ex.du;
-    e.jxy = x.dv + ex.dv;
-    e.jyx = y.du + ey.du;
-    e.jyy = y.dv + ey.dv;
+    e.jxx = x.d[0] + ex.d[0];
+    e.jxy = x.d[1] + ex.d[1];
+    e.jyx = y.d[0] + ey.d[0];
+    e.jyy = y.d[1] + ey.d[1];
   }
   return e;
 }

@@ -1,22 +1,23 @@
 // Dual numbers with N first-order parts: v + d[0]·e0 + ... + d[N-1]·e(N-1), where every
 // product of two of the e's is 0. Computing a function over them gives its value and, in d,
 // its partial derivatives by the N variables at once (variable k is Variable(a, k)), exactly
-// the derivative of the operations performed, each part rounded like a double operation.
+// the derivative of the operations performed, each part rounded like an operation of T
+// (double by default; long double or a big float where more precision is needed).
 // So a formula's step run over duals gives its linearisation about a point.
 #pragma once
 
 #include <array>
 
-template <int N>
+template <int N, class T = double>
 struct Dual {
-  double v = 0.0;
-  std::array<double, N> d{};
+  T v{};
+  std::array<T, N> d{};
 
-  static Dual Constant(double a) { return Dual{a, {}}; }
+  static Dual Constant(const T& a) { return Dual{a, {}}; }
   // The k-th variable at the value a.
-  static Dual Variable(double a, int k) {
+  static Dual Variable(const T& a, int k) {
     Dual x{a, {}};
-    x.d[k] = 1.0;
+    x.d[k] = T(1.0);
     return x;
   }
 
@@ -41,6 +42,13 @@ struct Dual {
     for (int k = 0; k < N; ++k) r.d[k] = a.d[k] * b.v + a.v * b.d[k];
     return r;
   }
+  // A constant factor or term.
+  friend Dual operator*(double c, const Dual& a) {
+    Dual r{c * a.v, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = c * a.d[k];
+    return r;
+  }
+  friend Dual operator+(const Dual& a, double c) { return Dual{a.v + c, a.d}; }
   // Orders compare the values alone.
   friend bool operator<(const Dual& a, const Dual& b) { return a.v < b.v; }
 };
