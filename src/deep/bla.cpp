@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <thread>
 
+#include "core/worker_pool.h"
 #include "deep/formula.h"
 #include "deep/params.h"
 #include "deep/reference_orbit.h"
@@ -84,22 +84,15 @@ S Compose(const S& x, const S& y, const T& dcMax) {
   return z;
 }
 
-// Runs body(first, last) over [0, n) in parts on `threads` threads (the parts and their
-// results do not depend on the thread count).
+// Runs body(first, last) over [0, n) in parts on `threads` workers of the pool (the parts and
+// their results do not depend on the thread count); a short table is made on this thread.
 template <class Body>
 void InParts(int n, int threads, Body body) {
   if (threads <= 1 || n < kParallelSteps) {
     body(0, n);
     return;
   }
-  std::vector<std::thread> others;
-  const int part = (n + threads - 1) / threads;
-  for (int t = 1; t < threads; ++t) {
-    const int first = t * part, last = std::min(n, first + part);
-    if (first < last) others.emplace_back(body, first, last);
-  }
-  body(0, std::min(n, part));
-  for (std::thread& t : others) t.join();
+  ParallelFor(n, threads, body);
 }
 
 // The single steps of one run into `steps`, or false when the formula gives none.
