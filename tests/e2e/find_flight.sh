@@ -48,16 +48,16 @@ same start flight1 && fail "the first flight did not move the view"
 same flight1 flight2 && fail "the second flight did not move the view"
 same flight2 flight3 && fail "the third flight did not move the view"
 
-# Backspace: first the view of the second flight, then on back to the start.
+# Backspace walks back one flight at a time: the second, the first, then the start.
 ui_press "$explore" BackSpace
 shot back2
 same_but_mark back2 flight2 || fail "Backspace did not return to the view of the second flight"
-for n in 1 2 3; do
-  ui_press "$explore" BackSpace
-  shot back
-  same_but_mark back start && break
-done
-same_but_mark back start || fail "Backspace did not return to the start"
+ui_press "$explore" BackSpace
+shot back1
+same_but_mark back1 flight1 || fail "a second Backspace did not return to the first flight"
+ui_press "$explore" BackSpace
+shot back
+same_but_mark back start || fail "a third Backspace did not return to the start"
 
 # A spiral centre near the pointer, then the tour, stopped by Escape (not the main menu).
 fly e spiral
