@@ -10,7 +10,8 @@ std::vector<LocationEntry>& LocationHistory() {
   return history;
 }
 
-void PushLocation(Fractal& f) {
+namespace {
+LocationEntry EntryOf(const Fractal& f) {
   LocationEntry e;
   e.iterations = f.iterations;
   e.bailout = f.bailout;
@@ -31,8 +32,29 @@ void PushLocation(Fractal& f) {
   e.overlayZoom = f.overlayZoom;
   e.overlayStrength = f.overlayStrength;
   e.overlayInjection = f.overlayInjection;
-  LocationHistory().push_back(e);
+  return e;
 }
+
+bool SameNumber(const BigFloat& a, const BigFloat& b) { return mpfr_equal_p(a.get(), b.get()) != 0; }
+
+// Whether an entry is exactly the location on screen.
+bool SameLocation(const LocationEntry& a, const LocationEntry& b) {
+  const bool sameView =
+      a.view.ExactDoubles() == b.view.ExactDoubles() &&
+      (a.view.ExactDoubles() ||
+       (SameNumber(a.view.CentreX(), b.view.CentreX()) &&
+        SameNumber(a.view.CentreY(), b.view.CentreY()) &&
+        SameNumber(a.view.Width(), b.view.Width()) && SameNumber(a.view.Height(), b.view.Height())));
+  return sameView && a.x1 == b.x1 && a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2 &&
+         a.iterations == b.iterations && a.bailout == b.bailout && a.rotation == b.rotation &&
+         a.seed == b.seed && a.hasImage == b.hasImage && a.imageFile == b.imageFile &&
+         a.imageCalcMethod == b.imageCalcMethod && a.m1 == b.m1 && a.m2 == b.m2 &&
+         a.m3 == b.m3 && a.m4 == b.m4 && a.overlayZoom == b.overlayZoom &&
+         a.overlayStrength == b.overlayStrength && a.overlayInjection == b.overlayInjection;
+}
+}  // namespace
+
+void PushLocation(Fractal& f) { LocationHistory().push_back(EntryOf(f)); }
 
 namespace {
 bool LoadOverlayFile(Fractal& f, const std::string& stored) {
@@ -50,8 +72,10 @@ bool StepBackInHistory(Fractal& f) {
     f.SetStatusMessage("Nowhere to jump");
     return false;
   }
-  // The last entry is normally the view on screen: the one to go back to is before it.
-  if (history.size() > 1) history.pop_back();
+  // A gesture records the view after it, so the last entry is then the view on screen and
+  // the one to go back to is before it; a dialog records the view before its change, which
+  // is itself the one to go back to.
+  if (history.size() > 1 && SameLocation(history.back(), EntryOf(f))) history.pop_back();
   const LocationEntry e = history.back();
   if (e.view.ExactDoubles())
     f.SetView(e.x1, e.y1, e.x2, e.y2);
@@ -76,8 +100,8 @@ bool StepBackInHistory(Fractal& f) {
   f.overlayStrength = e.overlayStrength;
   f.overlayInjection = e.overlayInjection;
   // The restored entry stays as the last one: it is now the view on screen, so the next
-  // Backspace removes it and goes one gesture further back (removing it here as well would
-  // skip every other gesture).
+  // Backspace removes it and goes one step further back (removing it here as well would
+  // skip every other step).
   f.SetStatusMessage(history.size() < 2 ? "Reached starting location"
                                         : "Jumped to previous location");
   return true;

@@ -34,8 +34,10 @@ std::vector<LocationEntry>& LocationHistory();
 void PushLocation(Fractal& f);
 
 // Backspace (with the redraw that shows it at once, app/commands.cpp): restores the previous
-// gesture's view. The first entry is never removed, so repeated use ends on the starting
-// location. False (and "Nowhere to jump") with an empty history.
+// location, one step at a time, whether the last entry is the view on screen (a gesture's,
+// recorded after it) or the view before a dialog's change. The first entry is never removed,
+// so repeated use ends on the starting location. False (and "Nowhere to jump") with an empty
+// history.
 bool StepBackInHistory(Fractal& f);
 
 // Loads the overlay image at a full path into the engine; returns false when it cannot.

@@ -125,16 +125,19 @@ shot aspect_applied
 part aspect_applied picture
 same aspect_applied_picture modifiers_applied_picture && fail "Keypad 5 with 1920 x 1080 changed nothing"
 
-# Backspace: each step removes the entry of the view on screen and the one it returns to
-# (the history's rule), so from here it shows the view after P, then the start.
-ui_press "$explore" BackSpace
-shot back1
-part back1 picture
-same back1_picture parameters_applied_picture || fail "the first Backspace did not return to the view after P"
-ui_press "$explore" BackSpace
-shot back2
-part back2 picture
-same back2_picture start_picture || fail "the second Backspace did not return to the start"
+# Backspace walks back one change at a time: each dialog recorded the view before its
+# change, so from here it shows the view before Keypad 5, before M, before P and before I
+# (the start; the bailout's box, opened by a click on the bar, records nothing), and then
+# stays on the start.
+n=0
+for before in modifiers_applied parameters_applied bailout_2 start start; do
+  n=$((n + 1))
+  ui_press "$explore" BackSpace
+  shot "back$n"
+  part "back$n" picture
+  same "back${n}_picture" "${before}_picture" ||
+    fail "Backspace $n did not return to the view of $before"
+done
 
 # Render Mode: a count far too large to finish soon shows the "Rendering" notice at once;
 # Return aborts the render.

@@ -361,6 +361,21 @@ TEST_F(Nav, RepeatedJumpBackWalksGestureByGestureToTheStart) {
   }
 }
 
+// A dialog records the view before its change: that entry is the one to go back to, and the
+// walk goes on one change at a time from there.
+TEST_F(Nav, JumpBackUndoesADialogsChangeFirst) {
+  f.SetIterations(64);
+  PushLocation(f);  // the start
+  for (int n : {200, 300}) {
+    PushLocation(f);
+    f.SetIterations(n);
+  }
+  ASSERT_TRUE(StepBackInHistory(f));
+  EXPECT_EQ(f.iterations, 200);
+  ASSERT_TRUE(StepBackInHistory(f));
+  EXPECT_EQ(f.iterations, 64);
+}
+
 TEST_F(Nav, JumpBackWithOneEntryRestoresIt) {
   PushLocation(f);
   f.SetView(5, 5, 6, 6);
