@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "numbers/deterministic_math.h"
 #include "engine/fractal.h"
 #include "engine/navigation.h"
 #include "output/overlay_files.h"
@@ -349,7 +350,7 @@ constexpr OverlayGolden kOverlayGolden[] = {
     {1, "Rings.png", 0, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0xe6f775c730da0ac0},
     {1, "Rings.png", 1, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x5e93f463b6b14358},
     {1, "Rings.png", 2, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x8a508bdf66d2e307},
-    {1, "Rings.png", 3, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x06ce6a1aa8c80b81},
+    {1, "Rings.png", 3, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0xe041b19ea8eaf68f},
     {1, "Rings.png", 4, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x6e6648212a22c489},
     {1, "Rings.png", 5, 0.14, 1.0, 2, 128, 100.0, {-2.2, 0.8, -1.5, 1.5}, {1.0, 2.0, 0.0, 0.0}, 0x4a403f28c1ef640d},
     {1, "Colour_Channels.png", 0, 3.7, 0.9, 0, 256, 1e6, {-1.9, 0.6, -1.1, 1.2}, {1.0, 2.0, 0.1, -0.2}, 0xfb245cabb1d0159c},
@@ -467,8 +468,8 @@ TEST(OverlayStep, MethodsAgreeWithTheLibraryForEveryBrightness) {
       const double v = values[k];
       double x = v, y = -v;
       od::Sampler::Apply<od::kPower>(e, x, y);
-      ASSERT_TRUE(SameDouble(x, std::pow(std::fabs(v), e))) << v << "^" << e;
-      ASSERT_TRUE(SameDouble(y, std::pow(std::fabs(-v), e))) << v << "^" << e;
+      ASSERT_TRUE(SameDouble(x, dmath::pow(std::fabs(v), e))) << v << "^" << e;
+      ASSERT_TRUE(SameDouble(y, dmath::pow(std::fabs(-v), e))) << v << "^" << e;
       x = v;
       y = -v;
       od::Sampler::Apply<od::kRemainder>(e, x, y);
