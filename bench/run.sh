@@ -29,7 +29,8 @@ if command -v xaos >/dev/null && [ -x "$here/../../shared/bench/peer-render.sh" 
   fi
 fi
 
-for b in explore_bench console_bench palette_bench browser_bench overlay_bench terrain_bench; do
+for b in explore_bench console_bench palette_bench browser_bench overlay_bench terrain_bench \
+    deterministic_math_bench; do
   if [ -x "$build/bench/$b" ]; then
     echo "== $b =="
     "$build/bench/$b" --benchmark_min_time=0.5

@@ -7,8 +7,9 @@
 # The table: every shipped fractal at 320 x 200 (the deep ones among them), formula 1 at
 # 1e-1000, and every formula with a deep path at 1e-30 and at its deepest test picture's place
 # (the places, iterations and modifiers of tests/engine/fixtures, at four times their size).
-# Prints a line per view that differs and a summary; exit status 1 when any view differs or
-# fails to render in one build and not the other.
+# Prints a line per view that differs (with the number of pixels that differ, when ImageMagick's
+# compare is installed) and a summary; exit status 1 when any view differs or fails to render
+# in one build and not the other.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 old=${1:?usage: same_pictures.sh OLD_RENDER NEW_RENDER [WORK_FOLDER]}
@@ -73,7 +74,13 @@ for entry in "${views[@]}"; do
   elif cmp -s "$work/old/$name.png" "$work/new/$name.png"; then
     same=$((same + 1))
   else
-    echo "DIFFERS $name"; differ=$((differ + 1))
+    # How many pixels differ, where ImageMagick is at hand (the pictures are the same size).
+    pixels=""
+    if command -v compare >/dev/null 2>&1; then
+      pixels=$(compare -metric AE "$work/old/$name.png" "$work/new/$name.png" null: 2>&1)
+      pixels=" ($pixels pixels)"
+    fi
+    echo "DIFFERS $name$pixels"; differ=$((differ + 1))
   fi
 done
 echo "${#views[@]} views: $same identical, $differ differ, $failed fail in one build only ($work)"

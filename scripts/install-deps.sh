@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config ccache
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-gfx-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
-  zlib1g-dev libmpfr-dev
+  zlib1g-dev libmpfr-dev libsleef-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick ffmpeg
   xvfb xauth xdotool x11-utils

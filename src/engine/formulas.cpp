@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "numbers/complex.h"
+#include "numbers/deterministic_math.h"
 #include "numbers/formula_random.h"
 #include "engine/escape_records.h"
 #include "engine/fractal.h"
@@ -145,7 +146,7 @@ auto Step101(const Fractal& f, double cx, double cy, FormulaRandom& rng) {
     const double p = Jitter(2.0, rng.Next(), M1);
     const double g = Jitter(0.0, rng.Next(), M2);
     const double r3 = rng.Next();
-    const double X = std::pow(std::fabs(x), p) + cx - std::pow(std::fabs(y), p) + g;
+    const double X = dmath::pow(std::fabs(x), p) + cx - dmath::pow(std::fabs(y), p) + g;
     const double Y = Jitter(2.0, r3, M3) * x * y + cy + g;
     return {X, Y};
   };
@@ -159,7 +160,7 @@ auto Step201(const Fractal& f, FormulaRandom& rng) {
     const double py = Jitter(M3, rng.Next(), M1);
     const double r3 = rng.Next(), r4 = rng.Next();
     const double X =
-        Jitter(std::pow(std::fabs(x), px) - std::pow(std::fabs(y), py) - 0.7, r3, M2);
+        Jitter(dmath::pow(std::fabs(x), px) - dmath::pow(std::fabs(y), py) - 0.7, r3, M2);
     const double Y = Jitter(2.0 * x * y + 0.27015, r4, M2);
     return {X, Y};
   };
@@ -294,7 +295,7 @@ int Formula5(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
   return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int i) -> Complex {
     const double x = z.re, y = z.im;
-    return {std::pow(std::fabs(x), M2) - std::pow(std::fabs(y), M2) - M1,
+    return {dmath::pow(std::fabs(x), M2) - dmath::pow(std::fabs(y), M2) - M1,
             (i + M3) * x * y - M4};
   }, SumSq);
 }
@@ -302,8 +303,8 @@ int Formula5(const Fractal& f, double cx, double cy) {
 int Formula6(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2;
   return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    const double a = std::exp(z.re) * std::cos(z.im);
-    const double b = std::exp(z.re) * std::sin(z.im);
+    const double a = dmath::exp(z.re) * dmath::cos(z.im);
+    const double b = dmath::exp(z.re) * dmath::sin(z.im);
     return {M1 - 2.0 * a * b, b * b - a * a + M2};
   }, SumSq);
 }
@@ -434,7 +435,7 @@ int Formula21(const Fractal& f, double cx, double cy) {
     const double h = a * a + c * c;
     const double X = a / h + M1;
     const double Y = c / h + M2;
-    sum = sum + std::exp(-1.0 / std::fabs(previous - h));
+    sum = sum + dmath::exp(-1.0 / std::fabs(previous - h));
     previous = h;
     if (X * X + Y * Y < b) {
       const int count = f.colourCount;
@@ -547,7 +548,7 @@ int Formula109(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
   return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
     const double x = z.re, y = z.im;
-    return {std::cos(x) - M2 * std::sin(x) + cx - (std::cos(y) - M3 * std::sin(y)),
+    return {dmath::cos(x) - M2 * dmath::sin(x) + cx - (dmath::cos(y) - M3 * dmath::sin(y)),
             M1 * x * y + cy};
   }, SumSq);
 }
@@ -556,7 +557,7 @@ int Formula110(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
   return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
     const double x = z.re, y = z.im;
-    return {M2 * std::sin(x) + cx + M3 * std::cos(y), M1 * x * y + cy};
+    return {M2 * dmath::sin(x) + cx + M3 * dmath::cos(y), M1 * x * y + cy};
   }, SumSq);
 }
 
@@ -580,7 +581,7 @@ int Formula113(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
   return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
     const double x = z.re, y = z.im;
-    return {std::tan(M1 * (x * x)) + cx - std::tan(M2 * (y * y)), M3 * x * y + cy};
+    return {dmath::tan(M1 * (x * x)) + cx - dmath::tan(M2 * (y * y)), M3 * x * y + cy};
   }, SumSq);
 }
 
@@ -617,7 +618,7 @@ int Formula117(const Fractal& f, double cx, double cy) {
 // Newton's method for z³ = 1, coloured by how many steps it takes to reach a root.
 int Formula118(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2;
-  const double s = std::sin(2.0943951023933334);
+  const double s = dmath::sin(2.0943951023933334);
   const Complex roots[3] = {{1.0, 0.0}, {-0.5, s}, {-0.5, -s}};
   const int last = f.iterations - 1;
   Complex z{cx, cy};
@@ -686,7 +687,8 @@ int Formula122(const Fractal& f, double cx, double cy) {
   const double M1 = f.modifier1, M2 = f.modifier2;
   return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
     const double x = z.re, y = z.im;
-    return {x + M2 * std::sin(y + std::tan(M1 * y)), y + M2 * std::sin(x + std::tan(M1 * x))};
+    return {x + M2 * dmath::sin(y + dmath::tan(M1 * y)),
+            y + M2 * dmath::sin(x + dmath::tan(M1 * x))};
   }, SumSq);
 }
 
@@ -724,7 +726,7 @@ int Formula126(const Fractal& f, double cx, double cy) {
   const Complex c{cx, cy};
   return Iterate<Test::B>(f, {f.modifier1, f.modifier2},
                           [=](Complex z, int) { return pow(c, z) + z; },
-                          [](Complex z, int) { return std::fabs(std::tan(SumSq(z, 0))); });
+                          [](Complex z, int) { return std::fabs(dmath::tan(SumSq(z, 0))); });
 }
 
 int Formula127(const Fractal& f, double cx, double cy) {
@@ -841,7 +843,7 @@ inline double SmallestSquare(double lo, double hi) {
 double CosOfMinusOne() {
   static const double value = [] {
     volatile double minusOne = -1.0;
-    return std::cos(minusOne);
+    return dmath::cos(minusOne);
   }();
   return value;
 }
@@ -866,8 +868,8 @@ int Formula136(const Fractal& f, double cx, double cy) {
   if (!shortcut) {
     return Iterate<Test::B>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
       const double x = z.re, y = z.im;
-      const double X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
-      const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
+      const double X = x - M1 * dmath::cos(y - dmath::cos(M3 * y)) + cx;
+      const double Y = y - M2 * dmath::sin(X - dmath::sin(M4 * X)) + cy;
       return {X, Y};
     }, SumSq);
   }
@@ -913,10 +915,10 @@ int Formula136(const Fractal& f, double cx, double cy) {
       X = x - M1 * CosOfMinusOne() + cx;
     } else {
       if (escapesBy((x - r1) + cx, (x + r1) + cx, yl, yh, i, last)) return EscapeIndex(f, i);
-      X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
+      X = x - M1 * dmath::cos(y - dmath::cos(M3 * y)) + cx;
     }
     if (escapesBy(X, X, yl, yh, i, last)) return EscapeIndex(f, i);
-    const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
+    const double Y = y - M2 * dmath::sin(X - dmath::sin(M4 * X)) + cy;
     if (X * X + Y * Y >= b) return EscapeIndex(f, i);
     x = X;
     y = Y;
@@ -1074,27 +1076,27 @@ int Formula402(const Fractal& f, double x, double y) {
     float dr = 1.0f;
     if (innerLimit > 0.0f) {
       for (int j = 0; r < 4.0f && j < innerLimit; ++j) {
-        float phi = std::atan2(vy, vx) * n;
-        float theta = std::asin(vz / r) * n;
-        const float power = std::pow(r, n);
+        float phi = dmath::atan2(vy, vx) * n;
+        float theta = dmath::asin(vz / r) * n;
+        const float power = dmath::pow(r, n);
         if (Injecting(f, j)) {
           double a = phi, b = theta;
           InjectOverlay(f, a, b);
           phi = static_cast<float>(a);
           theta = static_cast<float>(b);
         }
-        vx = power * std::cos(theta) * std::cos(phi) + cx;
-        vy = power * std::cos(theta) * std::sin(phi) + cy;
-        vz = power * std::sin(theta) + p;
-        dr = std::pow(r, n - 1.0f) * n * dr + 1.0f;
+        vx = power * dmath::cos(theta) * dmath::cos(phi) + cx;
+        vy = power * dmath::cos(theta) * dmath::sin(phi) + cy;
+        vz = power * dmath::sin(theta) + p;
+        dr = dmath::pow(r, n - 1.0f) * n * dr + 1.0f;
         r = std::sqrt(vx * vx + vy * vy + vz * vz);
       }
     }
-    const float distance = std::log(r) * 0.001f * r / dr;
+    const float distance = dmath::log(r) * 0.001f * r / dr;
     // The colour index itself is scaled in double, like every other formula's.
     if (distance < hit) return EscapeIndex(f, s);
     s += 2;
-    p = p + r * std::log(r) * stepFactor / dr;
+    p = p + r * dmath::log(r) * stepFactor / dr;
   }
   return f.colourCount - 1;
 }

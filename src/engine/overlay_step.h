@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "numbers/deterministic_math.h"
 #include "engine/fractal.h"
 
 // 2^64 / size rounded up, wrapped to 0 for size 1: the constant of overlay_detail::Wrap.
@@ -131,11 +132,11 @@ struct Sampler {
       y += e;
     } else if constexpr (Method == kPower) {
       // Any value to the power 0 is exactly 1 (black pixels).
-      x = e == 0 ? 1.0 : std::pow(std::fabs(x), e);
-      y = e == 0 ? 1.0 : std::pow(std::fabs(y), e);
+      x = e == 0 ? 1.0 : dmath::pow(std::fabs(x), e);
+      y = e == 0 ? 1.0 : dmath::pow(std::fabs(y), e);
     } else if constexpr (Method == kHypotenuse) {
-      x = std::hypot(x, e);
-      y = std::hypot(y, e);
+      x = dmath::hypot(x, e);
+      y = dmath::hypot(y, e);
     } else if constexpr (Method == kRemainder) {
       x = Remainder(x, 5 * e);
       y = Remainder(y, 5 * e);

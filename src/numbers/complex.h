@@ -3,11 +3,13 @@
 // Every operation is written out by hand instead of using std::complex: the formulas' pictures
 // depend on the exact sequence of roundings, and std::complex's division scales, its abs uses
 // hypot and its transcendental functions differ between library versions. Keeping the
-// definitions here makes a picture identical on every machine (together with
-// -ffp-contract=off).
+// definitions here, with the real functions of numbers/deterministic_math.h, makes a picture
+// identical on every machine (together with -ffp-contract=off).
 #pragma once
 
 #include <cmath>
+
+#include "numbers/deterministic_math.h"
 
 struct Complex {
   double re = 0.0;
@@ -50,51 +52,51 @@ inline double abs(Complex z) {
   return big * std::sqrt(t * t + 1.0);
 }
 
-inline double arg(Complex z) { return std::atan2(z.im, z.re); }
+inline double arg(Complex z) { return dmath::atan2(z.im, z.re); }
 
 inline Complex exp(Complex z) {
-  const double e = std::exp(z.re);
-  return {e * std::cos(z.im), e * std::sin(z.im)};
+  const double e = dmath::exp(z.re);
+  return {e * dmath::cos(z.im), e * dmath::sin(z.im)};
 }
 
 // log(0) is (-inf, atan2(0, 0)): the modulus is taken as exactly 0 there.
 inline Complex log(Complex z) {
   const double modulus =
       (z.re == 0.0 && z.im == 0.0) ? 0.0 : std::sqrt(z.re * z.re + z.im * z.im);
-  return {std::log(modulus), std::atan2(z.im, z.re)};
+  return {dmath::log(modulus), dmath::atan2(z.im, z.re)};
 }
 
 // cosh and sinh from two exponentials, so large imaginary parts overflow the same way
 // everywhere instead of depending on the C library's cosh/sinh.
 inline Complex sin(Complex z) {
-  const double ep = std::exp(z.im);
-  const double em = std::exp(-z.im);
+  const double ep = dmath::exp(z.im);
+  const double em = dmath::exp(-z.im);
   const double ch = (ep + em) / 2.0;
   const double sh = (ep - em) / 2.0;
-  return {std::sin(z.re) * ch, std::cos(z.re) * sh};
+  return {dmath::sin(z.re) * ch, dmath::cos(z.re) * sh};
 }
 
 inline Complex cos(Complex z) {
-  const double ep = std::exp(z.im);
-  const double em = std::exp(-z.im);
+  const double ep = dmath::exp(z.im);
+  const double em = dmath::exp(-z.im);
   const double ch = (ep + em) / 2.0;
   const double sh = (ep - em) / 2.0;
-  return {std::cos(z.re) * ch, -std::sin(z.re) * sh};
+  return {dmath::cos(z.re) * ch, -dmath::sin(z.re) * sh};
 }
 
 inline Complex tan(Complex z) { return sin(z) / cos(z); }
 
 // z^p for real p through the squared modulus, which avoids one square root.
 inline Complex pow(Complex z, double p) {
-  const double m = std::pow(z.re * z.re + z.im * z.im, p / 2.0);
-  const double theta = std::atan2(z.im, z.re);
-  return {m * std::cos(p * theta), m * std::sin(p * theta)};
+  const double m = dmath::pow(z.re * z.re + z.im * z.im, p / 2.0);
+  const double theta = dmath::atan2(z.im, z.re);
+  return {m * dmath::cos(p * theta), m * dmath::sin(p * theta)};
 }
 
 inline Complex pow(Complex z, Complex w) {
-  const double l = std::log(abs(z));
+  const double l = dmath::log(abs(z));
   const double a = arg(z);
-  const double m = std::exp(w.re * l - w.im * a);
+  const double m = dmath::exp(w.re * l - w.im * a);
   const double t = w.im * l + w.re * a;
-  return {m * std::cos(t), m * std::sin(t)};
+  return {m * dmath::cos(t), m * dmath::sin(t)};
 }

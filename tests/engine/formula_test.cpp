@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numbers/complex.h"
+#include "numbers/deterministic_math.h"
 #include "numbers/formula_random.h"
 #include "engine/fractal.h"
 
@@ -462,8 +463,8 @@ TEST(Formulas, WaveStarSkipsOnlyStepsThatMustEscape) {
     const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
     double x = 0.0, y = 0.0;
     for (int i = 0; i < f.iterations; ++i) {
-      const double X = x - M1 * std::cos(y - std::cos(M3 * y)) + cx;
-      const double Y = y - M2 * std::sin(X - std::sin(M4 * X)) + cy;
+      const double X = x - M1 * dmath::cos(y - dmath::cos(M3 * y)) + cx;
+      const double Y = y - M2 * dmath::sin(X - dmath::sin(M4 * X)) + cy;
       if (X * X + Y * Y >= f.bailout) return static_cast<int>(i * f.colourScale);
       x = X;
       y = Y;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "numbers/deterministic_math.h"
 #include "engine/fractal.h"
 #include "engine/navigation.h"
 #include "output/overlay_files.h"
@@ -467,8 +468,8 @@ TEST(OverlayStep, MethodsAgreeWithTheLibraryForEveryBrightness) {
       const double v = values[k];
       double x = v, y = -v;
       od::Sampler::Apply<od::kPower>(e, x, y);
-      ASSERT_TRUE(SameDouble(x, std::pow(std::fabs(v), e))) << v << "^" << e;
-      ASSERT_TRUE(SameDouble(y, std::pow(std::fabs(-v), e))) << v << "^" << e;
+      ASSERT_TRUE(SameDouble(x, dmath::pow(std::fabs(v), e))) << v << "^" << e;
+      ASSERT_TRUE(SameDouble(y, dmath::pow(std::fabs(-v), e))) << v << "^" << e;
       x = v;
       y = -v;
       od::Sampler::Apply<od::kRemainder>(e, x, y);
