@@ -448,6 +448,22 @@ Check Confirm(const Map& k, const Equation& eq, int p, int pre, const Real& px, 
   return check;
 }
 
+// Formula 1 starts its orbits at (M3, M4), not at the critical point 0: a minibrot of the
+// plane of c shows in its picture only where that start stays as well (it lies in the basin
+// of the minibrot's cycle). False when the start escapes within the iteration count.
+bool StartStays(const Map& k, const Real& cx, const Real& cy, int iterations,
+                const Request& request) {
+  if (k.formula != 1 || k.julia || (k.m3 == 0 && k.m4 == 0)) return true;
+  Real x(k.m3), y(k.m4);
+  for (int n = 1; n <= iterations; ++n) {
+    if ((n & 255) == 0 && Stopped(request)) return true;  // the caller reports the stop
+    Step<Real>(k, x, y, cx, cy);
+    const long double zx = x.ToLongDouble(), zy = y.ToLongDouble();
+    if (!(zx * zx + zy * zy < 1e8L)) return false;
+  }
+  return true;
+}
+
 // True when the minibrot of period p at c is a bulb on a component of a smaller period d:
 // where a bulb of period p = q·d is attached, the d-cycle's multiplier is a q-th root of 1,
 // and at the bulb's centre it is still near one (a minibrot's ancestors' cycles are far more
@@ -617,10 +633,13 @@ Result Find(const Request& request) {
       result.message = "Search stopped";
       return result;
     }
-    if (end == NewtonEnd::kConverged && check.ok && !given && request.maxSize > 0 &&
-        (size > request.maxSize ||
-         (!spiral && !k.julia && Satellite(k, check.period, px, py, request)))) {
-      // Too large: the search goes on to the next period (no failure of Newton's).
+    if (end == NewtonEnd::kConverged && check.ok && !given &&
+        ((request.maxSize > 0 &&
+          (size > request.maxSize ||
+           (!spiral && !k.julia && Satellite(k, check.period, px, py, request)))) ||
+         (!spiral && !StartStays(k, px, py, request.iterations, request)))) {
+      // Too large, or not in the picture: the search goes on to the next period (no failure
+      // of Newton's).
       --tried;
       if (++skipped >= 256) break;
       continue;

@@ -373,6 +373,25 @@ TEST(Finder, SpiralCentresOfSmallPreperiodAndPeriod) {
   }
 }
 
+// Formula 1 starts at (M3, M4): a minibrot is offered only where that start stays, so that
+// it shows in the picture. At the main cardioid's centre c = 0 a start of 0.3 + 0.2i falls
+// into its fixed point; a start of 1.5 escapes at once (1.5² = 2.25, then 5.06 ...).
+TEST(Finder, MinibrotsOfFormulaOneShowFromItsStart) {
+  const struct {
+    double m3, m4;
+    bool found;
+  } cases[] = {{0, 0, true}, {0.3, 0.2, true}, {1.5, 0, false}};
+  for (const auto& c : cases) {
+    finder::Request r = Region("0.01", "0.01", 0.05L, 100);
+    r.modifiers[2] = c.m3;
+    r.modifiers[3] = c.m4;
+    const finder::Result found = finder::Find(r);
+    EXPECT_EQ(found.status == finder::Status::kFound, c.found)
+        << "start " << c.m3 << ", " << c.m4 << ": " << found.message;
+    if (c.found) EXPECT_EQ(found.period, 1) << found.message;
+  }
+}
+
 // What cannot be found says so, at once or when stopped.
 TEST(Finder, RefusesWhatItCannotFind) {
   struct Case {
