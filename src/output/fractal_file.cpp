@@ -12,6 +12,7 @@
 
 #include "core/program_state.h"
 #include "core/ini_file.h"
+#include "engine/auto_iterations.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
@@ -276,6 +277,9 @@ std::string FractalTextRefusal(const std::string& text) {
            kCentreYKey + ", " + kWidthKey + ", " + kHeightKey + ")";
   return "";
 }
+
+// The automatic count never asks a deep view for more than it takes.
+static_assert(kMostAutoIterations <= kMaxDeepIterations);
 
 std::string DeepIterationsRefusal(const Fractal& f) {
   if (f.iterations <= kMaxDeepIterations || !DeepZoomAvailable(f) ||
