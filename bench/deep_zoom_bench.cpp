@@ -19,6 +19,7 @@
 
 #include "deep/bla.h"
 #include "deep/formula.h"
+#include "engine/auto_iterations.h"
 #include "engine/deep_render.h"
 #include "deep/reference_orbit.h"
 #include "engine/fractal.h"
@@ -178,7 +179,7 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
   Show(f, re, im, h, iterations);
   std::vector<int> cells;
   ComputeGrid(f, cells);  // the reference orbit once
-  double kept = 1e9, fresh = 1e9, drawn = 1e9;
+  double kept = 1e9, fresh = 1e9, drawn = 1e9, sampled = 1e9;
   for (int k = 0; k < frames; ++k) {
     auto t0 = Clock::now();
     ComputeGrid(f, cells);
@@ -190,13 +191,18 @@ void ExploreFigure(int columns, int rows, const char* h, int iterations, int fra
     t0 = Clock::now();
     f.RenderExploreView();
     drawn = std::min(drawn, Seconds(t0, Clock::now()));
+    // What the automatic count adds to a frame: the sample of the view it follows.
+    t0 = Clock::now();
+    SampleEscapeCounts(f, 0, f.gridCols, f.gridRows, 2);
+    sampled = std::min(sampled, Seconds(t0, Clock::now()));
   }
   long long done = 0;
   for (int v : cells) done += v + 1;
   std::printf("Explore %3dx%-3d at %s (%.12s), %d iterations, compute only: %7.2f ms reference kept, "
-              "%7.2f ms computed anew (%.1f M iterations/s); whole frame %7.2f ms (best of %d)\n",
+              "%7.2f ms computed anew (%.1f M iterations/s); whole frame %7.2f ms, the automatic "
+              "count's sample %7.2f ms (best of %d)\n",
               columns, rows, h, re, iterations, kept * 1e3, fresh * 1e3, done / kept / 1e6,
-              drawn * 1e3, frames);
+              drawn * 1e3, sampled * 1e3, frames);
 
   // Flying in on the reference's point (a held Page Up, 1.25 % a frame) and then growing the
   // iteration count: every frame reuses the orbit (continuing it for the larger counts).

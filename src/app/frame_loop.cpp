@@ -13,6 +13,7 @@
 #include "core/ui_log.h"
 #include "display/render_mode_picture.h"
 #include "app/flight.h"
+#include "engine/auto_iterations.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "console/input_state.h"
@@ -169,6 +170,8 @@ void UpdateAndDraw(Fractal& f) {
       start = SDL_GetTicks();
       f.RenderExploreView();
       f.exploreDirty = 0;
+      // The automatic count follows the view just computed; a new count computes it again.
+      FollowAutoIterations(f);
       timed = true;
     } else {
       f.exploreSnapshot.Paste(0, 0);

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "core/program_state.h"
 #include "display/render_mode_picture.h"
+#include "engine/auto_iterations.h"
 #include "engine/fractal.h"
 #include "console/input_state.h"
 #include "app/mode_input.h"
@@ -134,8 +135,8 @@ void HandleMouseButtonUp(int button) {
         ShowRenderNotice();  // the switch shows at once, not after the first pass
       }
       break;
-    case 4: f.SetIterations(f.iterations + iterationStep); break;
-    case 5: f.SetIterations(f.iterations - iterationStep); break;
+    case 4: SetIterationsByHand(f, f.iterations + iterationStep); break;
+    case 5: SetIterationsByHand(f, f.iterations - iterationStep); break;
     default: break;
   }
 }

@@ -2,8 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/program_state.h"
 #include "display/render_mode_picture.h"
+#include "engine/auto_iterations.h"
 #include "engine/fractal.h"
 #include "console/input_state.h"
 #include "engine/navigation.h"
@@ -12,6 +16,8 @@ int iterationStep = 8;
 double parameterStep = 0.01;
 
 namespace {
+// The count as a real number while Home or End is held (HeldIterationCount).
+double heldIterations = 0.0;
 constexpr double kRotateStep = 0.025;
 
 // Ctrl makes every step coarse, Shift (without Ctrl) fine.
@@ -53,11 +59,15 @@ void ExploreHeldKeys(Fractal& f, const InputState& in) {
   else if (in.KeyHeld(SDLK_KP_2)) Zoom(f, 0, 1);
   if (in.KeyHeld(SDLK_KP_4)) Zoom(f, -1, 0);
   else if (in.KeyHeld(SDLK_KP_6)) Zoom(f, 1, 0);
-  // Held, the iteration keys run at an eighth of the wheel's step; with Shift they rest.
-  if (in.KeyHeld(SDLK_END)) {
-    if (f.iterations > 1) f.SetIterations(f.iterations - iterationStep / 8);
-  } else if (in.KeyHeld(SDLK_HOME)) {
-    f.SetIterations(f.iterations + iterationStep / 8);
+  // Held, the iteration keys run at an eighth of the wheel's step, and by a factor a second
+  // above kFastIterations; with Shift they rest. Either is the user's count: the automatic
+  // count goes off.
+  const int held = in.KeyHeld(SDLK_END) ? -1 : in.KeyHeld(SDLK_HOME) ? 1 : 0;
+  if (held != 0) {
+    const int n = HeldIterationCount(f.iterations, held, iterationStep / 8,
+                                     f.speedFactor / 60.0, heldIterations);
+    f.autoIterations = 0;
+    if (n != f.iterations) f.SetIterations(n);
   }
   if (in.KeyHeld(SDLK_INSERT)) f.SetBailout(BailoutUp(f.bailout, parameterStep));
   else if (in.KeyHeld(SDLK_DELETE)) f.SetBailout(BailoutDown(f.bailout, parameterStep));
@@ -97,10 +107,24 @@ int ModifierIndex(StatusField field) {
 }
 }  // namespace
 
+int HeldIterationCount(int n, int direction, int step, double seconds, double& exact) {
+  if (step <= 0 || direction == 0) return n;
+  if (n <= kFastIterations) {
+    exact = n;
+    return std::max(1, n + direction * step);
+  }
+  // A count changed since the last frame by anything else starts from where it is now.
+  if (std::fabs(exact - n) > 0.5) exact = n;
+  const double factor = std::pow(step >= 4 ? 4.0 : 2.0, std::max(0.0, seconds));
+  exact = direction > 0 ? std::min(exact * factor, std::max<double>(n, kMostHeldIterations))
+                        : std::max(exact / factor, 1.0);
+  return static_cast<int>(std::lround(exact));
+}
+
 void RaiseStatusField(Fractal& f, StatusField field) {
   const double d = parameterStep;
   if (field == StatusField::Iterations) {
-    f.SetIterations(f.iterations + iterationStep / 8);
+    SetIterationsByHand(f, f.iterations + iterationStep / 8);
   } else if (field == StatusField::Bailout) {
     f.SetBailout(f.bailout + (f.bailout < 10 ? d : 100 * d));
   } else if (const int k = ModifierIndex(field); k >= 0) {
@@ -111,7 +135,7 @@ void RaiseStatusField(Fractal& f, StatusField field) {
 void LowerStatusField(Fractal& f, StatusField field) {
   const double d = parameterStep;
   if (field == StatusField::Iterations) {
-    if (f.iterations > 1) f.SetIterations(f.iterations - iterationStep / 8);
+    if (f.iterations > 1) SetIterationsByHand(f, f.iterations - iterationStep / 8);
   } else if (field == StatusField::Bailout) {
     if (f.bailout > 10) f.SetBailout(f.bailout - 100 * d);
     else if (f.bailout > 0.01) f.SetBailout(f.bailout - d);

@@ -17,6 +17,18 @@ extern double parameterStep;  // 0.01; 0.1 with Ctrl; 0.001 with Shift
 
 void HandleHeldKeys();
 
+// Above this count Home and End change it by a factor a second rather than by a step.
+inline constexpr int kFastIterations = 1000;
+// The most that holding Home takes a count to (a count already above it stays).
+inline constexpr int kMostHeldIterations = 1000000;
+
+// The count after one frame of holding Home (direction 1) or End (-1) from n: at or below
+// kFastIterations `step` more or fewer (at least 1); above it times or divided by 2 per second
+// of the frame's `seconds` (4 where step is Ctrl's, 4 or more), worked on `exact`, the count
+// as a real number carried from frame to frame (so any frame rate gives the same factor a
+// second), never past kMostHeldIterations upwards nor below 1. A step of 0 (Shift) rests.
+int HeldIterationCount(int n, int direction, int step, double seconds, double& exact);
+
 // The cycling direction that turns the colours "right" (or left) as shown, whichever way
 // round the palette is displayed.
 int VisibleCycleDirection(const Fractal& f, bool towardsRight);

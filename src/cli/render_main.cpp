@@ -21,6 +21,7 @@
 #include "core/version.h"
 #include "cli/job_files.h"
 #include "numbers/big_float.h"
+#include "engine/auto_iterations.h"
 #include "engine/deep_render.h"
 #include "engine/picture_colours.h"
 #include "engine/fractal.h"
@@ -36,8 +37,6 @@
 #include "platform/processor_count.h"
 
 namespace {
-// The most iterations --iterations auto chooses.
-constexpr int kMostAutoIterations = 1000000;
 // The view of --centre RE IM --height H: its width from the picture's proportions.
 void SetViewByCentre(Fractal& f, const RenderOptions& o) {
   // Every digit given counts (about 3.33 bits a digit); the view adds what its depth needs.

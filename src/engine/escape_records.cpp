@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/deep_render.h"
-#include "engine/escape_records_kernel.h"
+#include "engine/formula1_kernel.h"
 #include "engine/fractal.h"
 #include "engine/overlay_step.h"
 #include "engine/row_evaluator.h"
@@ -44,7 +44,7 @@ int IndexOfRecord(const Fractal& f, const EscapeRecord& r) {
   return std::clamp(v, 0, std::max(0, never));
 }
 
-EscapeRecord escape_records_kernel::Escaped(int i, double X, double Y, double previous,
+EscapeRecord formula1_kernel::Escaped(int i, double X, double Y, double previous,
                                             double bailout, bool distance, double ux, double uy,
                                             double wx, double wy) {
   EscapeRecord r;
@@ -69,13 +69,13 @@ EscapeRecord escape_records_kernel::Escaped(int i, double X, double Y, double pr
 
 // Built in their own files with the instruction set enabled.
 void Formula1Records512(const Fractal& f, const double* xs, const double* ys, int n,
-                        const escape_records_kernel::Steps& d, bool distance, EscapeRecord* out);
+                        const formula1_kernel::Steps& d, bool distance, EscapeRecord* out);
 void Formula1Records256(const Fractal& f, const double* xs, const double* ys, int n,
-                        const escape_records_kernel::Steps& d, bool distance, EscapeRecord* out);
+                        const formula1_kernel::Steps& d, bool distance, EscapeRecord* out);
 
 namespace {
 using RecordKernel = void (*)(const Fractal&, const double*, const double*, int,
-                              const escape_records_kernel::Steps&, bool, EscapeRecord*);
+                              const formula1_kernel::Steps&, bool, EscapeRecord*);
 const RecordKernel recordKernel = []() -> RecordKernel {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) return Formula1Records512;
@@ -98,7 +98,7 @@ bool OwnFormula1Loop(const Fractal& f) {
 }
 
 // The plane's step for one column and one row to the right and down (rotation included).
-using PixelSteps = escape_records_kernel::Steps;
+using PixelSteps = formula1_kernel::Steps;
 
 PixelSteps StepsOf(const Fractal& f, double sx, double sy) {
   return {sx * f.rotationCos, sx * f.rotationSin, sy * f.rotationSin, -sy * f.rotationCos};
@@ -123,7 +123,7 @@ EscapeRecord Formula1Record(const Fractal& f, double cx, double cy, const PixelS
     }
     const double XX = X * X, YY = Y * Y;
     if (!(XX + YY < b))
-      return escape_records_kernel::Escaped(i, X, Y, xx + yy, b, distance, ux, uy, wx, wy);
+      return formula1_kernel::Escaped(i, X, Y, xx + yy, b, distance, ux, uy, wx, wy);
     x = X, y = Y, xx = XX, yy = YY;
   }
   return EscapeRecord();

@@ -1,12 +1,34 @@
-// The lane-refilling loop of formula 1, written once over an instruction set's vector
-// operations. Included only by the files that compile it for one instruction set each.
+// Formula 1's lane-refilling vector loop, written once over an instruction set's vector
+// operations, for the plain colour indices and for escape records (engine/escape_records.h).
+// Included only by the files that compile it for one instruction set each.
+//
+// Every lane performs the scalar loop's operations in the same order, nothing fused, so the
+// indices are those of the scalar formula and the records (counts, values, estimates) those
+// of Formula1Record bit for bit; a lane whose point ends takes the next point. What is kept
+// of a point is a compile-time choice: the index path carries nothing beside z.
 #pragma once
 
 #include <climits>
 
+#include "engine/escape_records.h"
 #include "engine/fractal.h"
 
 namespace formula1_kernel {
+
+// The plane's step of one column and of one row (as in escape_records.cpp).
+struct Steps {
+  double colX, colY, rowX, rowY;
+};
+
+// The record of a point that escaped at step i (X, Y the escaped point, previous the test
+// value before it, u and w the derivatives); shared with the scalar loop.
+EscapeRecord Escaped(int i, double X, double Y, double previous, double bailout, bool distance,
+                     double ux, double uy, double wx, double wy);
+
+// What the loop keeps of each point: its colour index (out is int), or its escape record
+// (out is EscapeRecord), with the derivatives for the distance estimate or without.
+enum class Keep { kIndex, kRecord, kRecordAndDistance };
+
 // One lane's bookkeeping: which point it holds and at which step that point started.
 struct LaneState {
   int point = -1;  // -1: no point (dummy lane)
@@ -15,20 +37,30 @@ struct LaneState {
 
 constexpr long long kNever = LLONG_MAX / 4;
 
-template <class Isa>
-void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
+template <class Isa, Keep kKeep, class Out>
+void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const Steps& d,
+              Out* out) {
+  constexpr bool kRecords = kKeep != Keep::kIndex;
+  constexpr bool kDistance = kKeep == Keep::kRecordAndDistance;
   constexpr int N = Isa::kLanes;
+  using V = typename Isa::V;
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+  const double b = f.bailout;
   const int last = f.iterations - 1;
   const double scale = f.colourScale;
   const int never = f.colourCount - 1;
-  const typename Isa::V m1 = Isa::Set(M1), m2 = Isa::Set(M2), bail = Isa::Set(f.bailout);
+  const V m1 = Isa::Set(M1), m2 = Isa::Set(M2), bail = Isa::Set(b);
 
   alignas(64) double x[N], y[N], cx[N], cy[N], X[N], Y[N];
+  // The records' only: the test value before the last step, and the derivatives.
+  alignas(64) double P[N];
+  alignas(64) double ux[N], uy[N], wx[N], wy[N];
+  alignas(64) double UX[N] = {}, UY[N] = {}, WX[N] = {}, WY[N] = {};
   LaneState lane[N];
   int next = 0;
   int active = 0;
   auto load = [&](int l, long long step) {
+    if constexpr (kDistance) ux[l] = uy[l] = wx[l] = wy[l] = 0.0;
     if (next < n) {
       x[l] = M3;
       y[l] = M4;
@@ -52,14 +84,31 @@ void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int*
   };
   long long limit = limitStep();
   long long check = kStopCheckSteps;  // the next step that looks at Fractal::iterationStop
-  typename Isa::V vx = Isa::Load(x), vy = Isa::Load(y), vcx = Isa::Load(cx), vcy = Isa::Load(cy);
-  typename Isa::V vxx = Isa::Mul(vx, vx), vyy = Isa::Mul(vy, vy);
+  V vx = Isa::Load(x), vy = Isa::Load(y), vcx = Isa::Load(cx), vcy = Isa::Load(cy);
+  V vxx = Isa::Mul(vx, vx), vyy = Isa::Mul(vy, vy);
+  // The derivatives u = dz/dcolumn, w = dz/drow (distance only).
+  [[maybe_unused]] V vux{}, vuy{}, vwx{}, vwy{};
+  [[maybe_unused]] V twoM1{}, colX{}, colY{}, rowX{}, rowY{};
+  if constexpr (kDistance) {
+    vux = Isa::Load(ux), vuy = Isa::Load(uy), vwx = Isa::Load(wx), vwy = Isa::Load(wy);
+    twoM1 = Isa::Set(2.0 * M1);
+    colX = Isa::Set(d.colX), colY = Isa::Set(d.colY), rowX = Isa::Set(d.rowX),
+    rowY = Isa::Set(d.rowY);
+  }
 
   for (long long step = 0; active > 0; ++step) {
-    const typename Isa::V nx =
-        Isa::Sub(Isa::Add(Isa::Mul(m1, vxx), vcx), Isa::Mul(m1, vyy));
-    const typename Isa::V ny = Isa::Add(Isa::Mul(Isa::Mul(m2, vx), vy), vcy);
-    const typename Isa::V nxx = Isa::Mul(nx, nx), nyy = Isa::Mul(ny, ny);
+    const V nx = Isa::Sub(Isa::Add(Isa::Mul(m1, vxx), vcx), Isa::Mul(m1, vyy));
+    const V ny = Isa::Add(Isa::Mul(Isa::Mul(m2, vx), vy), vcy);
+    if constexpr (kDistance) {
+      const V a = Isa::Mul(twoM1, vx), c = Isa::Mul(twoM1, vy), e = Isa::Mul(m2, vy),
+              g = Isa::Mul(m2, vx);
+      const V nux = Isa::Add(Isa::Sub(Isa::Mul(a, vux), Isa::Mul(c, vuy)), colX);
+      const V nuy = Isa::Add(Isa::Add(Isa::Mul(e, vux), Isa::Mul(g, vuy)), colY);
+      const V nwx = Isa::Add(Isa::Sub(Isa::Mul(a, vwx), Isa::Mul(c, vwy)), rowX);
+      const V nwy = Isa::Add(Isa::Add(Isa::Mul(e, vwx), Isa::Mul(g, vwy)), rowY);
+      vux = nux, vuy = nuy, vwx = nwx, vwy = nwy;
+    }
+    const V nxx = Isa::Mul(nx, nx), nyy = Isa::Mul(ny, ny);
     const int escaped = Isa::NotBelow(Isa::Add(nxx, nyy), bail);
     if (escaped == 0 && step != limit && step != check) {
       vx = nx;
@@ -74,6 +123,13 @@ void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int*
     }
     Isa::Store(X, nx);
     Isa::Store(Y, ny);
+    if constexpr (kRecords) Isa::Store(P, Isa::Add(vxx, vyy));
+    if constexpr (kDistance) {
+      Isa::Store(UX, vux);
+      Isa::Store(UY, vuy);
+      Isa::Store(WX, vwx);
+      Isa::Store(WY, vwy);
+    }
     for (int l = 0; l < N; ++l) {
       const bool esc = (escaped >> l) & 1;
       if (lane[l].point < 0) {
@@ -82,12 +138,20 @@ void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int*
       }
       const long long i = step - lane[l].start;
       if (esc) {
-        out[lane[l].point] = static_cast<int>(static_cast<double>(i) * scale);
+        if constexpr (kRecords)
+          out[lane[l].point] = Escaped(static_cast<int>(i), X[l], Y[l], P[l], b, kDistance,
+                                       UX[l], UY[l], WX[l], WY[l]);
+        else
+          out[lane[l].point] = static_cast<int>(static_cast<double>(i) * scale);
       } else if (i == last) {
-        out[lane[l].point] = never;
+        if constexpr (kRecords)
+          out[lane[l].point] = EscapeRecord();
+        else
+          out[lane[l].point] = never;
       } else {
         x[l] = X[l];
         y[l] = Y[l];
+        if constexpr (kDistance) ux[l] = UX[l], uy[l] = UY[l], wx[l] = WX[l], wy[l] = WY[l];
         continue;
       }
       --active;
@@ -98,9 +162,31 @@ void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int*
     vy = Isa::Load(y);
     vcx = Isa::Load(cx);
     vcy = Isa::Load(cy);
+    if constexpr (kDistance) {
+      vux = Isa::Load(ux);
+      vuy = Isa::Load(uy);
+      vwx = Isa::Load(wx);
+      vwy = Isa::Load(wy);
+    }
     vxx = Isa::Mul(vx, vx);
     vyy = Isa::Mul(vy, vy);
   }
+}
+
+// The colour indices of n points (formula 1's vector loop).
+template <class Isa>
+void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
+  RunLanes<Isa, Keep::kIndex>(f, xs, ys, n, Steps{}, out);
+}
+
+// The records of n points, with the distance estimate when asked.
+template <class Isa>
+void RunRecords(const Fractal& f, const double* xs, const double* ys, int n, const Steps& d,
+                bool distance, EscapeRecord* out) {
+  if (distance)
+    RunLanes<Isa, Keep::kRecordAndDistance>(f, xs, ys, n, d, out);
+  else
+    RunLanes<Isa, Keep::kRecord>(f, xs, ys, n, d, out);
 }
 
 }  // namespace formula1_kernel

@@ -119,6 +119,9 @@ class Fractal {
   // ---- Parameters -------------------------------------------------------------------
   FormulaFn formula = nullptr;
   int iterations = 64;
+  // The automatic iteration count (engine/auto_iterations.h): 1 on, 0 off, -1 as the view's
+  // depth says.
+  int autoIterations = -1;
   double bailout = 100.0;
   // The view as the engine holds it, at any depth (deep/plane_view.h). x1 ... y2 and the
   // derived values below are computed from it by SetView / SetPlaneView; readers that work

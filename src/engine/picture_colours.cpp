@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/auto_iterations.h"
 #include "engine/escape_records.h"
 #include "core/worker_pool.h"
 
@@ -204,36 +205,12 @@ void ChangeColouring(Fractal& f, const ColouringSettings& s) {
 
 int ChooseIterations(Fractal& f, int supersample, int most) {
   const int saved = f.iterations;
-  const int W = f.renderWidth, H = f.renderHeight;
-  const int columns = (W + 7) / 8;
-  const int T = ClampThreadCount(f.renderThreads);
   most = std::max(256, most);
   int n = std::min(1024, most), chosen = n;
   for (;;) {
     f.iterations = n;
-    std::vector<std::vector<int>> counts(static_cast<size_t>(T));
-    {
-      const CountingColours counting(f);
-      std::atomic<int> next{0};
-      const std::atomic<int> never{0};
-      OnThreads(T, [&](int t) {
-        std::vector<EscapeRecord> row(static_cast<size_t>(columns));
-        for (int r = 8 * next.fetch_add(1); r < H; r = 8 * next.fetch_add(1)) {
-          if (!EvaluateRecordRow(f, supersample, r, 0, 8, columns, row.data(), kRecordCount, never))
-            return;
-          for (const EscapeRecord& rec : row)
-            if (!rec.Inside()) counts[static_cast<size_t>(t)].push_back(rec.count);
-        }
-      });
-    }
-    std::vector<int> all;
-    for (auto& c : counts) all.insert(all.end(), c.begin(), c.end());
-    int quantile = 0;
-    if (!all.empty()) {
-      const size_t at = (all.size() - 1) * 999 / 1000;
-      std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at), all.end());
-      quantile = all[at];
-    }
+    std::vector<int> all = SampleEscapeCounts(f, supersample, f.renderWidth, f.renderHeight, 8);
+    const int quantile = std::max(0, EscapeQuantile(all));
     const bool settled = !all.empty() && quantile < n / 4;
     if (settled || n >= most || f.StopRequested()) {
       chosen = settled ? std::clamp(2 * quantile, 256, n) : n;

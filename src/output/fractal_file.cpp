@@ -12,6 +12,7 @@
 
 #include "core/program_state.h"
 #include "core/ini_file.h"
+#include "engine/auto_iterations.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
@@ -180,6 +181,10 @@ void PutFractal(IniDocument& ini, const Fractal& f, const FractalRecord& r,
   // The colouring's keys only where it is not the plain index (an older save's are emptied).
   for (const auto& [key, value] : ColouringKeys(f.colouring))
     if (!value.empty() || ini.HasKey(kSection, key)) put(key.c_str(), value);
+  // The automatic iteration count only where it was switched (an older save's is emptied
+  // where the view's depth decides again).
+  if (f.autoIterations >= 0 || ini.HasKey(kSection, kAutoIterationsKey))
+    put(kAutoIterationsKey, f.autoIterations >= 0 ? Int(f.autoIterations != 0 ? 1 : 0) : "");
   put("TIME_TO_RENDER", "");
 
   const int rows = static_cast<int>(f.waypointTable.size());
@@ -273,6 +278,9 @@ std::string FractalTextRefusal(const std::string& text) {
   return "";
 }
 
+// The automatic count never asks a deep view for more than it takes.
+static_assert(kMostAutoIterations <= kMaxDeepIterations);
+
 std::string DeepIterationsRefusal(const Fractal& f) {
   if (f.iterations <= kMaxDeepIterations || !DeepZoomAvailable(f) ||
       !(DeepPathApplies(f) || !f.view.ExactDoubles()))
@@ -358,6 +366,10 @@ bool LoadFromDocument(Fractal& f, const IniDocument& ini, const std::string& pat
     std::string ignored;
     if (!value.empty()) SetColouringValue(f.colouring, name, value, ignored);
   }
+  // The automatic iteration count: 1 on, 0 off; absent or anything else leaves it to the
+  // view's depth.
+  const std::string autoText = text(kAutoIterationsKey);
+  f.autoIterations = autoText == "1" ? 1 : autoText == "0" ? 0 : -1;
   // The deep view counts only while X1 ... Y2 are still the edges it was written with, and
   // only where deep views are allowed (DEEP_ZOOM): else the file means its edges, as always.
   r.hasDeepView = false;

@@ -24,6 +24,9 @@ class Fractal;
 // Files bigger than this are not fractal files; they are refused like unreadable ones so a
 // stray huge file cannot exhaust memory.
 inline constexpr long long kMaxFractalFileBytes = 16LL * 1024 * 1024;
+// The key of the automatic iteration count (engine/auto_iterations.h): 1 on, 0 off; written
+// only once it was switched, and absent (or any other text) leaves it to the view's depth.
+inline constexpr char kAutoIterationsKey[] = "AUTO_ITERATIONS";
 // Waypoint rows read from one file; sections after this are ignored.
 inline constexpr int kMaxWaypointRows = 10000;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "engine/auto_iterations.h"
 #include "engine/fractal.h"
 #include "engine/picture_colours.h"
 #include "tui/parameter_dialogs.h"
@@ -15,6 +16,8 @@ constexpr int kFieldForeground = 15, kFieldBackground = 0;
 
 const std::vector<std::string> kMethods = {"index", "bands", "smooth", "histogram"};
 const std::vector<std::string> kTransfers = {"linear", "sqrt", "log"};
+const std::vector<std::string> kOnOff = {"on", "off"};
+constexpr size_t kRowAutoIterations = 7;
 
 FormField Field(int kind, int width, const std::string& label, const std::string& value,
                 const std::vector<std::string>* choices = nullptr) {
@@ -23,7 +26,8 @@ FormField Field(int kind, int width, const std::string& label, const std::string
   return field;
 }
 
-std::vector<FormField> Rows(const ColouringSettings& s) {
+std::vector<FormField> Rows(const Fractal& f) {
+  const ColouringSettings& s = f.colouring;
   return {
       Field(kFieldChoice, 0, "Colouring", MethodName(s.method), &kMethods),
       Field(kFieldText, 14, "Density", FormatReal(s.density, false)),
@@ -35,6 +39,7 @@ std::vector<FormField> Rows(const ColouringSettings& s) {
             s.hasInside ? std::to_string(s.inside[0]) + "," + std::to_string(s.inside[1]) + "," +
                               std::to_string(s.inside[2])
                         : ""),
+      Field(kFieldChoice, 0, "Automatic iterations", AutoIterationsOn(f) ? "on" : "off", &kOnOff),
   };
 }
 
@@ -54,7 +59,7 @@ bool FromRows(const std::vector<FormField>& rows, ColouringSettings& s, std::str
 }  // namespace
 
 void ColouringDialog(Fractal& f) {
-  std::vector<FormField> rows = Rows(f.colouring);
+  std::vector<FormField> rows = Rows(f);
   for (;;) {
     if (f.mode == kRenderMode) qConsole_Clear(0, 15, 0, 0);
     const int result = TuiForm(rows, static_cast<int>(rows.size()), 1, "Colouring", 0, 1,
@@ -67,14 +72,26 @@ void ColouringDialog(Fractal& f) {
       TuiMessageBox(error, "Colouring", 0, kBoxForeground, kBoxBackground, 0, 0);
       continue;
     }
+    // The automatic count changes only when its row was changed: a fractal that leaves it to
+    // the view's depth keeps doing so.
+    const bool autoOn = rows[kRowAutoIterations].value == "on";
+    const bool autoSwitched = autoOn != AutoIterationsOn(f);
+    if (autoSwitched) {
+      f.autoIterations = autoOn ? 1 : 0;
+      // Explore Mode's next view follows it (Render Mode keeps its picture).
+      f.exploreDirty = 1;
+    }
     ChangeColouring(f, s);
-    f.SetStatusMessage(std::string("Colouring: ") + MethodName(s.method), 0);
+    f.SetStatusMessage(std::string("Colouring: ") + MethodName(s.method) +
+                           (autoSwitched ? std::string(", automatic iterations ") + (autoOn ? "on" : "off") : ""),
+                       0);
     // The view behind the box shows the new colours before the dialog comes back.
     if (f.mode == kExploreMode) {
       f.RenderExploreView();
       f.exploreDirty = 0;
+      if (autoSwitched) FollowAutoIterations(f);
     }
-    rows = Rows(f.colouring);
+    rows = Rows(f);
   }
   ShowRenderNotice();
 }

@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "core/program_state.h"
 #include "core/settings.h"
+#include "engine/auto_iterations.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "engine/location_history.h"
@@ -178,7 +179,8 @@ void AskIterations(Fractal& f, bool history) {
   const int n = std::atoi(text.c_str());
   if (n == f.iterations) return;
   if (history) PushLocation(f);
-  f.SetIterations(n);
+  // A typed count holds: the automatic count is off until the colouring dialog turns it on.
+  SetIterationsByHand(f, n);
 }
 
 void AskBailout(Fractal& f, bool history) {
@@ -309,7 +311,10 @@ void ParametersDialog(Fractal& f) {
   const bool viewTyped = typed(kRowX1) || typed(kRowX2) || typed(kRowY1) || typed(kRowY2);
 
   PushLocation(f);
-  f.SetIterations(std::atoi(rows[kRowIterations].value.c_str()));
+  if (typed(kRowIterations))
+    SetIterationsByHand(f, std::atoi(rows[kRowIterations].value.c_str()));
+  else
+    f.SetIterations(std::atoi(rows[kRowIterations].value.c_str()));
   f.SetBailout(real(kRowBailout, f.bailout));
   // Untouched, the angle keeps its exact radians (the degrees shown are turned into
   // (-360, 360) and rounded).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/auto_iterations.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
 #include "tui/widgets.h"
@@ -40,7 +41,9 @@ int TextLength(const std::string& s) { return static_cast<int>(s.size()); }
 // ---- status bars ---------------------------------------------------------------------------
 
 std::string BuildBottomStatusText(const Fractal& f) {
-  std::string text = Format("ITR %i @ BAI %.2f @", f.iterations, f.bailout);
+  // An automatic count says so beside it (U switches it).
+  std::string text = Format("ITR %i%s @ BAI %.2f @", f.iterations,
+                            AutoIterationsOn(f) ? " AUTO" : "", f.bailout);
   const double m[4] = {f.modifier1, f.modifier2, f.modifier3, f.modifier4};
   for (int k = 0; k < 4; ++k)
     if (f.record.modifierUsed[k]) text += Format(" FM%i %.3f @", k + 1, m[k]);
@@ -251,7 +254,7 @@ std::array<std::string, 18> VerboseInfoLines(const Fractal& f) {
       Format("M_3  %.16f", f.modifier3),
       Format("M_4  %.16f", f.modifier4),
       "",
-      Format("ITR  %i", f.iterations),
+      Format("ITR  %i%s", f.iterations, AutoIterationsOn(f) ? " AUTO" : ""),
       Format("BAI  %.16f", f.bailout),
       "",
       Format("X_1  %.16f", f.x1),

@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -209,6 +210,69 @@ TEST_F(Input, HeldKeysStepIterationsAndBailout) {
   HandleHeldKeys();
   EXPECT_EQ(f.iterations, 63);
   EXPECT_DOUBLE_EQ(f.bailout, 4.01);
+}
+
+TEST_F(Input, HeldHomeAndEndMultiplyLargeCountsPerSecondAtAnyFrameRate) {
+  struct Case {
+    SDL_Keycode key;
+    SDL_Keymod mods;
+    int from;
+    int expected;  // after one second held
+  };
+  const Case cases[] = {
+      {SDLK_HOME, KMOD_NONE, 4000, 8000},
+      {SDLK_END, KMOD_NONE, 4000, 2000},
+      {SDLK_HOME, KMOD_LCTRL, 3000, 12000},
+      {SDLK_END, KMOD_RCTRL, 40000, 10000},
+      {SDLK_HOME, KMOD_LSHIFT, 4000, 4000},  // with Shift they rest
+      {SDLK_HOME, KMOD_NONE, 700000, kMostHeldIterations},  // never past the most
+      {SDLK_HOME, KMOD_NONE, 3000000, 3000000},  // a larger count is not lowered by Home
+  };
+  // One second as frames of these lengths (the speed factor counts 60 Hz frames).
+  const struct {
+    int frames;
+    double seconds;
+  } rates[] = {{60, 1.0 / 60}, {144, 1.0 / 144}, {7, 1.0 / 7}, {3, 1.0 / 3}, {1000, 0.001}};
+  for (const Case& c : cases) {
+    for (const auto& r : rates) {
+      SCOPED_TRACE(testing::Message() << "key " << c.key << " mods " << c.mods << " from "
+                                      << c.from << ", " << r.frames << " frames");
+      f.SetIterations(c.from);
+      f.autoIterations = 1;
+      in.keys = {c.key};
+      in.mods = c.mods;
+      f.speedFactor = 60 * r.seconds;
+      for (int k = 0; k < r.frames; ++k) HandleHeldKeys();
+      EXPECT_NEAR(f.iterations, c.expected, 1);
+      EXPECT_EQ(f.autoIterations, 0) << "a held key is the user's count";
+    }
+  }
+  in.keys.clear();
+  in.mods = KMOD_NONE;
+
+  // At and below 1000 the step of a frame, whatever its length; above, the factor. Held End
+  // from 1100 for a second at 60 frames: down by the factor to about 1000, then by steps.
+  f.speedFactor = 20;
+  f.SetIterations(1000);
+  in.keys = {SDLK_HOME};
+  HandleHeldKeys();
+  EXPECT_EQ(f.iterations, 1001);
+  HandleHeldKeys();
+  EXPECT_EQ(f.iterations, static_cast<int>(std::lround(1001 * std::pow(2.0, 1.0 / 3))));
+  f.speedFactor = 1;
+  f.SetIterations(1100);
+  in.keys = {SDLK_END};
+  for (int k = 0; k < 60; ++k) HandleHeldKeys();
+  EXPECT_LT(f.iterations, 1000);
+  EXPECT_GT(f.iterations, 930);
+
+  // A count changed between two frames by anything else goes on from the new count.
+  f.SetIterations(5000);
+  in.keys = {SDLK_HOME};
+  for (int k = 0; k < 30; ++k) HandleHeldKeys();
+  f.SetIterations(20000);
+  for (int k = 0; k < 60; ++k) HandleHeldKeys();
+  EXPECT_NEAR(f.iterations, 40000, 1);
 }
 
 TEST_F(Input, ShiftWheelChangesIterationsByOneWhereShiftHomeCannot) {

@@ -4,7 +4,8 @@
 # keeps its detail in Explore Mode and in Render Mode (Return), where it is the picture
 # mirabo-render makes of the same centre and height. Backspace after a step comes back to the
 # deep view; S saves it with its exact centre and L loads it back to the same view (picture,
-# C_X, C_Y and MAG of the verbose information).
+# C_X, C_Y and MAG of the verbose information). The iteration count follows the depth by itself
+# (automatic below double's precision).
 # Set DEEP_SHOTS to a folder to keep the screenshots.
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
@@ -68,14 +69,17 @@ lively render 24
 
 # The saved view: its edges (the nearest doubles, with 16 decimals) are less than 800 pixels
 # of 1e-16 apart, or the same text; the view itself is in CENTRE_X, CENTRE_Y and HEIGHT.
-ui_press "$form" s
-xdotool type --delay 60 "Deep"
-xdotool key Down
-xdotool type --delay 60 "deep"
-ui_press "$form" Down Down Down Down Down Down
-ui_press "$render" Return
+save_as() { # name file frame-line: S, the name and the file, then back in the mode
+  ui_press "$form" s
+  xdotool type --delay 60 "$1"
+  xdotool key Down
+  xdotool type --delay 60 "$2"
+  ui_press "$form" Down Down Down Down Down Down
+  ui_press "$3" Return
+  [ -f "$app/My_Fractals/$2.ini" ] || fail "no $2.ini in My_Fractals"
+}
+save_as Deep deep "$render"
 saved="$app/My_Fractals/deep.ini"
-[ -f "$saved" ] || fail "no deep.ini in My_Fractals"
 [ -f "$app/My_Fractals/deep.map" ] || fail "no palette deep.map beside deep.ini"
 key() { grep -i "^$1=" "$saved" | head -n 1 | cut -d= -f2- | tr -d '\r'; }
 width=$(awk -v a="$(key X1)" -v b="$(key X2)" 'BEGIN { printf "%.3g", b - a }')
@@ -86,6 +90,10 @@ re=$(key CENTRE_X) im=$(key CENTRE_Y) height=$(key HEIGHT)
 # The zoom kept the spiral's centre: the saved centre begins with the shipped one's digits.
 shipped_re=$(grep -i '^CENTRE_X=' "$app/Fractal_Types/Classic_Deep_Spiral.ini" | cut -d= -f2- | tr -d '\r')
 [ "${shipped_re:0:24}" = "${re:0:24}" ] || fail "the centre drifted: $re"
+
+# Below double's precision the count is automatic by default: the file leaves it to the view's
+# depth (no AUTO_ITERATIONS key).
+if grep -qi '^AUTO_ITERATIONS=' "$saved"; then fail "deep.ini switches the automatic count"; fi
 
 # mirabo-render of the same centre and height, size, iterations, escape value and palette:
 # the same colours in all but a few pixels. A centre two pixels to the side must fail that
@@ -119,7 +127,27 @@ deep_shot loaded
 same_view deep loaded ||
   fail "the loaded view differs from the saved one in $(differing "$WORK/deep_view.png" "$WORK/loaded_view.png") pixels"
 
+# A count typed with I holds (automatic off): 40 stays 40. Switched on again in the colouring
+# dialog (its last row), the count comes from the view (at least 256) and stays there; the
+# file keeps both.
+saved_key() { grep -i "^$2=" "$app/My_Fractals/$1.ini" | head -n 1 | cut -d= -f2- | tr -d '\r'; }
+ui_press "ui: wait input: Set Iterations" i
+ui_type "ui: wait input: Set Iterations" "40"
+ui_press "$explore" Return
+save_as Typed typed "$explore"
+[ "$(saved_key typed ITERATIONS)" = 40 ] || fail "a typed 40 became $(saved_key typed ITERATIONS)"
+[ "$(saved_key typed AUTO_ITERATIONS)" = 0 ] || fail "a typed count left the automatic count on"
+colouring="ui: wait form: Colouring"
+ui_press "$colouring" u
+ui_keys "$colouring" Return Return Return Return Return Return Return Right Return Return
+ui_press "$explore" Escape Escape  # CLOSE
+save_as Automatic automatic "$explore"
+n=$(saved_key automatic ITERATIONS)
+[ "$(saved_key automatic AUTO_ITERATIONS)" = 1 ] || fail "the colouring dialog did not switch it on"
+[ "$n" -ge 256 ] && [ "$n" -le 1000000 ] || fail "the automatic count is $n"
+deep_shot automatic
+
 "$HELPERS/mirabo-test-xclose" "$id" || fail "could not send the close request"
 wait_exit $pid
 [ "$EXIT_CODE" = "0" ] || { cat "$WORK/out"; fail "program ended with $EXIT_CODE after close"; }
-echo "deep zoom: ok ($width wide, height $height)"
+echo "deep zoom: ok ($width wide, height $height, automatic count $n)"

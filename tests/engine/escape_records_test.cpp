@@ -9,6 +9,7 @@
 #include "deep_pictures.h"
 #include "engine/deep_render.h"
 #include "engine/escape_records.h"
+#include "engine/formula1_kernel.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 
@@ -219,5 +220,57 @@ TEST(EscapeRecords, DistanceEstimateCarriesTheDerivativeByThePixel) {
   for (const EscapeRecord& r : RecordRow(f, 8, true)) {
     EXPECT_TRUE(r.Inside());
     EXPECT_EQ(r.distance, 0.0f);
+  }
+}
+
+// The vector loops built for each instruction set the processor has: AVX2 and AVX-512 give
+// the same indices and the same records, bit for bit (the widest is checked against the
+// scalar loops by the tests above, through the engine's choice).
+void Formula1Kernel256(const Fractal& f, const double* xs, const double* ys, int n, int* out);
+void Formula1Kernel512(const Fractal& f, const double* xs, const double* ys, int n, int* out);
+void Formula1Records256(const Fractal& f, const double* xs, const double* ys, int n,
+                        const formula1_kernel::Steps& d, bool distance, EscapeRecord* out);
+void Formula1Records512(const Fractal& f, const double* xs, const double* ys, int n,
+                        const formula1_kernel::Steps& d, bool distance, EscapeRecord* out);
+
+TEST(EscapeRecords, EachInstructionSetsLoopGivesTheSameIndicesAndRecords) {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("avx512f"))
+    GTEST_SKIP() << "the processor lacks AVX2 or AVX-512";
+  Fractal f;
+  const double m[4] = {1.0, 2.0, 0.0, 0.0};
+  Configure(f, 1, 64, 40, -2.2, -1.2, 0.8, 1.2, 600, 100.0, m);
+  // Points of every kind: quick escapes, the boundary, the inside; an odd count leaves lanes
+  // empty at the end.
+  std::vector<double> xs, ys;
+  for (int r = 0; r < 40; ++r)
+    for (int c = 0; c < 61; ++c) {
+      xs.push_back(-2.2 + 3.0 * c / 61);
+      ys.push_back(-1.2 + 2.4 * r / 40);
+    }
+  const int n = static_cast<int>(xs.size());
+  const formula1_kernel::Steps d{3.0 / 61, 0.0, 0.0, -2.4 / 40};
+  std::vector<int> i256(static_cast<size_t>(n)), i512(static_cast<size_t>(n));
+  Formula1Kernel256(f, xs.data(), ys.data(), n, i256.data());
+  Formula1Kernel512(f, xs.data(), ys.data(), n, i512.data());
+  EXPECT_EQ(i256, i512);
+  for (bool distance : {false, true}) {
+    SCOPED_TRACE(distance ? "with the distance" : "without the distance");
+    std::vector<EscapeRecord> r256(static_cast<size_t>(n)), r512(static_cast<size_t>(n));
+    Formula1Records256(f, xs.data(), ys.data(), n, d, distance, r256.data());
+    Formula1Records512(f, xs.data(), ys.data(), n, d, distance, r512.data());
+    int inside = 0, estimated = 0;
+    for (int k = 0; k < n; ++k) {
+      const EscapeRecord &a = r256[static_cast<size_t>(k)], &b = r512[static_cast<size_t>(k)];
+      ASSERT_EQ(a.count, b.count) << k;
+      ASSERT_EQ(a.fraction, b.fraction) << k;
+      ASSERT_EQ(a.distance, b.distance) << k;
+      ASSERT_EQ(a.slopeX, b.slopeX) << k;
+      ASSERT_EQ(a.slopeY, b.slopeY) << k;
+      inside += a.Inside();
+      estimated += a.distance > 0;
+    }
+    EXPECT_GT(inside, n / 10);
+    EXPECT_EQ(estimated > 0, distance);
   }
 }

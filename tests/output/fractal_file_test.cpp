@@ -697,3 +697,37 @@ TEST_F(FractalFile, ColouringKeysRoundTripAndJunkReadsAsTheDefault) {
   ASSERT_TRUE(Load("none.ini"));
   EXPECT_TRUE(f.colouring.Plain());
 }
+
+TEST_F(FractalFile, TheAutomaticIterationCountRoundTripsAndJunkLeavesItToTheView) {
+  // Left to the view's depth it writes no key: files stay as they were.
+  ASSERT_TRUE(Save("default.ini"));
+  EXPECT_EQ(dir.read("default.ini").find(std::string(kAutoIterationsKey) + "="), std::string::npos);
+  // Switched on or off, it comes back so, whatever was shown before the load.
+  for (int state : {1, 0}) {
+    f.autoIterations = state;
+    ASSERT_TRUE(Save("switched.ini"));
+    EXPECT_NE(dir.read("switched.ini").find(std::string(kAutoIterationsKey) + "=" + std::to_string(state)),
+              std::string::npos);
+    f.autoIterations = 1 - state;
+    ASSERT_TRUE(Load("switched.ini"));
+    EXPECT_EQ(f.autoIterations, state);
+  }
+  // Saved as the view's depth decides over a file that had the key: the key is emptied and
+  // reads as absent.
+  f.autoIterations = -1;
+  ASSERT_TRUE(Save("switched.ini"));
+  f.autoIterations = 1;
+  ASSERT_TRUE(Load("switched.ini"));
+  EXPECT_EQ(f.autoIterations, -1);
+  // Anything but 1 or 0 is the default, and the rest of the file loads.
+  const char* const junk[] = {"", "yes", "2", "-1", "1x", "01", " on", "1e0", "\x01"};
+  for (const char* value : junk) {
+    SCOPED_TRACE(std::string("value '") + value + "'");
+    dir.write("junk.ini", std::string("[FRACTAL]\nFUNCTION_NO=1\nITERATIONS=777\n") +
+                              kAutoIterationsKey + "=" + value + "\n");
+    f.autoIterations = 1;
+    ASSERT_TRUE(Load("junk.ini"));
+    EXPECT_EQ(f.autoIterations, -1);
+    EXPECT_EQ(f.iterations, 777);
+  }
+}

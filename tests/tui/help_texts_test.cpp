@@ -23,11 +23,11 @@ const std::vector<std::string> kGlobalHelp = {
     "S                   Save current Fractal",
     "L                   Load Fractal",
     "F9                  Select Overlay Image",
-    "I                   Set number of Iterations manually",
+    "I                   Set number of Iterations manually (automatic off)",
     "B                   Set Bailout manually",
     "M                   Set Fractal Modifiers manually",
     "P                   Change Fractal Parameters",
-    "U                   Choose the Colouring",
+    "U                   Choose the Colouring, automatic Iterations",
     "",
     "A                   Fly to the Minibrot nearest the Mouse",
     "E                   Fly to the Spiral Centre nearest the Mouse",
@@ -82,7 +82,7 @@ const std::vector<std::string> kExploreHelp = Concat({{
     "Hold Ctrl           Faster Movement/Zoom/Rotation/Value change",
     "Hold Shift          Slower Movement/Zoom/Rotation/Value change",
     "Mousewheel Up/Down  Increase/Decrease Iteration Count",
-    "Home / End          Increase/Decrease Iteration Count",
+    "Home / End          Increase/Decrease Iteration Count (x2/s above 1000)",
     "Insert / Delete     Increase/Decrease Bailout Value",
     "1/2                 Decrease/Increase Fractal Modifier 1",
     "3/4                 Decrease/Increase Fractal Modifier 2",
@@ -151,7 +151,7 @@ TEST(HelpText, EachModeReadsLineByLineAsWritten) {
     const std::vector<std::string>* expected;
     size_t characters;
     size_t longest;
-  } cases[] = {{1, &kExploreHelp, 3485, 72}, {2, &kRenderHelp, 2483, 70}};
+  } cases[] = {{1, &kExploreHelp, 3541, 72}, {2, &kRenderHelp, 2521, 70}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     const std::string text = BuildHelpText(c.mode);

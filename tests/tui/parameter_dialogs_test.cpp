@@ -178,6 +178,57 @@ TEST_F(Dialogs, OneValueBoxesApplyTypedValuesAndKeepUntouchedOnesExactly) {
   }
 }
 
+TEST_F(Dialogs, ATypedCountHoldsUntilTheColouringDialogTurnsTheAutomaticCountOnAgain) {
+  // The cases: (state before, keys of I, state after, count after).
+  const struct {
+    int before;
+    const char* keys;
+    int after;
+    int iterations;
+  } cases[] = {
+      {1, "500{RET}", 0, 500},   // typed: the user's count
+      {-1, "500{RET}", 0, 500},  // also where the view's depth would have decided
+      {1, "{RET}", 1, 250},      // untouched: nothing chosen
+      {1, "500{ESC}{ESC}", 1, 250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SetUp();
+    f.autoIterations = c.before;
+    Press(SDLK_i, c.keys);
+    EXPECT_EQ(f.autoIterations, c.after);
+    EXPECT_EQ(f.iterations, c.iterations);
+  }
+  // The P form: a typed count holds too, an untouched one leaves the state alone.
+  SetUp();
+  f.autoIterations = 1;
+  Press(SDLK_p, "{ESC}{RET}");  // OK
+  EXPECT_EQ(f.autoIterations, 1);
+  // The wheel and the status bar's held buttons are chosen counts as well.
+  HandleMouseButtonUp(4);
+  EXPECT_EQ(f.autoIterations, 0);
+
+  // The colouring dialog switches the state (its last row), APPLY, then CLOSE; a key a step.
+  const std::string toAuto = "{RET}{RET}{RET}{RET}{RET}{RET}{RET}";
+  SetUp();
+  f.formula = FormulaByNumber(1);
+  f.autoIterations = 0;
+  h.Script().Keys(toAuto + "{RIGHT}{RET}{RET}{ESC}{ESC}");
+  GlobalCommand(SDLK_u);
+  EXPECT_EQ(f.autoIterations, 1);
+  EXPECT_NE(f.statusMessage.find("automatic"), std::string::npos) << f.statusMessage;
+  EXPECT_NE(BuildBottomStatusText(f).find(" AUTO "), std::string::npos);
+  h.Script().Keys(toAuto + "{RIGHT}{RET}{RET}{ESC}{ESC}");
+  GlobalCommand(SDLK_u);
+  EXPECT_EQ(f.autoIterations, 0);
+  EXPECT_EQ(BuildBottomStatusText(f).find("AUTO"), std::string::npos);
+  // Applied without touching the row, a state left to the view stays so.
+  f.autoIterations = -1;
+  h.Script().Keys("{ESC}{RET}{ESC}{ESC}");
+  GlobalCommand(SDLK_u);
+  EXPECT_EQ(f.autoIterations, -1);
+}
+
 TEST_F(Dialogs, BoxesCarryTheirTitles) {
   const struct {
     SDL_Keycode key;
