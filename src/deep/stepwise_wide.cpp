@@ -36,6 +36,7 @@
 #include "deep/params.h"
 #include "deep/plane_view.h"
 #include "deep/reference_orbit.h"
+#include "numbers/scaled_double.h"
 #include "numbers/wide_double.h"
 
 namespace deep_stepwise {
@@ -43,15 +44,12 @@ namespace {
 
 using W = WideDouble;
 using deep_wide::AbsBelow;
-using deep_wide::ExactAt;
 using deep_wide::kDoubleFrom;
 using deep_wide::kScaledLog2;
 using deep_wide::kScaledPointLeast;
 using deep_wide::kScaledResultLeast;
 using deep_wide::kScaleStep;
 using deep_wide::Larger;
-using deep_wide::TimesPow2;
-using deep_wide::Unscale;
 
 // The larger magnitude of x and y.
 W LargerWide(const W& x, const W& y) {
@@ -98,28 +96,18 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
     // Pixels beyond the tables' reach take every step.
     const bool skipping = dcMax > 0 && AbsBelow(dx, dcReach) && AbsBelow(dy, dcReach);
     const int64_t dcTop = std::max(dx.Exponent(), dy.Exponent()) + 1;  // |dc| < 2^dcTop
-    // The offset is (zx, zy) while `wide`, else (sx, sy)·2^s, with dc as (sdx, sdy)·2^s.
+    // The offset is (zx, zy) while `wide`, else the scaled doubles sz, with dc at their scale
+    // in sdc.
     bool wide = true;
     W zx = atPoint ? dx : W{}, zy = atPoint ? dy : W{};
-    double sx = 0, sy = 0, sdx = 0, sdy = 0;
-    int64_t s = 0, dcScale = W::kNotFiniteExponent;
-    bool dcExact = false;  // whether (sdx, sdy)·2^s is dc to the bit
-    auto scaleDc = [&] {
-      if (s == dcScale) return;
-      dcScale = s;
-      sdx = Unscale(dx, s);
-      sdy = Unscale(dy, s);
-      dcExact = ExactAt(dx, s) && ExactAt(dy, s);
-    };
+    ScaledComplex sz;
+    ScaledConstant sdc(dx, dy);
     // Leaves WideDouble for doubles: plain from 2^-480 on, else scaled to about 2^-500; stays
     // while z is 0 or not finite.
     auto settle = [&] {
-      const int64_t top = std::max(zx.Exponent(), zy.Exponent());
-      if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return;
-      s = std::min<int64_t>(0, top - kScaledLog2);
-      scaleDc();
-      sx = Unscale(zx, s);
-      sy = Unscale(zy, s);
+      if (!ScaledComplex::ScaleFor(zx, zy, kScaledLog2, sz.scale)) return;
+      sdc.At(sz.scale);
+      sz = ScaledComplex::Of(zx, zy, sz.scale);
       wide = false;
     };
     // Onto the run from 0 at iteration i with the full value (zx, zy); false when stopped.
@@ -148,7 +136,7 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
       settle();
       return kGoOn;
     };
-    // From the offset z' = (nx, ny)·2^s in plain doubles (s = 0, from 2^-480 on): the loop of
+    // From the offset z' = (nx, ny) in plain doubles (at scale 0, from 2^-480 on): the loop of
     // doubles' tests.
     auto landPlain = [&](int i, double nx, double ny, double WX,
                          double WY) [[gnu::always_inline]] {
@@ -162,34 +150,34 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
         wide = true;
         return restartAt(i + 1) ? kGoOn : kStopped;
       }
-      sx = nx;
-      sy = ny;
+      sz.x = nx;
+      sz.y = ny;
       return kGoOn;
     };
-    // From the offset z' = (nx, ny)·2^s, exact, after a composed step.
+    // From the offset z' = (nx, ny) at the scale of sz, exact, after a composed step.
     auto landScaled = [&](int i, double nx, double ny, double WX, double WY) {
       double large = Larger(nx, ny);
-      if (s < 0 && large >= kDoubleFrom) {
+      if (sz.scale < 0 && large >= kDoubleFrom) {
         // Grown out of its scale, by as many powers of 2 as the composed step multiplies:
         // brought back to about 2^-500 (where the exact steps' terms of higher order vanish),
         // or to plain doubles (exact, powers of two).
-        const int64_t next = std::min<int64_t>(0, s + std::ilogb(large) - kScaledLog2);
-        nx = TimesPow2(nx, s - next);
-        ny = TimesPow2(ny, s - next);
-        s = next;
-        scaleDc();
+        const int64_t next = std::min<int64_t>(0, sz.scale + std::ilogb(large) - kScaledLog2);
+        nx = TimesPow2(nx, sz.scale - next);
+        ny = TimesPow2(ny, sz.scale - next);
+        sz.scale = next;
+        sdc.At(sz.scale);
         large = Larger(nx, ny);
       }
-      if (s == 0 && large >= kDoubleFrom) return landPlain(i, nx, ny, WX, WY);
+      if (sz.scale == 0 && large >= kDoubleFrom) return landPlain(i, nx, ny, WX, WY);
       if (large >= kScaledResultLeast && Larger(WX, WY) >= kScaledPointLeast) {
         // The full value is the run's point to the last bit.
         if (Outside<N>(WX, WY, bailout)) return kEscaped;
-        sx = nx;
-        sy = ny;
+        sz.x = nx;
+        sz.y = ny;
         return kGoOn;
       }
       wide = true;
-      return landWide(i, W::Normal(nx, s), W::Normal(ny, s), WX, WY);
+      return landWide(i, W::Normal(nx, sz.scale), W::Normal(ny, sz.scale), WX, WY);
     };
     settle();
     int result = never;
@@ -204,8 +192,8 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
         // The run has no next point (its reference escaped): go on from 0 at this iteration
         // with the pixel's own value.
         if (!wide) {
-          zx = W::Normal(sx, s);
-          zy = W::Normal(sy, s);
+          zx = sz.Re();
+          zy = sz.Im();
           wide = true;
         }
         zx = W::Of(run->re[idx]) + zx;
@@ -228,11 +216,11 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
                 return r > 0 && AbsBelow(zx, rw) && AbsBelow(zy, rw);
               },
               length);
-        } else if (s == 0) {
+        } else if (sz.scale == 0) {
           b = run->bla->Find(
-              idx, iterations - i, [&](double r) { return Larger(sx, sy) < r; }, length);
+              idx, iterations - i, [&](double r) { return sz.Larger() < r; }, length);
         } else {
-          const W larger = W::Normal(Larger(sx, sy), s);
+          const W larger = W::Normal(sz.Larger(), sz.scale);
           b = run->bla->Find(
               idx, iterations - i, [&](double r) { return r > 0 && AbsBelow(larger, W::Of(r)); },
               length);
@@ -245,14 +233,15 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
           const double LX = b->landX, LY = b->landY;
           double nx, ny;
           Landing landing;
-          if (!wide && (dcExact ? WideBlaStep::ApplyScaled(b->a, b->b, sx, sy, sdx, sdy, nx, ny)
-                                : WideBlaStep::ApplyScaledWithoutDc(b->a, TopOf(b->b), sx, sy,
-                                                                    dcTop - s, nx, ny))) {
+          if (!wide &&
+              (sdc.exact ? WideBlaStep::ApplyScaled(b->a, b->b, sz.x, sz.y, sdc.x, sdc.y, nx, ny)
+                         : WideBlaStep::ApplyScaledWithoutDc(b->a, TopOf(b->b), sz.x, sz.y,
+                                                             dcTop - sz.scale, nx, ny))) {
             landing = landScaled(i, nx, ny, LX, LY);
           } else {
             if (!wide) {
-              zx = W::Normal(sx, s);
-              zy = W::Normal(sy, s);
+              zx = sz.Re();
+              zy = sz.Im();
               wide = true;
             }
             const W nzx = (W::Of(b->a[0]) * zx + W::Of(b->a[1]) * zy) +
@@ -274,9 +263,9 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
       const double WX = run->re[idx + 1], WY = run->im[idx + 1];
       if (!wide) {
         double nx, ny;
-        step(table, i, X, Y, P, sx, sy, sdx, sdy, nx, ny);
+        step(table, i, X, Y, P, sz.x, sz.y, sdc.x, sdc.y, nx, ny);
         const double large = Larger(nx, ny);
-        if (s == 0 && large >= kDoubleFrom) {
+        if (sz.scale == 0 && large >= kDoubleFrom) {
           // Plain doubles: the loop of doubles' step and tests.
           const Landing landing = landPlain(i, nx, ny, WX, WY);
           if (landing == kStopped) return;
@@ -293,21 +282,19 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
             result = static_cast<int>(i * f.colourScale);
             break;
           }
-          sx = nx;
-          sy = ny;
+          sz.x = nx;
+          sz.y = ny;
           if (large >= kDoubleFrom) {
             // Grown out of its scale: the next one up (exact, powers of two).
-            const int64_t next = std::min<int64_t>(0, s + kScaleStep);
-            sx = TimesPow2(sx, s - next);
-            sy = TimesPow2(sy, s - next);
-            s = next;
-            scaleDc();
+            const int64_t next = std::min<int64_t>(0, sz.scale + kScaleStep);
+            sz.Rescale(next);
+            sdc.At(sz.scale);
           }
           continue;
         }
         // Only WideDouble has this step.
-        zx = W::Normal(sx, s);
-        zy = W::Normal(sy, s);
+        zx = sz.Re();
+        zy = sz.Im();
         wide = true;
       }
       W nzx, nzy;
