@@ -286,11 +286,24 @@ End FollowFull(const DeepParams& f, const Frame& fr, double zx, double zy, doubl
 }
 
 // A pixel followed as offsets (dz, dw) from the start run from iteration i (its point i),
-// until it escapes, its iterations are done, or it goes on with its full values (kFull: z and
-// w hold them). Where the table has a composed step its offsets fit it takes that one, and
-// counts the iterations it skipped into `skipped`.
-End FollowOffsets(const DeepParams& f, const Frame& fr, double& zx, double& zy, double& ux,
-                  double& uy, int& i, int iterations, long long& skipped) {
+// until it escapes, its iterations are done, or it goes on another way (kFull: z and w hold
+// its full values; kDoubles: its offsets unscaled, in doubles). Where the table has a composed
+// step its offsets fit it takes that one, and counts the iterations it skipped into `skipped`.
+//
+// The loop is the same for offsets in doubles and scaled ones; `Offsets` is what differs
+// between the two, for the offsets (zx, zy, ux, uy) as the steps take them:
+//   double Value(v)                 an offset brought back to its value (v in doubles)
+//   Find(table, i, remaining, m, length)
+//                                   the composed step the offsets fit, m their largest
+//                                   coordinate as held
+//   void Unscale(zx, zy, ux, uy)    the offsets brought back to their values
+//   bool Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end)
+//                                   after a step to point `to`: the offsets and i (the
+//                                   step's last iteration) for the next step, or true with
+//                                   the loop's `end`
+template <class Offsets>
+End FollowOffsets(const DeepParams& f, const Frame& fr, Offsets o, double& zx, double& zy,
+                  double& ux, double& uy, int& i, int iterations, long long& skipped) {
   int check = kDeepStopCheckSteps;
   for (; i < iterations; ++i) {
     if (--check == 0) {
@@ -299,6 +312,7 @@ End FollowOffsets(const DeepParams& f, const Frame& fr, double& zx, double& zy, 
     }
     if (i + 1 >= fr.length) {
       // The run has no next point (its reference escaped): go on with the full values.
+      o.Unscale(zx, zy, ux, uy);
       zx += fr.re[i];
       zy += fr.im[i];
       ux += fr.re2[i];
@@ -312,25 +326,42 @@ End FollowOffsets(const DeepParams& f, const Frame& fr, double& zx, double& zy, 
     int length = 0;
     if (fr.table != nullptr && (i & 1) == 0) {
       const double m = std::max(Larger(zx, zy), Larger(ux, uy));
-      s = fr.table->Find(i, iterations - i, [m](double r) { return m < r; }, length);
+      s = o.Find(*fr.table, i, iterations - i, m, length);
     }
     if (s != nullptr) {
+      // The composed step is linear: it applies to scaled offsets as they are.
       Apply(*s, zx, zy, ux, uy, nzx, nzy, nux, nuy);
       to = i + length;
       skipped += length - 1;
     } else {
       const double X = fr.re[i], Y = fr.im[i];
       // dz' = (2Z + dz)·dz + dw, dw' = dw·q + dz'
-      const double ax = (X + X) + zx, ay = (Y + Y) + zy;
+      const double ax = (X + X) + o.Value(zx), ay = (Y + Y) + o.Value(zy);
       nzx = (ax * zx - ay * zy) + ux;
       nzy = (ax * zy + ay * zx) + uy;
       nux = (ux * fr.qx - uy * fr.qy) + nzx;
       nuy = (ux * fr.qy + uy * fr.qx) + nzy;
     }
+    End end;
+    if (o.Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end)) return end;
+  }
+  return End::kNever;
+}
+
+// The offsets of FollowOffsets in doubles.
+struct DoubleOffsets {
+  static double Value(double v) { return v; }
+  static const Composed* Find(const Table& table, int i, int remaining, double m, int& length) {
+    return table.Find(i, remaining, [m](double r) { return m < r; }, length);
+  }
+  static void Unscale(double&, double&, double&, double&) {}
+  static bool Land(const Frame& fr, int to, double nzx, double nzy, double nux, double nuy,
+                   double& zx, double& zy, double& ux, double& uy, int& i, End& end) {
     const double wx = fr.re[to] + nzx, wy = fr.im[to] + nzy;
     if (Outside(wx, wy, fr.bailout)) {
       i = to - 1;
-      return End::kEscaped;
+      end = End::kEscaped;
+      return true;
     }
     const double vx = fr.re2[to] + nux, vy = fr.im2[to] + nuy;
     const double full = std::max(Larger(wx, wy), Larger(vx, vy));
@@ -342,108 +373,72 @@ End FollowOffsets(const DeepParams& f, const Frame& fr, double& zx, double& zy, 
       ux = vx;
       uy = vy;
       i = to;
-      return End::kFull;
+      end = End::kFull;
+      return true;
     }
     zx = nzx;
     zy = nzy;
     ux = nux;
     uy = nuy;
     i = to - 1;
+    return false;
   }
-  return End::kNever;
-}
+};
 
 // Offsets below 2^-900 (a view below double's range) as doubles scaled by 2^scale, brought
 // back near 1 by whole powers of 2 as they grow or shrink: dz' = 2Z·dz + dz·dz + dw and
 // dw' = dw·q + dz' are linear in them but for dz·dz, which takes the factor 2^-scale (0 once
 // that leaves double's range, where it lies far below the last bit of 2Z·dz). A pixel's full
-// value there is its reference point's plus the offset brought back. Takes composed steps and
-// stops like FollowOffsets; at kDoubles, kFull and kEscaped (zx, zy, ux, uy) hold the offsets
-// or full values unscaled, and i the iteration.
-End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, const WideDouble& dcy,
-                 double& zx, double& zy, double& ux, double& uy, int& i, int iterations,
-                 long long& skipped) {
-  const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
-  if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2) {  // doubles hold them as they are
-    zx = ux = dcx.ToDouble();
-    zy = uy = dcy.ToDouble();
-    return End::kDoubles;
+// value there is its reference point's plus the offset brought back. At kDoubles, kFull and
+// kEscaped the offsets or full values are unscaled.
+class ScaledOffsets {
+ public:
+  // dc, whose larger part is below 2^top, at its scale as the pixel's first offsets
+  // (z1 = w1 = dc).
+  ScaledOffsets(const WideDouble& dcx, const WideDouble& dcy, int64_t top, double& zx,
+                double& zy, double& ux, double& uy)
+      : scale_(-top) {
+    zx = ux = WideDouble{dcx.m, dcx.e + scale_}.ToDouble();
+    zy = uy = WideDouble{dcy.m, dcy.e + scale_}.ToDouble();
+    Rescaled();
   }
-  int64_t scale = -top;
-  const auto scaled = [&](const WideDouble& a) { return WideDouble{a.m, a.e + scale}.ToDouble(); };
-  zx = ux = scaled(dcx);
-  zy = uy = scaled(dcy);
-  double down = 0, handAt = 0;
-  const auto rescaled = [&] {
-    down = scale <= 1074 ? std::ldexp(1.0, static_cast<int>(-scale)) : 0.0;
-    handAt = scale + kDoublesFromLog2 < 1024
-                 ? std::ldexp(1.0, static_cast<int>(scale + kDoublesFromLog2))
-                 : HUGE_VAL;
-  };
-  rescaled();
-  const auto unscale = [&] {
-    for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, static_cast<int>(-scale));
-  };
-  int check = kDeepStopCheckSteps;
-  for (; i < iterations; ++i) {
-    if (--check == 0) {
-      check = kDeepStopCheckSteps;
-      if (f.StopRequested()) return End::kStopped;
-    }
-    if (i + 1 >= fr.length) {
-      // The run has no next point (its reference escaped): go on with the full values.
-      unscale();
-      zx += fr.re[i];
-      zy += fr.im[i];
-      ux += fr.re2[i];
-      uy += fr.im2[i];
-      return End::kFull;
-    }
-    int to = i + 1;
-    double nzx, nzy, nux, nuy;
-    const Composed* s = nullptr;
-    int length = 0;
-    if (fr.table != nullptr && (i & 1) == 0) {
-      // The offsets' largest coordinate unscaled against the radius (exact while that stays
-      // above double's subnormals, and far below a radius that does not where it does not),
-      // and the landing offsets kept well inside double's range at the scale.
-      const double m = std::max(Larger(zx, zy), Larger(ux, uy));
-      s = fr.table->Find(i, iterations - i, [m, down](double r) {
-        return r >= 0x1p-1000 && m * down < r;
-      }, length);
-      if (s != nullptr && !(m * s->norm < 0x1p900)) s = nullptr;
-    }
-    if (s != nullptr) {
-      // The composed step is linear: it applies to the scaled offsets as they are.
-      Apply(*s, zx, zy, ux, uy, nzx, nzy, nux, nuy);
-      to = i + length;
-      skipped += length - 1;
-    } else {
-      const double X = fr.re[i], Y = fr.im[i];
-      const double ax = (X + X) + zx * down, ay = (Y + Y) + zy * down;
-      nzx = (ax * zx - ay * zy) + ux;
-      nzy = (ax * zy + ay * zx) + uy;
-      nux = (ux * fr.qx - uy * fr.qy) + nzx;
-      nuy = (ux * fr.qy + uy * fr.qx) + nzy;
-    }
+
+  double Value(double v) const { return v * down_; }
+  const Composed* Find(const Table& table, int i, int remaining, double m, int& length) const {
+    // The offsets' largest coordinate unscaled against the radius (exact while that stays
+    // above double's subnormals, and far below a radius that does not where it does not),
+    // and the landing offsets kept well inside double's range at the scale.
+    const double down = down_;
+    const Composed* s = table.Find(i, remaining, [m, down](double r) {
+      return r >= 0x1p-1000 && m * down < r;
+    }, length);
+    if (s != nullptr && !(m * s->norm < 0x1p900)) s = nullptr;
+    return s;
+  }
+  void Unscale(double& zx, double& zy, double& ux, double& uy) const {
+    for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, static_cast<int>(-scale_));
+  }
+  bool Land(const Frame& fr, int to, double nzx, double nzy, double nux, double nuy,
+            double& zx, double& zy, double& ux, double& uy, int& i, End& end) {
     zx = nzx;
     zy = nzy;
     ux = nux;
     uy = nuy;
     i = to - 1;
     const double WX = fr.re[to], WY = fr.im[to];
-    if (Outside(WX + nzx * down, WY + nzy * down, fr.bailout)) {
-      unscale();
-      return End::kEscaped;
+    if (Outside(WX + nzx * down_, WY + nzy * down_, fr.bailout)) {
+      Unscale(zx, zy, ux, uy);
+      end = End::kEscaped;
+      return true;
     }
     const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
     const double full = std::max(Larger(WX, WY), Larger(fr.re2[to], fr.im2[to]));
     // The offsets are below 2^-900 here: only a full value below 2^-899 can be less than
     // twice them.
     if (fr.rebasing && full < 0x1p-899) {
-      const double s = static_cast<double>(scale);
+      const double s = static_cast<double>(scale_);
       double wx = fr.re[to], wy = fr.im[to], vx = fr.re2[to], vy = fr.im2[to];
-      const auto back = [&](double v) { return std::ldexp(v, static_cast<int>(-scale)); };
+      const auto back = [&](double v) { return std::ldexp(v, static_cast<int>(-scale_)); };
       wx += back(nzx);
       wy += back(nzy);
       vx += back(nux);
@@ -455,22 +450,51 @@ End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, co
         ux = vx;
         uy = vy;
         ++i;
-        return End::kFull;
+        end = End::kFull;
+        return true;
       }
     }
-    if (offset >= handAt) {
-      unscale();
+    if (offset >= handAt_) {
+      Unscale(zx, zy, ux, uy);
       ++i;
-      return End::kDoubles;
+      end = End::kDoubles;
+      return true;
     }
     if (offset > 0x1p100 || (offset < 0x1p-100 && offset > 0)) {
       const int by = offset > 0x1p100 ? -100 : 100;
       for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, by);
-      scale += by;
-      rescaled();
+      scale_ += by;
+      Rescaled();
     }
+    return false;
   }
-  return End::kNever;
+
+ private:
+  void Rescaled() {
+    down_ = scale_ <= 1074 ? std::ldexp(1.0, static_cast<int>(-scale_)) : 0.0;
+    handAt_ = scale_ + kDoublesFromLog2 < 1024
+                  ? std::ldexp(1.0, static_cast<int>(scale_ + kDoublesFromLog2))
+                  : HUGE_VAL;
+  }
+
+  int64_t scale_;
+  double down_ = 0, handAt_ = 0;
+};
+
+// A pixel's first stretch below double's range, in ScaledOffsets (none where dc is 0 or large
+// enough for doubles: kDoubles at once); at kDoubles, kFull and kEscaped (zx, zy, ux, uy) hold
+// the offsets or full values unscaled, and i the iteration.
+End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, const WideDouble& dcy,
+                 double& zx, double& zy, double& ux, double& uy, int& i, int iterations,
+                 long long& skipped) {
+  const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
+  if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2) {  // doubles hold them as they are
+    zx = ux = dcx.ToDouble();
+    zy = uy = dcy.ToDouble();
+    return End::kDoubles;
+  }
+  const ScaledOffsets o(dcx, dcy, top, zx, zy, ux, uy);
+  return FollowOffsets(f, fr, o, zx, zy, ux, uy, i, iterations, skipped);
 }
 
 // The pixels' colour indices from their offsets (dc[k], as double or WideDouble): Start gives
@@ -490,7 +514,7 @@ void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dc
     int i = 0;
     End end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped);
     if (end == End::kDoubles)
-      end = FollowOffsets(f, fr, zx, zy, ux, uy, i, f.iterations, skipped);
+      end = FollowOffsets(f, fr, DoubleOffsets(), zx, zy, ux, uy, i, f.iterations, skipped);
     if (end == End::kFull) {
       ++rebased;
       end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations);

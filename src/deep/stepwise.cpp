@@ -506,102 +506,93 @@ bool StepwiseDeep::Test(const DeepParams& f, double X, double Y) const {
 
 namespace {
 
-// Each pixel from its start, one step at a time or, where its run's table (deep/bla.h)
-// has a composed step its offset fits, many at once: no point a composed step passes over
-// escapes or restarts (its radius), so only its landing point is tested, at the iteration it
-// stands for.
+// The offsets of FollowRuns in doubles, for views in double's range.
+template <int N>
+class DoubleOffsets {
+ public:
+  using Number = double;
+  static double DcMax(const DeepParams& f, const ReferenceOrbit& orbit) {
+    return f.deepBla != 0 ? BlaReach(f, orbit) : 0.0;
+  }
+
+  DoubleOffsets(const DeepParams& f, const StepTable& table, int iterations, double dcMax)
+      : table_(table),
+        step_{f.modifier1, f.modifier2, f.modifier3, f.modifier4, f.modifier4 + 2.0},
+        bailout_(f.bailout),
+        iterations_(iterations),
+        restarting_(!f.options.disableRestarts),
+        dcMax_(dcMax) {}
+
+  // A pixel's dc and offset, and whether it may take composed steps (small, so that the
+  // compiler keeps it in registers).
+  struct Pixel {
+    double dcx, dcy, zx, zy;
+    bool skipping;
+  };
+
+  Pixel Begin(double dcx, double dcy, bool atPoint) const {
+    // Pixels beyond the tables' reach take every step.
+    return {dcx, dcy, atPoint ? dcx : 0.0, atPoint ? dcy : 0.0,
+            dcMax_ > 0 && Within(dcx, dcy, 0.70710678118654752 * dcMax_)};
+  }
+  static void OntoZero(Pixel& p, double X, double Y) {
+    p.zx = X + p.zx;
+    p.zy = Y + p.zy;
+  }
+  static void Restarted(Pixel&) {}
+
+  [[gnu::always_inline]] Landing Advance(Pixel& p, const Run& run, int idx, int i,
+                                         int& length) const {
+    double nzx, nzy, WX, WY;
+    const BlaStep* s = nullptr;
+    if (p.skipping && run.bla != nullptr)
+      s = run.bla->Find(idx, iterations_ - i, [&](double r) { return Within(p.zx, p.zy, r); },
+                        length);
+    if (s != nullptr) {
+      nzx = (s->a[0] * p.zx + s->a[1] * p.zy) + (s->b[0] * p.dcx + s->b[1] * p.dcy);
+      nzy = (s->a[2] * p.zx + s->a[3] * p.zy) + (s->b[2] * p.dcx + s->b[3] * p.dcy);
+      WX = s->landX;
+      WY = s->landY;
+    } else {
+      const double X = run.re[idx], Y = run.im[idx];
+      const double P = run.unfolded != nullptr ? run.unfolded[idx] : 0.0;
+      step_(table_, i, X, Y, P, p.zx, p.zy, p.dcx, p.dcy, nzx, nzy);
+      WX = run.re[idx + 1];
+      WY = run.im[idx + 1];
+    }
+    const double wx = WX + nzx, wy = WY + nzy;
+    if (Outside<N>(wx, wy, bailout_)) [[unlikely]]
+      return Landing::kEscaped;
+    if (restarting_ && i + length < iterations_ &&
+        std::max(std::fabs(wx), std::fabs(wy)) <
+            kGlitchRatio * std::max(std::fabs(WX), std::fabs(WY))) [[unlikely]] {
+      p.zx = wx;
+      p.zy = wy;
+      return Landing::kRestart;
+    }
+    p.zx = nzx;
+    p.zy = nzy;
+    return Landing::kGoOn;
+  }
+
+ private:
+  // |v| < r in each coordinate (no squares, which leave double's range first).
+  static bool Within(double vx, double vy, double r) {
+    return vx < r && -r < vx && vy < r && -r < vy;
+  }
+
+  const StepTable& table_;
+  const OffsetStep<N> step_;
+  const double bailout_;
+  const int iterations_;
+  const bool restarting_;
+  const double dcMax_;
+};
+
 template <int N>
 void Follow(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit, Runs& runs,
             const double* dcx, const double* dcy, int n, int* out) {
-  const StepTable& table = *runs.table;
-  const OffsetStep<N> step{f.modifier1, f.modifier2, f.modifier3, f.modifier4,
-                           f.modifier4 + 2.0};
-  const double bailout = f.bailout;
-  const int never = f.colourCount - 1;
-  const int iterations = std::min(f.iterations, table.Length());
-  const bool atPoint = deep.StartsAtPoint();
-  const bool restarting = !f.options.disableRestarts;
-  const double dcMax = f.deepBla != 0 ? BlaReach(f, orbit) : 0.0;
-  // |v| < r in each coordinate (no squares, which leave double's range first).
-  auto within = [](double vx, double vy, double r) {
-    return vx < r && -r < vx && vy < r && -r < vy;
-  };
-  Run start;
-  if (!RunWithBla(f, deep, orbit, runs, -1, iterations, dcMax, start)) return;  // stopped
-  Run restarted;  // a pixel's latest restart run, held while it is on it
-  long long restarts = 0, skipped = 0, skippedOnRestarts = 0;
-  for (int k = 0; k < n; ++k) {
-    const Run* run = &start;
-    double zx = atPoint ? dcx[k] : 0.0, zy = atPoint ? dcy[k] : 0.0;
-    // Pixels beyond the tables' reach take every step.
-    const bool skipping = dcMax > 0 && within(dcx[k], dcy[k], 0.70710678118654752 * dcMax);
-    int result = never;
-    int check = kDeepStopCheckSteps;
-    for (int i = 0; i < iterations;) {
-      if (--check == 0) {
-        check = kDeepStopCheckSteps;
-        if (f.StopRequested()) break;
-      }
-      int idx = i - run->first;
-      if (idx + 1 >= run->length) {
-        // The run has no next point (its reference escaped): go on from 0 at this iteration
-        // with the pixel's own value.
-        zx = run->re[idx] + zx;
-        zy = run->im[idx] + zy;
-        if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;
-        run = &restarted;
-        ++restarts;
-        idx = 0;
-        if (run->length < 2) {  // not even F(0, C) is a number: neither is the pixel's point
-          result = static_cast<int>(i * f.colourScale);
-          break;
-        }
-      }
-      double nzx, nzy, WX, WY;
-      int length = 1;
-      const BlaStep* s = nullptr;
-      if (skipping && run->bla != nullptr)
-        s = run->bla->Find(idx, iterations - i, [&](double r) { return within(zx, zy, r); },
-                           length);
-      if (s != nullptr) {
-        nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx[k] + s->b[1] * dcy[k]);
-        nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx[k] + s->b[3] * dcy[k]);
-        WX = s->landX;
-        WY = s->landY;
-        skipped += length - 1;
-        if (run == &restarted) skippedOnRestarts += length - 1;
-      } else {
-        const double X = run->re[idx], Y = run->im[idx];
-        const double P = run->unfolded != nullptr ? run->unfolded[idx] : 0.0;
-        step(table, i, X, Y, P, zx, zy, dcx[k], dcy[k], nzx, nzy);
-        WX = run->re[idx + 1];
-        WY = run->im[idx + 1];
-      }
-      i += length;  // the iteration after the step's last, i − 1
-      const double wx = WX + nzx, wy = WY + nzy;
-      if (Outside<N>(wx, wy, bailout)) {
-        result = static_cast<int>((i - 1) * f.colourScale);
-        break;
-      }
-      if (restarting && i < iterations &&
-          std::max(std::fabs(wx), std::fabs(wy)) <
-              kGlitchRatio * std::max(std::fabs(WX), std::fabs(WY))) {
-        // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration.
-        zx = wx;
-        zy = wy;
-        if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;
-        run = &restarted;
-        ++restarts;
-      } else {
-        zx = nzx;
-        zy = nzy;
-      }
-    }
-    out[k] = result;
-  }
-  runs.restarts.fetch_add(restarts, std::memory_order_relaxed);
-  runs.skipped.fetch_add(skipped, std::memory_order_relaxed);
-  runs.skippedOnRestarts.fetch_add(skippedOnRestarts, std::memory_order_relaxed);
+  FollowRuns<N, DoubleOffsets<N>>(deep, f, orbit, runs, dcx, dcy, n, out);
 }
 
 }  // namespace

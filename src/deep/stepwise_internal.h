@@ -1,9 +1,10 @@
-// What the loops of the formulas whose step changes with the iteration share between the
-// doubles of deep/stepwise.cpp and the wide offsets of deep/stepwise_wide.cpp:
-// the runs an orbit keeps, how a pixel gets one, the tests, and each formula's offset step,
-// written once over an operations type (deep/delta.h).
+// What the doubles of deep/stepwise.cpp and the wide offsets of deep/stepwise_wide.cpp share
+// for the formulas whose step changes with the iteration: the runs an orbit keeps, how a pixel
+// gets one, the tests, each formula's offset step, written once over an operations type
+// (deep/delta.h), and the pixel loop, written once over the offsets' number type.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <list>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "deep/delta.h"
+#include "deep/params.h"
 #include "deep/stepwise.h"
 #include "numbers/wide_double.h"
 
@@ -145,5 +147,93 @@ struct OffsetStep {
     return true;
   }
 };
+
+// What a pixel does after a step or composed step: goes on, escapes at the step's last
+// iteration, or restarts on the run from 0 at the iteration after it (its offset already made
+// the full value it restarts with).
+enum class Landing { kGoOn, kEscaped, kRestart };
+
+// Each pixel from its start, one step at a time or, where its run's table (deep/bla.h) has a
+// composed step its offset fits, many at once: no point a composed step passes over escapes or
+// restarts (its radius), so only its landing point is tested, at the iteration it stands for.
+// Where its run ends, or where its step lands much nearer 0 than the run's point, it goes on
+// on the run from 0 at its own iteration.
+//
+// The loop is the same for every number type of the offsets; `Offsets` makes a pixel's steps
+// (the doubles of deep/stepwise.cpp, the wide offsets of deep/stepwise_wide.cpp), its Pixel
+// holds the pixel's offset:
+//   using Number, Pixel                 the type of dc, and of a pixel's state
+//   static double DcMax(f, orbit)       the |dc| the runs' composed steps are made for
+//   Offsets(f, table, iterations, dcMax)
+//   Pixel Begin(dcx, dcy, atPoint)      a pixel's start: z = 0, or dc where the orbit starts
+//                                       at the pixel's own point
+//   void OntoZero(p, X, Y)              z = W + z, the full value, where the run ended at W
+//   void Restarted(p)                   after each restart
+//   Landing Advance(p, run, idx, i, length)
+//                                       the step (length 1) or composed step (length set) of
+//                                       iterations i … i + length − 1 from the run's point idx
+template <int N, class Offsets>
+void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
+                Runs& runs, const typename Offsets::Number* dcx,
+                const typename Offsets::Number* dcy, int n, int* out) {
+  const int never = f.colourCount - 1;
+  const int iterations = std::min(f.iterations, runs.table->Length());
+  const bool atPoint = deep.StartsAtPoint();
+  const double dcMax = Offsets::DcMax(f, orbit);
+  Offsets o(f, *runs.table, iterations, dcMax);
+  Run start;
+  if (!RunWithBla(f, deep, orbit, runs, -1, iterations, dcMax, start)) return;  // stopped
+  Run restarted;  // a pixel's latest restart run, held while it is on it
+  long long restarts = 0, skipped = 0, skippedOnRestarts = 0;
+  for (int k = 0; k < n; ++k) {
+    const Run* run = &start;
+    typename Offsets::Pixel p = o.Begin(dcx[k], dcy[k], atPoint);
+    int result = never;
+    int check = kDeepStopCheckSteps;
+    for (int i = 0; i < iterations;) {
+      if (--check == 0) {
+        check = kDeepStopCheckSteps;
+        if (f.StopRequested()) break;
+      }
+      int idx = i - run->first;
+      if (idx + 1 >= run->length) {
+        // The run has no next point (its reference escaped): go on from 0 at this iteration
+        // with the pixel's own value.
+        o.OntoZero(p, run->re[idx], run->im[idx]);
+        if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;
+        run = &restarted;
+        ++restarts;
+        o.Restarted(p);
+        idx = 0;
+        if (run->length < 2) {  // not even F(0, C) is a number: neither is the pixel's point
+          result = static_cast<int>(i * f.colourScale);
+          break;
+        }
+      }
+      int length = 1;
+      const Landing landing = o.Advance(p, *run, idx, i, length);
+      if (length != 1) [[unlikely]] {
+        skipped += length - 1;
+        if (run == &restarted) skippedOnRestarts += length - 1;
+      }
+      i += length;  // the iteration after the step's last, i − 1
+      if (landing == Landing::kEscaped) {
+        result = static_cast<int>((i - 1) * f.colourScale);
+        break;
+      }
+      if (landing == Landing::kRestart) {
+        // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration.
+        if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;
+        run = &restarted;
+        ++restarts;
+        o.Restarted(p);
+      }
+    }
+    out[k] = result;
+  }
+  runs.restarts.fetch_add(restarts, std::memory_order_relaxed);
+  runs.skipped.fetch_add(skipped, std::memory_order_relaxed);
+  runs.skippedOnRestarts.fetch_add(skippedOnRestarts, std::memory_order_relaxed);
+}
 
 }  // namespace deep_stepwise

@@ -1,8 +1,9 @@
 // The formulas whose step changes with the iteration (deep/stepwise.h) below double's
 // range: a pixel's offset z and its dc take a wide exponent where doubles would lose them.
 //
-// The pixel goes through the same iterations, runs, restarts and tests as in the loop of
-// doubles; only the number type of z changes, step by step, as deep/wide.h chooses it:
+// The pixel goes through the same loop as with doubles (FollowRuns, deep/stepwise_internal.h):
+// the same iterations, runs, restarts and tests; only the number type of z changes, step by
+// step, as deep/wide.h chooses it:
 //   - plain doubles once the larger part of z is 2^-480 and more (what they drop, dc and
 //     squares below double's range, lies far below the offset's last bit), with the loop's
 //     own escape and restart tests on the full value W + z;
@@ -36,6 +37,7 @@
 #include "deep/params.h"
 #include "deep/plane_view.h"
 #include "deep/reference_orbit.h"
+#include "numbers/scaled_double.h"
 #include "numbers/wide_double.h"
 
 namespace deep_stepwise {
@@ -43,15 +45,12 @@ namespace {
 
 using W = WideDouble;
 using deep_wide::AbsBelow;
-using deep_wide::ExactAt;
 using deep_wide::kDoubleFrom;
 using deep_wide::kScaledLog2;
 using deep_wide::kScaledPointLeast;
 using deep_wide::kScaledResultLeast;
 using deep_wide::kScaleStep;
 using deep_wide::Larger;
-using deep_wide::TimesPow2;
-using deep_wide::Unscale;
 
 // The larger magnitude of x and y.
 W LargerWide(const W& x, const W& y) {
@@ -72,258 +71,219 @@ int64_t TopOf(const double b[4]) {
   return top == 0 ? W::kZeroExponent : std::ilogb(top);
 }
 
+// The offsets of FollowRuns with a wide exponent: each step in the cheapest number type that
+// gives WideDouble's step (see the top of this file).
+template <int N>
+class WideOffsets {
+ public:
+  using Number = W;
+  static double DcMax(const DeepParams& f, const ReferenceOrbit& orbit) {
+    return WideDcMax(f, orbit);
+  }
+
+  WideOffsets(const DeepParams& f, const StepTable& table, int iterations, double dcMax)
+      : table_(table),
+        step_{f.modifier1, f.modifier2, f.modifier3, f.modifier4, f.modifier4 + 2.0},
+        stepWide_{f.modifier1, f.modifier2, f.modifier3, f.modifier4, f.modifier4 + 2.0},
+        bailout_(f.bailout),
+        iterations_(iterations),
+        restarting_(!f.options.disableRestarts),
+        dcMax_(dcMax),
+        dcReach_(W::Of(0.70710678118654752 * dcMax)) {}
+
+  // A pixel's state is kept in the object itself (too large for registers either way).
+  struct Pixel {};
+
+  Pixel Begin(const W& dx, const W& dy, bool atPoint) {
+    dx_ = dx;
+    dy_ = dy;
+    // Pixels beyond the tables' reach take every step.
+    skipping_ = dcMax_ > 0 && AbsBelow(dx, dcReach_) && AbsBelow(dy, dcReach_);
+    dcTop_ = std::max(dx.Exponent(), dy.Exponent()) + 1;
+    wide_ = true;
+    zx_ = atPoint ? dx : W{};
+    zy_ = atPoint ? dy : W{};
+    sz_ = ScaledComplex();
+    sdc_ = ScaledConstant(dx, dy);
+    Settle();
+    return {};
+  }
+  void OntoZero(Pixel&, double X, double Y) {
+    ToWide();
+    zx_ = W::Of(X) + zx_;
+    zy_ = W::Of(Y) + zy_;
+  }
+  void Restarted(Pixel&) { Settle(); }
+
+  [[gnu::always_inline]] Landing Advance(Pixel&, const Run& run, int idx, int i, int& length) {
+    if (skipping_ && run.bla != nullptr) {
+      const BlaStep* b = nullptr;
+      if (wide_) {
+        b = run.bla->Find(
+            idx, iterations_ - i,
+            [&](double r) {
+              const W rw = W::Of(r);
+              return r > 0 && AbsBelow(zx_, rw) && AbsBelow(zy_, rw);
+            },
+            length);
+      } else if (sz_.scale == 0) {
+        b = run.bla->Find(
+            idx, iterations_ - i, [&](double r) { return sz_.Larger() < r; }, length);
+      } else {
+        const W larger = W::Normal(sz_.Larger(), sz_.scale);
+        b = run.bla->Find(
+            idx, iterations_ - i, [&](double r) { return r > 0 && AbsBelow(larger, W::Of(r)); },
+            length);
+      }
+      if (b != nullptr) {
+        // Lands `length` points on, after the step of iteration i + length − 1.
+        const int last = i + length - 1;
+        const double LX = b->landX, LY = b->landY;
+        double nx, ny;
+        if (!wide_ && (sdc_.exact
+                           ? WideBlaStep::ApplyScaled(b->a, b->b, sz_.x, sz_.y, sdc_.x, sdc_.y,
+                                                      nx, ny)
+                           : WideBlaStep::ApplyScaledWithoutDc(b->a, TopOf(b->b), sz_.x, sz_.y,
+                                                               dcTop_ - sz_.scale, nx, ny)))
+          return LandScaled(last, nx, ny, LX, LY);
+        ToWide();
+        const W nzx = (W::Of(b->a[0]) * zx_ + W::Of(b->a[1]) * zy_) +
+                      (W::Of(b->b[0]) * dx_ + W::Of(b->b[1]) * dy_);
+        const W nzy = (W::Of(b->a[2]) * zx_ + W::Of(b->a[3]) * zy_) +
+                      (W::Of(b->b[2]) * dx_ + W::Of(b->b[3]) * dy_);
+        return LandWide(last, nzx, nzy, LX, LY);
+      }
+    }
+    const double X = run.re[idx], Y = run.im[idx];
+    const double P = run.unfolded != nullptr ? run.unfolded[idx] : 0.0;
+    const double WX = run.re[idx + 1], WY = run.im[idx + 1];
+    if (!wide_) {
+      double nx, ny;
+      step_(table_, i, X, Y, P, sz_.x, sz_.y, sdc_.x, sdc_.y, nx, ny);
+      const double large = Larger(nx, ny);
+      // Plain doubles: the loop of doubles' step and tests.
+      if (sz_.scale == 0 && large >= kDoubleFrom) return LandPlain(i, nx, ny, WX, WY);
+      if (large >= kScaledResultLeast && Larger(WX, WY) >= kScaledPointLeast &&
+          OffsetStep<N>::FarFromFolds(i, X, Y, P)) {
+        // Scaled: the full value is the run's point to the last bit.
+        if (Outside<N>(WX, WY, bailout_)) return Landing::kEscaped;
+        sz_.x = nx;
+        sz_.y = ny;
+        if (large >= kDoubleFrom) {
+          // Grown out of its scale: the next one up (exact, powers of two).
+          sz_.Rescale(std::min<int64_t>(0, sz_.scale + kScaleStep));
+          sdc_.At(sz_.scale);
+        }
+        return Landing::kGoOn;
+      }
+      // Only WideDouble has this step.
+      ToWide();
+    }
+    W nzx, nzy;
+    stepWide_(table_, i, W::Of(X), W::Of(Y), W::Of(P), zx_, zy_, dx_, dy_, nzx, nzy);
+    return LandWide(i, nzx, nzy, WX, WY);
+  }
+
+ private:
+  // Leaves WideDouble for doubles: plain from 2^-480 on, else scaled to about 2^-500; stays
+  // while z is 0 or not finite.
+  void Settle() {
+    if (!ScaledComplex::ScaleFor(zx_, zy_, kScaledLog2, sz_.scale)) return;
+    sdc_.At(sz_.scale);
+    sz_ = ScaledComplex::Of(zx_, zy_, sz_.scale);
+    wide_ = false;
+  }
+  void ToWide() {
+    if (wide_) return;
+    zx_ = sz_.Re();
+    zy_ = sz_.Im();
+    wide_ = true;
+  }
+
+  // What follows the landing of a step whose last iteration is i on the run's point (WX, WY):
+  // the pixel's escape there, or its restart, or its next offset.
+  // From the offset z' in WideDouble.
+  Landing LandWide(int i, const W& nzx, const W& nzy, double WX, double WY) {
+    const W wx = W::Of(WX) + nzx, wy = W::Of(WY) + nzy;
+    if (Outside<N>(wx.ToDouble(), wy.ToDouble(), bailout_)) return Landing::kEscaped;
+    if (restarting_ && i + 1 < iterations_ &&
+        LargerWide(wx, wy) < W::Of(kGlitchRatio * Larger(WX, WY))) {
+      zx_ = wx;
+      zy_ = wy;
+      return Landing::kRestart;
+    }
+    zx_ = nzx;
+    zy_ = nzy;
+    Settle();
+    return Landing::kGoOn;
+  }
+  // From the offset z' = (nx, ny) in plain doubles (at scale 0, from 2^-480 on): the loop of
+  // doubles' tests.
+  [[gnu::always_inline]] Landing LandPlain(int i, double nx, double ny, double WX, double WY) {
+    const double wx = WX + nx, wy = WY + ny;
+    if (Outside<N>(wx, wy, bailout_)) return Landing::kEscaped;
+    if (restarting_ && i + 1 < iterations_ && Larger(wx, wy) < kGlitchRatio * Larger(WX, WY)) {
+      // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration,
+      // in WideDouble if the full value is too small for doubles.
+      zx_ = W::Of(wx);
+      zy_ = W::Of(wy);
+      wide_ = true;
+      return Landing::kRestart;
+    }
+    sz_.x = nx;
+    sz_.y = ny;
+    return Landing::kGoOn;
+  }
+  // From the offset z' = (nx, ny) at the scale of sz_, exact, after a composed step.
+  Landing LandScaled(int i, double nx, double ny, double WX, double WY) {
+    double large = Larger(nx, ny);
+    if (sz_.scale < 0 && large >= kDoubleFrom) {
+      // Grown out of its scale, by as many powers of 2 as the composed step multiplies:
+      // brought back to about 2^-500 (where the exact steps' terms of higher order vanish),
+      // or to plain doubles (exact, powers of two).
+      const int64_t next = std::min<int64_t>(0, sz_.scale + std::ilogb(large) - kScaledLog2);
+      nx = TimesPow2(nx, sz_.scale - next);
+      ny = TimesPow2(ny, sz_.scale - next);
+      sz_.scale = next;
+      sdc_.At(sz_.scale);
+      large = Larger(nx, ny);
+    }
+    if (sz_.scale == 0 && large >= kDoubleFrom) return LandPlain(i, nx, ny, WX, WY);
+    if (large >= kScaledResultLeast && Larger(WX, WY) >= kScaledPointLeast) {
+      // The full value is the run's point to the last bit.
+      if (Outside<N>(WX, WY, bailout_)) return Landing::kEscaped;
+      sz_.x = nx;
+      sz_.y = ny;
+      return Landing::kGoOn;
+    }
+    wide_ = true;
+    return LandWide(i, W::Normal(nx, sz_.scale), W::Normal(ny, sz_.scale), WX, WY);
+  }
+
+  const StepTable& table_;
+  const OffsetStep<N, DoubleOps> step_;
+  const OffsetStep<N, WideOps> stepWide_;
+  const double bailout_;
+  const int iterations_;
+  const bool restarting_;
+  const double dcMax_;
+  const W dcReach_;
+  // The pixel's dc, whether it may take composed steps, and |dc| < 2^dcTop_ in each part.
+  W dx_, dy_;
+  bool skipping_ = false;
+  int64_t dcTop_ = 0;
+  // The offset is (zx_, zy_) while `wide_`, else the scaled doubles sz_, with dc at their
+  // scale in sdc_.
+  bool wide_ = true;
+  W zx_, zy_;
+  ScaledComplex sz_;
+  ScaledConstant sdc_;
+};
+
 template <int N>
 void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
                 Runs& runs, const W* dcx, const W* dcy, int n, int* out) {
-  const StepTable& table = *runs.table;
-  const OffsetStep<N, DoubleOps> step{f.modifier1, f.modifier2, f.modifier3, f.modifier4,
-                                      f.modifier4 + 2.0};
-  const OffsetStep<N, WideOps> stepWide{f.modifier1, f.modifier2, f.modifier3, f.modifier4,
-                                        f.modifier4 + 2.0};
-  const double bailout = f.bailout;
-  const int never = f.colourCount - 1;
-  const int iterations = std::min(f.iterations, table.Length());
-  const bool atPoint = deep.StartsAtPoint();
-  const bool restarting = !f.options.disableRestarts;
-  const double dcMax = WideDcMax(f, orbit);
-  const W dcReach = W::Of(0.70710678118654752 * dcMax);
-  Run start;
-  // Stopped: thrown away.
-  if (!RunWithBla(f, deep, orbit, runs, -1, iterations, dcMax, start)) return;
-  Run restarted;  // a pixel's latest restart run, held while it is on it
-  long long restarts = 0, skipped = 0, skippedOnRestarts = 0;
-  for (int k = 0; k < n; ++k) {
-    const W dx = dcx[k], dy = dcy[k];
-    const Run* run = &start;
-    // Pixels beyond the tables' reach take every step.
-    const bool skipping = dcMax > 0 && AbsBelow(dx, dcReach) && AbsBelow(dy, dcReach);
-    const int64_t dcTop = std::max(dx.Exponent(), dy.Exponent()) + 1;  // |dc| < 2^dcTop
-    // The offset is (zx, zy) while `wide`, else (sx, sy)·2^s, with dc as (sdx, sdy)·2^s.
-    bool wide = true;
-    W zx = atPoint ? dx : W{}, zy = atPoint ? dy : W{};
-    double sx = 0, sy = 0, sdx = 0, sdy = 0;
-    int64_t s = 0, dcScale = W::kNotFiniteExponent;
-    bool dcExact = false;  // whether (sdx, sdy)·2^s is dc to the bit
-    auto scaleDc = [&] {
-      if (s == dcScale) return;
-      dcScale = s;
-      sdx = Unscale(dx, s);
-      sdy = Unscale(dy, s);
-      dcExact = ExactAt(dx, s) && ExactAt(dy, s);
-    };
-    // Leaves WideDouble for doubles: plain from 2^-480 on, else scaled to about 2^-500; stays
-    // while z is 0 or not finite.
-    auto settle = [&] {
-      const int64_t top = std::max(zx.Exponent(), zy.Exponent());
-      if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return;
-      s = std::min<int64_t>(0, top - kScaledLog2);
-      scaleDc();
-      sx = Unscale(zx, s);
-      sy = Unscale(zy, s);
-      wide = false;
-    };
-    // Onto the run from 0 at iteration i with the full value (zx, zy); false when stopped.
-    auto restartAt = [&](int i) {
-      if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return false;
-      run = &restarted;
-      ++restarts;
-      settle();
-      return true;
-    };
-    // What follows the landing of a step at iteration i on the run's point (WX, WY): the
-    // pixel's escape there, or its restart, or its next offset.
-    enum Landing { kGoOn, kEscaped, kStopped };
-    // From the offset z' in WideDouble.
-    auto landWide = [&](int i, const W& nzx, const W& nzy, double WX, double WY) {
-      const W wx = W::Of(WX) + nzx, wy = W::Of(WY) + nzy;
-      if (Outside<N>(wx.ToDouble(), wy.ToDouble(), bailout)) return kEscaped;
-      if (restarting && i + 1 < iterations &&
-          LargerWide(wx, wy) < W::Of(kGlitchRatio * Larger(WX, WY))) {
-        zx = wx;
-        zy = wy;
-        return restartAt(i + 1) ? kGoOn : kStopped;
-      }
-      zx = nzx;
-      zy = nzy;
-      settle();
-      return kGoOn;
-    };
-    // From the offset z' = (nx, ny)·2^s in plain doubles (s = 0, from 2^-480 on): the loop of
-    // doubles' tests.
-    auto landPlain = [&](int i, double nx, double ny, double WX,
-                         double WY) [[gnu::always_inline]] {
-      const double wx = WX + nx, wy = WY + ny;
-      if (Outside<N>(wx, wy, bailout)) return kEscaped;
-      if (restarting && i + 1 < iterations && Larger(wx, wy) < kGlitchRatio * Larger(WX, WY)) {
-        // Much nearer 0 than its reference point: go on from 0 at the pixel's next
-        // iteration, in WideDouble if the full value is too small for doubles.
-        zx = W::Of(wx);
-        zy = W::Of(wy);
-        wide = true;
-        return restartAt(i + 1) ? kGoOn : kStopped;
-      }
-      sx = nx;
-      sy = ny;
-      return kGoOn;
-    };
-    // From the offset z' = (nx, ny)·2^s, exact, after a composed step.
-    auto landScaled = [&](int i, double nx, double ny, double WX, double WY) {
-      double large = Larger(nx, ny);
-      if (s < 0 && large >= kDoubleFrom) {
-        // Grown out of its scale, by as many powers of 2 as the composed step multiplies:
-        // brought back to about 2^-500 (where the exact steps' terms of higher order vanish),
-        // or to plain doubles (exact, powers of two).
-        const int64_t next = std::min<int64_t>(0, s + std::ilogb(large) - kScaledLog2);
-        nx = TimesPow2(nx, s - next);
-        ny = TimesPow2(ny, s - next);
-        s = next;
-        scaleDc();
-        large = Larger(nx, ny);
-      }
-      if (s == 0 && large >= kDoubleFrom) return landPlain(i, nx, ny, WX, WY);
-      if (large >= kScaledResultLeast && Larger(WX, WY) >= kScaledPointLeast) {
-        // The full value is the run's point to the last bit.
-        if (Outside<N>(WX, WY, bailout)) return kEscaped;
-        sx = nx;
-        sy = ny;
-        return kGoOn;
-      }
-      wide = true;
-      return landWide(i, W::Normal(nx, s), W::Normal(ny, s), WX, WY);
-    };
-    settle();
-    int result = never;
-    int check = kDeepStopCheckSteps;
-    for (int i = 0; i < iterations; ++i) {
-      if (--check == 0) {
-        check = kDeepStopCheckSteps;
-        if (f.StopRequested()) break;
-      }
-      int idx = i - run->first;
-      if (idx + 1 >= run->length) {
-        // The run has no next point (its reference escaped): go on from 0 at this iteration
-        // with the pixel's own value.
-        if (!wide) {
-          zx = W::Normal(sx, s);
-          zy = W::Normal(sy, s);
-          wide = true;
-        }
-        zx = W::Of(run->re[idx]) + zx;
-        zy = W::Of(run->im[idx]) + zy;
-        if (!restartAt(i)) return;
-        idx = 0;
-        if (run->length < 2) {  // not even F(0, C) is a number: neither is the pixel's point
-          result = static_cast<int>(i * f.colourScale);
-          break;
-        }
-      }
-      if (skipping && run->bla != nullptr) {
-        int length = 1;
-        const BlaStep* b = nullptr;
-        if (wide) {
-          b = run->bla->Find(
-              idx, iterations - i,
-              [&](double r) {
-                const W rw = W::Of(r);
-                return r > 0 && AbsBelow(zx, rw) && AbsBelow(zy, rw);
-              },
-              length);
-        } else if (s == 0) {
-          b = run->bla->Find(
-              idx, iterations - i, [&](double r) { return Larger(sx, sy) < r; }, length);
-        } else {
-          const W larger = W::Normal(Larger(sx, sy), s);
-          b = run->bla->Find(
-              idx, iterations - i, [&](double r) { return r > 0 && AbsBelow(larger, W::Of(r)); },
-              length);
-        }
-        if (b != nullptr) {
-          // Lands `length` points on, after the step of iteration i + length − 1.
-          i += length - 1;
-          skipped += length - 1;
-          if (run == &restarted) skippedOnRestarts += length - 1;
-          const double LX = b->landX, LY = b->landY;
-          double nx, ny;
-          Landing landing;
-          if (!wide && (dcExact ? WideBlaStep::ApplyScaled(b->a, b->b, sx, sy, sdx, sdy, nx, ny)
-                                : WideBlaStep::ApplyScaledWithoutDc(b->a, TopOf(b->b), sx, sy,
-                                                                    dcTop - s, nx, ny))) {
-            landing = landScaled(i, nx, ny, LX, LY);
-          } else {
-            if (!wide) {
-              zx = W::Normal(sx, s);
-              zy = W::Normal(sy, s);
-              wide = true;
-            }
-            const W nzx = (W::Of(b->a[0]) * zx + W::Of(b->a[1]) * zy) +
-                          (W::Of(b->b[0]) * dx + W::Of(b->b[1]) * dy);
-            const W nzy = (W::Of(b->a[2]) * zx + W::Of(b->a[3]) * zy) +
-                          (W::Of(b->b[2]) * dx + W::Of(b->b[3]) * dy);
-            landing = landWide(i, nzx, nzy, LX, LY);
-          }
-          if (landing == kStopped) return;
-          if (landing == kEscaped) {
-            result = static_cast<int>(i * f.colourScale);
-            break;
-          }
-          continue;
-        }
-      }
-      const double X = run->re[idx], Y = run->im[idx];
-      const double P = run->unfolded != nullptr ? run->unfolded[idx] : 0.0;
-      const double WX = run->re[idx + 1], WY = run->im[idx + 1];
-      if (!wide) {
-        double nx, ny;
-        step(table, i, X, Y, P, sx, sy, sdx, sdy, nx, ny);
-        const double large = Larger(nx, ny);
-        if (s == 0 && large >= kDoubleFrom) {
-          // Plain doubles: the loop of doubles' step and tests.
-          const Landing landing = landPlain(i, nx, ny, WX, WY);
-          if (landing == kStopped) return;
-          if (landing == kEscaped) {
-            result = static_cast<int>(i * f.colourScale);
-            break;
-          }
-          continue;
-        }
-        if (large >= kScaledResultLeast && Larger(WX, WY) >= kScaledPointLeast &&
-            OffsetStep<N>::FarFromFolds(i, X, Y, P)) {
-          // Scaled: the full value is the run's point to the last bit.
-          if (Outside<N>(WX, WY, bailout)) {
-            result = static_cast<int>(i * f.colourScale);
-            break;
-          }
-          sx = nx;
-          sy = ny;
-          if (large >= kDoubleFrom) {
-            // Grown out of its scale: the next one up (exact, powers of two).
-            const int64_t next = std::min<int64_t>(0, s + kScaleStep);
-            sx = TimesPow2(sx, s - next);
-            sy = TimesPow2(sy, s - next);
-            s = next;
-            scaleDc();
-          }
-          continue;
-        }
-        // Only WideDouble has this step.
-        zx = W::Normal(sx, s);
-        zy = W::Normal(sy, s);
-        wide = true;
-      }
-      W nzx, nzy;
-      stepWide(table, i, W::Of(X), W::Of(Y), W::Of(P), zx, zy, dx, dy, nzx, nzy);
-      const Landing landing = landWide(i, nzx, nzy, WX, WY);
-      if (landing == kStopped) return;
-      if (landing == kEscaped) {
-        result = static_cast<int>(i * f.colourScale);
-        break;
-      }
-    }
-    out[k] = result;
-  }
-  runs.restarts.fetch_add(restarts, std::memory_order_relaxed);
-  runs.skipped.fetch_add(skipped, std::memory_order_relaxed);
-  runs.skippedOnRestarts.fetch_add(skippedOnRestarts, std::memory_order_relaxed);
+  FollowRuns<N, WideOffsets<N>>(deep, f, orbit, runs, dcx, dcy, n, out);
 }
 
 }  // namespace

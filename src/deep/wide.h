@@ -3,10 +3,11 @@
 // gives what WideDouble (numbers/wide_double.h) gives:
 //   - doubles, once the offset z has grown to 2^-480 and more: what they drop (the point's
 //     own offset dc, squares below double's range) lies far below the offset's last bit;
-//   - scaled doubles, while z is smaller: z and dc are kept as doubles times one power of two
-//     2^k (k < 0) so that z stays near 2^-500 to 2^-480. A step's terms of first order in z
-//     and dc come out scaled exactly; those of higher order are at most 2^-960 of the scale,
-//     far below the result's last bit as long as the result is at least 2^-540. The next
+//   - scaled doubles (numbers/scaled_double.h), while z is smaller: z and dc are kept as
+//     doubles times one power of two 2^k (k < 0) so that z stays near 2^-500 to 2^-480. A
+//     step's terms of first order in z and dc come out scaled exactly; those of higher order
+//     are at most 2^-960 of the scale, far below the result's last bit as long as the result
+//     is at least 2^-540. The next
 //     reference point is then at least 2^-400 in one part, so Z + z is Z to the last bit: no
 //     rebase, and the escape test is the reference point's own. Whenever a result or a
 //     reference point is too small for that, the step is made in WideDouble instead;
@@ -26,6 +27,7 @@
 
 #include "deep/delta.h"
 #include "deep/params.h"
+#include "numbers/scaled_double.h"
 
 namespace deep_wide {
 
@@ -41,22 +43,6 @@ constexpr double kScaledPointLeast = 0x1p-400;
 constexpr int kScaleStep = 60;
 
 inline double Larger(double x, double y) { return std::max(std::fabs(x), std::fabs(y)); }
-
-// x·2^-k as a double.
-inline double Unscale(const WideDouble& x, int64_t k) {
-  return x.IsZero() ? 0.0 : WideDouble{x.m, x.e - k}.ToDouble();
-}
-
-// x·2^s, exact where the result is a normal double.
-inline double TimesPow2(double x, int64_t s) {
-  if (s >= -1022 && s <= 1023) return x * std::bit_cast<double>(static_cast<uint64_t>(s + 1023) << 52);
-  return std::ldexp(x, static_cast<int>(std::clamp<int64_t>(s, -2200, 2200)));
-}
-
-// Whether x·2^-k is a double to the bit (0, or within double's normal range).
-inline bool ExactAt(const WideDouble& x, int64_t k) {
-  return x.IsZero() || (x.e - k >= -1022 && x.e - k <= 1023);
-}
 
 // Doubles that note each product outside double's normal range (0 from a factor 0 aside) and
 // each sum that is not finite: where none is noted, a step made with them gives what the same step gives in
@@ -150,33 +136,22 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   // The step's constants for NotingDoubleOps: the same doubles.
   const auto pn = std::bit_cast<typename Step::template Params<NotingDoubleOps>>(pd);
   int idx = 0, end = orbit.startLength;
-  // The offset is zx, zy while `wide`, else (sx, sy)·2^k with the point's (sdx, sdy)·2^k.
+  // The offset is zx, zy while `wide`, else the scaled doubles sz, with the point's dc at
+  // their scale in sdc (made again only when the scale changes), and |dc| < 2^dcTop in each
+  // part.
   bool wide = true;
   W zx, zy;
-  double sx = 0, sy = 0, sdx = 0, sdy = 0;
-  int64_t k = 0;
-  // The scale sdx, sdy were made for (they are kept while it stays), whether they are dc
-  // to the bit there, and |dc| < 2^dcTop in each part.
-  int64_t dcScale = W::kNotFiniteExponent;
-  bool dcExact = false;
+  ScaledComplex sz;
+  ScaledConstant sdc(dcx, dcy);
   const int64_t dcTop = std::max(dcx.Exponent(), dcy.Exponent()) + 1;
   // dc unscaled, and whether it is a double to the bit.
   const bool dcUnscaled = ExactAt(dcx, 0) && ExactAt(dcy, 0);
   const double dc0x = Unscale(dcx, 0), dc0y = Unscale(dcy, 0);
-  auto scaleDc = [&]() {
-    if (k == dcScale) return;
-    dcScale = k;
-    sdx = Unscale(dcx, k);
-    sdy = Unscale(dcy, k);
-    dcExact = ExactAt(dcx, k) && ExactAt(dcy, k);
-  };
   // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
   // (or to doubles at scale 1); stays when both are 0 or not finite.
   auto scaleFor = [&](const W& x, const W& y) {
-    const int64_t top = std::max(x.Exponent(), y.Exponent());
-    if (top == W::kZeroExponent || top >= W::kNotFiniteExponent) return false;
-    k = std::min<int64_t>(0, top - kScaledLog2);
-    scaleDc();
+    if (!ScaledComplex::ScaleFor(x, y, kScaledLog2, sz.scale)) return false;
+    sdc.At(sz.scale);
     return true;
   };
   if (bla != nullptr) {
@@ -189,49 +164,48 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
     return i;
   };
   // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
-  // (nx, ny)·2^k to the bit, tested and gone on from as the exact steps do: scaled (or
-  // unscaled from 2^-500 on) when the result is below 2^-480 beside a point of 2^-400 (the
-  // point is the landing's to the last bit, far from rebasing), in doubles when it has grown
-  // to 2^-480, else in WideDouble. True when the pixel escapes there.
+  // (nx, ny) at the scale of sz to the bit, tested and gone on from as the exact steps do:
+  // scaled (or unscaled from 2^-500 on) when the result is below 2^-480 beside a point of
+  // 2^-400 (the point is the landing's to the last bit, far from rebasing), in doubles when it
+  // has grown to 2^-480, else in WideDouble. True when the pixel escapes there.
   // (i: the iteration the step ends.)
   auto landed = [&](int i, double nx, double ny, double Wx, double Wy) {
-    const int64_t top = W::Normal(Larger(nx, ny), k).Exponent();
+    const int64_t top = W::Normal(Larger(nx, ny), sz.scale).Exponent();
     const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
     if (top != W::kZeroExponent && top < kDoubleFromLog2 &&
         Larger(Wx, Wy) >= kScaledPointLeast) {
       if (escapes(i, Wx, Wy)) return true;
-      sx = TimesPow2(nx, k - next);
-      sy = TimesPow2(ny, k - next);
-      k = next;
-      scaleDc();
+      sz = {nx, ny, sz.scale};
+      sz.Rescale(next);
+      sdc.At(sz.scale);
       return false;
     }
     if (top >= kDoubleFromLog2) {
-      nx = TimesPow2(nx, k);
-      ny = TimesPow2(ny, k);
-      k = 0;
-      scaleDc();
+      nx = TimesPow2(nx, sz.scale);
+      ny = TimesPow2(ny, sz.scale);
+      sz.scale = 0;
+      sdc.At(sz.scale);
       const double wx = Wx + nx, wy = Wy + ny;
       if (escapes(i, wx, wy)) return true;
       if (wx * wx + wy * wy < kRebaseRatio2 * (nx * nx + ny * ny)) {
         idx = orbit.rebaseStart;
         end = orbit.rebaseEnd;
         // Unscaled however small: the next step tells whether doubles hold it.
-        sx = wx;
-        sy = wy;
+        sz.x = wx;
+        sz.y = wy;
       } else {
-        sx = nx;
-        sy = ny;
+        sz.x = nx;
+        sz.y = ny;
       }
       return false;
     }
-    const W nzx = W::Normal(nx, k), nzy = W::Normal(ny, k);
-    if (ExactAt(W::Of(Wx), k) && ExactAt(W::Of(Wy), k)) {
+    const W nzx = W::Normal(nx, sz.scale), nzy = W::Normal(ny, sz.scale);
+    if (ExactAt(W::Of(Wx), sz.scale) && ExactAt(W::Of(Wy), sz.scale)) {
       // A point small enough to be a double at the scale (the reference passing near 0):
       // w = W + z there, and the rebase test (the same at any scale) in doubles where they
       // give WideDouble's answer.
-      const double ux = TimesPow2(Wx, -k) + nx, uy = TimesPow2(Wy, -k) + ny;
-      if (escapes(i, W::Normal(ux, k), W::Normal(uy, k))) return true;
+      const double ux = TimesPow2(Wx, -sz.scale) + nx, uy = TimesPow2(Wy, -sz.scale) + ny;
+      if (escapes(i, W::Normal(ux, sz.scale), W::Normal(uy, sz.scale))) return true;
       NotingDoubleOps::lost = false;
       using N = NotingDoubleOps;
       const bool rebase = N::Less(N::Add(N::Mul(ux, ux), N::Mul(uy, uy)),
@@ -244,18 +218,17 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
           idx = orbit.rebaseStart;
           end = orbit.rebaseEnd;
         }
-        const int64_t to = W::Normal(Larger(ox, oy), k).Exponent();
+        const int64_t to = W::Normal(Larger(ox, oy), sz.scale).Exponent();
         if (to != W::kZeroExponent) {
           const int64_t scale = std::min<int64_t>(0, to - kScaledLog2);
-          sx = TimesPow2(ox, k - scale);
-          sy = TimesPow2(oy, k - scale);
-          k = scale;
-          scaleDc();
+          sz = {ox, oy, sz.scale};
+          sz.Rescale(scale);
+          sdc.At(sz.scale);
           return false;
         }
         wide = true;
-        zx = W::Normal(ox, k);
-        zy = W::Normal(oy, k);
+        zx = W::Normal(ox, sz.scale);
+        zy = W::Normal(oy, sz.scale);
         return false;
       }
     }
@@ -271,8 +244,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
     }
     wide = !scaleFor(zx, zy);
     if (!wide) {
-      sx = Unscale(zx, k);
-      sy = Unscale(zy, k);
+      sz = ScaledComplex::Of(zx, zy, sz.scale);
     }
     return false;
   };
@@ -281,16 +253,16 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   if (atPoint) {
     zx = dcx;
     zy = dcy;
-    sx = sdx;
-    sy = sdy;
+    sz.x = sdc.x;
+    sz.y = sdc.y;
   }
   for (int i = 0; i < iterations; ++i) {
     if (idx + 1 >= end) {
       // The run has no next point: go on from the rebase run's start with the pixel's value.
       if (!wide) {
         wide = true;
-        zx = W::Normal(sx, k);
-        zy = W::Normal(sy, k);
+        zx = sz.Re();
+        zy = sz.Im();
       }
       zx = W::Of(re[idx]) + zx;
       zy = W::Of(im[idx]) + zy;
@@ -304,14 +276,15 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
                     [&](const W& r) { return AbsBelow(zx, r) && AbsBelow(zy, r); }, length);
     } else if (bla != nullptr) {
       // The larger part of the scaled offset against the radii, brought to WideDouble once.
-      const W larger = W::Normal(Larger(sx, sy), k);
+      const W larger = W::Normal(sz.Larger(), sz.scale);
       s = bla->Find(idx, iterations - i, [&](const W& r) { return AbsBelow(larger, r); },
                     length);
       double nx, ny;
       if (s != nullptr) {
         const WideBlaTable::Doubles& d = bla->DoublesOf(s, idx);
-        if (dcExact ? WideBlaStep::ApplyScaled(d.a, d.b, sx, sy, sdx, sdy, nx, ny)
-                    : WideBlaStep::ApplyScaledWithoutDc(d.a, s->bTop, sx, sy, dcTop - k, nx, ny)) {
+        if (sdc.exact ? WideBlaStep::ApplyScaled(d.a, d.b, sz.x, sz.y, sdc.x, sdc.y, nx, ny)
+                      : WideBlaStep::ApplyScaledWithoutDc(d.a, s->bTop, sz.x, sz.y,
+                                                          dcTop - sz.scale, nx, ny)) {
           // (The landing point is the orbit's own, read from the orbit.)
           idx += length;
           i += length - 1;
@@ -323,29 +296,31 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       if (s != nullptr) {
         // Only WideDouble has this step.
         wide = true;
-        zx = W::Normal(sx, k);
-        zy = W::Normal(sy, k);
+        zx = sz.Re();
+        zy = sz.Im();
       }
     }
-    if (s == nullptr && !wide && k == 0 && Larger(sx, sy) < kDoubleFrom) {
+    if (s == nullptr && !wide && sz.scale == 0 && sz.Larger() < kDoubleFrom) {
       // Unscaled below 2^-480 (as after rebasing): in doubles where they give the WideDouble
       // step to the bit, however small its result; else in WideDouble.
       double nx, ny;
-      if (dcExact && ExactDoubleStep<Step>(re[idx], im[idx], sx, sy, sdx, sdy, pn, nx, ny)) {
+      if (sdc.exact &&
+          ExactDoubleStep<Step>(re[idx], im[idx], sz.x, sz.y, sdc.x, sdc.y, pn, nx, ny)) {
         ++idx;
         if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
         continue;
       }
       wide = true;
-      zx = W::Of(sx);
-      zy = W::Of(sy);
+      zx = W::Of(sz.x);
+      zy = W::Of(sz.y);
     }
     if (s == nullptr && !wide) {
       double nzx, nzy;
-      Step::template Apply<DoubleOps>(re[idx], im[idx], sx, sy, sdx, sdy, pd, nzx, nzy);
+      Step::template Apply<DoubleOps>(re[idx], im[idx], sz.x, sz.y, sdc.x, sdc.y, pd, nzx,
+                                      nzy);
       const double large = Larger(nzx, nzy);
       const double Wx = re[idx + 1], Wy = im[idx + 1];
-      if (k == 0 && large >= kDoubleFrom) {
+      if (sz.scale == 0 && large >= kDoubleFrom) {
         ++idx;
         const double wx = Wx + nzx, wy = Wy + nzy;
         if (escapes(i, wx, wy)) return escaped(i);
@@ -353,46 +328,44 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
           idx = orbit.rebaseStart;
           end = orbit.rebaseEnd;
           // Unscaled however small: the next step tells whether doubles hold it.
-          sx = wx;
-          sy = wy;
+          sz.x = wx;
+          sz.y = wy;
         } else {
-          sx = nzx;
-          sy = nzy;
+          sz.x = nzx;
+          sz.y = nzy;
         }
         continue;
       }
-      if (k < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
+      if (sz.scale < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
           ScaledStepHolds<Step>(pd, re[idx], im[idx])) {
         ++idx;
         if (escapes(i, Wx, Wy)) return escaped(i);
-        sx = nzx;
-        sy = nzy;
+        sz.x = nzx;
+        sz.y = nzy;
         if (large >= kDoubleFrom) {
           // Grown out of its scale: the next one up (exact, powers of two).
-          const int64_t next = std::min<int64_t>(0, k + kScaleStep);
-          sx = TimesPow2(sx, k - next);
-          sy = TimesPow2(sy, k - next);
-          k = next;
-          scaleDc();
+          const int64_t next = std::min<int64_t>(0, sz.scale + kScaleStep);
+          sz.Rescale(next);
+          sdc.At(sz.scale);
         }
         continue;
       }
       // Too small a result or reference point for this scale: unscaled in doubles where they
       // give the WideDouble step to the bit, else in WideDouble.
-      if (dcUnscaled && ExactAt(W::Normal(sx, k), 0) && ExactAt(W::Normal(sy, k), 0)) {
-        const double ux = TimesPow2(sx, k), uy = TimesPow2(sy, k);
+      if (dcUnscaled && ExactAt(sz.Re(), 0) && ExactAt(sz.Im(), 0)) {
+        const double ux = TimesPow2(sz.x, sz.scale), uy = TimesPow2(sz.y, sz.scale);
         double nx, ny;
         if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
           ++idx;
-          k = 0;
-          scaleDc();
+          sz.scale = 0;
+          sdc.At(sz.scale);
           if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
           continue;
         }
       }
       wide = true;
-      zx = W::Normal(sx, k);
-      zy = W::Normal(sy, k);
+      zx = sz.Re();
+      zy = sz.Im();
     }
     W nzx, nzy, wx, wy;
     if (s != nullptr) {
@@ -423,8 +396,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
     }
     if (scaleFor(zx, zy)) {
       wide = false;
-      sx = Unscale(zx, k);
-      sy = Unscale(zy, k);
+      sz = ScaledComplex::Of(zx, zy, sz.scale);
     }
   }
   if (skipped != nullptr) *skipped += skips;
