@@ -40,8 +40,18 @@ void Screenshot(TerrainView& v, Terrain& t) {
   SetUp3DView(v, t);
 }
 
-// The keys of the table; false for any other key.
-bool ViewerKey(TerrainView& v, Terrain& t, SDL_Keycode key) {
+// The keys that step a value (scale, height) go on while held; every other key of the table
+// switches something or does one thing, once per press.
+bool StepKey(SDL_Keycode key) {
+  return key == SDLK_KP_PLUS || key == SDLK_KP_MINUS || key == SDLK_PAGEUP ||
+         key == SDLK_PAGEDOWN;
+}
+
+// The keys of the table; false for any other key, and for the system's repeats of a key held
+// that acts once per press. A press whose release comes late (a long press, or a busy
+// machine) must switch once: a repeat would switch the drawing back.
+bool ViewerKey(TerrainView& v, Terrain& t, SDL_Keycode key, bool repeat) {
+  if (repeat && !StepKey(key)) return false;
   const int threads = TerrainThreads();
   switch (key) {
     case SDLK_ESCAPE:
@@ -188,7 +198,7 @@ bool HandleViewerEvents(TerrainView& v, Terrain& t) {
         break;
       }
       case SDL_KEYDOWN:
-        if (ViewerKey(v, t, e.key.keysym.sym)) return true;
+        if (ViewerKey(v, t, e.key.keysym.sym, e.key.repeat != 0)) return true;
         tookInput = true;
         break;
       case SDL_TEXTINPUT:

@@ -274,3 +274,52 @@ TEST_F(ViewerLogic, AFrameSaysWhetherItTookInput) {
     quitRequested = 0;
   }
 }
+
+// A long press: the press, the system's repeats while the key is down, the release. On a
+// busy machine a short press can arrive so too, when its release is late.
+void PushLongPress(SDL_Keycode sym, int repeats) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+  SDL_PushEvent(&e);
+  e.key.repeat = 1;
+  for (int i = 0; i < repeats; ++i) SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  e.key.repeat = 0;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(ViewerLogic, ALongPressSwitchesOnceAndAStepKeyStepsOn) {
+  Terrain t;
+  struct Case {
+    const char* name;
+    SDL_Keycode key;
+    std::function<float(const TerrainView&)> value;
+    float afterOnePress;
+  } cases[] = {
+      {"R lines", SDLK_r, [](const TerrainView& v) { return float(v.wireframe); }, 1},
+      {"F fog", SDLK_f, [](const TerrainView& v) { return float(v.fogOn); }, 1},
+      {"G colours", SDLK_g, [](const TerrainView& v) { return float(v.coloursOn); }, 0},
+      {"H shading", SDLK_h, [](const TerrainView& v) { return float(v.smoothShading); }, kGlFlat},
+      {"F1 overlay", SDLK_F1, [](const TerrainView& v) { return float(v.showHelp); }, 0},
+      {"Escape", SDLK_ESCAPE, [](const TerrainView& v) { return float(v.leaveViewer); }, 1},
+  };
+  for (const Case& c : cases) {
+    for (int repeats : {1, 2, 25}) {
+      TerrainView v = FreshView();
+      Drain(v, t);
+      PushLongPress(c.key, repeats);
+      Drain(v, t);
+      EXPECT_EQ(c.value(v), c.afterOnePress) << c.name << ", " << repeats << " repeats";
+    }
+  }
+  // Keypad + steps the scale on each repeat as well: 1.5 for the press and each of 3 repeats.
+  TerrainView v = FreshView();
+  Drain(v, t);
+  PushLongPress(SDLK_KP_PLUS, 3);
+  Drain(v, t);
+  EXPECT_NEAR(v.scaleFactor, 1.5f * 1.5f * 1.5f * 1.5f, 1e-4);
+}
