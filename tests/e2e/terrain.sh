@@ -129,6 +129,14 @@ shot wireframe
 ui_press "$viewer" r
 shot filled_again
 [ "$(differ "$filled" "$last" $land)" = 0 ] || fail "R twice did not fill the terrain again"
+# A press that lasts past the key's repeat delay (held, or its release late on a busy machine)
+# switches once all the same.
+hold 1 r
+shot wireframe_held
+[ "$(differ "$filled" "$last" $land)" -gt 100 ] || fail "R held for a second did not draw lines"
+ui_press "$viewer" r
+shot filled_after_held
+[ "$(differ "$filled" "$last" $land)" = 0 ] || fail "R after holding it did not fill the terrain again"
 ui_press "$viewer" p
 shot quads
 [ "$(differ "$filled" "$last" $land)" -gt 100 ] || fail "P did not change the polygons"
