@@ -50,3 +50,7 @@ bool IsFrameInput(Uint32 sdlEventType);
 double SpeedFactorForFrame(unsigned milliseconds);
 // True for the keys whose release records a location in Explore Mode.
 bool IsNavigationKey(int sdlKeycode);
+// True for the keys that switch something or change the mode in this mode (Tab, F2, C, Home,
+// Escape...): they act once per press, and the system's repeats of a held one are passed over,
+// or a press whose release came late would switch back. Keys that step go on while held.
+bool ActsOncePerPress(int sdlKeycode, bool renderMode);

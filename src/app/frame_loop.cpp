@@ -81,6 +81,19 @@ bool IsNavigationKey(int key) {
   }
 }
 
+bool ActsOncePerPress(int key, bool renderMode) {
+  switch (key) {
+    case SDLK_ESCAPE: case SDLK_KP_0:
+      return true;
+    case SDLK_TAB: case SDLK_F2: case SDLK_KP_MULTIPLY:
+      return !renderMode;
+    case SDLK_c: case SDLK_KP_ENTER: case SDLK_HOME: case SDLK_END:
+      return renderMode;
+    default:
+      return false;
+  }
+}
+
 bool IsFrameInput(Uint32 eventType) {
   switch (eventType) {
     case SDL_QUIT:
@@ -107,6 +120,9 @@ int DispatchEvents() {
         if (!event.key.repeat && UiLogOn())
           UiLogLine(std::string("ui: key: ") + SDL_GetKeyName(event.key.keysym.sym));
         lastKeyPressed = event.key.keysym.sym;
+        if (event.key.repeat && theFractal &&
+            ActsOncePerPress(event.key.keysym.sym, theFractal->mode == kRenderMode))
+          break;
         // The finder's keys, and Escape while it searches or flies (app/flight.h).
         if (theFractal && FlightKey(*theFractal, event.key.keysym.sym)) break;
         GlobalCommand(event.key.keysym.sym);

@@ -117,3 +117,43 @@ TEST_F(Dispatch, QuitEventRequestsTheEnd) {
   DispatchEvents();
   EXPECT_EQ(quitRequested, 1);
 }
+
+// A press held past the system's repeat delay (or one whose release came late on a busy
+// machine): the keys that switch something switch once, the keys that step go on.
+TEST_F(Dispatch, ALongPressSwitchesOnceAndAStepKeyStepsOn) {
+  struct Case {
+    const char* name;
+    bool renderMode;
+    SDL_Keycode key;
+    int Fractal::*state;
+    int afterOnePress;
+  } cases[] = {
+      {"Tab status bars", false, SDLK_TAB, &Fractal::showStatusBars, 0},
+      {"F2 verbose information", false, SDLK_F2, &Fractal::verboseInfo, 1},
+      {"keypad * magnifier", false, SDLK_KP_MULTIPLY, &Fractal::magnifier, 1},
+      {"C colour cycling", true, SDLK_c, &Fractal::colourCycling, 1},
+      {"keypad Enter colour cycling", true, SDLK_KP_ENTER, &Fractal::colourCycling, 1},
+  };
+  for (const Case& c : cases) {
+    for (int repeats : {1, 2, 9}) {
+      delete theFractal;
+      theFractal = new Fractal;
+      if (c.renderMode) theFractal->SetMode(kRenderMode);
+      Key(SDL_KEYDOWN, c.key);
+      for (int i = 0; i < repeats; ++i) Key(SDL_KEYDOWN, c.key, 1);
+      Key(SDL_KEYUP, c.key);
+      DispatchEvents();
+      EXPECT_EQ(theFractal->*c.state, c.afterOnePress) << c.name << ", " << repeats << " repeats";
+    }
+  }
+  // Keypad + steps the magnifier's factor on each repeat: the press and 3 repeats.
+  delete theFractal;
+  theFractal = new Fractal;
+  theFractal->magnifier = 1;
+  const int factor = theFractal->magnifyFactor;
+  Key(SDL_KEYDOWN, SDLK_KP_PLUS);
+  for (int i = 0; i < 3; ++i) Key(SDL_KEYDOWN, SDLK_KP_PLUS, 1);
+  Key(SDL_KEYUP, SDLK_KP_PLUS);
+  DispatchEvents();
+  EXPECT_EQ(theFractal->magnifyFactor, factor + 4);
+}
