@@ -23,6 +23,12 @@
 // and their pixels take every step. 7, whose offsets are of two points, skips by a table of
 // its own (complex 2 x 2 matrices, deep/coupled.cpp).
 //
+// The continuous escape value (the escape test's last two values, deep/params.h): formula 1
+// gives it on every path (double and wide offsets, the vector loops, with and without
+// skipping). Every other deep formula below gives none yet, so its records at depth keep the
+// integer count (fraction 0): the quadratic family here, the stepwise family
+// (deep/stepwise.h) and 7 (deep/coupled.cpp).
+//
 //   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (deep/formula1.cpp)
 //   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel
 //   3    deep: the same step, test x² − y²

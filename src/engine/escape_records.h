@@ -22,9 +22,11 @@
 //   | own loops that colour by other sums (orbit sum)  | 21 and every row with its own     |
 //   |                                                  | loop instead of the common frame  |
 //   | any formula when the bailout is 1 or less        | (ln B is not positive)            |
-//   | any view below double's precision (deep path)    | until the deep loop carries |z|   |
+//   | views below double's precision (deep path) of    | the formulas whose deep loops     |
+//   | the formulas other than 1                        | give no test values (deep/formula.h) |
 // The exact rule is in code: only the common frame's loop with an outward test on |z|^2
-// (tests A, B, C with SumSq) and formula 1's own loop report v and p.
+// (tests A, B, C with SumSq), formula 1's own loop and formula 1's deep loops report v and p
+// (the deep ones without p after a skipped stretch: there d is taken as 2).
 //
 // The distance estimate (formula 1 only, any modifiers): the derivative of z with respect to
 // the pixel's column and row is carried through the orbit as two vectors u and w (the
