@@ -101,17 +101,20 @@ struct StepEscapes {
   }
 };
 
-// StepEscapes that also keeps the test values (deep/params.h): each test's |w|² as a
-// double, so that at the escape the value before is there when the step before was a single
-// step (0 after a composed step). The orbit starts at `start`, the value before step 0.
-template <class Step>
+// A formula's test (such as StepEscapes) that also keeps the test values (deep/params.h):
+// each test's |w|² as a double, so that at the escape the value before is there when the
+// step before was a single step; after a composed step it is 0 and `unknown` is set (the
+// caller may follow the pixel again without the table for it). `start` is the value before
+// step 0.
+template <class Test>
 struct RecordingEscapes {
-  StepEscapes<Step> test;
+  Test test;
   DeepEscapeValue* value;
   int lastStep = -1;
   double lastValue;
-  RecordingEscapes(double bailout, DeepEscapeValue* v, double start)
-      : test(bailout), value(v), lastValue(start) {}
+  bool unknown = false;
+  RecordingEscapes(Test t, DeepEscapeValue* v, double start)
+      : test(t), value(v), lastValue(start) {}
   bool operator()(int i, double x, double y) { return Note(i, x * x + y * y, test(i, x, y)); }
   bool operator()(int i, const WideDouble& x, const WideDouble& y) {
     return Note(i, (x * x + y * y).ToDouble(), test(i, x, y));
@@ -120,6 +123,7 @@ struct RecordingEscapes {
     if (escaped) {
       value->last = v;
       value->previous = i == lastStep + 1 ? lastValue : 0.0;
+      unknown = i != lastStep + 1;
     }
     lastStep = i;
     lastValue = v;
@@ -465,9 +469,20 @@ void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const
                            &skipped);
     } else {
       const double x0 = orbit.re[0], y0 = orbit.im[0];
-      RecordingEscapes<Step> test(f.bailout, &values[k], x0 * x0 + y0 * y0);
+      RecordingEscapes<StepEscapes<Step>> test(StepEscapes<Step>(f.bailout), &values[k],
+                                               x0 * x0 + y0 * y0);
       i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, bla.get(), &skipped,
                            false, test);
+      if (test.unknown) {
+        // A composed step ended at the escape: the value before from the pixel followed
+        // again one step at a time, where that escapes at the same step.
+        DeepEscapeValue again;
+        RecordingEscapes<StepEscapes<Step>> retest(StepEscapes<Step>(f.bailout), &again,
+                                                   x0 * x0 + y0 * y0);
+        if (FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, nullptr, nullptr,
+                             false, retest) == i && !retest.unknown)
+          values[k].previous = again.previous;
+      }
     }
     out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
   }

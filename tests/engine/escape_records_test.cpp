@@ -279,34 +279,48 @@ TEST(EscapeRecords, DeepContinuousValueIsTheBruteForces) {
 TEST(EscapeRecords, DoubleAndDeepValuesMeetAtTheHandOver) {
   // The views just above and just below the depth where the deep path takes over: the same
   // points (the view's centre, and every pixel of the view below, computed by both paths)
-  // have the same continuous value whichever path computes them.
-  DeepPicture p;
-  p.centreRe = "-0.75";
-  p.centreIm = "0.1";
-  p.width = 32;
-  p.rows = 18;
-  p.iterations = 500;
-  p.bailout = 100;
-  auto records = [&](const char* height, int deepZoom, bool deep) {
-    p.height = height;
-    Fractal f;
-    ShowPicture(f, p);
-    f.deepZoom = deepZoom;
-    EXPECT_EQ(DeepPathApplies(f), deep) << height;
-    f.colouring.method = ColouringMethod::kSmooth;
-    return Records(f, 2);
-  };
-  const size_t centre = static_cast<size_t>(p.rows / 2 * p.width + p.width / 2);
-  const std::vector<EscapeRecord> above = records("1.9e-15", 1, false);
-  const std::vector<EscapeRecord> below = records("1.7e-15", 1, true);
-  const std::vector<EscapeRecord> belowByDoubles = records("1.7e-15", 0, false);
-  ASSERT_FALSE(below[centre].Inside());
-  EXPECT_GT(below[centre].fraction, 0.0f);
-  EXPECT_EQ(above[centre].count, below[centre].count);
-  EXPECT_NEAR(above[centre].Value(), below[centre].Value(), 1e-4);
-  for (size_t i = 0; i < below.size(); ++i) {
-    ASSERT_EQ(below[i].count, belowByDoubles[i].count) << i;
-    EXPECT_NEAR(below[i].Value(), belowByDoubles[i].Value(), 1e-4) << i;
+  // have the same continuous value whichever path computes them, for formula 1 and a member
+  // of the quadratic family that folds, with the deep path's double and wide offsets.
+  struct Case {
+    int formula;
+    double m[4];
+    const char *re, *im;
+  } cases[] = {{1, {1, 2, 0, 0}, "-0.75", "0.1"}, {115, {1, 1, 2, 0}, "0.3", "0.01"}};
+  for (const Case& c : cases) {
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE("formula " + std::to_string(c.formula) + (wide ? ", wide offsets" : ""));
+      DeepPicture p;
+      p.formula = c.formula;
+      for (int k = 0; k < 4; ++k) p.modifiers[k] = c.m[k];
+      p.centreRe = c.re;
+      p.centreIm = c.im;
+      p.width = 32;
+      p.rows = 18;
+      p.iterations = 500;
+      p.bailout = 100;
+      auto records = [&](const char* height, int deepZoom, bool deep) {
+        p.height = height;
+        Fractal f;
+        ShowFormulaPicture(f, p);
+        f.deepZoom = deepZoom;
+        f.deepOptions.forceWideOffsets = wide;
+        EXPECT_EQ(DeepPathApplies(f), deep) << height;
+        f.colouring.method = ColouringMethod::kSmooth;
+        return Records(f, 2);
+      };
+      const size_t centre = static_cast<size_t>(p.rows / 2 * p.width + p.width / 2);
+      const std::vector<EscapeRecord> above = records("1.9e-15", 1, false);
+      const std::vector<EscapeRecord> below = records("1.7e-15", 1, true);
+      const std::vector<EscapeRecord> belowByDoubles = records("1.7e-15", 0, false);
+      ASSERT_FALSE(below[centre].Inside());
+      EXPECT_GT(below[centre].fraction, 0.0f);
+      EXPECT_EQ(above[centre].count, below[centre].count);
+      EXPECT_NEAR(above[centre].Value(), below[centre].Value(), 1e-4);
+      for (size_t i = 0; i < below.size(); ++i) {
+        ASSERT_EQ(below[i].count, belowByDoubles[i].count) << i;
+        EXPECT_NEAR(below[i].Value(), belowByDoubles[i].Value(), 1e-4) << i;
+      }
+    }
   }
 }
 
