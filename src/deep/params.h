@@ -28,9 +28,9 @@ struct DeepOptions {
 // What a point's loop hands out beside its index when it is asked for it: the escape test's
 // value (|z|² of the full point) at the step that escaped and at the step before, from which
 // the engine makes the continuous escape value. `previous` is 0 where the step before is not
-// known (a skipped stretch ended at the escape: the growth is then taken as the square's);
-// both are 0 for a point that never escaped and for formulas whose deep loops give none
-// (deep/formula.h).
+// known (a skipped stretch ended at the escape and the pixel followed again step by step
+// escaped elsewhere: the growth is then taken as the square's); both are 0 for a point that
+// never escaped and for formulas whose deep loops give none (deep/formula.h).
 struct DeepEscapeValue {
   double last = 0.0;
   double previous = 0.0;

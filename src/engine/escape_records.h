@@ -22,11 +22,12 @@
 //   | own loops that colour by other sums (orbit sum)  | 21 and every row with its own     |
 //   |                                                  | loop instead of the common frame  |
 //   | any formula when the bailout is 1 or less        | (ln B is not positive)            |
-//   | views below double's precision (deep path) of    | the formulas whose deep loops     |
-//   | the formulas other than 1                        | give no test values (deep/formula.h) |
+//   | views below double's precision (deep path)       | the formulas whose deep loops     |
+//   |                                                  | give no test values (the table of |
+//   |                                                  | deep/formulas.cpp)                |
 // The exact rule is in code: only the common frame's loop with an outward test on |z|^2
-// (tests A, B, C with SumSq), formula 1's own loop and formula 1's deep loops report v and p
-// (the deep ones without p after a skipped stretch: there d is taken as 2).
+// (tests A, B, C with SumSq), formula 1's own loop, and the deep loops of formula 1 and of
+// the quadratic family's rows tested on X^2 + Y^2 report v and p.
 //
 // The distance estimate (formula 1 only, any modifiers): the derivative of z with respect to
 // the pixel's column and row is carried through the orbit as two vectors u and w (the
