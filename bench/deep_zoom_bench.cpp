@@ -5,7 +5,9 @@
 // 1e-300 of 100,000 iterations and the views at 1e-30 and 1e-290 with and without skipping
 // iterations by linearised steps (--skipping --full: the minibrot alone; --shallow: the view
 // at 1e-30 alone, with and without skipping; --small: the minibrot at 480 x 270; a last --wide
-// forces offsets with a wide exponent).
+// forces offsets with a wide exponent). --records: the view at 1e-30 with the plain colouring
+// and with the smooth one, whose records take each pixel's continuous value from the deep
+// loops, with and without skipping (processor seconds of the pictures alone).
 // 2 threads; the iteration count of each view is just above its largest escape count, found
 // by a first picture. --peer-view [1e-300] prints the view bench/deep_peer.sh gives the peer.
 #include <algorithm>
@@ -164,6 +166,30 @@ void SkippingFigure(const char* name, int width, int height, const char* re, con
   delete f;
 }
 
+// The same picture with the plain colouring and with the smooth one (records with the
+// continuous value), the orbit and tables made by a first picture outside the timing; the
+// better of three of each.
+void RecordsFigure(const char* name, int width, int height, const char* re, const char* im,
+                   const char* h, int iterations, bool skipping) {
+  Fractal* f = Picture(width, height, skipping);
+  Show(*f, re, im, h, iterations);
+  RenderPicture(*f, 0);
+  double best[2] = {1e300, 1e300};
+  for (int round = 0; round < 3; ++round) {
+    for (const bool smooth : {false, true}) {
+      f->colouring.method = smooth ? ColouringMethod::kSmooth : ColouringMethod::kIndex;
+      const double c0 = ProcessorSeconds();
+      RenderPicture(*f, 0);
+      best[smooth] = std::min(best[smooth], ProcessorSeconds() - c0);
+    }
+  }
+  std::printf("%-28s %6d iterations  processor: plain %7.3f s, smooth (records) %7.3f s  "
+              "skipping: %s%s\n",
+              name, iterations, best[0], best[1], skipping ? "on" : "off",
+              f->deepOptions.forceWideOffsets ? ", wide offsets" : "");
+  delete f;
+}
+
 void ExploreFigure(int columns, int rows, const char* h, int iterations, int frames,
                    const char* re = k150Re, const char* im = k150Im) {
   qConsole_AllocateCells(columns, rows, 0, 15, 0);
@@ -258,6 +284,14 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[argc - 1]) == "--wide") {
     benchDeepOptions.forceWideOffsets = true;
     --argc;
+  }
+  if (argc > 1 && std::string(argv[1]) == "--records") {
+    std::printf("== formula 1, plain and smooth colouring, 2 threads ==\n");
+    const int it30 = CountFor(k60Re, k60Im, "1e-30", 20000);
+    for (const bool skipping : {true, false})
+      RecordsFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30,
+                    skipping);
+    return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "--skipping") {
     // Skipping off takes minutes at full size: it is timed on a tenth of the pixels.

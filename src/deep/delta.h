@@ -71,17 +71,21 @@ inline bool Negative(double v) { return v < 0; }
 inline bool Negative(const WideDouble& v) { return v.m < 0; }
 inline double Magnitude(double v) { return std::fabs(v); }
 inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v.m), v.e}; }
+inline double TestValueOf(double v) { return v; }
+inline double TestValueOf(const WideDouble& v) { return v.ToDouble(); }
 
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
 // or -1 when it does not within `iterations`. With a table of linearised steps
 // (deep/bla.h) the pixel skips the stretches where its offset stays small; `skipped`
 // then counts the iterations it skipped. A non-zero `stop`, looked at every kDeepStopCheckSteps
-// steps, gives the pixel up (-1).
+// steps, gives the pixel up (-1). With `value`, an escaping pixel leaves there its test values
+// (|w|² of the escaping point and of the one before, deep/params.h); it is not touched
+// otherwise.
 template <class O, class Step>
 int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
                       typename O::V dcx, typename O::V dcy, int iterations, double bailout,
                       const BlaTable* bla = nullptr, long long* skipped = nullptr,
-                      const std::atomic<int>* stop = nullptr) {
+                      const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr) {
   using V = typename O::V;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
@@ -109,6 +113,9 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
+    // The full point before the step is Z + z (the rebase run starts at 0).
+    const int from = idx;
+    const V fromX = zx, fromY = zy;
     V nzx, nzy, wx, wy;
     int length = 1;
     const BlaStep* s = nullptr;
@@ -132,6 +139,22 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
     i += length;
     if (Step::template Escapes<O>(wx, wy, bail)) {
       if (skipped != nullptr) *skipped += skips;
+      if (value != nullptr) {
+        value->last = TestValueOf(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)));
+        // The point before the escaping one: where the step started, or, after a composed
+        // step, the point one short of its end, followed again one step at a time from
+        // where it started (within a composed step the pixel never rebases).
+        int q = from;
+        V qx = fromX, qy = fromY;
+        for (int k = 1; k < length; ++k, ++q) {
+          V ax, ay;
+          Step::template Apply<O>(O::Set(re[q]), O::Set(im[q]), qx, qy, dcx, dcy, p, ax, ay);
+          qx = ax;
+          qy = ay;
+        }
+        const V px = O::Add(O::Set(re[q]), qx), py = O::Add(O::Set(im[q]), qy);
+        value->previous = TestValueOf(O::Add(O::Mul(px, px), O::Mul(py, py)));
+      }
       return i - 1;
     }
     // Rebase when the pixel is less than twice as far from 0 as from the reference. Where a

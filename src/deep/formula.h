@@ -23,6 +23,7 @@
 #include "numbers/wide_double.h"
 
 struct DeepParams;
+struct DeepEscapeValue;
 struct ReferenceOrbit;
 
 // One step of the orbit linearised about its reference point Z (deep/bla.h):
@@ -108,6 +109,23 @@ class DeepFormula {
                                    int* out) const;
   // log2 of the smallest pixel the wide offsets resolve; DeepestPixelLog2() without them.
   virtual double DeepestWidePixelLog2() const { return DeepestPixelLog2(); }
+
+  // EvaluateOffsets and EvaluateWideOffsets that also give each point's escape test values
+  // (deep/params.h) in values[k]; the indices are the same. A formula whose loops carry
+  // none leaves values as they are (the caller's zeros). Which formulas give them: the table
+  // in deep/formulas.cpp (1 and the quadratic family's rows tested on X² + Y²).
+  virtual void EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                         const double* dcx, const double* dcy, int n, int* out,
+                                         DeepEscapeValue* values) const {
+    (void)values;
+    EvaluateOffsets(f, orbit, dcx, dcy, n, out);
+  }
+  virtual void EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                             const WideDouble* dcx, const WideDouble* dcy, int n,
+                                             int* out, DeepEscapeValue* values) const {
+    (void)values;
+    EvaluateWideOffsets(f, orbit, dcx, dcy, n, out);
+  }
 };
 
 // The deep path of a formula number, or null when it has none.

@@ -41,15 +41,21 @@ class Formula1Deep final : public DeepFormula {
 
   void EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
                        const double* dcy, int n, int* out) const override {
+    EvaluateOffsetsWithValues(f, orbit, dcx, dcy, n, out, nullptr);
+  }
+
+  void EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                 const double* dcx, const double* dcy, int n, int* out,
+                                 DeepEscapeValue* values) const override {
     const auto bla = BlaTableFor(f, *this, orbit);
-    if (!bla && Formula1OffsetsVector(f, orbit, dcx, dcy, n, out)) return;
+    if (!bla && Formula1OffsetsVector(f, orbit, dcx, dcy, n, out, values)) return;
     const auto p = Formula1Offset::MakeParams<DoubleOps>(f);
     const int never = f.colourCount - 1;
     long long skipped = 0;
     for (int k = 0; k < n; ++k) {
       const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(
           orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(), &skipped,
-          f.iterationStop);
+          f.iterationStop, values != nullptr ? &values[k] : nullptr);
       if (f.StopRequested()) break;  // a stopped computation is thrown away
       out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
     }
@@ -88,6 +94,12 @@ class Formula1Deep final : public DeepFormula {
     deep_wide::EvaluateWideOffsets<Formula1Offset>(f, orbit, dcx, dcy, n, out, this);
   }
 
+  void EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                     const WideDouble* dcx, const WideDouble* dcy, int n,
+                                     int* out, DeepEscapeValue* values) const override {
+    deep_wide::EvaluateWideOffsets<Formula1Offset>(f, orbit, dcx, dcy, n, out, this, values);
+  }
+
   // Wide offsets reach far below the smallest view (the exponent is not what stops them).
   double DeepestWidePixelLog2() const override { return 2 * PlaneView::kDeepestLog2; }
 };
@@ -109,7 +121,7 @@ void DeepFormula::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit&
 namespace {
 
 using Kernel = void (*)(const DeepParams&, const ReferenceOrbit&, const double*, const double*, int,
-                        int*);
+                        int*, DeepEscapeValue*);
 
 Kernel ChooseKernel() {
   switch (simd::Best()) {
@@ -124,9 +136,9 @@ const Kernel chosenKernel = ChooseKernel();
 }  // namespace
 
 bool Formula1OffsetsVector(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
-                           const double* dcy, int n, int* out) {
+                           const double* dcy, int n, int* out, DeepEscapeValue* values) {
   if (chosenKernel == nullptr || f.iterations < 1) return false;
-  chosenKernel(f, orbit, dcx, dcy, n, out);
+  chosenKernel(f, orbit, dcx, dcy, n, out, values);
   return true;
 }
 

@@ -39,10 +39,10 @@ struct Formula1Offset {
 };
 
 // The vector loops, each built for its instruction set and called only after a check of the
-// processor; false when none applies.
+// processor; false when none applies. With values, the escape test values too (deep/params.h).
 bool Formula1OffsetsVector(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
-                           const double* dcy, int n, int* out);
+                           const double* dcy, int n, int* out, DeepEscapeValue* values = nullptr);
 void Formula1OffsetsAvx512(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
-                           const double* dcy, int n, int* out);
+                           const double* dcy, int n, int* out, DeepEscapeValue* values = nullptr);
 void Formula1OffsetsAvx2(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
-                         const double* dcy, int n, int* out);
+                         const double* dcy, int n, int* out, DeepEscapeValue* values = nullptr);

@@ -7,6 +7,6 @@
 using simd::Avx2;
 
 void Formula1OffsetsAvx2(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
-                           const double* dcy, int n, int* out) {
-  deep_kernel::RunForParams<Avx2, Formula1Offset>(f, orbit, dcx, dcy, n, out);
+                           const double* dcy, int n, int* out, DeepEscapeValue* values) {
+  deep_kernel::RunForParams<Avx2, Formula1Offset>(f, orbit, dcx, dcy, n, out, values);
 }

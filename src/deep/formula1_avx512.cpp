@@ -7,6 +7,6 @@
 using simd::Avx512;
 
 void Formula1OffsetsAvx512(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
-                           const double* dcy, int n, int* out) {
-  deep_kernel::RunForParams<Avx512, Formula1Offset>(f, orbit, dcx, dcy, n, out);
+                           const double* dcy, int n, int* out, DeepEscapeValue* values) {
+  deep_kernel::RunForParams<Avx512, Formula1Offset>(f, orbit, dcx, dcy, n, out, values);
 }

@@ -23,6 +23,13 @@
 // and their pixels take every step. 7, whose offsets are of two points, skips by a table of
 // its own (complex 2 x 2 matrices, deep/coupled.cpp).
 //
+// The continuous escape value (the escape test's last two values, deep/params.h): formula 1
+// gives it on every path (double and wide offsets, the vector loops, with and without
+// skipping), and so do the rows of the quadratic family here whose test is X² + Y² against
+// the bailout (2, 108, 112, 115 and the others with Value::kSumSq). The other rows, the
+// stepwise family (deep/stepwise.h) and 7 (deep/coupled.cpp) give none yet, so their records
+// at depth keep the integer count (fraction 0).
+//
 //   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (deep/formula1.cpp)
 //   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel
 //   3    deep: the same step, test x² − y²
@@ -569,6 +576,19 @@ bool QuadraticDeep::LineariseStep(const DeepParams& f, int, double X, double Y, 
 void QuadraticDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                     const double* dcx, const double* dcy, int n,
                                     int* out) const {
+  Follow<false>(f, orbit, dcx, dcy, n, out, nullptr);
+}
+
+void QuadraticDeep::EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                              const double* dcx, const double* dcy, int n,
+                                              int* out, DeepEscapeValue* values) const {
+  if (row_.value == Value::kSumSq) Follow<true>(f, orbit, dcx, dcy, n, out, values);
+  else Follow<false>(f, orbit, dcx, dcy, n, out, nullptr);
+}
+
+template <bool kValues>
+void QuadraticDeep::Follow(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
+                           const double* dcy, int n, int* out, DeepEscapeValue* values) const {
   const FamilyOffset::Params<DoubleOps> p(row_, f);
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
@@ -602,6 +622,9 @@ void QuadraticDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& o
         idx = orbit.rebaseStart;
         end = orbit.rebaseEnd;
       }
+      // The full point before the step is Z + z (the rebase run starts at 0).
+      [[maybe_unused]] const int from = idx;
+      [[maybe_unused]] const double fromX = zx, fromY = zy;
       double nzx, nzy, wx, wy;
       int length = 1;
       const BlaStep* s = nullptr;
@@ -625,6 +648,20 @@ void QuadraticDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& o
       i += length;
       if (EscapesAfter(f, i - 1, wx, wy, rng)) {
         result = static_cast<int>((i - 1) * f.colourScale);
+        if constexpr (kValues) {
+          // The point before: after a composed step, followed again one step at a time
+          // from where it started (as FollowOffsetOrbit does).
+          int q = from;
+          double qx = fromX, qy = fromY;
+          for (int m = 1; m < length; ++m, ++q) {
+            double ax, ay;
+            FamilyOffset::Apply<DoubleOps>(re[q], im[q], qx, qy, dcx[k], dcy[k], p, ax, ay);
+            qx = ax;
+            qy = ay;
+          }
+          const double px = re[q] + qx, py = im[q] + qy;
+          values[k] = {wx * wx + wy * wy, px * px + py * py};
+        }
         break;
       }
       // Rebase when the pixel is less than twice as far from 0 as from the reference.
@@ -646,6 +683,21 @@ void QuadraticDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& o
 void QuadraticDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                         const WideDouble* dcx, const WideDouble* dcy, int n,
                                         int* out) const {
+  FollowWideOffsets(f, orbit, dcx, dcy, n, out, nullptr);
+}
+
+void QuadraticDeep::EvaluateWideOffsetsWithValues(const DeepParams& f,
+                                                  const ReferenceOrbit& orbit,
+                                                  const WideDouble* dcx, const WideDouble* dcy,
+                                                  int n, int* out,
+                                                  DeepEscapeValue* values) const {
+  FollowWideOffsets(f, orbit, dcx, dcy, n, out,
+                    row_.value == Value::kSumSq ? values : nullptr);
+}
+
+void QuadraticDeep::FollowWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
+                                      const WideDouble* dcx, const WideDouble* dcy, int n,
+                                      int* out, DeepEscapeValue* values) const {
   const FamilyOffset::Params<WideOps> pw(row_, f);
   const FamilyOffset::Params<DoubleOps> pd(row_, f);
   const int never = f.colourCount - 1;
@@ -663,9 +715,31 @@ void QuadraticDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbi
     auto escapes = [&](int i, const auto& x, const auto& y) {
       return EscapesAfter(f, i, AsDouble(x), AsDouble(y), rng);
     };
-    const int i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k],
-                                                      f.iterations, bla.get(), &skipped,
-                                                      atPoint, escapes);
+    int i;
+    if (values == nullptr) {
+      i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
+                                              bla.get(), &skipped, atPoint, escapes);
+    } else {
+      // The value before step 0: the start point, the pixel's own for orbits that start
+      // there.
+      const WideDouble x0 = WideDouble::Of(orbit.re[0]) + (atPoint ? dcx[k] : WideDouble{});
+      const WideDouble y0 = WideDouble::Of(orbit.im[0]) + (atPoint ? dcy[k] : WideDouble{});
+      const double start = (x0 * x0 + y0 * y0).ToDouble();
+      deep_wide::RecordingEscapes<decltype(escapes)&> test(escapes, &values[k], start);
+      i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
+                                              bla.get(), &skipped, atPoint, test);
+      if (test.unknown) {
+        // A composed step ended at the escape: the value before from the pixel followed
+        // again one step at a time (its draws anew), where that escapes at the same step.
+        rng = FormulaRandom(f.randomSeed);
+        DeepEscapeValue again;
+        deep_wide::RecordingEscapes<decltype(escapes)&> retest(escapes, &again, start);
+        if (deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
+                                                nullptr, nullptr, atPoint, retest) == i &&
+            !retest.unknown)
+          values[k].previous = again.previous;
+      }
+    }
     out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
   }
   if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);

@@ -80,8 +80,23 @@ class QuadraticDeep final : public DeepFormula {
                            const WideDouble* dcy, int n, int* out) const override;
   // Wide offsets reach far below the smallest view.
   double DeepestWidePixelLog2() const override;
+  // The escape test values too, for the rows whose test is X² + Y² against the bailout
+  // (the others give none).
+  void EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                 const double* dcx, const double* dcy, int n, int* out,
+                                 DeepEscapeValue* values) const override;
+  void EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                     const WideDouble* dcx, const WideDouble* dcy, int n,
+                                     int* out, DeepEscapeValue* values) const override;
 
  private:
+  // EvaluateOffsets, with kValues the test values into values too.
+  template <bool kValues>
+  void Follow(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
+              const double* dcy, int n, int* out, DeepEscapeValue* values) const;
+  // EvaluateWideOffsets, with the test values into values when it is not null.
+  void FollowWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
+                         const WideDouble* dcy, int n, int* out, DeepEscapeValue* values) const;
   Row row_;
 };
 

@@ -24,11 +24,14 @@ namespace deep_kernel {
 
 constexpr long long kNever = LLONG_MAX / 4;
 
-template <class Isa, class Step>
+// With kValues, each escaping pixel's test values go to values[k] (deep/params.h): |w|² of
+// the escaping point and of the point before (Z + z before the step), as the scalar loop
+// gives them.
+template <class Isa, class Step, bool kValues = false>
 void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template Params<Isa>& p,
                      const double* dcxs, const double* dcys, int n, int iterations,
                      double bailout, double scale, int never, int* out,
-                     const std::atomic<int>* stop = nullptr) {
+                     const std::atomic<int>* stop = nullptr, DeepEscapeValue* values = nullptr) {
   constexpr int N = Isa::kLanes;
   using V = typename Isa::V;
   using I = typename Isa::I;
@@ -44,6 +47,7 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
 
   alignas(64) double zx[N], zy[N], X[N], Y[N], cx[N], cy[N];
   alignas(64) long long idx[N], end[N];
+  alignas(64) double lasts[N], previous[N];
   int point[N];
   long long start[N];
   int next = 0, active = 0;
@@ -88,6 +92,11 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
       vidx = Isa::BlendI(atEnd, vidx, rebaseStart);
       vend = Isa::BlendI(atEnd, vend, rebaseEnd);
     }
+    [[maybe_unused]] V before;
+    if constexpr (kValues) {
+      const V px = Isa::Add(vX, vzx), py = Isa::Add(vY, vzy);
+      before = Isa::Add(Isa::Mul(px, px), Isa::Mul(py, py));
+    }
     V nzx, nzy;
     Step::template Apply<Isa>(vX, vY, vzx, vzy, vcx, vcy, p, nzx, nzy);
     vidx = Isa::AddI(vidx, one);
@@ -115,6 +124,10 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
     Isa::Store(Y, vY);
     Isa::StoreI(idx, vidx);
     Isa::StoreI(end, vend);
+    if constexpr (kValues) {
+      Isa::Store(lasts, w2);
+      Isa::Store(previous, before);
+    }
     for (int l = 0; l < N; ++l) {
       const bool esc = (escaped >> l) & 1;
       if (point[l] < 0) {
@@ -124,6 +137,7 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
       const long long i = step - start[l];
       if (esc) {
         out[point[l]] = static_cast<int>(static_cast<double>(i) * scale);
+        if constexpr (kValues) values[point[l]] = {lasts[l], previous[l]};
       } else if (i == last) {
         out[point[l]] = never;
       } else {
@@ -145,9 +159,16 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
 }
 
 // The kernel for the fractal's own parameters and colours.
+// With values, the escaping pixels' test values too.
 template <class Isa, class Step>
 void RunForParams(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
-                   const double* dcy, int n, int* out) {
+                  const double* dcy, int n, int* out, DeepEscapeValue* values = nullptr) {
+  if (values != nullptr) {
+    RunOffsetKernel<Isa, Step, true>(orbit, Step::template MakeParams<Isa>(f), dcx, dcy, n,
+                                     f.iterations, f.bailout, f.colourScale, f.colourCount - 1,
+                                     out, f.iterationStop, values);
+    return;
+  }
   RunOffsetKernel<Isa, Step>(orbit, Step::template MakeParams<Isa>(f), dcx, dcy, n,
                              f.iterations, f.bailout, f.colourScale, f.colourCount - 1, out,
                              f.iterationStop);

@@ -25,6 +25,17 @@ struct DeepOptions {
   std::size_t runBudget = 0;
 };
 
+// What a point's loop hands out beside its index when it is asked for it: the escape test's
+// value (|z|² of the full point) at the step that escaped and at the step before, from which
+// the engine makes the continuous escape value. `previous` is 0 where the step before is not
+// known (a skipped stretch ended at the escape and the pixel followed again step by step
+// escaped elsewhere: the growth is then taken as the square's); both are 0 for a point that
+// never escaped and for formulas whose deep loops give none (deep/formula.h).
+struct DeepEscapeValue {
+  double last = 0.0;
+  double previous = 0.0;
+};
+
 // How often (in steps of one point) the deep loops look at DeepParams::iterationStop.
 constexpr int kDeepStopCheckSteps = 1 << 16;
 

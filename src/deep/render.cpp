@@ -15,6 +15,15 @@ int Median(int* samples, int n) {
   return samples[n / 2];
 }
 
+// The sample the median comes from: the one at n / 2 in the order of the indices (ties kept
+// in the samples' order, so the choice never depends on the sort).
+int MedianSample(const int* samples, int n) {
+  int order[36];
+  for (int k = 0; k < n; ++k) order[k] = k;
+  std::stable_sort(order, order + n, [&](int a, int b) { return samples[a] < samples[b]; });
+  return order[n / 2];
+}
+
 // The offsets from the reference point of the samples of a grid of columns x rows over the
 // view: sample (s, r), r counted from the top, lies at (s·w/columns − w/2, h/2 − r·h/rows)
 // from the centre, turned by the rotation, like every sample of the double path, and the
@@ -75,17 +84,20 @@ Frame GridFrame(const DeepParams& f, const ReferenceOrbit& orbit) {
 
 // The samples of one grid row (a <= 0) or the a x a samples of each Render Mode pixel,
 // their offsets in the number type of the frame.
+// evaluate(dcx, dcy, n, out, values) with values null unless the caller asked for them (then
+// zeroed before each call).
 template <class Frame, class Number, class Evaluate>
 bool EvaluateSamples(const DeepParams& f, const ReferenceOrbit& orbit, int a, int row, int first,
-                     int stride, int count, int* out, const std::atomic<int>& abortFlag,
-                     Evaluate evaluate) {
+                     int stride, int count, int* out, DeepEscapeValue* values,
+                     const std::atomic<int>& abortFlag, Evaluate evaluate) {
   Number dcx[kChunk], dcy[kChunk];
   if (a <= 0) {
     const Frame frame = GridFrame<Frame>(f, orbit);
     for (int k = 0; k < count; k += kChunk) {
       const int n = std::min(kChunk, count - k);
       for (int j = 0; j < n; ++j) frame.At(first + (k + j) * stride, row, dcx[j], dcy[j]);
-      evaluate(dcx, dcy, n, out + k);
+      if (values != nullptr) std::fill(values + k, values + k + n, DeepEscapeValue{});
+      evaluate(dcx, dcy, n, out + k, values != nullptr ? values + k : nullptr);
       if (abortFlag.load(std::memory_order_relaxed)) return false;
     }
     return true;
@@ -95,13 +107,22 @@ bool EvaluateSamples(const DeepParams& f, const ReferenceOrbit& orbit, int a, in
   const Frame frame(f, orbit, static_cast<double>(f.renderWidth) * a,
                     static_cast<double>(f.renderHeight) * a);
   int samples[36];
+  DeepEscapeValue sampleValues[36];
   for (int k = 0; k < count; ++k) {
     const int column = first + k * stride;
     int n = 0;
     for (int r = a * row; r < a * row + a; ++r)
       for (int s = a * column; s < a * column + a; ++s, ++n) frame.At(s, r, dcx[n], dcy[n]);
-    evaluate(dcx, dcy, n, samples);
-    out[k] = Median(samples, n);
+    if (values != nullptr) {
+      std::fill(sampleValues, sampleValues + n, DeepEscapeValue{});
+      evaluate(dcx, dcy, n, samples, sampleValues);
+      const int m = MedianSample(samples, n);
+      out[k] = samples[m];
+      values[k] = sampleValues[m];
+    } else {
+      evaluate(dcx, dcy, n, samples, nullptr);
+      out[k] = Median(samples, n);
+    }
     if (abortFlag.load(std::memory_order_relaxed)) return false;
   }
   return true;
@@ -124,7 +145,7 @@ bool NeedsWideOffsets(const DeepParams& f, const DeepFormula& deep) {
 
 DeepOutcome EvaluateDeepSamples(const DeepParams& f, ReferenceCache& cache, int a, int row,
                                 int first, int stride, int count, int* out,
-                                const std::atomic<int>& abortFlag) {
+                                const std::atomic<int>& abortFlag, DeepEscapeValue* values) {
   const DeepFormula* deep = DeepFormulaOf(f);
   if (!deep) return DeepOutcome::kNoOrbit;
   // Null when the stop flag or f.iterationStop was set while it was computed.
@@ -134,22 +155,25 @@ DeepOutcome EvaluateDeepSamples(const DeepParams& f, ReferenceCache& cache, int 
   bool done;
   if (NeedsWideOffsets(f, *deep)) {
     done = EvaluateSamples<WideOffsetFrame, WideDouble>(
-        f, *orbit, a, row, first, stride, count, out, abortFlag,
-        [&](const WideDouble* x, const WideDouble* y, int n, int* o) {
-          deep->EvaluateWideOffsets(f, *orbit, x, y, n, o);
+        f, *orbit, a, row, first, stride, count, out, values, abortFlag,
+        [&](const WideDouble* x, const WideDouble* y, int n, int* o, DeepEscapeValue* v) {
+          if (v != nullptr) deep->EvaluateWideOffsetsWithValues(f, *orbit, x, y, n, o, v);
+          else deep->EvaluateWideOffsets(f, *orbit, x, y, n, o);
         });
   } else {
     done = EvaluateSamples<OffsetFrame, double>(
-        f, *orbit, a, row, first, stride, count, out, abortFlag,
-        [&](const double* x, const double* y, int n, int* o) {
-          deep->EvaluateOffsets(f, *orbit, x, y, n, o);
+        f, *orbit, a, row, first, stride, count, out, values, abortFlag,
+        [&](const double* x, const double* y, int n, int* o, DeepEscapeValue* v) {
+          if (v != nullptr) deep->EvaluateOffsetsWithValues(f, *orbit, x, y, n, o, v);
+          else deep->EvaluateOffsets(f, *orbit, x, y, n, o);
         });
   }
   return done ? DeepOutcome::kDone : DeepOutcome::kStopped;
 }
 
 DeepOutcome EvaluateDeepOffsetPoints(const DeepParams& f, ReferenceCache& cache, bool wait,
-                                     const double* dx, const double* dy, int n, int* out) {
+                                     const double* dx, const double* dy, int n, int* out,
+                                     DeepEscapeValue* values) {
   const DeepFormula* deep = DeepFormulaOf(f);
   if (!deep) return DeepOutcome::kNoOrbit;
   const std::shared_ptr<const ReferenceOrbit> orbit =
@@ -176,8 +200,16 @@ DeepOutcome EvaluateDeepOffsetPoints(const DeepParams& f, ReferenceCache& cache,
         dcy[j] = dy[k + j] + offsetY;
       }
     }
-    if (wide) deep->EvaluateWideOffsets(f, *orbit, wx, wy, m, out + k);
-    else deep->EvaluateOffsets(f, *orbit, dcx, dcy, m, out + k);
+    if (values != nullptr) {
+      DeepEscapeValue* v = values + k;
+      std::fill(v, v + m, DeepEscapeValue{});
+      if (wide) deep->EvaluateWideOffsetsWithValues(f, *orbit, wx, wy, m, out + k, v);
+      else deep->EvaluateOffsetsWithValues(f, *orbit, dcx, dcy, m, out + k, v);
+    } else if (wide) {
+      deep->EvaluateWideOffsets(f, *orbit, wx, wy, m, out + k);
+    } else {
+      deep->EvaluateOffsets(f, *orbit, dcx, dcy, m, out + k);
+    }
   }
   return DeepOutcome::kDone;
 }

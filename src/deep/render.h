@@ -39,13 +39,18 @@ enum class DeepOutcome {
 
 // The colour indices of the cells first, first + stride, ... (count of them) of one row of
 // the grid p.gridColumns x p.gridRows when a <= 0; else of Render Mode pixels of the same
-// columns and row, each the median of its a x a samples (a at most 6).
+// columns and row, each the median of its a x a samples (a at most 6). With `values`, each
+// cell's or pixel's escape test values (deep/params.h) go to values[k] too, for a pixel
+// those of the sample its index comes from (the median sample); 0 where the formula's loops
+// give none. Without them nothing is paid.
 DeepOutcome EvaluateDeepSamples(const DeepParams& p, ReferenceCache& cache, int a, int row,
                                 int first, int stride, int count, int* out,
-                                const std::atomic<int>& stop);
+                                const std::atomic<int>& stop, DeepEscapeValue* values = nullptr);
 
 // Colour indices of n points given by their offsets (dx[k], dy[k]) from the view's centre.
 // With `wait` false it never waits for a reference orbit: kStopped, and nothing written,
 // while the view's orbit is still being computed on the cache's thread.
+// With `values`, their escape test values too, as for EvaluateDeepSamples.
 DeepOutcome EvaluateDeepOffsetPoints(const DeepParams& p, ReferenceCache& cache, bool wait,
-                                     const double* dx, const double* dy, int n, int* out);
+                                     const double* dx, const double* dy, int n, int* out,
+                                     DeepEscapeValue* values = nullptr);

@@ -101,6 +101,36 @@ struct StepEscapes {
   }
 };
 
+// A formula's test (such as StepEscapes) that also keeps the test values (deep/params.h):
+// each test's |w|² as a double, so that at the escape the value before is there when the
+// step before was a single step; after a composed step it is 0 and `unknown` is set (the
+// caller may follow the pixel again without the table for it). `start` is the value before
+// step 0.
+template <class Test>
+struct RecordingEscapes {
+  Test test;
+  DeepEscapeValue* value;
+  int lastStep = -1;
+  double lastValue;
+  bool unknown = false;
+  RecordingEscapes(Test t, DeepEscapeValue* v, double start)
+      : test(t), value(v), lastValue(start) {}
+  bool operator()(int i, double x, double y) { return Note(i, x * x + y * y, test(i, x, y)); }
+  bool operator()(int i, const WideDouble& x, const WideDouble& y) {
+    return Note(i, (x * x + y * y).ToDouble(), test(i, x, y));
+  }
+  bool Note(int i, double v, bool escaped) {
+    if (escaped) {
+      value->last = v;
+      value->previous = i == lastStep + 1 ? lastValue : 0.0;
+      unknown = i != lastStep + 1;
+    }
+    lastStep = i;
+    lastValue = v;
+    return escaped;
+  }
+};
+
 // Whether a step made in scaled doubles from the reference point (X, Y) gives the scaled
 // step: a step that folds the plane must not change its side of a fold there (a scaled offset
 // is compared with an unscaled point). Steps without folds say nothing and always may.
@@ -416,11 +446,12 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
 
 // EvaluateOffsets of a formula's deep path for offsets in WideDouble: the colour indices of
 // n points C + (dcx[k], dcy[k]).
-// With the formula's deep path `deep`, its table of linearised steps skips iterations.
+// With the formula's deep path `deep`, its table of linearised steps skips iterations; with
+// `values`, each escaping point's test values go to values[k] (deep/params.h).
 template <class Step>
 void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
                          const WideDouble* dcy, int n, int* out,
-                         const DeepFormula* deep = nullptr) {
+                         const DeepFormula* deep = nullptr, DeepEscapeValue* values = nullptr) {
   const auto pw = Step::template MakeParams<WideOps>(f);
   const auto pd = Step::template MakeParams<DoubleOps>(f);
   const int never = f.colourCount - 1;
@@ -432,8 +463,27 @@ void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const
       std::fill(out + k, out + n, never);
       break;
     }
-    const int i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, f.bailout,
-                                   bla.get(), &skipped);
+    int i;
+    if (values == nullptr) {
+      i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(),
+                           &skipped);
+    } else {
+      const double x0 = orbit.re[0], y0 = orbit.im[0];
+      RecordingEscapes<StepEscapes<Step>> test(StepEscapes<Step>(f.bailout), &values[k],
+                                               x0 * x0 + y0 * y0);
+      i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, bla.get(), &skipped,
+                           false, test);
+      if (test.unknown) {
+        // A composed step ended at the escape: the value before from the pixel followed
+        // again one step at a time, where that escapes at the same step.
+        DeepEscapeValue again;
+        RecordingEscapes<StepEscapes<Step>> retest(StepEscapes<Step>(f.bailout), &again,
+                                                   x0 * x0 + y0 * y0);
+        if (FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, nullptr, nullptr,
+                             false, retest) == i && !retest.unknown)
+          values[k].previous = again.previous;
+      }
+    }
     out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
   }
   if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);

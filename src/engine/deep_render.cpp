@@ -125,14 +125,16 @@ void EvaluateDeepRow(const Fractal& f, int row, int first, int stride, int count
 }
 
 bool EvaluateDeepRowAbortable(const Fractal& f, int a, int row, int first, int stride, int count,
-                              int* out, const std::atomic<int>& abortFlag) {
+                              int* out, const std::atomic<int>& abortFlag,
+                              DeepEscapeValue* values) {
   switch (EvaluateDeepSamples(DeepParamsOf(f), f.referenceCache, a, row, first, stride, count,
-                              out, abortFlag)) {
+                              out, abortFlag, values)) {
     case DeepOutcome::kDone: return true;
     case DeepOutcome::kStopped: return false;
     case DeepOutcome::kNoOrbit: break;
   }
   DoubleRow(f, row, first, stride, count, out);
+  if (values != nullptr) std::fill(values, values + count, DeepEscapeValue{});
   return !abortFlag.load(std::memory_order_relaxed);
 }
 

@@ -154,12 +154,29 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
                        EscapeRecord* out, int wants, const std::atomic<int>& abortFlag) {
   const bool distance = (wants & kRecordDistance) != 0;
   if (wants == kRecordCount || DeepPathApplies(f)) {
-    // Counts alone: the formulas' own loops (vector, deep) give them under CountingColours.
+    // Counts: the formulas' own loops (vector, deep) give them under CountingColours. The
+    // deep loops also give the test values the continuous value is made from (of the median
+    // sample for a supersampled pixel); no distance there.
     thread_local std::vector<int> counts;
+    thread_local std::vector<DeepEscapeValue> values;
     counts.resize(static_cast<size_t>(std::max(0, count)));
-    if (!EvaluatePictureRow(f, a, row, first, stride, count, counts.data(), abortFlag))
+    const bool deepValues = (wants & kRecordValue) != 0;
+    if (deepValues) {
+      values.resize(static_cast<size_t>(std::max(0, count)));
+      if (!EvaluateDeepRowAbortable(f, a, row, first, stride, count, counts.data(), abortFlag,
+                                    values.data()))
+        return false;
+    } else if (!EvaluatePictureRow(f, a, row, first, stride, count, counts.data(), abortFlag)) {
       return false;
-    for (int k = 0; k < count; ++k) out[k] = FromCount(f, counts[static_cast<size_t>(k)]);
+    }
+    for (int k = 0; k < count; ++k) {
+      EscapeRecord& r = out[k];
+      r = FromCount(f, counts[static_cast<size_t>(k)]);
+      if (!deepValues || r.Inside()) continue;
+      const DeepEscapeValue& v = values[static_cast<size_t>(k)];
+      r.fraction = static_cast<float>(
+          ContinuousEscapeValue(r.count, v.last, v.previous, f.bailout) - r.count);
+    }
     return true;
   }
   const bool own = OwnFormula1Loop(f);

@@ -22,9 +22,12 @@
 //   | own loops that colour by other sums (orbit sum)  | 21 and every row with its own     |
 //   |                                                  | loop instead of the common frame  |
 //   | any formula when the bailout is 1 or less        | (ln B is not positive)            |
-//   | any view below double's precision (deep path)    | until the deep loop carries |z|   |
+//   | views below double's precision (deep path)       | the formulas whose deep loops     |
+//   |                                                  | give no test values (the table of |
+//   |                                                  | deep/formulas.cpp)                |
 // The exact rule is in code: only the common frame's loop with an outward test on |z|^2
-// (tests A, B, C with SumSq) and formula 1's own loop report v and p.
+// (tests A, B, C with SumSq), formula 1's own loop, and the deep loops of formula 1 and of
+// the quadratic family's rows tested on X^2 + Y^2 report v and p.
 //
 // The distance estimate (formula 1 only, any modifiers): the derivative of z with respect to
 // the pixel's column and row is carried through the orbit as two vectors u and w (the

@@ -3,7 +3,10 @@
 // no step at band edges, and formula 1's distance estimate carries the right derivative.
 #include <gtest/gtest.h>
 
+#include <mpfr.h>
+
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "deep_pictures.h"
@@ -40,6 +43,100 @@ std::vector<EscapeRecord> Records(Fractal& f, int threads, int supersample = 0) 
   return f.escapeRecords;
 }
 
+// The edges between bands along a line of records, judged where the value changes little on
+// either side (away from the set, where neighbours may differ by anything): how many, and the
+// largest step at one beyond twice its neighbours' (a value that missed the edge by one step
+// would jump by about 1).
+struct BandEdges {
+  int edges = 0;
+  double worstEdge = 0, worstInside = 0;
+};
+BandEdges EdgesAlong(const std::vector<EscapeRecord>& row, const std::string& name) {
+  auto step = [&](size_t k) { return std::fabs(row[k].Value() - row[k - 1].Value()); };
+  BandEdges e;
+  for (size_t k = 2; k + 1 < row.size(); ++k) {
+    const EscapeRecord& r = row[k];
+    if (r.Inside()) continue;
+    EXPECT_GE(r.fraction, 0.0f) << name;
+    EXPECT_LE(r.fraction, 1.0f) << name;
+    if (row[k - 1].Inside() || row[k - 2].Inside() || row[k + 1].Inside()) continue;
+    const double around = std::max(step(k - 1), step(k + 1));
+    if (around > 0.3) continue;
+    if (std::abs(r.count - row[k - 1].count) == 1) {
+      ++e.edges;
+      e.worstEdge = std::max(e.worstEdge, step(k) - 2 * around);
+    } else if (r.count == row[k - 1].count) {
+      e.worstInside = std::max(e.worstInside, step(k));
+    }
+  }
+  return e;
+}
+
+// The continuous value of every pixel of a formula 1 picture (row-major from the top; -1 for
+// a pixel that never escapes), each orbit iterated in MPFR from the formula's definition
+// (tests/support/deep_brute_force.h) and its last two test values taken as doubles.
+std::vector<double> BruteForceValues(const DeepPicture& p) {
+  const long bits = BruteForcePrecision(p);
+  const BigFloat re = Decimal(p.centreRe, bits), im = Decimal(p.centreIm, bits);
+  const BigFloat h = Decimal(p.height, bits);
+  mpfr_t w, cx, cy, x, y, xx, yy, t;
+  for (mpfr_ptr v : {w, cx, cy, x, y, xx, yy, t}) mpfr_init2(v, bits);
+  mpfr_mul_si(w, h.get(), p.width, MPFR_RNDN);
+  mpfr_div_si(w, w, p.rows, MPFR_RNDN);
+  const double m1 = p.modifiers[0], m2 = p.modifiers[1];
+  std::vector<double> values;
+  for (int r = 0; r < p.rows; ++r) {
+    for (int c = 0; c < p.width; ++c) {
+      // (RE − W/2 + c·W/Wpx, IM + H/2 − r·H/Hpx)
+      mpfr_mul_si(cx, w, 2 * c - p.width, MPFR_RNDN);
+      mpfr_div_si(cx, cx, 2 * p.width, MPFR_RNDN);
+      mpfr_add(cx, cx, re.get(), MPFR_RNDN);
+      mpfr_mul_si(cy, h.get(), p.rows - 2 * r, MPFR_RNDN);
+      mpfr_div_si(cy, cy, 2 * p.rows, MPFR_RNDN);
+      mpfr_add(cy, cy, im.get(), MPFR_RNDN);
+      mpfr_set_d(x, p.modifiers[2], MPFR_RNDN);
+      mpfr_set_d(y, p.modifiers[3], MPFR_RNDN);
+      double previous = p.modifiers[2] * p.modifiers[2] + p.modifiers[3] * p.modifiers[3];
+      double value = -1;
+      for (int i = 0; i < p.iterations; ++i) {
+        // X = M1·x² + cx − M1·y²,  Y = M2·x·y + cy
+        mpfr_sqr(xx, x, MPFR_RNDN);
+        mpfr_sqr(yy, y, MPFR_RNDN);
+        mpfr_mul(t, x, y, MPFR_RNDN);
+        mpfr_mul_d(t, t, m2, MPFR_RNDN);
+        mpfr_add(y, t, cy, MPFR_RNDN);
+        mpfr_sub(t, xx, yy, MPFR_RNDN);
+        mpfr_mul_d(t, t, m1, MPFR_RNDN);
+        mpfr_add(x, t, cx, MPFR_RNDN);
+        mpfr_sqr(xx, x, MPFR_RNDN);
+        mpfr_sqr(yy, y, MPFR_RNDN);
+        mpfr_add(t, xx, yy, MPFR_RNDN);
+        const double test = mpfr_get_d(t, MPFR_RNDN);
+        if (!(test < p.bailout)) {
+          value = ContinuousEscapeValue(i, test, previous, p.bailout);
+          break;
+        }
+        previous = test;
+      }
+      values.push_back(value);
+    }
+  }
+  for (mpfr_ptr v : {w, cx, cy, x, y, xx, yy, t}) mpfr_clear(v);
+  return values;
+}
+
+// A picture of formula 1 at 1e-30 beside a minibrot (the centre of the 1e-60 fixture).
+DeepPicture Deep30(int width, int rows) {
+  DeepPicture p = LoadPicture(std::string(MIRABO_SOURCE_DIR) +
+                              "/tests/engine/fixtures/deep/minibrot_1e-60.txt");
+  p.name = "minibrot centre at 1e-30";
+  p.height = "1e-30";
+  p.width = width;
+  p.rows = rows;
+  p.escapes.clear();
+  return p;
+}
+
 bool Same(const std::vector<EscapeRecord>& a, const std::vector<EscapeRecord>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -71,29 +168,10 @@ TEST(EscapeRecords, ContinuousValueHasNoStepAtBandEdges) {
     Fractal f;
     Configure(f, c.formula, 4000, 8, c.x1, c.y1, c.x2, c.y2, 200, c.bailout, c.m);
     const std::vector<EscapeRecord> row = RecordRow(f, 4, false);
-    // Edges judged where the value changes little on either side (away from the set,
-    // where neighbours may differ by anything).
-    auto step = [&](size_t k) { return std::fabs(row[k].Value() - row[k - 1].Value()); };
-    int edges = 0;
-    double worstEdge = 0, worstInside = 0;
-    for (size_t k = 2; k + 1 < row.size(); ++k) {
-      const EscapeRecord& r = row[k];
-      if (r.Inside()) continue;
-      EXPECT_GE(r.fraction, 0.0f) << c.name;
-      EXPECT_LE(r.fraction, 1.0f) << c.name;
-      if (row[k - 1].Inside() || row[k - 2].Inside() || row[k + 1].Inside()) continue;
-      const double around = std::max(step(k - 1), step(k + 1));
-      if (around > 0.3) continue;
-      if (std::abs(r.count - row[k - 1].count) == 1) {
-        // A step no larger than its neighbours' (a missed edge would add about 1).
-        ++edges;
-        worstEdge = std::max(worstEdge, step(k) - 2 * around);
-      } else if (r.count == row[k - 1].count) {
-        worstInside = std::max(worstInside, step(k));
-      }
-    }
-    EXPECT_GE(edges, 8) << c.name << ": the line should cross many bands";
-    EXPECT_LT(worstEdge, 0.05) << c.name << " (largest step within a band " << worstInside << ")";
+    const BandEdges e = EdgesAlong(row, c.name);
+    EXPECT_GE(e.edges, 8) << c.name << ": the line should cross many bands";
+    EXPECT_LT(e.worstEdge, 0.05) << c.name << " (largest step within a band " << e.worstInside
+                                 << ")";
   }
 }
 
@@ -155,6 +233,108 @@ TEST(EscapeRecords, DeepCountsAreTheBruteForcesEscapes) {
     EXPECT_EQ(f.iterationBuffer, plain) << name;
     EXPECT_TRUE(Same(Records(f, 3), records)) << name;
   }
+}
+
+TEST(EscapeRecords, DeepContinuousValueIsTheBruteForces) {
+  // Below double's precision the records carry the continuous value the orbit's own test
+  // values give, iterated in MPFR: through the double offsets' loops with and without the
+  // skipping tables (the vector loop without), and the wide offsets' loop. The records do
+  // not depend on the number of threads, one sample a pixel or supersampled.
+  const DeepPicture p = Deep30(32, 18);
+  const std::vector<double> brute = BruteForceValues(p);
+  for (const bool wide : {false, true}) {
+    for (const int skipping : {1, 0}) {
+      SCOPED_TRACE(std::string(wide ? "wide offsets" : "double offsets") +
+                   (skipping ? ", skipping" : ", no skipping"));
+      Fractal f;
+      ShowPicture(f, p);
+      f.deepBla = skipping;
+      f.deepOptions.forceWideOffsets = wide;
+      ASSERT_TRUE(DeepPathApplies(f));
+      f.colouring.method = ColouringMethod::kSmooth;
+      const std::vector<EscapeRecord> records = Records(f, 2);
+      ASSERT_EQ(records.size(), brute.size());
+      int escaped = 0, close = 0, fractions = 0;
+      double worst = 0;
+      for (size_t i = 0; i < records.size(); ++i) {
+        if (brute[i] < 0 || records[i].Inside()) continue;
+        ++escaped;
+        fractions += records[i].fraction > 0.0f;
+        const double error = std::fabs(records[i].Value() - brute[i]);
+        close += error <= 1e-4;
+        worst = std::max(worst, error);
+      }
+      EXPECT_GE(escaped, 400);
+      EXPECT_GE(fractions, escaped * 9 / 10) << "the values have fractions";
+      EXPECT_EQ(close, escaped) << "largest difference " << worst;
+      EXPECT_TRUE(Same(Records(f, 1), records));
+      EXPECT_TRUE(Same(Records(f, 3), records));
+      const std::vector<EscapeRecord> supersampled = Records(f, 1, 3);
+      EXPECT_TRUE(Same(Records(f, 2, 3), supersampled));
+      EXPECT_TRUE(Same(Records(f, 3, 3), supersampled));
+    }
+  }
+}
+
+TEST(EscapeRecords, DoubleAndDeepValuesMeetAtTheHandOver) {
+  // The views just above and just below the depth where the deep path takes over: the same
+  // points (the view's centre, and every pixel of the view below, computed by both paths)
+  // have the same continuous value whichever path computes them, for formula 1 and a member
+  // of the quadratic family that folds, with the deep path's double and wide offsets.
+  struct Case {
+    int formula;
+    double m[4];
+    const char *re, *im;
+  } cases[] = {{1, {1, 2, 0, 0}, "-0.75", "0.1"}, {115, {1, 1, 2, 0}, "0.3", "0.01"}};
+  for (const Case& c : cases) {
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE("formula " + std::to_string(c.formula) + (wide ? ", wide offsets" : ""));
+      DeepPicture p;
+      p.formula = c.formula;
+      for (int k = 0; k < 4; ++k) p.modifiers[k] = c.m[k];
+      p.centreRe = c.re;
+      p.centreIm = c.im;
+      p.width = 32;
+      p.rows = 18;
+      p.iterations = 500;
+      p.bailout = 100;
+      auto records = [&](const char* height, int deepZoom, bool deep) {
+        p.height = height;
+        Fractal f;
+        ShowFormulaPicture(f, p);
+        f.deepZoom = deepZoom;
+        f.deepOptions.forceWideOffsets = wide;
+        EXPECT_EQ(DeepPathApplies(f), deep) << height;
+        f.colouring.method = ColouringMethod::kSmooth;
+        return Records(f, 2);
+      };
+      const size_t centre = static_cast<size_t>(p.rows / 2 * p.width + p.width / 2);
+      const std::vector<EscapeRecord> above = records("1.9e-15", 1, false);
+      const std::vector<EscapeRecord> below = records("1.7e-15", 1, true);
+      const std::vector<EscapeRecord> belowByDoubles = records("1.7e-15", 0, false);
+      ASSERT_FALSE(below[centre].Inside());
+      EXPECT_GT(below[centre].fraction, 0.0f);
+      EXPECT_EQ(above[centre].count, below[centre].count);
+      EXPECT_NEAR(above[centre].Value(), below[centre].Value(), 1e-4);
+      for (size_t i = 0; i < below.size(); ++i) {
+        ASSERT_EQ(below[i].count, belowByDoubles[i].count) << i;
+        EXPECT_NEAR(below[i].Value(), belowByDoubles[i].Value(), 1e-4) << i;
+      }
+    }
+  }
+}
+
+TEST(EscapeRecords, DeepContinuousValueHasNoStepAtBandEdges) {
+  // A line of pixels through a view at 1e-30 crossing many bands, computed by the deep path
+  // with its skipping tables: neighbours on either side of a band edge have close values.
+  const DeepPicture p = Deep30(1500, 3);
+  Fractal f;
+  ShowPicture(f, p);
+  ASSERT_TRUE(DeepPathApplies(f));
+  const std::vector<EscapeRecord> row = RecordRow(f, 1, false);
+  const BandEdges e = EdgesAlong(row, p.name);
+  EXPECT_GE(e.edges, 8) << "the line should cross many bands";
+  EXPECT_LT(e.worstEdge, 0.05) << "largest step within a band " << e.worstInside;
 }
 
 TEST(EscapeRecords, DistanceEstimateCarriesTheDerivativeByThePixel) {
