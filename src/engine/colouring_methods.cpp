@@ -219,25 +219,42 @@ void SampleValues(const EscapeRecord* records, int width, int firstRow, int rows
 
 // ---- colouring ----------------------------------------------------------------------------
 
-float PalettePosition(const ColourContext& c, const EscapeRecord& r) {
+namespace {
+// The palette position of an escaped record for one method and transfer, fixed at compile
+// time so that the per-pixel loop has no test of them. offset has its whole turns taken off.
+template <ColouringMethod M, ColourTransfer T>
+[[gnu::always_inline]] inline float PositionOf(const ColourContext& c, const EscapeRecord& r,
+                                               double offset) {
   const ColouringSettings& s = c.settings;
-  if (s.method == ColouringMethod::kIndex || r.Inside()) return -1.0f;
-  // Whole turns of the palette taken off the offset first.
-  const double offset = std::fabs(s.offset) < 256.0 ? s.offset : std::fmod(s.offset, 256.0);
   double position;
-  if (s.method == ColouringMethod::kBands)
-    position = std::floor(Transferred(s.transfer, r.count) * s.density + offset);
-  else if (s.method == ColouringMethod::kHistogram && c.distribution && !c.distribution->Empty())
+  if constexpr (M == ColouringMethod::kBands)
+    position = std::floor(Transferred(T, r.count) * s.density + offset);
+  else if constexpr (M == ColouringMethod::kHistogram)
     position = 256.0 * c.distribution->Share(r.Value()) * s.density + offset;
   else
-    position = Transferred(s.transfer, r.Value()) * s.density + offset;
+    position = Transferred(T, r.Value()) * s.density + offset;
   position -= 256.0 * std::floor(position * (1.0 / 256.0));
   return std::clamp(static_cast<float>(position), 0.0f, std::nextafter(256.0f, 0.0f));
 }
 
-void ColourPixels(const ColourContext& c, const EscapeRecord* records, const int* indices,
-                  size_t n, uint8_t* rgba) {
+// Whole turns of the palette taken off the offset first.
+double TurnedOffset(double offset) {
+  return std::fabs(offset) < 256.0 ? offset : std::fmod(offset, 256.0);
+}
+
+// The histogram without a distribution colours as smooth does.
+ColouringMethod EffectiveMethod(const ColourContext& c) {
+  const ColouringMethod m = c.settings.method;
+  if (m == ColouringMethod::kHistogram && (!c.distribution || c.distribution->Empty()))
+    return ColouringMethod::kSmooth;
+  return m;
+}
+
+template <ColouringMethod M, ColourTransfer T, bool Modulate>
+void ColourRun(const ColourContext& c, const EscapeRecord* records, const int* indices, size_t n,
+               uint8_t* rgba) {
   const ColouringSettings& s = c.settings;
+  const double offset = TurnedOffset(s.offset);
   const bool shade = s.distance > 0.0;
   const float strength = static_cast<float>(s.distance);
   const double radians = s.lightDegrees * (std::numbers::pi / 180.0);
@@ -247,17 +264,17 @@ void ColourPixels(const ColourContext& c, const EscapeRecord* records, const int
     const EscapeRecord& r = records[i];
     uint8_t* out = rgba + 4 * i;
     out[3] = 255;
-    if (r.Inside() && s.hasInside) {
+    if (r.Inside() && s.hasInside) [[unlikely]] {
       out[0] = s.inside[0], out[1] = s.inside[1], out[2] = s.inside[2];
       continue;
     }
     float red, green, blue;
-    if (s.method == ColouringMethod::kIndex || r.Inside()) {
+    if (M == ColouringMethod::kIndex || r.Inside()) {
       // The inside keeps the plain colouring's entry.
       const uint8_t* e = c.palette[indices[i] & 255];
       red = e[0], green = e[1], blue = e[2];
     } else {
-      const float position = PalettePosition(c, r);
+      const float position = PositionOf<M, T>(c, r, offset);
       int k = static_cast<int>(position);
       const float f = position - static_cast<float>(k);
       k &= 255;
@@ -267,7 +284,7 @@ void ColourPixels(const ColourContext& c, const EscapeRecord* records, const int
       green = a[1] + (b[1] - a[1]) * f;
       blue = a[2] + (b[2] - a[2]) * f;
     }
-    if (!r.Inside()) {
+    if (Modulate && !r.Inside()) {
       float m = 1.0f;
       if (shade && r.distance > 0.0f) m = r.distance / (r.distance + strength);
       if (s.light && (r.slopeX != 0.0f || r.slopeY != 0.0f))
@@ -277,5 +294,60 @@ void ColourPixels(const ColourContext& c, const EscapeRecord* records, const int
     out[0] = static_cast<uint8_t>(std::clamp(red + 0.5f, 0.0f, 255.0f));
     out[1] = static_cast<uint8_t>(std::clamp(green + 0.5f, 0.0f, 255.0f));
     out[2] = static_cast<uint8_t>(std::clamp(blue + 0.5f, 0.0f, 255.0f));
+  }
+}
+
+template <ColouringMethod M, ColourTransfer T>
+void ColourRunModulated(const ColourContext& c, const EscapeRecord* records, const int* indices,
+                        size_t n, uint8_t* rgba) {
+  if (c.settings.NeedsDistance())
+    ColourRun<M, T, true>(c, records, indices, n, rgba);
+  else
+    ColourRun<M, T, false>(c, records, indices, n, rgba);
+}
+
+template <ColouringMethod M>
+void ColourRunOf(const ColourContext& c, const EscapeRecord* records, const int* indices,
+                 size_t n, uint8_t* rgba) {
+  switch (c.settings.transfer) {
+    case ColourTransfer::kSqrt:
+      return ColourRunModulated<M, ColourTransfer::kSqrt>(c, records, indices, n, rgba);
+    case ColourTransfer::kLog:
+      return ColourRunModulated<M, ColourTransfer::kLog>(c, records, indices, n, rgba);
+    default:
+      return ColourRunModulated<M, ColourTransfer::kLinear>(c, records, indices, n, rgba);
+  }
+}
+}  // namespace
+
+float PalettePosition(const ColourContext& c, const EscapeRecord& r) {
+  if (c.settings.method == ColouringMethod::kIndex || r.Inside()) return -1.0f;
+  const double offset = TurnedOffset(c.settings.offset);
+  const ColourTransfer t = c.settings.transfer;
+  switch (EffectiveMethod(c)) {
+    case ColouringMethod::kBands:
+      if (t == ColourTransfer::kSqrt) return PositionOf<ColouringMethod::kBands, ColourTransfer::kSqrt>(c, r, offset);
+      if (t == ColourTransfer::kLog) return PositionOf<ColouringMethod::kBands, ColourTransfer::kLog>(c, r, offset);
+      return PositionOf<ColouringMethod::kBands, ColourTransfer::kLinear>(c, r, offset);
+    case ColouringMethod::kHistogram:
+      return PositionOf<ColouringMethod::kHistogram, ColourTransfer::kLinear>(c, r, offset);
+    default:
+      if (t == ColourTransfer::kSqrt) return PositionOf<ColouringMethod::kSmooth, ColourTransfer::kSqrt>(c, r, offset);
+      if (t == ColourTransfer::kLog) return PositionOf<ColouringMethod::kSmooth, ColourTransfer::kLog>(c, r, offset);
+      return PositionOf<ColouringMethod::kSmooth, ColourTransfer::kLinear>(c, r, offset);
+  }
+}
+
+void ColourPixels(const ColourContext& c, const EscapeRecord* records, const int* indices,
+                  size_t n, uint8_t* rgba) {
+  switch (EffectiveMethod(c)) {
+    case ColouringMethod::kIndex:
+      return ColourRunModulated<ColouringMethod::kIndex, ColourTransfer::kLinear>(c, records, indices, n, rgba);
+    case ColouringMethod::kBands:
+      return ColourRunOf<ColouringMethod::kBands>(c, records, indices, n, rgba);
+    case ColouringMethod::kHistogram:
+      return ColourRunModulated<ColouringMethod::kHistogram, ColourTransfer::kLinear>(c, records, indices, n, rgba);
+    default:
+      return ColourRunOf<ColouringMethod::kSmooth>(c, records, indices, n, rgba);
   }
 }

@@ -388,7 +388,9 @@ TEST(Finder, MinibrotsOfFormulaOneShowFromItsStart) {
     const finder::Result found = finder::Find(r);
     EXPECT_EQ(found.status == finder::Status::kFound, c.found)
         << "start " << c.m3 << ", " << c.m4 << ": " << found.message;
-    if (c.found) EXPECT_EQ(found.period, 1) << found.message;
+    if (c.found) {
+      EXPECT_EQ(found.period, 1) << found.message;
+    }
   }
 }
 
