@@ -51,10 +51,12 @@ make_formula() {
 }
 
 # The spiral at the edge of double's precision, its centre exact far below the deep limit
-# (1e-300 plane units a pixel), so that a zoom on it stays on the spiral all the way down.
+# (1e-300 plane units a pixel), so that a zoom on it stays on the spiral all the way down;
+# coloured by its histogram, so that the flight down shows the dendrite at every depth
+# (escape counts of thousands in a narrow range are a single colour of the plain index).
 make_one Classic_Deep_Spiral.ini "Classic Deep Spiral" \
   "A spiral at the edge of double's precision: keep zooming in." \
-  spiral -12 -330 2.4e-12 1.8e-12 512 "10.12.2026 09:00:00"
+  spiral -12 -330 2.4e-12 1.8e-12 512 "10.12.2026 09:00:00" colouring=histogram
 
 # The views below double's precision, each with a colouring that shows what it is about
 # there: the escape counts of a deep view run to thousands, which the plain colour index

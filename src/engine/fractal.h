@@ -236,6 +236,16 @@ class Fractal {
   // One record a picture pixel (renderWidth x renderHeight) while the colouring is not the
   // plain index; empty otherwise.
   std::vector<EscapeRecord> escapeRecords;
+  // Counts the writes into escapeRecords (a new picture, its rows as they are computed), so
+  // that the histogram's distribution of a picture is built once, not at every recolour
+  // (colour cycling recolours every frame). Written by the workers through std::atomic_ref.
+  unsigned recordsGeneration = 0;
+  struct DistributionCache {
+    bool valid = false;
+    unsigned generation = 0;
+    ValueDistribution distribution;
+  };
+  mutable DistributionCache recordDistribution;
   // Set while the formulas return escape counts (engine/escape_records.h, CountingColours).
   bool countingColours = false;
   // True when the Render Mode picture is coloured from its records.

@@ -15,11 +15,24 @@ template <class Body>
 void OnThreads(int T, Body body) {
   RunWorkers(T, [&](int t) { body(t); });
 }
+
+// After any write into f.escapeRecords.
+void RecordsWritten(Fractal& f) {
+  std::atomic_ref<unsigned>(f.recordsGeneration).fetch_add(1, std::memory_order_acq_rel);
+}
+
+unsigned RecordsGeneration(const Fractal& f) {
+  return std::atomic_ref<unsigned>(const_cast<unsigned&>(f.recordsGeneration))
+      .load(std::memory_order_acquire);
+}
 }  // namespace
+
+void EscapeRecordsWritten(Fractal& f) { RecordsWritten(f); }
 
 void PrepareEscapeRecords(Fractal& f) {
   const size_t n = static_cast<size_t>(std::max(0, f.renderWidth)) *
                    static_cast<size_t>(std::max(0, f.renderHeight));
+  RecordsWritten(f);
   if (f.colouring.Plain() || n == 0) {
     std::vector<EscapeRecord>().swap(f.escapeRecords);
     return;
@@ -57,6 +70,7 @@ void FillRecordRows(WorkerBlock& block, int firstRow, int rowStep, int count, in
       f.iterationBuffer[at] = v;
       if (keep) f.escapeRecords[at] = rec;
     }
+    if (keep) RecordsWritten(f);
   }
 }
 
@@ -110,10 +124,18 @@ void ColourRecordPicture(const Fractal& f, uint8_t* rgba, size_t pitch) {
     return;
   ColourContext c;
   MakeColourContext(f, c);
-  ValueDistribution d;
   if (c.settings.method == ColouringMethod::kHistogram) {
-    DistributionOfRecords(f, d);
-    c.distribution = &d;
+    // Built again only when the records changed since (a picture still being computed
+    // changes them all the time); a change that lands while it is built is caught by the
+    // generation read before it.
+    Fractal::DistributionCache& cache = f.recordDistribution;
+    const unsigned generation = RecordsGeneration(f);
+    if (!cache.valid || cache.generation != generation) {
+      DistributionOfRecords(f, cache.distribution);
+      cache.generation = generation;
+      cache.valid = true;
+    }
+    c.distribution = &cache.distribution;
   }
   const int T = ClampThreadCount(f.renderThreads);
   OnThreads(T, [&](int t) {

@@ -19,6 +19,10 @@ void PrepareEscapeRecords(Fractal& f);
 void FillRecordRows(WorkerBlock& block, int firstRow, int rowStep, int count, int* scratch,
                     int& low, int& high);
 
+// To be called after writing into f.escapeRecords anywhere but FillRecordRows and
+// PrepareEscapeRecords (which do it themselves).
+void EscapeRecordsWritten(Fractal& f);
+
 // The settings and the palette as displayed (inversion applied); no distribution.
 void MakeColourContext(const Fractal& f, ColourContext& c);
 
@@ -31,7 +35,8 @@ void DistributionOfRecords(const Fractal& f, ValueDistribution& d);
 bool SampleDistribution(const Fractal& f, int supersample, ValueDistribution& d);
 
 // Colours the whole Render Mode picture from its records into rows of red, green, blue, 255
-// (pitch bytes apart), on f.renderThreads threads.
+// (pitch bytes apart), on f.renderThreads threads. The histogram's distribution is kept
+// with the picture until its records change.
 void ColourRecordPicture(const Fractal& f, uint8_t* rgba, size_t pitch);
 
 // The colours of a picture about to be made in bands (RenderBands): the context, and for the

@@ -31,9 +31,11 @@ int RenderPicture(Fractal& f, int supersample) {
     }
     std::copy(b.values, b.values + n,
               f.iterationBuffer.begin() + static_cast<std::ptrdiff_t>(b.firstRow * W));
-    if (b.records && f.escapeRecords.size() == f.iterationBuffer.size())
+    if (b.records && f.escapeRecords.size() == f.iterationBuffer.size()) {
       std::copy(b.records, b.records + n,
                 f.escapeRecords.begin() + static_cast<std::ptrdiff_t>(b.firstRow * W));
+      EscapeRecordsWritten(f);
+    }
     return true;
   };
   PrepareEscapeRecords(f);

@@ -95,13 +95,14 @@ shipped_re=$(grep -i '^CENTRE_X=' "$app/Fractal_Types/Classic_Deep_Spiral.ini" |
 # depth (no AUTO_ITERATIONS key).
 if grep -qi '^AUTO_ITERATIONS=' "$saved"; then fail "deep.ini switches the automatic count"; fi
 
-# mirabo-render of the same centre and height, size, iterations, escape value and palette:
+# mirabo-render of the same centre and height, size, iterations, escape value, colouring and
+# palette:
 # the same colours in all but a few pixels. A centre two pixels to the side must fail that
 # measure, so it tells a wrong view from the right one.
 cli() { # out.png re
   "$PROGRAM_FOLDER/mirabo-render" --centre "$2" "$im" --height "$height" --size 800x600 \
     --iterations "$(key ITERATIONS)" --bailout "$(key MAGNITUDE)" \
-    --palette "$app/My_Fractals/deep.map" -o "$1" || fail "mirabo-render of the deep view"
+    --colouring "$(key COLOURING)" --palette "$app/My_Fractals/deep.map" -o "$1" || fail "mirabo-render of the deep view"
   convert "$1" -crop 800x552+0+24 +repage "$1"
   if [ -n "${DEEP_SHOTS:-}" ]; then cp "$1" "$DEEP_SHOTS/"; fi
 }
