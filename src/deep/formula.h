@@ -113,7 +113,8 @@ class DeepFormula {
   // EvaluateOffsets and EvaluateWideOffsets that also give each point's escape test values
   // (deep/params.h) in values[k]; the indices are the same. A formula whose loops carry
   // none leaves values as they are (the caller's zeros). Which formulas give them: the table
-  // in deep/formulas.cpp (1 and the quadratic family's rows tested on X² + Y²).
+  // in deep/formulas.cpp (1, the quadratic family's rows tested on X² + Y², the stepwise
+  // family's).
   virtual void EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                          const double* dcx, const double* dcy, int n, int* out,
                                          DeepEscapeValue* values) const {

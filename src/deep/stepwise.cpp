@@ -506,11 +506,13 @@ bool StepwiseDeep::Test(const DeepParams& f, double X, double Y) const {
 
 namespace {
 
-// The offsets of FollowRuns in doubles, for views in double's range.
-template <int N>
+// The offsets of FollowRuns in doubles, for views in double's range; with Values, each
+// landing's test value is kept.
+template <int N, bool Values = false>
 class DoubleOffsets {
  public:
   using Number = double;
+  static constexpr bool kValues = Values;
   static double DcMax(const DeepParams& f, const ReferenceOrbit& orbit) {
     return f.deepBla != 0 ? BlaReach(f, orbit) : 0.0;
   }
@@ -528,13 +530,15 @@ class DoubleOffsets {
   struct Pixel {
     double dcx, dcy, zx, zy;
     bool skipping;
+    double square;  // the last landing's test value (Values only)
   };
 
   Pixel Begin(double dcx, double dcy, bool atPoint) const {
     // Pixels beyond the tables' reach take every step.
     return {dcx, dcy, atPoint ? dcx : 0.0, atPoint ? dcy : 0.0,
-            dcMax_ > 0 && Within(dcx, dcy, 0.70710678118654752 * dcMax_)};
+            dcMax_ > 0 && Within(dcx, dcy, 0.70710678118654752 * dcMax_), 0.0};
   }
+  static double Square(const Pixel& p) { return p.square; }
   static void OntoZero(Pixel& p, double X, double Y) {
     p.zx = X + p.zx;
     p.zy = Y + p.zy;
@@ -561,6 +565,7 @@ class DoubleOffsets {
       WY = run.im[idx + 1];
     }
     const double wx = WX + nzx, wy = WY + nzy;
+    if constexpr (Values) p.square = wx * wx + wy * wy;
     if (Outside<N>(wx, wy, bailout_)) [[unlikely]]
       return Landing::kEscaped;
     if (restarting_ && i + length < iterations_ &&
@@ -595,7 +600,32 @@ void Follow(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit&
   FollowRuns<N, DoubleOffsets<N>>(deep, f, orbit, runs, dcx, dcy, n, out);
 }
 
+template <int N>
+void FollowWithValues(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
+                      Runs& runs, const double* dcx, const double* dcy, int n, int* out,
+                      DeepEscapeValue* values) {
+  FollowRuns<N, DoubleOffsets<N, true>>(deep, f, orbit, runs, dcx, dcy, n, out, values);
+}
+
 }  // namespace
+
+bool StepwiseDeep::GivesValues() const { return number_ != 104 && number_ != 131; }
+
+void StepwiseDeep::EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                             const double* dcx, const double* dcy, int n,
+                                             int* out, DeepEscapeValue* values) const {
+  if (values == nullptr || !GivesValues()) return EvaluateOffsets(f, orbit, dcx, dcy, n, out);
+  Runs& runs = RunsOf(f, *this, orbit);
+  switch (number_) {
+    case 100: return FollowWithValues<100>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 105: return FollowWithValues<105>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 107: return FollowWithValues<107>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 119: return FollowWithValues<119>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 121: return FollowWithValues<121>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 128: return FollowWithValues<128>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    default: return FollowWithValues<200>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+  }
+}
 
 void StepwiseDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                    const double* dcx, const double* dcy, int n,

@@ -77,6 +77,15 @@ class StepwiseDeep final : public DeepFormula {
   void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
                            const WideDouble* dcy, int n, int* out) const override;
   double DeepestWidePixelLog2() const override;
+  // With each escaping point's test values, for the members tested on X² + Y² as their
+  // double loops are (all but 104, tested on X² − Y², and 131).
+  bool GivesValues() const;
+  void EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                 const double* dcx, const double* dcy, int n, int* out,
+                                 DeepEscapeValue* values) const override;
+  void EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                     const WideDouble* dcx, const WideDouble* dcy, int n,
+                                     int* out, DeepEscapeValue* values) const override;
 
   // The step from (x, y) at iteration i with the table's constants (the table holds i).
   // (121: `unfolded`, when given, gets M1·(x² − y²) before its fold.)

@@ -172,10 +172,16 @@ enum class Landing { kGoOn, kEscaped, kRestart };
 //   Landing Advance(p, run, idx, i, length)
 //                                       the step (length 1) or composed step (length set) of
 //                                       iterations i … i + length − 1 from the run's point idx
+//   double Square(p)                    X² + Y² of the full point the last Advance tested
+//                                       (kept only by offsets made with Values)
+// With values (Offsets made with Values), each escaping point's test value and the one before
+// it go to values[k]; the one before is 0 where a composed step landed on the escape.
 template <int N, class Offsets>
 void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
                 Runs& runs, const typename Offsets::Number* dcx,
-                const typename Offsets::Number* dcy, int n, int* out) {
+                const typename Offsets::Number* dcy, int n, int* out,
+                DeepEscapeValue* values = nullptr) {
+  constexpr bool kValues = Offsets::kValues;
   const int never = f.colourCount - 1;
   const int iterations = std::min(f.iterations, runs.table->Length());
   const bool atPoint = deep.StartsAtPoint();
@@ -190,6 +196,7 @@ void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
     typename Offsets::Pixel p = o.Begin(dcx[k], dcy[k], atPoint);
     int result = never;
     int check = kDeepStopCheckSteps;
+    double previous = 0.0;  // the test value of the point before (values only)
     for (int i = 0; i < iterations;) {
       if (--check == 0) {
         check = kDeepStopCheckSteps;
@@ -219,8 +226,10 @@ void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
       i += length;  // the iteration after the step's last, i − 1
       if (landing == Landing::kEscaped) {
         result = static_cast<int>((i - 1) * f.colourScale);
+        if constexpr (kValues) values[k] = {o.Square(p), length == 1 ? previous : 0.0};
         break;
       }
+      if constexpr (kValues) previous = o.Square(p);
       if (landing == Landing::kRestart) {
         // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration.
         if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;

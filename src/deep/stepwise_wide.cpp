@@ -73,10 +73,11 @@ int64_t TopOf(const double b[4]) {
 
 // The offsets of FollowRuns with a wide exponent: each step in the cheapest number type that
 // gives WideDouble's step (see the top of this file).
-template <int N>
+template <int N, bool Values = false>
 class WideOffsets {
  public:
   using Number = W;
+  static constexpr bool kValues = Values;
   static double DcMax(const DeepParams& f, const ReferenceOrbit& orbit) {
     return WideDcMax(f, orbit);
   }
@@ -93,6 +94,7 @@ class WideOffsets {
 
   // A pixel's state is kept in the object itself (too large for registers either way).
   struct Pixel {};
+  double Square(const Pixel&) const { return square_; }
 
   Pixel Begin(const W& dx, const W& dy, bool atPoint) {
     dx_ = dx;
@@ -166,7 +168,7 @@ class WideOffsets {
       if (large >= kScaledResultLeast && Larger(WX, WY) >= kScaledPointLeast &&
           OffsetStep<N>::FarFromFolds(i, X, Y, P)) {
         // Scaled: the full value is the run's point to the last bit.
-        if (Outside<N>(WX, WY, bailout_)) return Landing::kEscaped;
+        if (Tested(WX, WY)) return Landing::kEscaped;
         sz_.x = nx;
         sz_.y = ny;
         if (large >= kDoubleFrom) {
@@ -185,6 +187,12 @@ class WideOffsets {
   }
 
  private:
+  // The formula's test on the full point (x, y), its value kept for Square with Values.
+  [[gnu::always_inline]] bool Tested(double x, double y) {
+    if constexpr (Values) square_ = x * x + y * y;
+    return Outside<N>(x, y, bailout_);
+  }
+
   // Leaves WideDouble for doubles: plain from 2^-480 on, else scaled to about 2^-500; stays
   // while z is 0 or not finite.
   void Settle() {
@@ -205,7 +213,7 @@ class WideOffsets {
   // From the offset z' in WideDouble.
   Landing LandWide(int i, const W& nzx, const W& nzy, double WX, double WY) {
     const W wx = W::Of(WX) + nzx, wy = W::Of(WY) + nzy;
-    if (Outside<N>(wx.ToDouble(), wy.ToDouble(), bailout_)) return Landing::kEscaped;
+    if (Tested(wx.ToDouble(), wy.ToDouble())) return Landing::kEscaped;
     if (restarting_ && i + 1 < iterations_ &&
         LargerWide(wx, wy) < W::Of(kGlitchRatio * Larger(WX, WY))) {
       zx_ = wx;
@@ -221,7 +229,7 @@ class WideOffsets {
   // doubles' tests.
   [[gnu::always_inline]] Landing LandPlain(int i, double nx, double ny, double WX, double WY) {
     const double wx = WX + nx, wy = WY + ny;
-    if (Outside<N>(wx, wy, bailout_)) return Landing::kEscaped;
+    if (Tested(wx, wy)) return Landing::kEscaped;
     if (restarting_ && i + 1 < iterations_ && Larger(wx, wy) < kGlitchRatio * Larger(WX, WY)) {
       // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration,
       // in WideDouble if the full value is too small for doubles.
@@ -251,7 +259,7 @@ class WideOffsets {
     if (sz_.scale == 0 && large >= kDoubleFrom) return LandPlain(i, nx, ny, WX, WY);
     if (large >= kScaledResultLeast && Larger(WX, WY) >= kScaledPointLeast) {
       // The full value is the run's point to the last bit.
-      if (Outside<N>(WX, WY, bailout_)) return Landing::kEscaped;
+      if (Tested(WX, WY)) return Landing::kEscaped;
       sz_.x = nx;
       sz_.y = ny;
       return Landing::kGoOn;
@@ -278,6 +286,7 @@ class WideOffsets {
   W zx_, zy_;
   ScaledComplex sz_;
   ScaledConstant sdc_;
+  double square_ = 0.0;  // the last test value (Values only)
 };
 
 template <int N>
@@ -286,7 +295,30 @@ void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
   FollowRuns<N, WideOffsets<N>>(deep, f, orbit, runs, dcx, dcy, n, out);
 }
 
+template <int N>
+void FollowWideWithValues(const StepwiseDeep& deep, const DeepParams& f,
+                          const ReferenceOrbit& orbit, Runs& runs, const W* dcx, const W* dcy,
+                          int n, int* out, DeepEscapeValue* values) {
+  FollowRuns<N, WideOffsets<N, true>>(deep, f, orbit, runs, dcx, dcy, n, out, values);
+}
+
 }  // namespace
+
+void StepwiseDeep::EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                                 const WideDouble* dcx, const WideDouble* dcy,
+                                                 int n, int* out, DeepEscapeValue* values) const {
+  if (values == nullptr || !GivesValues()) return EvaluateWideOffsets(f, orbit, dcx, dcy, n, out);
+  Runs& runs = RunsOf(f, *this, orbit);
+  switch (number_) {
+    case 100: return FollowWideWithValues<100>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 105: return FollowWideWithValues<105>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 107: return FollowWideWithValues<107>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 119: return FollowWideWithValues<119>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 121: return FollowWideWithValues<121>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    case 128: return FollowWideWithValues<128>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+    default: return FollowWideWithValues<200>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+  }
+}
 
 void StepwiseDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                        const WideDouble* dcx, const WideDouble* dcy, int n,

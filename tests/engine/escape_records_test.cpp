@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deep_formula_brute_force.h"
 #include "deep_pictures.h"
 #include "engine/deep_render.h"
 #include "engine/escape_records.h"
@@ -319,6 +320,49 @@ TEST(EscapeRecords, DoubleAndDeepValuesMeetAtTheHandOver) {
       for (size_t i = 0; i < below.size(); ++i) {
         ASSERT_EQ(below[i].count, belowByDoubles[i].count) << i;
         EXPECT_NEAR(below[i].Value(), belowByDoubles[i].Value(), 1e-4) << i;
+      }
+    }
+  }
+}
+
+TEST(EscapeRecords, StepwiseDeepValuesAreTheBruteForces) {
+  // The formulas whose step changes with the iteration (draws, multipliers, parities, folds,
+  // shifts) carry the continuous value through their deep loops: at the places of their
+  // fixtures at 1e-30, every escaped pixel's value is the one of its orbit iterated in MPFR,
+  // on double and wide offsets, with and without the skipping tables.
+  for (const char* name : {"f100_1e-30", "f105_1e-30", "f107_1e-30", "f119_1e-30", "f121_1e-30",
+                           "f128_1e-30"}) {
+    DeepPicture p = LoadPicture(std::string(MIRABO_SOURCE_DIR) +
+                                "/tests/engine/fixtures/deep_formulas/" + name + ".txt");
+    p.width = 16;
+    p.rows = 9;
+    std::vector<double> brute;
+    BruteForceFormulaEscapes(p, 2, &brute);
+    for (const bool wide : {false, true}) {
+      for (const int skipping : {0, 1}) {
+        SCOPED_TRACE(std::string(name) + (wide ? ", wide offsets" : "") +
+                     (skipping ? ", skipping" : ""));
+        Fractal f;
+        ShowFormulaPicture(f, p);
+        f.deepBla = skipping;
+        f.deepOptions.forceWideOffsets = wide;
+        ASSERT_TRUE(DeepPathApplies(f));
+        f.colouring.method = ColouringMethod::kSmooth;
+        const std::vector<EscapeRecord> records = Records(f, 2);
+        ASSERT_EQ(records.size(), brute.size());
+        int escaped = 0, close = 0, fractions = 0;
+        double worst = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+          if (brute[i] < 0 || records[i].Inside()) continue;
+          ++escaped;
+          fractions += records[i].fraction > 0.0f;
+          const double error = std::fabs(records[i].Value() - brute[i]);
+          close += error <= 1e-4;
+          worst = std::max(worst, error);
+        }
+        EXPECT_GE(escaped, 20);
+        EXPECT_GE(fractions, escaped * 9 / 10) << "the values have fractions";
+        EXPECT_EQ(close, escaped) << "largest difference " << worst;
       }
     }
   }

@@ -7,6 +7,7 @@
 
 #include "deep/formula.h"
 #include "engine/deep_render.h"
+#include "engine/escape_records.h"
 
 void ConfigureFormula(Fractal& f, const DeepPicture& p) {
   f.formula = FormulaByNumber(p.formula);
@@ -20,9 +21,11 @@ void ConfigureFormula(Fractal& f, const DeepPicture& p) {
 }
 
 namespace {
+// With `value`: the continuous escape value of the escaping point from its test value
+// X² + Y² and the one before (engine/escape_records.h), both of the points rounded to double.
 template <class Deep>
 int EscapeOf(const DeepParams& f, const Deep& deep, const BigFloat& cx, const BigFloat& cy,
-             int iterations, long bits) {
+             int iterations, long bits, double* value = nullptr) {
   BigFloat x(bits), y(bits);
   if (deep.StartsAtPoint()) {
     mpfr_set(x.get(), cx.get(), MPFR_RNDN);
@@ -35,26 +38,33 @@ int EscapeOf(const DeepParams& f, const Deep& deep, const BigFloat& cx, const Bi
   }
   ReferenceScratch scratch(bits);
   FormulaRandom rng(f.randomSeed);
+  double previous = x.ToDouble() * x.ToDouble() + y.ToDouble() * y.ToDouble();
   for (int i = 0; i < iterations; ++i) {
     deep.ReferenceStep(f, i, x, y, cx, cy, scratch);
-    if (deep.EscapesAfter(f, i, x.ToDouble(), y.ToDouble(), rng)) return i;
+    const double X = x.ToDouble(), Y = y.ToDouble();
+    if (deep.EscapesAfter(f, i, X, Y, rng)) {
+      if (value != nullptr) *value = ContinuousEscapeValue(i, X * X + Y * Y, previous, f.bailout);
+      return i;
+    }
+    previous = X * X + Y * Y;
   }
   return -1;
 }
 }  // namespace
 
 int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, const BigFloat& cx,
-                    const BigFloat& cy, int iterations, long bits) {
-  return EscapeOf(DeepParamsOf(f), deep, cx, cy, iterations, bits);
+                    const BigFloat& cy, int iterations, long bits, double* value) {
+  return EscapeOf(DeepParamsOf(f), deep, cx, cy, iterations, bits, value);
 }
 
 int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, const BigFloat& cx,
-                    const BigFloat& cy, int iterations, long bits) {
-  return EscapeOf(DeepParamsOf(f), deep, cx, cy, iterations, bits);
+                    const BigFloat& cy, int iterations, long bits, double* value) {
+  return EscapeOf(DeepParamsOf(f), deep, cx, cy, iterations, bits, value);
 }
 
 int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, const BigFloat& cx,
-                    const BigFloat& cy, int iterations, long bits) {
+                    const BigFloat& cy, int iterations, long bits, double* value) {
+  (void)value;
   BigFloat x(bits), y(bits), u(bits), v(bits);
   for (BigFloat* p : {&x, &u}) mpfr_set(p->get(), cx.get(), MPFR_RNDN);
   for (BigFloat* p : {&y, &v}) mpfr_set(p->get(), cy.get(), MPFR_RNDN);
@@ -75,7 +85,8 @@ const DeepFormula* BruteForceDeepByNumber(int number) {
 
 namespace {
 template <class Deep>
-void Rows(DeepPicture& p, const Fractal& f, const Deep& deep, long bits, int first, int step) {
+void Rows(DeepPicture& p, const Fractal& f, const Deep& deep, long bits, int first, int step,
+          std::vector<double>* values) {
   BigFloat re(bits), im(bits), h(bits), w(bits), cx(bits), cy(bits), t(bits);
   BigFloat::Parse(p.centreRe, bits, re);
   BigFloat::Parse(p.centreIm, bits, im);
@@ -96,8 +107,9 @@ void Rows(DeepPicture& p, const Fractal& f, const Deep& deep, long bits, int fir
       mpfr_div_2ui(cx.get(), w.get(), 1, MPFR_RNDN);
       mpfr_sub(cx.get(), t.get(), cx.get(), MPFR_RNDN);
       mpfr_add(cx.get(), cx.get(), re.get(), MPFR_RNDN);
-      p.escapes[static_cast<size_t>(r) * p.width + c] =
-          FormulaEscapeOf(f, deep, cx, cy, p.iterations, bits);
+      const size_t at = static_cast<size_t>(r) * p.width + c;
+      p.escapes[at] = FormulaEscapeOf(f, deep, cx, cy, p.iterations, bits,
+                                      values != nullptr ? &(*values)[at] : nullptr);
     }
   }
 }
@@ -105,26 +117,28 @@ void Rows(DeepPicture& p, const Fractal& f, const Deep& deep, long bits, int fir
 
 namespace {
 template <class Deep>
-void AllRows(DeepPicture& p, const Fractal& f, const Deep& deep, int threads) {
+void AllRows(DeepPicture& p, const Fractal& f, const Deep& deep, int threads,
+             std::vector<double>* values) {
   const long bits = BruteForcePrecision(p);
   threads = std::max(1, threads);
   std::vector<std::thread> workers;
   for (int t = 1; t < threads; ++t)
     workers.emplace_back(Rows<Deep>, std::ref(p), std::cref(f), std::cref(deep), bits, t,
-                         threads);
-  Rows(p, f, deep, bits, 0, threads);
+                         threads, values);
+  Rows(p, f, deep, bits, 0, threads, values);
   for (auto& w : workers) w.join();
 }
 }  // namespace
 
-void BruteForceFormulaEscapes(DeepPicture& p, int threads) {
+void BruteForceFormulaEscapes(DeepPicture& p, int threads, std::vector<double>* values) {
   p.escapes.assign(static_cast<size_t>(p.width) * p.rows, -1);
+  if (values != nullptr) values->assign(p.escapes.size(), -1.0);
   Fractal f;
   ConfigureFormula(f, p);
   if (const auto* deep = deep_family::QuadraticDeepByNumber(p.formula))
-    AllRows(p, f, *deep, threads);
+    AllRows(p, f, *deep, threads, values);
   else if (const auto* stepwise = deep_stepwise::StepwiseDeepByNumber(p.formula))
-    AllRows(p, f, *stepwise, threads);
+    AllRows(p, f, *stepwise, threads, values);
   else if (const auto* coupled = deep_coupled::CoupledDeepByNumber(p.formula))
-    AllRows(p, f, *coupled, threads);
+    AllRows(p, f, *coupled, threads, values);
 }

@@ -5,6 +5,8 @@
 // Pixels lie where tests/support/deep_brute_force.h puts them.
 #pragma once
 
+#include <vector>
+
 #include "deep_brute_force.h"
 #include "numbers/big_float.h"
 #include "deep/coupled.h"
@@ -15,17 +17,21 @@
 // The fractal's formula, modifiers, bailout and seed from the picture.
 void ConfigureFormula(Fractal& f, const DeepPicture& p);
 
-// The escape iteration of the point (cx, cy), or -1 when it stays within `iterations`.
+// The escape iteration of the point (cx, cy), or -1 when it stays within `iterations`; with
+// `value`, the continuous escape value of an escaping point from its test values X² + Y²
+// (engine/escape_records.h; not for formula 7).
 int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, const BigFloat& cx,
-                    const BigFloat& cy, int iterations, long bits);
+                    const BigFloat& cy, int iterations, long bits, double* value = nullptr);
 int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, const BigFloat& cx,
-                    const BigFloat& cy, int iterations, long bits);
+                    const BigFloat& cy, int iterations, long bits, double* value = nullptr);
 // Formula 7: both of its points iterated in MPFR from the pixel.
 int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, const BigFloat& cx,
-                    const BigFloat& cy, int iterations, long bits);
+                    const BigFloat& cy, int iterations, long bits, double* value = nullptr);
 
 // The deep path of a formula number that the brute force can follow (any family), or null.
 const DeepFormula* BruteForceDeepByNumber(int number);
 
-// Fills p.escapes for p.formula; threads > 1 shares the rows out.
-void BruteForceFormulaEscapes(DeepPicture& p, int threads = 1);
+// Fills p.escapes for p.formula; threads > 1 shares the rows out. With values, each pixel's
+// continuous escape value too (-1 where it never escapes).
+void BruteForceFormulaEscapes(DeepPicture& p, int threads = 1,
+                              std::vector<double>* values = nullptr);
