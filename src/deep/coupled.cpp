@@ -262,10 +262,19 @@ enum class End { kEscaped, kNever, kStopped, kFull, kDoubles };
 // at most what lies below double's range, some 2^-170 of it.
 constexpr int kDoublesFromLog2 = -900;
 
+// The escaping point's test value and the one before (v given, as the pixel's values are
+// asked for): `previous` 0 where a composed step landed on the escape.
+inline void KeepValues(DeepEscapeValue* v, double wx, double wy, bool known, double px,
+                       double py) {
+  if (v == nullptr) return;
+  v->last = wx * wx + wy * wy;
+  v->previous = known ? px * px + py * py : 0.0;
+}
+
 // A pixel followed with its full values in doubles from iteration i: z' = z² + w,
 // w' = w·q + z', as the formula's own loop computes them.
 End FollowFull(const DeepParams& f, const Frame& fr, double zx, double zy, double ux, double uy,
-               int& i, int iterations) {
+               int& i, int iterations, DeepEscapeValue* v) {
   int check = kDeepStopCheckSteps;
   for (; i < iterations; ++i) {
     if (--check == 0) {
@@ -276,11 +285,14 @@ End FollowFull(const DeepParams& f, const Frame& fr, double zx, double zy, doubl
     const double wy = (zx * zy + zy * zx) + uy;
     const double nux = (ux * fr.qx - uy * fr.qy) + wx;
     const double nuy = (ux * fr.qy + uy * fr.qx) + wy;
+    if (Outside(wx, wy, fr.bailout)) [[unlikely]] {
+      KeepValues(v, wx, wy, true, zx, zy);
+      return End::kEscaped;
+    }
     zx = wx;
     zy = wy;
     ux = nux;
     uy = nuy;
-    if (Outside(wx, wy, fr.bailout)) return End::kEscaped;
   }
   return End::kNever;
 }
@@ -297,13 +309,15 @@ End FollowFull(const DeepParams& f, const Frame& fr, double zx, double zy, doubl
 //                                   the composed step the offsets fit, m their largest
 //                                   coordinate as held
 //   void Unscale(zx, zy, ux, uy)    the offsets brought back to their values
-//   bool Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end)
+//   bool Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end, v)
 //                                   after a step to point `to`: the offsets and i (the
 //                                   step's last iteration) for the next step, or true with
-//                                   the loop's `end`
+//                                   the loop's `end`; at an escape the test values into v
+//                                   (when given), the one before known where to is i + 1
 template <class Offsets>
 End FollowOffsets(const DeepParams& f, const Frame& fr, Offsets o, double& zx, double& zy,
-                  double& ux, double& uy, int& i, int iterations, long long& skipped) {
+                  double& ux, double& uy, int& i, int iterations, long long& skipped,
+                  DeepEscapeValue* v) {
   int check = kDeepStopCheckSteps;
   for (; i < iterations; ++i) {
     if (--check == 0) {
@@ -343,7 +357,7 @@ End FollowOffsets(const DeepParams& f, const Frame& fr, Offsets o, double& zx, d
       nuy = (ux * fr.qy + uy * fr.qx) + nzy;
     }
     End end;
-    if (o.Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end)) return end;
+    if (o.Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end, v)) return end;
   }
   return End::kNever;
 }
@@ -356,9 +370,11 @@ struct DoubleOffsets {
   }
   static void Unscale(double&, double&, double&, double&) {}
   static bool Land(const Frame& fr, int to, double nzx, double nzy, double nux, double nuy,
-                   double& zx, double& zy, double& ux, double& uy, int& i, End& end) {
+                   double& zx, double& zy, double& ux, double& uy, int& i, End& end,
+                   DeepEscapeValue* v) {
     const double wx = fr.re[to] + nzx, wy = fr.im[to] + nzy;
     if (Outside(wx, wy, fr.bailout)) {
+      KeepValues(v, wx, wy, to == i + 1, fr.re[i] + zx, fr.im[i] + zy);
       i = to - 1;
       end = End::kEscaped;
       return true;
@@ -419,7 +435,10 @@ class ScaledOffsets {
     for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, static_cast<int>(-scale_));
   }
   bool Land(const Frame& fr, int to, double nzx, double nzy, double nux, double nuy,
-            double& zx, double& zy, double& ux, double& uy, int& i, End& end) {
+            double& zx, double& zy, double& ux, double& uy, int& i, End& end,
+            DeepEscapeValue* v) {
+    const int from = i;
+    const double pzx = zx, pzy = zy;
     zx = nzx;
     zy = nzy;
     ux = nux;
@@ -427,6 +446,8 @@ class ScaledOffsets {
     i = to - 1;
     const double WX = fr.re[to], WY = fr.im[to];
     if (Outside(WX + nzx * down_, WY + nzy * down_, fr.bailout)) {
+      KeepValues(v, WX + nzx * down_, WY + nzy * down_, to == from + 1,
+                 fr.re[from] + pzx * down_, fr.im[from] + pzy * down_);
       Unscale(zx, zy, ux, uy);
       end = End::kEscaped;
       return true;
@@ -486,7 +507,7 @@ class ScaledOffsets {
 // the offsets or full values unscaled, and i the iteration.
 End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, const WideDouble& dcy,
                  double& zx, double& zy, double& ux, double& uy, int& i, int iterations,
-                 long long& skipped) {
+                 long long& skipped, DeepEscapeValue* v) {
   const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
   if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2) {  // doubles hold them as they are
     zx = ux = dcx.ToDouble();
@@ -494,15 +515,16 @@ End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, co
     return End::kDoubles;
   }
   const ScaledOffsets o(dcx, dcy, top, zx, zy, ux, uy);
-  return FollowOffsets(f, fr, o, zx, zy, ux, uy, i, iterations, skipped);
+  return FollowOffsets(f, fr, o, zx, zy, ux, uy, i, iterations, skipped, v);
 }
 
 // The pixels' colour indices from their offsets (dc[k], as double or WideDouble): Start gives
 // a pixel's first stretch (its offsets from the start run in doubles, or scaled ones below
-// double's range), then it goes on as offsets in doubles and with its full values.
+// double's range), then it goes on as offsets in doubles and with its full values. With
+// values, each escaping pixel's test values too.
 template <class Number, class Start>
 void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dcx,
-              const Number* dcy, int n, int* out, Start start) {
+              const Number* dcy, int n, int* out, DeepEscapeValue* values, Start start) {
   const std::shared_ptr<const Table> table = TableFor(f, orbit);
   const Frame fr{orbit.re.data(), orbit.im.data(), orbit.re2.data(), orbit.im2.data(),
                  orbit.startLength, f.modifier1, f.modifier2, f.bailout,
@@ -512,12 +534,13 @@ void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dc
   for (int k = 0; k < n; ++k) {
     double zx, zy, ux, uy;
     int i = 0;
-    End end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped);
+    DeepEscapeValue* v = values != nullptr ? values + k : nullptr;
+    End end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped, v);
     if (end == End::kDoubles)
-      end = FollowOffsets(f, fr, DoubleOffsets(), zx, zy, ux, uy, i, f.iterations, skipped);
+      end = FollowOffsets(f, fr, DoubleOffsets(), zx, zy, ux, uy, i, f.iterations, skipped, v);
     if (end == End::kFull) {
       ++rebased;
-      end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations);
+      end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations, v);
     }
     if (end == End::kStopped) return;  // a stopped computation is thrown away
     out[k] = end == End::kEscaped ? static_cast<int>(i * f.colourScale) : never;
@@ -529,25 +552,38 @@ void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dc
 
 }  // namespace
 
-void CoupledDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
-                                  const double* dcx, const double* dcy, int n, int* out) const {
-  Evaluate(f, orbit, dcx, dcy, n, out,
+void CoupledDeep::EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                            const double* dcx, const double* dcy, int n,
+                                            int* out, DeepEscapeValue* values) const {
+  Evaluate(f, orbit, dcx, dcy, n, out, values,
            [](const Frame&, double x, double y, double& zx, double& zy, double& ux, double& uy,
-              int&, long long&) {
+              int&, long long&, DeepEscapeValue*) {
              zx = ux = x;
              zy = uy = y;
              return End::kDoubles;
            });
 }
 
+void CoupledDeep::EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                                const WideDouble* dcx, const WideDouble* dcy,
+                                                int n, int* out, DeepEscapeValue* values) const {
+  Evaluate(f, orbit, dcx, dcy, n, out, values,
+           [&](const Frame& fr, const WideDouble& x, const WideDouble& y, double& zx,
+               double& zy, double& ux, double& uy, int& i, long long& skipped,
+               DeepEscapeValue* v) {
+             return FollowScaled(f, fr, x, y, zx, zy, ux, uy, i, f.iterations, skipped, v);
+           });
+}
+
+void CoupledDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
+                                  const double* dcx, const double* dcy, int n, int* out) const {
+  EvaluateOffsetsWithValues(f, orbit, dcx, dcy, n, out, nullptr);
+}
+
 void CoupledDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                       const WideDouble* dcx, const WideDouble* dcy, int n,
                                       int* out) const {
-  Evaluate(f, orbit, dcx, dcy, n, out,
-           [&](const Frame& fr, const WideDouble& x, const WideDouble& y, double& zx,
-               double& zy, double& ux, double& uy, int& i, long long& skipped) {
-             return FollowScaled(f, fr, x, y, zx, zy, ux, uy, i, f.iterations, skipped);
-           });
+  EvaluateWideOffsetsWithValues(f, orbit, dcx, dcy, n, out, nullptr);
 }
 
 double CoupledDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }

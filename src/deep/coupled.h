@@ -69,6 +69,13 @@ class CoupledDeep final : public DeepFormula {
                            const WideDouble* dcy, int n, int* out) const override;
   // Wide offsets reach far below the smallest view.
   double DeepestWidePixelLog2() const override;
+  // With each escaping point's test values (|z|², as the formula's double loop tests it).
+  void EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                 const double* dcx, const double* dcy, int n, int* out,
+                                 DeepEscapeValue* values) const override;
+  void EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
+                                     const WideDouble* dcx, const WideDouble* dcy, int n,
+                                     int* out, DeepEscapeValue* values) const override;
 };
 
 // The deep path of the fractal's formula among these, or null.

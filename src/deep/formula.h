@@ -114,7 +114,7 @@ class DeepFormula {
   // (deep/params.h) in values[k]; the indices are the same. A formula whose loops carry
   // none leaves values as they are (the caller's zeros). Which formulas give them: the table
   // in deep/formulas.cpp (1, the quadratic family's rows tested on X² + Y², the stepwise
-  // family's).
+  // family's, 7).
   virtual void EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                          const double* dcx, const double* dcy, int n, int* out,
                                          DeepEscapeValue* values) const {

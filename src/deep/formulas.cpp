@@ -27,9 +27,9 @@
 // gives it on every path (double and wide offsets, the vector loops, with and without
 // skipping), and so do the rows of the quadratic family here whose test is X² + Y² against
 // the bailout (2, 108, 112, 115 and the others with Value::kSumSq), and the stepwise family
-// (deep/stepwise.h) but 104 (tested on X² − Y²) and 131 (whose double loop gives none either).
-// The other rows and 7 (deep/coupled.cpp) give none yet, so their records at depth keep the
-// integer count (fraction 0).
+// (deep/stepwise.h) but 104 (tested on X² − Y²) and 131 (whose double loop gives none either),
+// and 7 (deep/coupled.cpp). The other rows give none, as their double loops give none, so
+// their records keep the integer count (fraction 0).
 //
 //   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (deep/formula1.cpp)
 //   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel

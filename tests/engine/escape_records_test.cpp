@@ -325,13 +325,14 @@ TEST(EscapeRecords, DoubleAndDeepValuesMeetAtTheHandOver) {
   }
 }
 
-TEST(EscapeRecords, StepwiseDeepValuesAreTheBruteForces) {
+TEST(EscapeRecords, DeepValuesOfTheOtherFamiliesAreTheBruteForces) {
   // The formulas whose step changes with the iteration (draws, multipliers, parities, folds,
-  // shifts) carry the continuous value through their deep loops: at the places of their
-  // fixtures at 1e-30, every escaped pixel's value is the one of its orbit iterated in MPFR,
-  // on double and wide offsets, with and without the skipping tables.
+  // shifts) and formula 7 (two coupled points) carry the continuous value through their deep
+  // loops: at the places of their fixtures at 1e-30, every escaped pixel's value is the one of
+  // its orbit iterated in MPFR, on double and wide offsets, with and without the skipping
+  // tables.
   for (const char* name : {"f100_1e-30", "f105_1e-30", "f107_1e-30", "f119_1e-30", "f121_1e-30",
-                           "f128_1e-30"}) {
+                           "f128_1e-30", "f7_1e-30", "f7_2_1e-30"}) {
     DeepPicture p = LoadPicture(std::string(MIRABO_SOURCE_DIR) +
                                 "/tests/engine/fixtures/deep_formulas/" + name + ".txt");
     p.width = 16;

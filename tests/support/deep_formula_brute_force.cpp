@@ -64,15 +64,20 @@ int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, c
 
 int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, const BigFloat& cx,
                     const BigFloat& cy, int iterations, long bits, double* value) {
-  (void)value;
   BigFloat x(bits), y(bits), u(bits), v(bits);
   for (BigFloat* p : {&x, &u}) mpfr_set(p->get(), cx.get(), MPFR_RNDN);
   for (BigFloat* p : {&y, &v}) mpfr_set(p->get(), cy.get(), MPFR_RNDN);
   ReferenceScratch scratch(bits);
   const DeepParams p = DeepParamsOf(f);
+  double previous = x.ToDouble() * x.ToDouble() + y.ToDouble() * y.ToDouble();
   for (int i = 0; i < iterations; ++i) {
     deep.ReferenceStepPair(p, i, x, y, u, v, cx, cy, scratch);
-    if (deep.Escapes(p, x.ToDouble(), y.ToDouble())) return i;
+    const double X = x.ToDouble(), Y = y.ToDouble();
+    if (deep.Escapes(p, X, Y)) {
+      if (value != nullptr) *value = ContinuousEscapeValue(i, X * X + Y * Y, previous, p.bailout);
+      return i;
+    }
+    previous = X * X + Y * Y;
   }
   return -1;
 }

@@ -19,7 +19,7 @@ void ConfigureFormula(Fractal& f, const DeepPicture& p);
 
 // The escape iteration of the point (cx, cy), or -1 when it stays within `iterations`; with
 // `value`, the continuous escape value of an escaping point from its test values X² + Y²
-// (engine/escape_records.h; not for formula 7).
+// (engine/escape_records.h).
 int FormulaEscapeOf(const Fractal& f, const deep_family::QuadraticDeep& deep, const BigFloat& cx,
                     const BigFloat& cy, int iterations, long bits, double* value = nullptr);
 int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, const BigFloat& cx,
