@@ -236,6 +236,26 @@ TEST(EscapeRecords, DeepCountsAreTheBruteForcesEscapes) {
   }
 }
 
+// Every pixel escaped in both the records and the brute force's values (-1: never) has the
+// brute force's value within 1e-4, and nearly all of them a fraction; at least `least` do.
+void ExpectBruteForceValues(const std::vector<EscapeRecord>& records,
+                            const std::vector<double>& brute, int least) {
+  ASSERT_EQ(records.size(), brute.size());
+  int escaped = 0, close = 0, fractions = 0;
+  double worst = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (brute[i] < 0 || records[i].Inside()) continue;
+    ++escaped;
+    fractions += records[i].fraction > 0.0f;
+    const double error = std::fabs(records[i].Value() - brute[i]);
+    close += error <= 1e-4;
+    worst = std::max(worst, error);
+  }
+  EXPECT_GE(escaped, least);
+  EXPECT_GE(fractions, escaped * 9 / 10) << "the values have fractions";
+  EXPECT_EQ(close, escaped) << "largest difference " << worst;
+}
+
 TEST(EscapeRecords, DeepContinuousValueIsTheBruteForces) {
   // Below double's precision the records carry the continuous value the orbit's own test
   // values give, iterated in MPFR: through the double offsets' loops with and without the
@@ -254,20 +274,7 @@ TEST(EscapeRecords, DeepContinuousValueIsTheBruteForces) {
       ASSERT_TRUE(DeepPathApplies(f));
       f.colouring.method = ColouringMethod::kSmooth;
       const std::vector<EscapeRecord> records = Records(f, 2);
-      ASSERT_EQ(records.size(), brute.size());
-      int escaped = 0, close = 0, fractions = 0;
-      double worst = 0;
-      for (size_t i = 0; i < records.size(); ++i) {
-        if (brute[i] < 0 || records[i].Inside()) continue;
-        ++escaped;
-        fractions += records[i].fraction > 0.0f;
-        const double error = std::fabs(records[i].Value() - brute[i]);
-        close += error <= 1e-4;
-        worst = std::max(worst, error);
-      }
-      EXPECT_GE(escaped, 400);
-      EXPECT_GE(fractions, escaped * 9 / 10) << "the values have fractions";
-      EXPECT_EQ(close, escaped) << "largest difference " << worst;
+      ExpectBruteForceValues(records, brute, 400);
       EXPECT_TRUE(Same(Records(f, 1), records));
       EXPECT_TRUE(Same(Records(f, 3), records));
       const std::vector<EscapeRecord> supersampled = Records(f, 1, 3);
@@ -349,21 +356,7 @@ TEST(EscapeRecords, DeepValuesOfTheOtherFamiliesAreTheBruteForces) {
         f.deepOptions.forceWideOffsets = wide;
         ASSERT_TRUE(DeepPathApplies(f));
         f.colouring.method = ColouringMethod::kSmooth;
-        const std::vector<EscapeRecord> records = Records(f, 2);
-        ASSERT_EQ(records.size(), brute.size());
-        int escaped = 0, close = 0, fractions = 0;
-        double worst = 0;
-        for (size_t i = 0; i < records.size(); ++i) {
-          if (brute[i] < 0 || records[i].Inside()) continue;
-          ++escaped;
-          fractions += records[i].fraction > 0.0f;
-          const double error = std::fabs(records[i].Value() - brute[i]);
-          close += error <= 1e-4;
-          worst = std::max(worst, error);
-        }
-        EXPECT_GE(escaped, 20);
-        EXPECT_GE(fractions, escaped * 9 / 10) << "the values have fractions";
-        EXPECT_EQ(close, escaped) << "largest difference " << worst;
+        ExpectBruteForceValues(Records(f, 2), brute, 20);
       }
     }
   }
