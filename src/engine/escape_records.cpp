@@ -228,17 +228,16 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
   return true;
 }
 
-void EvaluateRecordOffsets(const Fractal& f, bool deep, const double* dx, const double* dy,
-                           int n, EscapeRecord* out) {
+void EvaluateRecordOffsets(const Fractal& f, const DeepParams* deep, const double* dx,
+                           const double* dy, int n, EscapeRecord* out) {
   constexpr int kChunk = 256;
   int counts[kChunk];
   DeepEscapeValue values[kChunk];
-  const DeepParams p = deep ? DeepParamsOf(f) : DeepParams();
   const bool own = OwnFormula1Loop(f);
   const PixelSteps none{};
   for (int k = 0; k < n; k += kChunk) {
     const int m = std::min(kChunk, n - k);
-    if (deep && EvaluateDeepOffsetPoints(p, f.referenceCache, true, dx + k, dy + k, m, counts,
+    if (deep && EvaluateDeepOffsetPoints(*deep, f.referenceCache, true, dx + k, dy + k, m, counts,
                                          values) == DeepOutcome::kDone) {
       for (int j = 0; j < m; ++j) {
         EscapeRecord& r = out[k + j];

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "core/worker_pool.h"
+#include "deep/params.h"
+#include "numbers/big_float.h"
 #include "engine/colouring_methods.h"
 #include "engine/deep_render.h"
 #include "engine/fractal.h"
@@ -26,8 +28,8 @@ constexpr int kBandPoints = 1 << 16;
 // Below this plane size of a map pixel the deep path computes the points; above it the
 // formula's double loop does, as for a picture above double's precision.
 constexpr double kDeepPointPixel = 1e-15;
-// The deepest end view: the offsets of its points must stay normal doubles.
-constexpr double kDeepestLog2Height = -900.0;
+// The deepest end view pixel: the offsets of its points must stay normal doubles.
+constexpr double kDeepestLog2Pixel = -1010.0;
 // Longest shape text read (the fractal text included).
 constexpr uint32_t kLongestShapeText = 64u << 20;
 
@@ -201,8 +203,8 @@ std::string PlanZoomMap(const Fractal& f, double log2StartHeight, int width, int
   if (!std::isfinite(log2End)) return "the end view has no height";
   if (!(log2StartHeight >= log2End + 1))
     return "--from-height must be at least twice the end view's height";
-  if (log2End - std::log2(static_cast<double>(height)) < kDeepestLog2Height)
-    return "zoom maps reach end views of about 1e-260 at most";
+  if (log2End - std::log2(static_cast<double>(height)) < kDeepestLog2Pixel)
+    return "zoom maps reach end views with pixels of about 1e-304 at most";
   if (log2StartHeight > 64) return "--from-height is too large (at most 1e19)";
   ZoomMapShape s;
   s.frameWidth = width;
@@ -253,6 +255,24 @@ bool ComputeZoomMapBand(const Fractal& f, const ZoomMapShape& shape, int b,
     }
     deep[static_cast<size_t>(i)] = deepAvailable && pixel <= kDeepPointPixel;
   }
+  // The deep points skip as a picture reaching as far as the band does (its outer radius, to
+  // a power of 2, so that the bands of an octave share one table of composed steps).
+  DeepParams p;
+  if (deepAvailable) {
+    p = DeepParamsOf(f);
+    const double reach =
+        place.end ? std::exp2(shape.log2EndHalf)
+                  : std::exp2(std::ceil(shape.log2Outer - place.firstRow * shape.log2Step));
+    const BigFloat side(2 * reach, 64);
+    PlaneView view = p.view;
+    view.SetExtents(side, side);
+    p.view = view;
+    const int samples = place.end ? shape.endSide
+                                  : static_cast<int>(std::ceil(2 * reach / (kTwoPi * std::exp2(
+                                        shape.log2Outer - (place.firstRow + place.rows) *
+                                        shape.log2Step) / shape.columns)));
+    p.renderWidth = p.renderHeight = p.gridColumns = p.gridRows = std::max(1, samples);
+  }
   records.assign(points, EscapeRecord());
   // Chunks of one row handed out in turn, so the workers share the slow rows.
   constexpr int kChunk = 512;
@@ -268,7 +288,7 @@ bool ComputeZoomMapBand(const Fractal& f, const ZoomMapShape& shape, int b,
       const int row = c / chunksPerRow, first = (c % chunksPerRow) * kChunk;
       const int n = std::min(kChunk, place.width - first);
       const size_t at = static_cast<size_t>(row) * place.width + first;
-      EvaluateRecordOffsets(f, deep[static_cast<size_t>(row)] != 0, dx.data() + at,
+      EvaluateRecordOffsets(f, deep[static_cast<size_t>(row)] != 0 ? &p : nullptr, dx.data() + at,
                             dy.data() + at, n, records.data() + at);
     }
   }, nullptr, 5);
