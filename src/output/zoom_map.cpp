@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "core/worker_pool.h"
@@ -588,31 +589,38 @@ bool ZoomMapReader::Frame(double log2Height, int width, int height, double sine,
   std::vector<double> u(n), v(n);
   std::vector<char> kind(n);
   double lowRow = s.mapRows, highRow = -1;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      // Pictures sample each pixel at its upper left corner.
-      const double sx = (x - width / 2.0) * pixel, sy = (height / 2.0 - y) * pixel;
-      const double px = sx * cosine - sy * sine, py = sy * cosine + sx * sine;
-      const size_t k = static_cast<size_t>(y) * width + x;
-      const double ex = px / endPixel + half, ey = half - py / endPixel;
-      if (ex >= 0 && ey >= 0 && ex <= s.endSide - 1 && ey <= s.endSide - 1) {
-        kind[k] = 1;
-        u[k] = ey;
-        v[k] = ex;
-        continue;
+  std::mutex reach;
+  ParallelFor(height, threads, [&](int firstY, int endY) {
+    double low = s.mapRows, high = -1;
+    for (int y = firstY; y < endY; ++y) {
+      for (int x = 0; x < width; ++x) {
+        // Pictures sample each pixel at its upper left corner.
+        const double sx = (x - width / 2.0) * pixel, sy = (height / 2.0 - y) * pixel;
+        const double px = sx * cosine - sy * sine, py = sy * cosine + sx * sine;
+        const size_t k = static_cast<size_t>(y) * width + x;
+        const double ex = px / endPixel + half, ey = half - py / endPixel;
+        if (ex >= 0 && ey >= 0 && ex <= s.endSide - 1 && ey <= s.endSide - 1) {
+          kind[k] = 1;
+          u[k] = ey;
+          v[k] = ex;
+          continue;
+        }
+        const double r = std::hypot(px, py);
+        double row = (s.log2Outer - std::log2(r)) / s.log2Step;
+        row = std::clamp(row, 0.0, static_cast<double>(s.mapRows - 1));
+        double angle = std::atan2(py, px);
+        if (angle < 0) angle += kTwoPi;
+        kind[k] = 0;
+        u[k] = row;
+        v[k] = angle / kTwoPi * s.columns;
+        low = std::min(low, row);
+        high = std::max(high, row);
       }
-      const double r = std::hypot(px, py);
-      double row = (s.log2Outer - std::log2(r)) / s.log2Step;
-      row = std::clamp(row, 0.0, static_cast<double>(s.mapRows - 1));
-      double angle = std::atan2(py, px);
-      if (angle < 0) angle += kTwoPi;
-      kind[k] = 0;
-      u[k] = row;
-      v[k] = angle / kTwoPi * s.columns;
-      lowRow = std::min(lowRow, row);
-      highRow = std::max(highRow, row);
     }
-  }
+    std::lock_guard<std::mutex> lock(reach);
+    lowRow = std::min(lowRow, low);
+    highRow = std::max(highRow, high);
+  });
   // The bands this frame needs are read; the ones above it are let go (frames go deeper).
   const int levels = s.LevelBands();
   std::vector<const std::vector<EscapeRecord>*> bands(static_cast<size_t>(s.Bands()), nullptr);
@@ -699,7 +707,11 @@ void ColourZoomFrame(const Fractal& f, const std::vector<EscapeRecord>& records,
     distribution.Build(values);
     c.distribution = &distribution;
   }
-  std::vector<int> indices(records.size());
-  for (size_t k = 0; k < records.size(); ++k) indices[k] = IndexOfRecord(f, records[k]);
-  ColourPixels(c, records.data(), indices.data(), records.size(), rgba);
+  ParallelFor(height, f.renderThreads, [&](int firstY, int endY) {
+    const size_t first = static_cast<size_t>(firstY) * width;
+    const size_t n = static_cast<size_t>(endY - firstY) * width;
+    std::vector<int> indices(n);
+    for (size_t k = 0; k < n; ++k) indices[k] = IndexOfRecord(f, records[first + k]);
+    ColourPixels(c, records.data() + first, indices.data(), n, rgba + 4 * first);
+  });
 }

@@ -200,3 +200,41 @@ TEST(ZoomMap, PartsJoinIntoTheBytesOfOneRunAndBadPartsAreRefused) {
   EXPECT_FALSE(reader.Frame(std::log2(1.0), 64, 36, 0.0, 1.0, 1, records, error));
   EXPECT_NE(error.find("fails its check"), std::string::npos) << error;
 }
+
+// The frames' heights: from the first frame (the map's start, or lower where a wider frame's
+// corners would leave the map) to the end view, at a constant rate of zoom, or eased (the
+// first and last steps far smaller than the middle ones, the middle one twice the constant).
+TEST(ZoomMap, MovieHeightsGoFromTheStartToTheEndAtTheRateAsked) {
+  ZoomMapShape shape;
+  Fractal end;
+  end.renderWidth = 160;
+  end.renderHeight = 90;
+  end.SetFractal(1, 100, 100.0, 0.0, 0, -2.2, 0.8, -1.5, 1.5, 1.0, 2.0, 0.0, 0.0, 1,
+                 end.overlayZoom, end.overlayStrength, end.overlayInjection);
+  end.SetPlaneView(PlaneView::FromCentre(BigFloat(-1.0, 64), BigFloat(0.0, 64),
+                                         BigFloat(16e-10, 64), BigFloat(9e-10, 64)));
+  ASSERT_EQ(PlanZoomMap(end, std::log2(3.0), 160, 90, shape), "");
+  const double first = std::log2(3.0), last = std::log2(9e-10);
+  struct Case {
+    bool eased;
+    int width, height;
+    double start;  // the first frame's height
+  } cases[] = {{false, 160, 90, first}, {true, 160, 90, first}, {false, 100, 100, first},
+               // 4:1 frames: their corners reach 2.06 heights out, the map's 1.02 x 3.
+               {false, 400, 100, std::log2(3.0 * std::hypot(160, 90) / 90 / std::hypot(400, 100) * 100)}};
+  for (const Case& c : cases) {
+    const std::vector<double> h = ZoomMovieHeights(shape, 101, c.eased, c.width, c.height);
+    ASSERT_EQ(h.size(), 101u);
+    EXPECT_NEAR(h.front(), c.start, 1e-9);
+    EXPECT_NEAR(h.back(), last, 1e-9);
+    const double constant = (last - c.start) / 100;
+    for (size_t i = 1; i < h.size(); ++i) ASSERT_LT(h[i], h[i - 1]) << i;
+    if (c.eased) {
+      EXPECT_LT(std::fabs(h[1] - h[0]), 0.01 * std::fabs(constant));
+      EXPECT_LT(std::fabs(h[100] - h[99]), 0.01 * std::fabs(constant));
+      EXPECT_NEAR(h[51] - h[50], 2 * constant, 0.01 * std::fabs(constant));
+    } else {
+      for (size_t i = 1; i < h.size(); ++i) ASSERT_NEAR(h[i] - h[i - 1], constant, 1e-9);
+    }
+  }
+}
