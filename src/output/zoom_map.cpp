@@ -94,7 +94,7 @@ bool ReadBandHead(std::istream& in, BandHead& h) {
 
 // The records of a band from its compressed bytes; false when they fail a check.
 bool DecodeBand(const BandHead& h, const std::string& packed, size_t points,
-                std::vector<EscapeRecord>* out) {
+                std::vector<ZoomMapReader::Point>* out) {
   if (Crc(packed.data(), packed.size()) != h.packedCrc) return false;
   if (h.raw != points * 8) return false;
   std::string raw(h.raw, '\0');
@@ -110,10 +110,7 @@ bool DecodeBand(const BandHead& h, const std::string& packed, size_t points,
       float fraction;
       std::memcpy(&count, raw.data() + 4 * k, 4);
       std::memcpy(&fraction, raw.data() + 4 * (points + k), 4);
-      EscapeRecord r;
-      r.count = count < 0 ? EscapeRecord::kInside : count;
-      r.fraction = fraction;
-      (*out)[k] = r;
+      (*out)[k] = {count < 0 ? EscapeRecord::kInside : count, count < 0 ? 0.0f : fraction};
     }
   }
   return true;
@@ -553,14 +550,14 @@ bool ZoomMapReader::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-const std::vector<EscapeRecord>* ZoomMapReader::BandRecords(int b, std::string& error) {
+const std::vector<ZoomMapReader::Point>* ZoomMapReader::BandRecords(int b, std::string& error) {
   const auto it = cache_.find(b);
   if (it != cache_.end()) return &it->second;
   std::ifstream in(path_, std::ios::binary);
   in.seekg(offsets_[static_cast<size_t>(b)]);
   BandHead h;
   const ZoomMapShape::BandPlace place = shape_.Band(b);
-  std::vector<EscapeRecord>& records = cache_[b];
+  std::vector<Point>& records = cache_[b];
   std::string packed;
   bool ok = ReadBandHead(in, h) && h.packed <= 2 * h.raw + 1024;
   if (ok) {
@@ -623,7 +620,7 @@ bool ZoomMapReader::Frame(double log2Height, int width, int height, double sine,
   });
   // The bands this frame needs are read; the ones above it are let go (frames go deeper).
   const int levels = s.LevelBands();
-  std::vector<const std::vector<EscapeRecord>*> bands(static_cast<size_t>(s.Bands()), nullptr);
+  std::vector<const std::vector<Point>*> bands(static_cast<size_t>(s.Bands()), nullptr);
   int firstBand = levels, lastBand = -1;
   if (highRow >= 0) {
     firstBand = static_cast<int>(std::floor(lowRow)) / s.bandRows;
@@ -636,12 +633,12 @@ bool ZoomMapReader::Frame(double log2Height, int width, int height, double sine,
   for (int b = levels; b < s.Bands(); ++b)
     if (!(bands[static_cast<size_t>(b)] = BandRecords(b, error))) return false;
 
-  auto level = [&](int row, int column) -> const EscapeRecord& {
+  auto level = [&](int row, int column) -> const Point& {
     column %= s.columns;
     const auto& band = *bands[static_cast<size_t>(row / s.bandRows)];
     return band[static_cast<size_t>(row % s.bandRows) * s.columns + column];
   };
-  auto endPoint = [&](int row, int column) -> const EscapeRecord& {
+  auto endPoint = [&](int row, int column) -> const Point& {
     const auto& band = *bands[static_cast<size_t>(levels + row / s.bandRows)];
     return band[static_cast<size_t>(row % s.bandRows) * s.endSide + column];
   };
@@ -656,7 +653,7 @@ bool ZoomMapReader::Frame(double log2Height, int width, int height, double sine,
       const int r1 = std::min(r0 + 1, rowLimit);
       const int c1 = end ? std::min(c0 + 1, s.endSide - 1) : c0 + 1;
       const double fr = u[k] - r0, fc = v[k] - c0;
-      const EscapeRecord* q[4];
+      const Point* q[4];
       if (end) {
         q[0] = &endPoint(r0, c0), q[1] = &endPoint(r0, c1);
         q[2] = &endPoint(r1, c0), q[3] = &endPoint(r1, c1);
@@ -666,9 +663,11 @@ bool ZoomMapReader::Frame(double log2Height, int width, int height, double sine,
       }
       const double w[4] = {(1 - fr) * (1 - fc), (1 - fr) * fc, fr * (1 - fc), fr * fc};
       bool inside = false;
-      for (const EscapeRecord* p : q) inside = inside || p->Inside();
+      for (const Point* p : q) inside = inside || p->Inside();
       if (inside) {
-        out[k] = *q[(fr >= 0.5 ? 2 : 0) + (fc >= 0.5 ? 1 : 0)];
+        const Point& nearest = *q[(fr >= 0.5 ? 2 : 0) + (fc >= 0.5 ? 1 : 0)];
+        out[k].count = nearest.count;
+        out[k].fraction = nearest.fraction;
         continue;
       }
       double value = 0;

@@ -104,6 +104,14 @@ bool IsZoomMapFile(const std::string& path);
 // those no frame needs any more are let go, so memory holds the rows of one frame's depth.
 class ZoomMapReader {
  public:
+  // A map point as it is kept while frames need it (the count, kInside for never escaped,
+  // and the fraction of the continuous value).
+  struct Point {
+    int32_t count;
+    float fraction;
+    bool Inside() const { return count < 0; }
+    double Value() const { return count + static_cast<double>(fraction); }
+  };
   // False with the reason: not a map, a part of one, truncated or damaged.
   bool Open(const std::string& path, std::string& error);
   const ZoomMapShape& shape() const { return shape_; }
@@ -116,11 +124,11 @@ class ZoomMapReader {
              std::vector<EscapeRecord>& out, std::string& error);
 
  private:
-  const std::vector<EscapeRecord>* BandRecords(int b, std::string& error);
+  const std::vector<Point>* BandRecords(int b, std::string& error);
   std::string path_;
   ZoomMapShape shape_;
   std::vector<long long> offsets_;  // of each band's record in the file
-  std::map<int, std::vector<EscapeRecord>> cache_;
+  std::map<int, std::vector<Point>> cache_;
 };
 
 // The frame heights of a movie: log2 of each frame's height, from the map's start to its
