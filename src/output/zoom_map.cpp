@@ -407,6 +407,29 @@ bool IsZoomMapFile(const std::string& path) {
 
 int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& parts,
                      std::string& error) {
+  return JoinZoomMapParts(output, parts, nullptr, 0, -1, error);
+}
+
+bool ZoomMapPartComplete(const std::string& path, const ZoomMapShape& shape, int firstBand,
+                         int endBand) {
+  std::ifstream in(path, std::ios::binary);
+  ZoomMapShape s;
+  int first = 0, end = 0;
+  if (!in || ReadHead(in, s, first, end) != 1 || s.Text() != shape.Text() || first != firstBand ||
+      end != endBand)
+    return false;
+  for (int b = first; b < end; ++b) {
+    BandHead h;
+    if (!ReadBandHead(in, h) || h.index != static_cast<uint32_t>(b)) return false;
+    in.seekg(h.packed, std::ios::cur);
+  }
+  unsigned char tail[8];
+  return in.read(reinterpret_cast<char*>(tail), 8) && std::memcmp(tail, "END!", 4) == 0 &&
+         Get32(tail + 4) == static_cast<uint32_t>(end - first) && in.peek() == EOF;
+}
+
+int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& parts,
+                     const ZoomMapShape* wanted, int firstBand, int endBand, std::string& error) {
   struct Part {
     std::string path;
     int first = 0, end = 0;
@@ -428,9 +451,10 @@ int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& 
       return 0;
     }
     if (list.empty()) {
-      shape = s;
-      shapeText = s.Text();
-    } else if (s.Text() != shapeText) {
+      shape = wanted ? *wanted : s;
+      shapeText = shape.Text();
+    }
+    if (s.Text() != shapeText) {
       error = "the part '" + path + "' is of another zoom map than '" + list[0].path + "'";
       return 0;
     }
@@ -441,7 +465,8 @@ int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& 
     return 0;
   }
   std::sort(list.begin(), list.end(), [](const Part& a, const Part& b) { return a.first < b.first; });
-  int at = 0;
+  if (endBand < 0) endBand = shape.Bands();
+  int at = firstBand;
   for (const Part& p : list) {
     if (p.first != at) {
       error = p.first > at ? "bands " + std::to_string(at) + ".." + std::to_string(p.first - 1) +
@@ -451,9 +476,10 @@ int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& 
     }
     at = p.end;
   }
-  if (at != shape.Bands()) {
-    error = "bands " + std::to_string(at) + ".." + std::to_string(shape.Bands() - 1) +
-            " of the zoom map are in no part";
+  if (at != endBand) {
+    error = at > endBand ? "the parts reach past band " + std::to_string(endBand - 1)
+                         : "bands " + std::to_string(at) + ".." + std::to_string(endBand - 1) +
+                               " of the zoom map are in no part";
     return 0;
   }
   OutputFile file;
@@ -461,7 +487,7 @@ int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& 
     error = file.error();
     return 0;
   }
-  const std::string head = ZoomMapHead(shape, 0, shape.Bands());
+  const std::string head = ZoomMapHead(shape, firstBand, endBand);
   if (!file.Write(head.data(), head.size())) {
     error = file.error();
     return 0;
@@ -504,7 +530,7 @@ int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& 
       return 0;
     }
   }
-  const std::string tail = ZoomMapTail(shape.Bands());
+  const std::string tail = ZoomMapTail(endBand - firstBand);
   if (!file.Write(tail.data(), tail.size()) || !file.Commit()) {
     error = file.error();
     return 0;

@@ -96,6 +96,15 @@ std::vector<std::pair<int, int>> SplitZoomMap(const ZoomMapShape& shape, int job
 // (in any order given), and writes the whole map at output. 1 done; 0 with the reason.
 int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& parts,
                      std::string& error);
+// The same for parts covering bands first .. end - 1 of the map of `shape` (all of them: the
+// whole map), written as the part of those bands.
+int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& parts,
+                     const ZoomMapShape* shape, int firstBand, int endBand, std::string& error);
+
+// True when path holds the complete part of bands first .. end - 1 of the map of this shape
+// (its head, every band's record in order and its end; the bands' checks are the join's).
+bool ZoomMapPartComplete(const std::string& path, const ZoomMapShape& shape, int firstBand,
+                         int endBand);
 
 // True when the file starts as a zoom map (or a part of one).
 bool IsZoomMapFile(const std::string& path);

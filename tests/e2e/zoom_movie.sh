@@ -1,7 +1,7 @@
 # Zoom movies with mirabo-render: a map from the default view's height down to the minibrot
 # of period 46 near -2 (4e-51 high), made whole and over three jobs (the joined map the same
-# bytes), a movie of it, and its first and last frames against the same views rendered
-# directly. Bad requests are refused with one line and exit status 2.
+# bytes; stopped and resumed, the same bytes), a movie of it, and its first and last frames
+# against the same views rendered directly. Bad requests are refused with one line and exit status 2.
 source "$(dirname "$0")/lib.bash"
 render="$PROGRAM_FOLDER/mirabo-render"
 command -v ffmpeg >/dev/null || { echo "no encoder: skipped"; exit 0; }
@@ -46,6 +46,27 @@ expect_error "a part missing" --join "$WORK/j.zmap" "$WORK/p0.part" "$WORK/p2.pa
 expect_error "a part as a map" --zoom-movie "$WORK/m.mp4" --map "$WORK/p1.part" --seconds 2
 "$render" --join "$WORK/joined.zmap" "$WORK/p2.part" "$WORK/p0.part" "$WORK/p1.part" || fail "join"
 cmp "$WORK/whole.zmap" "$WORK/joined.zmap" || fail "the joined map differs from the whole one"
+
+# Stopped by Ctrl+C once some of its pieces are done, the same command resumes the map: the
+# same bytes, nothing left beside it.
+mkdir "$WORK/resume"
+"$render" "${view[@]}" --zoom-map "$WORK/resume/m.zmap" --from-height 3 &
+pid=$!
+for _ in $(seq 600); do
+  [ "$(ls "$WORK/resume/.m.zmap.resume/"*.part 2>/dev/null | wc -l)" -ge 2 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -INT "$pid" 2>/dev/null
+wait "$pid"
+pieces=$(ls "$WORK/resume/.m.zmap.resume/"*.part 2>/dev/null | wc -l)
+[ ! -e "$WORK/resume/m.zmap" ] || [ "$pieces" = 0 ] || fail "a stopped map left its file"
+"$render" "${view[@]}" --zoom-map "$WORK/resume/m.zmap" --from-height 3 2>"$WORK/err" ||
+  fail "resumed map"
+[ "$pieces" = 0 ] || grep -q "resuming the zoom map: $pieces of" "$WORK/err" ||
+  fail "the map did not resume from its $pieces pieces: $(cat "$WORK/err")"
+cmp "$WORK/whole.zmap" "$WORK/resume/m.zmap" || fail "the resumed map differs from the whole one"
+[ "$(ls -A "$WORK/resume")" = m.zmap ] || fail "the resumed map left: $(ls -A "$WORK/resume")"
 
 # The movie: 2 seconds at 25 frames a second, its first and last frames against direct renders.
 "$render" --zoom-movie "$WORK/zoom.mp4" --map "$WORK/joined.zmap" --seconds 2 --fps 25 \
