@@ -7,17 +7,21 @@
 # frame. A map for SIZE takes (SIZE's height)^2 times a constant: the map is made at MAP_SIZE
 # (default a quarter of the movie's sides) and its figures are scaled to SIZE, said so.
 # Usage: bench/zoom_movie.sh [build folder] [SIZE (1920x1080)] [MAP_SIZE (480x270)]
-#        [end height (6.818035e-103)] [threads (2)]
+#        [end height (6.818035e-103)] [threads (2)] [centre's real part] [iterations (2000)]
+# The flight into 1e-300: the minibrot that mirabo-render --find minibrot gives from the view
+# of bench/finder.sh's tip of the set for p = 251 (period 255, its view 8.9e-303 high), with
+# 3000 iterations.
 set -eu
 build=${1:-build}
 size=${2:-1920x1080}
 mapsize=${3:-480x270}
 end=${4:-6.818035e-103}
 threads=${5:-2}
+iterations=${7:-2000}
 render="$build/Mirabo/mirabo-render"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-centre=-1.999999999999999999999999999999999999999999999999993469619587245241836558790059124835032908913333340453344110944471088276195
-common=(--centre "$centre" 0 --iterations 2000 --colouring smooth --density 2 --transfer log
+centre=${6:--1.999999999999999999999999999999999999999999999999993469619587245241836558790059124835032908913333340453344110944471088276195}
+common=(--centre "$centre" 0 --iterations "$iterations" --colouring smooth --density 2 --transfer log
   --threads "$threads")
 seconds=60 fps=30
 measure() { # out-file command... -> "cpu-seconds peak-MiB"

@@ -117,7 +117,7 @@ int RunZoomMovie(Fractal& f, const RenderOptions& o) {
   const std::vector<double> heights = ZoomMovieHeights(shape, frames, o.ease, width, height);
   std::vector<EscapeRecord> records;
   std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-  ProgressLine progress(o.progress || ProgressLine::ShownByDefault());
+  ProgressLine progress(o.progress || ProgressLine::ShownByDefault(), "frames");
   PngPictureOptions png;
   png.colour = true;
   png.threads = f.renderThreads;

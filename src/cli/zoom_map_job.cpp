@@ -83,7 +83,10 @@ int RunZoomMap(Fractal& f, const RenderOptions& o) {
     std::fprintf(stderr, "mirabo-render: resuming the zoom map: %d of %zu pieces already computed\n",
                  kept, pieces.size());
   RemoveScratchFilesOnSignals();
+  // The rows still to compute: their rate and the time they take.
   ProgressLine progress(o.progress || ProgressLine::ShownByDefault());
+  rows -= rowsDone;
+  rowsDone = 0;
   std::string error;
   std::vector<std::string> names;
   for (size_t i = 0; i < pieces.size(); ++i) {

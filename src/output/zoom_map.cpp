@@ -30,7 +30,7 @@ constexpr int kBandPoints = 1 << 16;
 // formula's double loop does, as for a picture above double's precision.
 constexpr double kDeepPointPixel = 1e-15;
 // The deepest end view pixel: the offsets of its points must stay normal doubles.
-constexpr double kDeepestLog2Pixel = -1010.0;
+constexpr double kDeepestLog2Pixel = -1016.0;
 // Longest shape text read (the fractal text included).
 constexpr uint32_t kLongestShapeText = 64u << 20;
 
@@ -202,7 +202,7 @@ std::string PlanZoomMap(const Fractal& f, double log2StartHeight, int width, int
   if (!(log2StartHeight >= log2End + 1))
     return "--from-height must be at least twice the end view's height";
   if (log2End - std::log2(static_cast<double>(height)) < kDeepestLog2Pixel)
-    return "zoom maps reach end views with pixels of about 1e-304 at most";
+    return "zoom maps reach end views with pixels of about 1e-306 at most";
   if (log2StartHeight > 64) return "--from-height is too large (at most 1e19)";
   ZoomMapShape s;
   s.frameWidth = width;
