@@ -247,6 +247,9 @@ void CheckCombinations(const RenderOptions& o) {
       Refuse("--zoom-map writes the zoom map alone: -o, --heightmap, --indices, --video and "
              "--zoom-movie are other jobs");
     if (o.fromHeight.empty()) Refuse("--zoom-map needs --from-height H (its outermost frame)");
+    if (o.supersample != 0 || o.antialias || o.logo)
+      Refuse("a zoom map keeps one sample a point: --supersample, --antialias and --logo are "
+             "for pictures");
   } else if (!o.fromHeight.empty()) {
     Refuse("--from-height goes with --zoom-map");
   }
@@ -255,6 +258,10 @@ void CheckCombinations(const RenderOptions& o) {
         !o.fractalFile.empty())
       Refuse("--zoom-movie makes the movie from its zoom map alone: no fractal file, -o, "
              "--video, --part, --rows or --split");
+    if (o.hasFormula || o.hasIterations || o.hasBailout || o.hasSeed || o.hasView ||
+        o.hasModifiers || !o.centre[0].empty() || !o.viewHeight.empty() || !o.find.empty())
+      Refuse("--zoom-movie takes its fractal from the map: --formula, --iterations, --bailout, "
+             "--seed, --view, --centre, --height, --modifiers and --find are the map's to set");
     if (o.map.empty()) Refuse("--zoom-movie needs --map MAP.zmap");
     if (!(o.seconds > 0)) Refuse("--zoom-movie needs --seconds S (above 0)");
   } else if (!o.map.empty() || o.seconds != 0 || o.ease) {

@@ -30,6 +30,10 @@ expect_error "movie without seconds" --zoom-movie "$WORK/m.mp4" --map "$WORK/jun
 expect_error "movie of no seconds" --zoom-movie "$WORK/m.mp4" --map "$WORK/junk.zmap" --seconds 0
 expect_error "movie from junk" --zoom-movie "$WORK/m.mp4" --map "$WORK/junk.zmap" --seconds 2
 expect_error "seconds without a movie" "${view[@]}" --seconds 2
+expect_error "movie with its own view" --zoom-movie "$WORK/m.mp4" --map "$WORK/junk.zmap" \
+  --seconds 2 --iterations 99
+expect_error "map with supersampling" "${view[@]}" --zoom-map "$WORK/m.zmap" --from-height 3 \
+  --supersample 3
 [ ! -e "$WORK/m.zmap" ] && [ ! -e "$WORK/m.mp4" ] || fail "a refused run left a file"
 
 # The whole map, and the same over three jobs joined.
