@@ -92,6 +92,12 @@ bool ReadBandHead(std::istream& in, BandHead& h) {
   return true;
 }
 
+// The lengths a band's record gives are those of its points (checked before anything is read
+// or allocated by them).
+bool BandSizesFit(const BandHead& h, size_t points) {
+  return h.raw == points * 8 && h.packed <= compressBound(h.raw);
+}
+
 // The records of a band from its compressed bytes; false when they fail a check.
 bool DecodeBand(const BandHead& h, const std::string& packed, size_t points,
                 std::vector<ZoomMapReader::Point>* out) {
@@ -503,13 +509,13 @@ int JoinZoomMapParts(const std::string& output, const std::vector<std::string>& 
     const std::string damaged = "the part '" + p.path + "' is damaged or truncated";
     for (int b = first; b < end; ++b) {
       BandHead h;
+      const ZoomMapShape::BandPlace place = shape.Band(b);
       if (!ReadBandHead(in, h) || h.index != static_cast<uint32_t>(b) ||
-          h.packed > 2 * h.raw + 1024) {
+          !BandSizesFit(h, static_cast<size_t>(place.rows) * place.width)) {
         error = damaged;
         return 0;
       }
       std::string packed(h.packed, '\0');
-      const ZoomMapShape::BandPlace place = shape.Band(b);
       if (!in.read(packed.data(), h.packed) ||
           !DecodeBand(h, packed, static_cast<size_t>(place.rows) * place.width, nullptr)) {
         error = damaged;
@@ -560,7 +566,9 @@ bool ZoomMapReader::Open(const std::string& path, std::string& error) {
   for (int b = 0; b < end; ++b) {
     BandHead h;
     const long long at = in.tellg();
-    if (!ReadBandHead(in, h) || h.index != static_cast<uint32_t>(b)) {
+    const ZoomMapShape::BandPlace place = shape_.Band(b);
+    if (!ReadBandHead(in, h) || h.index != static_cast<uint32_t>(b) ||
+        !BandSizesFit(h, static_cast<size_t>(place.rows) * place.width)) {
       error = "the zoom map '" + path + "' is damaged or truncated";
       return false;
     }
@@ -585,7 +593,7 @@ const std::vector<ZoomMapReader::Point>* ZoomMapReader::BandRecords(int b, std::
   const ZoomMapShape::BandPlace place = shape_.Band(b);
   std::vector<Point>& records = cache_[b];
   std::string packed;
-  bool ok = ReadBandHead(in, h) && h.packed <= 2 * h.raw + 1024;
+  bool ok = ReadBandHead(in, h) && BandSizesFit(h, static_cast<size_t>(place.rows) * place.width);
   if (ok) {
     packed.assign(h.packed, '\0');
     ok = static_cast<bool>(in.read(packed.data(), h.packed)) &&

@@ -155,6 +155,9 @@ TEST(ZoomMap, PartsJoinIntoTheBytesOfOneRunAndBadPartsAreRefused) {
   std::string flippedBand = good, flippedHead = good;
   flippedBand[good.size() - 100] ^= 0x10;
   flippedHead[40] ^= 0x01;
+  // The raw length of its first band made 2 GB larger: refused before anything is allocated.
+  std::string longBand = good;
+  longBand[good.find("BAND") + 11] ^= 0x7f;
   struct Case {
     const char* what;
     std::string bytes;  // what part 3 holds; empty: part 3 left out
@@ -163,6 +166,7 @@ TEST(ZoomMap, PartsJoinIntoTheBytesOfOneRunAndBadPartsAreRefused) {
       {"truncated", good.substr(0, good.size() - 9), "damaged or truncated"},
       {"a flipped byte in a band", flippedBand, "damaged"},
       {"a flipped byte in the head", flippedHead, "damaged"},
+      {"a band's length", longBand, "damaged"},
       {"of another map", ReadAll(foreign), "another zoom map"},
       {"missing", "", "in no part"},
   };
