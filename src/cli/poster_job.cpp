@@ -10,6 +10,7 @@
 #include "cli/render_options.h"
 #include "output/picture_parts.h"
 #include "output/streamed_picture.h"
+#include "output/zoom_map.h"
 
 int RunSplit(const RenderOptions& o) {
   // Printed as they are made: a split into millions of jobs holds none of them.
@@ -27,7 +28,11 @@ int RunJoin(const RenderOptions& o) {
   RemoveScratchFilesOnSignals();
   const auto start = std::chrono::steady_clock::now();
   std::string error;
-  if (JoinParts(o.join, o.joinParts, error) != 1) Fail(error);
+  if (HasSuffix(o.join, ".zmap")) {
+    if (JoinZoomMapParts(o.join, o.joinParts, error) != 1) Fail(error);
+  } else if (JoinParts(o.join, o.joinParts, error) != 1) {
+    Fail(error);
+  }
   if (o.time)
     std::printf("%.6f\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

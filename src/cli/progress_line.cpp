@@ -17,8 +17,12 @@ std::string Duration(double seconds) {
 }
 }  // namespace
 
-ProgressLine::ProgressLine(bool shown)
-    : shown_(shown), terminal_(isatty(STDERR_FILENO) == 1), start_(Clock::now()), last_(start_) {}
+ProgressLine::ProgressLine(bool shown, const char* unit)
+    : shown_(shown),
+      terminal_(isatty(STDERR_FILENO) == 1),
+      unit_(unit),
+      start_(Clock::now()),
+      last_(start_) {}
 
 ProgressLine::~ProgressLine() { Finish(); }
 
@@ -37,9 +41,9 @@ void ProgressLine::Update(long long rowsDone, long long rows) {
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   const double rate = elapsed > 0 ? static_cast<double>(rowsDone) / elapsed : 0.0;
   std::string text = "mirabo-render: " + std::to_string(rowsDone) + " of " +
-                     std::to_string(rows) + " rows";
+                     std::to_string(rows) + " " + unit_;
   char figures[96];
-  std::snprintf(figures, sizeof figures, " (%.1f %%), %.0f rows/s", 100.0 * rowsDone / rows, rate);
+  std::snprintf(figures, sizeof figures, " (%.1f %%), %.0f %s/s", 100.0 * rowsDone / rows, rate, unit_);
   text += figures;
   if (done)
     text += ", " + Duration(elapsed) + " in all";

@@ -7,8 +7,8 @@
 
 class ProgressLine {
  public:
-  // shown false: nothing is ever printed.
-  explicit ProgressLine(bool shown);
+  // shown false: nothing is ever printed. unit: what is counted ("rows", "frames").
+  explicit ProgressLine(bool shown, const char* unit = "rows");
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -23,6 +23,7 @@ class ProgressLine {
  private:
   using Clock = std::chrono::steady_clock;
   bool shown_ = false, terminal_ = false, open_ = false;
+  const char* unit_ = "rows";
   Clock::time_point start_, last_;
   long long lastRows_ = -1;
 };

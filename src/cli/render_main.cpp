@@ -15,6 +15,8 @@
 #include "cli/poster_job.h"
 #include "cli/render_options.h"
 #include "cli/video_job.h"
+#include "cli/zoom_map_job.h"
+#include "output/zoom_map.h"
 #include "core/ini_file.h"
 #include "core/program_state.h"
 #include "core/ui_log.h"
@@ -119,11 +121,13 @@ void ListFormulas() {
 void CheckOutputsApart(const RenderOptions& o) {
   std::vector<NamedFile> inputs, outputs;
   if (!o.fractalFile.empty()) inputs.push_back({"the fractal file", o.fractalFile});
+  if (!o.map.empty()) inputs.push_back({"the zoom map", o.map});
   if (!o.palette.empty()) inputs.push_back({"the palette", o.palette});
   for (const std::string& p : o.joinParts) inputs.push_back({"a part to join", p});
   const std::pair<const char*, const std::string*> named[] = {
       {"-o", &o.output},          {"--heightmap", &o.heightmap}, {"--indices", &o.indices},
-      {"--part", &o.part},        {"--join", &o.join},           {"--video", &o.video}};
+      {"--part", &o.part},        {"--join", &o.join},           {"--video", &o.video},
+      {"--zoom-map", &o.zoomMap}, {"--zoom-movie", &o.zoomMovie}};
   for (const auto& [what, path] : named)
     if (!path->empty()) outputs.push_back({what, *path});
   const std::string clash = OutputClash(inputs, outputs);
@@ -200,7 +204,7 @@ int main(int argc, char** argv) {
       break;
   }
   CheckOutputsApart(o);
-  if (o.split > 0) return RunSplit(o);
+  if (o.split > 0 && o.zoomMap.empty()) return RunSplit(o);
   if (!o.join.empty()) return RunJoin(o);
   const std::string format = OutputFormat(o.output);
   if (!o.output.empty() && format.empty())
@@ -210,6 +214,15 @@ int main(int argc, char** argv) {
   const bool pictureJob = !o.output.empty() || !o.heightmap.empty() || !o.indices.empty() ||
                           !o.part.empty();
   const bool fromPicture = !o.fractalFile.empty() && CheckFractalInput(o.fractalFile);
+  // A zoom movie takes its fractal from its map.
+  std::string mapText;
+  if (!o.zoomMovie.empty()) {
+    ZoomMapReader reader;
+    std::string error;
+    if (!reader.Open(o.map, error)) Fail(error);
+    mapText = reader.shape().fractalText;
+  }
+  const bool fromFile = !o.fractalFile.empty() || !mapText.empty();
 
   programFolder = GetProgramFolder();
   Fractal f;
@@ -237,10 +250,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (!LoadFractalFromPicture(f, o.fractalFile, pictureHasPalette, error)) Fail(error);
     CheckPictureValues(f, o);
+  } else if (!mapText.empty()) {
+    if (!LoadFractalText(f, mapText, o.map)) Fail("the zoom map '" + o.map + "' holds no fractal");
   } else if (!o.fractalFile.empty() && !LoadFractalFileHeadless(f, o.fractalFile)) {
     Fail("cannot read fractal file '" + o.fractalFile + "'");
   }
-  if (!o.fractalFile.empty()) {
+  if (fromFile) {
     fileView = f.view;
     const FractalRecord& r = f.record;
     formula = r.functionNo;
@@ -268,7 +283,7 @@ int main(int argc, char** argv) {
   if (o.hasModifiers) std::copy(o.modifiers, o.modifiers + 4, m);
   if (o.fixedAspect) fixedAspect = 1;
   // The colouring: the file's (a plain one without a file), each setting given replacing it.
-  if (o.fractalFile.empty()) f.colouring = ColouringSettings();
+  if (!fromFile) f.colouring = ColouringSettings();
   for (const auto& [name, text] : o.colouring) {
     std::string why;
     SetColouringValue(f.colouring, name, text, why);  // checked when the line was read
@@ -281,7 +296,7 @@ int main(int argc, char** argv) {
   f.record.functionNo = formula;
   f.waypointTable = waypoints;  // a new fractal starts without them
   // A file's view keeps its depth (its centre beyond double's precision).
-  if (!o.fractalFile.empty() && !o.hasView && !fileView.ExactDoubles()) f.SetPlaneView(fileView);
+  if (fromFile && !o.hasView && !fileView.ExactDoubles()) f.SetPlaneView(fileView);
   const bool byCentre = !o.centre[0].empty();
   if (byCentre) SetViewByCentre(f, o);
 
@@ -319,7 +334,14 @@ int main(int argc, char** argv) {
   const std::vector<PngText> texts = PictureTexts(f, fixedAspect);
   if (fixedAspect == 0 && !byCentre && !finding) WidenToPicture(f, o.width, o.height);
   if (!o.video.empty() || o.countFrames) return RunVideo(f, o);
+  if (!o.zoomMovie.empty()) {
+    if (f.colouring.NeedsDistance())
+      Fail("zoom movies colour without --distance and --light (the map keeps no distance "
+           "estimate)");
+    return RunZoomMovie(f, o);
+  }
   CheckViewComputable(f, o);
+  if (!o.zoomMap.empty()) return RunZoomMap(f, o);
   if (pictureJob) return RunPicture(f, o, texts);
   return RunPlainRender(f, o);
 }

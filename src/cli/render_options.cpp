@@ -16,6 +16,8 @@
 const char* const kRenderUsage =
     "Usage: mirabo-render [FRACTAL.ini | PICTURE.png] [OPTION]...\n"
     "       mirabo-render --join OUT.png PART...\n"
+    "       mirabo-render FRACTAL.ini --zoom-map OUT.zmap --from-height H [--size WxH]\n"
+    "       mirabo-render --zoom-movie OUT.mp4 --map MAP.zmap --seconds S [--fps F]\n"
     "       mirabo-render --list-formulas\n"
     "Renders one picture of a fractal without a window. A fractal file, or a PNG picture\n"
     "Mirabo wrote (it carries its fractal), gives the starting values; options given beside\n"
@@ -63,9 +65,18 @@ const char* const kRenderUsage =
     "  --frames A..B            render only video frames A to B (from 1; \"A..\" to the end)\n"
     "  --frames-dir DIR         keep the JPEG frames in DIR, named by their frame number\n"
     "  --count-frames           print the number of frames of the waypoint flight\n"
-    "  --rows A..B              render only rows A to B (from 0) into a part file (--part)\n"
+    "  --zoom-map OUT.zmap      compute the zoom from frames --from-height high into the\n"
+    "                           view's centre as a zoom map, for frames up to --size; with\n"
+    "                           --split N and --rows A..B --part OUT.part: bands of the map\n"
+    "  --from-height H          height of the zoom map's outermost frame, such as 3\n"
+    "  --zoom-movie OUT.EXT     make a zoom movie from a zoom map: m1v, m2v, mp4, wmv or flv\n"
+    "  --map MAP.zmap           the zoom map the movie is made from\n"
+    "  --seconds S              length of the zoom movie (with --fps and --size)\n"
+    "  --ease                   zoom movie: start and end slowly (default: a constant rate)\n"
+  "  --rows A..B              render only rows A to B (from 0) into a part file (--part)\n"
     "  --part OUT.part          write the rows as a part of the PNG picture, to be joined\n"
-    "  --join OUT.png PART...   join part files of one picture into the PNG picture\n"
+    "  --join OUT.png PART...   join part files of one picture into the PNG picture (or\n"
+    "                           parts of one zoom map into OUT.zmap)\n"
     "  --split N                print the row ranges of N equal jobs (for --rows) and exit\n"
     "  --progress               rows done, rate and time left on standard error (default:\n"
     "                           on when standard error is a terminal)\n"
@@ -219,7 +230,7 @@ void CheckName(const std::string& option, const std::string& name) {
 // Options that only make sense together, or never together.
 void CheckCombinations(const RenderOptions& o) {
   const bool picture = !o.output.empty() || !o.heightmap.empty() || !o.indices.empty();
-  if (o.split > 0 && (picture || !o.part.empty() || o.hasRows || !o.join.empty() ||
+  if (o.split > 0 && o.zoomMap.empty() && (picture || !o.part.empty() || o.hasRows || !o.join.empty() ||
                       !o.video.empty() || o.countFrames))
     Refuse("--split prints the row ranges alone; give -o, --part, --rows, --join and --video "
            "to the jobs that render them");
@@ -227,10 +238,36 @@ void CheckCombinations(const RenderOptions& o) {
     if (picture || !o.part.empty() || o.hasRows || !o.video.empty())
       Refuse("--join takes only the joined picture and the part files");
     if (o.joinParts.empty()) Refuse("--join needs the part files to join");
-    if (!HasSuffix(o.join, ".png"))
-      Refuse("the joined picture '" + o.join + "' must end in .png");
+    if (!HasSuffix(o.join, ".png") && !HasSuffix(o.join, ".zmap"))
+      Refuse("the joined picture '" + o.join + "' must end in .png (or .zmap for a zoom map)");
     return;
   }
+  if (!o.zoomMap.empty()) {
+    if (picture || !o.video.empty() || o.countFrames || !o.zoomMovie.empty())
+      Refuse("--zoom-map writes the zoom map alone: -o, --heightmap, --indices, --video and "
+             "--zoom-movie are other jobs");
+    if (o.fromHeight.empty()) Refuse("--zoom-map needs --from-height H (its outermost frame)");
+    if (o.supersample != 0 || o.antialias || o.logo)
+      Refuse("a zoom map keeps one sample a point: --supersample, --antialias and --logo are "
+             "for pictures");
+  } else if (!o.fromHeight.empty()) {
+    Refuse("--from-height goes with --zoom-map");
+  }
+  if (!o.zoomMovie.empty()) {
+    if (picture || !o.video.empty() || !o.part.empty() || o.hasRows || o.split > 0 ||
+        !o.fractalFile.empty())
+      Refuse("--zoom-movie makes the movie from its zoom map alone: no fractal file, -o, "
+             "--video, --part, --rows or --split");
+    if (o.hasFormula || o.hasIterations || o.hasBailout || o.hasSeed || o.hasView ||
+        o.hasModifiers || !o.centre[0].empty() || !o.viewHeight.empty() || !o.find.empty())
+      Refuse("--zoom-movie takes its fractal from the map: --formula, --iterations, --bailout, "
+             "--seed, --view, --centre, --height, --modifiers and --find are the map's to set");
+    if (o.map.empty()) Refuse("--zoom-movie needs --map MAP.zmap");
+    if (!(o.seconds > 0)) Refuse("--zoom-movie needs --seconds S (above 0)");
+  } else if (!o.map.empty() || o.seconds != 0 || o.ease) {
+    Refuse("--map, --seconds and --ease go with --zoom-movie");
+  }
+  if (o.split > 0 && !o.zoomMap.empty()) return;
   if (o.hasRows && o.part.empty())
     Refuse("--rows needs --part OUT.part (the rows of a band go into a part file)");
   if (!o.part.empty() && (picture || !o.video.empty() || o.countFrames))
@@ -379,6 +416,30 @@ void Parse(int argc, const char* const* argv, RenderOptions& o) {
       need(i, 1, a);
       o.framesDir = argv[++i];
       CheckName(a, o.framesDir);
+    } else if (a == "--zoom-map") {
+      need(i, 1, a);
+      o.zoomMap = argv[++i];
+      CheckName(a, o.zoomMap);
+    } else if (a == "--from-height") {
+      need(i, 1, a);
+      o.fromHeight = argv[++i];
+      const double h = real(a, o.fromHeight.c_str());
+      if (!(h > 0) || h > 1e19) Refuse("--from-height must be above 0 and at most 1e19");
+    } else if (a == "--zoom-movie") {
+      need(i, 1, a);
+      o.zoomMovie = argv[++i];
+      CheckName(a, o.zoomMovie);
+    } else if (a == "--map") {
+      need(i, 1, a);
+      o.map = argv[++i];
+      CheckName(a, o.map);
+    } else if (a == "--seconds") {
+      need(i, 1, a);
+      o.seconds = real(a, argv[++i]);
+      if (!(o.seconds > 0) || o.seconds > 86400)
+        Refuse("--seconds must be above 0 and at most 86400 (a day)");
+    } else if (a == "--ease") {
+      o.ease = true;
     } else if (a == "--count-frames") {
       o.countFrames = true;
     } else if (a == "--time") {

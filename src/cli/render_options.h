@@ -30,6 +30,11 @@ struct RenderOptions {
   int fps = 25, quality = 1, colorCycle = 0;
   long long firstFrame = 1, lastFrame = 0;
   bool countFrames = false;
+  // Zoom movies: the map of a flight into the end view's centre (its outermost frame
+  // fromHeight high), and the movie made from a map (its seconds, eased or at a constant rate).
+  std::string zoomMap, fromHeight, zoomMovie, map;
+  double seconds = 0.0;
+  bool ease = false;
   // The view by its centre and height (decimal texts of any precision): checked here, set
   // by the setup of the fractal.
   std::string centre[2], viewHeight;

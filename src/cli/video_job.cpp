@@ -10,10 +10,16 @@
 #include <algorithm>
 #include <string>
 
+#include "cli/job_files.h"
+#include "cli/progress_line.h"
 #include "cli/render_options.h"
+#include "cli/zoom_map_job.h"
 #include "core/program_state.h"
 #include "engine/fractal.h"
+#include "output/external_tools.h"
+#include "output/image_files.h"
 #include "output/video.h"
+#include "output/zoom_map.h"
 #include "platform/paths.h"
 
 namespace {
@@ -61,7 +67,84 @@ bool KeepFrame(const std::string& from, const std::string& folder, const std::st
   return ok;
 }
 
+// A frame folder of the run's own beside the target, removed by Ctrl+C and SIGTERM.
+std::string MakeFrameFolder(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  std::string pattern = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) +
+                        "/.mirabo-video-XXXXXX";
+  if (!mkdtemp(pattern.data())) Fail("cannot create a frame folder beside '" + target + "'");
+  std::snprintf(gFrameFolder, sizeof gFrameFolder, "%s", pattern.c_str());
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  return pattern + "/";
+}
 }  // namespace
+
+int RunZoomMovie(Fractal& f, const RenderOptions& o) {
+  ZoomMapReader reader;
+  std::string error;
+  if (!reader.Open(o.map, error)) Fail(error);
+  const ZoomMapShape& shape = reader.shape();
+  const int type = VideoTypeOfPath(o.zoomMovie);
+  if (type < 0 || type == kVideoGIF)
+    Fail("zoom movie '" + o.zoomMovie + "' must end in .m1v, .m2v, .mp4, .wmv or .flv");
+  if (o.fps < MinimumFrameRate(type) || o.fps > 240 || !FrameRateCarried(type, o.fps))
+    Fail("--fps " + std::to_string(o.fps) + " cannot be carried by a ." + VideoExtension(type) +
+         " movie (1 to 240; MPEG-1 and MPEG-2 take 24, 25, 30, 50 or 60)");
+  if (o.quality < 0 || o.quality > 31) Fail("--quality must be 0 (best) to 31");
+  const int width = o.hasSize ? o.width : shape.frameWidth;
+  const int height = o.hasSize ? o.height : shape.frameHeight;
+  if (width % 2 != 0 || height % 2 != 0 || width > 7680 || height > 4320)
+    Fail("zoom movie frames must have even sides of at most 7680x4320");
+  if (height > shape.frameHeight * 1.05 || width > shape.frameWidth * 1.05 * height / shape.frameHeight)
+    Fail("the zoom map '" + o.map + "' serves frames up to " + std::to_string(shape.frameWidth) +
+         "x" + std::to_string(shape.frameHeight) + " (and that shape) sharply; make it with "
+         "--size " + std::to_string(width) + "x" + std::to_string(height));
+  const double frameCount = std::round(o.seconds * o.fps);
+  if (frameCount < 2 || frameCount > kMaxVideoFrames)
+    Fail("--seconds " + std::to_string(o.seconds) + " at " + std::to_string(o.fps) +
+         " frames a second gives fewer than 2 frames or too many");
+  const int frames = static_cast<int>(frameCount);
+  if (!o.framesDir.empty() && !MakeFolder(o.framesDir))
+    Fail("cannot create the frames folder '" + o.framesDir + "'");
+  FailIfFolderMissing(o.zoomMovie);
+  const std::string folder = MakeFrameFolder(o.zoomMovie);
+
+  const std::vector<double> heights = ZoomMovieHeights(shape, frames, o.ease, width, height);
+  std::vector<EscapeRecord> records;
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  ProgressLine progress(o.progress || ProgressLine::ShownByDefault(), "frames");
+  PngPictureOptions png;
+  png.colour = true;
+  png.threads = f.renderThreads;
+  for (int i = 0; i < frames; ++i) {
+    if (!reader.Frame(heights[static_cast<size_t>(i)], width, height, f.rotationSin,
+                      f.rotationCos, f.renderThreads, records, error))
+      FailVideo(error);
+    ColourZoomFrame(f, records, width, height, rgba.data());
+    const std::string name = "Frame_" + std::to_string(i + 1) + ".png";
+    if (WritePngFile(folder + name, width, height, rgba.data(), png) != 0)
+      FailVideo("cannot write a frame in '" + folder + "'");
+    if (!o.framesDir.empty() && !KeepFrame(folder + name, o.framesDir, name))
+      FailVideo("cannot keep the frame '" + name + "' in '" + o.framesDir + "'");
+    progress.Update(i + 1, frames);
+  }
+  progress.Finish();
+  const std::string partial = ".mirabo-encoding." + VideoExtension(type);
+  ToolLaunch launch = VideoEncoderLaunch(programFolder, folder, type, o.quality, o.fps, 1, partial);
+  for (std::string& a : launch.arguments)
+    if (a == "Frame_%d.jpg") a = "Frame_%d.png";
+  bool ok = RunToolAndWait(launch, partial, 86400, nullptr);
+  if (ok && std::rename((folder + partial).c_str(), o.zoomMovie.c_str()) != 0)
+    ok = CopyFile(folder + partial, o.zoomMovie);
+  if (!ok) FailVideo("cannot encode '" + o.zoomMovie + "' (is ffmpeg installed?)");
+  RemoveFrameFolder();
+  return 0;
+}
 
 int RunVideo(Fractal& f, const RenderOptions& o) {
   VideoSettings s;

@@ -9,6 +9,7 @@
 #include "engine/fractal.h"
 #include "engine/overlay_step.h"
 #include "engine/row_evaluator.h"
+#include "deep/render.h"
 
 thread_local EscapeProbe* escapeProbe = nullptr;
 
@@ -225,4 +226,30 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
     if (abortFlag.load(std::memory_order_relaxed)) return false;
   }
   return true;
+}
+
+void EvaluateRecordOffsets(const Fractal& f, const DeepParams* deep, const double* dx,
+                           const double* dy, int n, EscapeRecord* out) {
+  constexpr int kChunk = 256;
+  int counts[kChunk];
+  DeepEscapeValue values[kChunk];
+  const bool own = OwnFormula1Loop(f);
+  const PixelSteps none{};
+  for (int k = 0; k < n; k += kChunk) {
+    const int m = std::min(kChunk, n - k);
+    if (deep && EvaluateDeepOffsetPoints(*deep, f.referenceCache, true, dx + k, dy + k, m, counts,
+                                         values) == DeepOutcome::kDone) {
+      for (int j = 0; j < m; ++j) {
+        EscapeRecord& r = out[k + j];
+        r = FromCount(f, counts[j]);
+        if (!r.Inside())
+          r.fraction = static_cast<float>(
+              ContinuousEscapeValue(r.count, values[j].last, values[j].previous, f.bailout) -
+              r.count);
+      }
+      continue;
+    }
+    for (int j = 0; j < m; ++j)
+      out[k + j] = Sample(f, own, f.centreX + dx[k + j], f.centreY + dy[k + j], none, false);
+  }
 }

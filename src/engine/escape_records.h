@@ -103,3 +103,15 @@ int IndexOfRecord(const Fractal& f, const EscapeRecord& r);
 enum RecordWants { kRecordCount = 0, kRecordValue = 1, kRecordDistance = 2 };
 bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, int count,
                        EscapeRecord* out, int wants, const std::atomic<int>& abortFlag);
+
+// Records of n points given by their offsets (dx[k], dy[k]) in plane units from the view's
+// centre, with their continuous values (no distance). With deep parameters (DeepParamsOf(f),
+// whose view may be resized about the same centre to the points' reach, so that they skip
+// as a picture of that size does): the deep path's points against the reference orbit of
+// the centre (kept in f.referenceCache and shared by every caller). Without, or where the deep
+// path has no orbit: the formula's double loop at the centre in doubles plus the offset, as a
+// picture above double's precision computes it. Call under CountingColours, from any number
+// of threads at once.
+struct DeepParams;
+void EvaluateRecordOffsets(const Fractal& f, const DeepParams* deep, const double* dx,
+                           const double* dy, int n, EscapeRecord* out);
