@@ -1,0 +1,254 @@
+// The formula rows of engine/formula_rows.h over vector lanes: the complex value of lanes,
+// whose every operation is numbers/complex.h's written over Lanes (the same operations in
+// the same order, so each lane gives Complex's bits), and the lane loop that runs a row's step
+// and test for many points, a lane whose point ends taking the next point.
+//
+// Included only by the files built for one instruction set each, after simd/avx2.h or
+// simd/avx512.h; everything is in an unnamed namespace for the reason formula_rows.h gives.
+#pragma once
+
+#include <climits>
+#include <type_traits>
+
+#include "engine/escape_records.h"
+#include "engine/formula_rows.h"
+#include "engine/fractal.h"
+#include "engine/row_lanes.h"
+#include "simd/lanes.h"
+
+namespace {
+
+template <class Isa>
+struct LaneComplex {
+  using T = simd::Lanes<Isa>;
+  using Mask = typename T::Mask;
+  T re, im;
+
+  LaneComplex() = default;
+  LaneComplex(T r, T i) : re(r), im(i) {}
+  // A constant in every lane.
+  LaneComplex(Complex z) : re(z.re), im(z.im) {}  // NOLINT(google-explicit-constructor)
+
+  friend LaneComplex operator+(LaneComplex z, LaneComplex w) { return {z.re + w.re, z.im + w.im}; }
+  friend LaneComplex operator-(LaneComplex z, LaneComplex w) { return {z.re - w.re, z.im - w.im}; }
+  friend LaneComplex operator*(LaneComplex z, LaneComplex w) {
+    return {z.re * w.re - z.im * w.im, z.re * w.im + z.im * w.re};
+  }
+  friend LaneComplex operator+(LaneComplex z, T r) { return {z.re + r, z.im}; }
+  friend LaneComplex operator-(LaneComplex z, T r) { return {z.re - r, z.im}; }
+  friend LaneComplex operator*(LaneComplex z, T r) { return {z.re * r, z.im * r}; }
+  friend LaneComplex operator/(LaneComplex z, LaneComplex w) {
+    const T d = w.re * w.re + w.im * w.im;
+    return {(z.re * w.re + z.im * w.im) / d, (z.im * w.re - z.re * w.im) / d};
+  }
+  friend LaneComplex operator/(LaneComplex z, T r) {
+    const T r2 = r * r;
+    return {z.re * r / r2, z.im * r / r2};
+  }
+  friend LaneComplex Select(Mask c, LaneComplex a, LaneComplex b) {
+    return {Select(c, a.re, b.re), Select(c, a.im, b.im)};
+  }
+
+  friend T abs(LaneComplex z) {
+    const T p = Abs(z.re);
+    const T q = Abs(z.im);
+    const Mask larger = p > q;
+    const T big = Select(larger, p, q);
+    const T small = Select(larger, q, p);
+    const T t = small / big;
+    return Select(p == 0.0 && q == 0.0, T(0.0), big * Sqrt(t * t + 1.0));
+  }
+  friend T arg(LaneComplex z) { return Atan2(z.im, z.re); }
+  friend LaneComplex exp(LaneComplex z) {
+    const T e = Exp(z.re);
+    return {e * Cos(z.im), e * Sin(z.im)};
+  }
+  friend LaneComplex log(LaneComplex z) {
+    const T modulus =
+        Select(z.re == 0.0 && z.im == 0.0, T(0.0), Sqrt(z.re * z.re + z.im * z.im));
+    return {Log(modulus), Atan2(z.im, z.re)};
+  }
+  friend LaneComplex sin(LaneComplex z) {
+    const T ep = Exp(z.im);
+    const T em = Exp(-z.im);
+    const T ch = (ep + em) / 2.0;
+    const T sh = (ep - em) / 2.0;
+    return {Sin(z.re) * ch, Cos(z.re) * sh};
+  }
+  friend LaneComplex cos(LaneComplex z) {
+    const T ep = Exp(z.im);
+    const T em = Exp(-z.im);
+    const T ch = (ep + em) / 2.0;
+    const T sh = (ep - em) / 2.0;
+    return {Cos(z.re) * ch, -Sin(z.re) * sh};
+  }
+  friend LaneComplex tan(LaneComplex z) { return sin(z) / cos(z); }
+  friend LaneComplex pow(LaneComplex z, T p) {
+    const T m = Pow(z.re * z.re + z.im * z.im, p / 2.0);
+    const T theta = Atan2(z.im, z.re);
+    return {m * Cos(p * theta), m * Sin(p * theta)};
+  }
+  friend LaneComplex pow(LaneComplex z, LaneComplex w) {
+    const T l = Log(abs(z));
+    const T a = arg(z);
+    const T m = Exp(w.re * l - w.im * a);
+    const T t = w.im * l + w.re * a;
+    return {m * Cos(t), m * Sin(t)};
+  }
+};
+
+// What a lane loop keeps of each point: the colour index, or the escape record (count and
+// continuous value, as EvaluateRecordRow's scalar sampling gives them).
+enum class LaneKeep { kIndex, kRecord };
+
+constexpr long long kNoStep = LLONG_MAX / 4;
+
+// The row's loop over n points: exactly the scalar Iterate's index (or record) for each. A
+// stop request gives up the points in the lanes (their values are never shown).
+template <class Isa, class Row, LaneKeep kKeep, class Out>
+void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Out* out) {
+  using L = simd::Lanes<Isa>;
+  using C = LaneComplex<Isa>;
+  constexpr int N = Isa::kLanes;
+  constexpr Test K = Row::kTest;
+  const auto step = Row::Step(f);
+  const auto value = Row::Value(f);
+  constexpr bool kReports =
+      (K == Test::A || K == Test::B || K == Test::C) &&
+      std::is_same_v<std::remove_cvref_t<decltype(value)>, std::remove_cvref_t<decltype(SumSq)>>;
+  const double bailout = f.bailout;
+  const L b(bailout);
+  const int last = f.iterations - 1;
+  const int never = f.colourCount - 1;
+
+  alignas(64) double zr[N], zi[N], cr[N], ci[N], it[N];
+  alignas(64) double nr[N], ni[N], vv[N];
+  int point[N];
+  long long start[N];
+  int next = 0, active = 0, on = 0;  // on: one bit for each lane that holds a point
+  auto load = [&](int l, long long s) {
+    if (next < n) {
+      const Complex c{xs[next], ys[next]};
+      const Complex z = Row::Start(f, c);
+      zr[l] = z.re, zi[l] = z.im, cr[l] = c.re, ci[l] = c.im, it[l] = 0.0;
+      point[l] = next++;
+      start[l] = s;
+      ++active;
+      on |= 1 << l;
+    } else {
+      zr[l] = zi[l] = cr[l] = ci[l] = it[l] = 0.0;
+      point[l] = -1;
+      start[l] = kNoStep;
+      on &= ~(1 << l);
+    }
+  };
+  for (int l = 0; l < N; ++l) load(l, 0);
+  auto limitStep = [&] {
+    long long limit = kNoStep;
+    for (int l = 0; l < N; ++l)
+      if (point[l] >= 0 && start[l] + last < limit) limit = start[l] + last;
+    return limit;
+  };
+  long long limit = limitStep();
+  long long check = kStopCheckSteps - 1;  // the next step that looks at a stop request
+  C z{L::Load(zr), L::Load(zi)}, c{L::Load(cr), L::Load(ci)};
+  L i = L::Load(it);
+  for (long long s = 0; active > 0; ++s) {
+    const C w = step(z, c, i);
+    const L v = value(w, i);
+    const int escaped = Escapes<K>(v, b).Bits() & on;
+    if (escaped == 0 && s != limit && s != check) {
+      z = w;
+      i = i + 1.0;
+      continue;
+    }
+    if (s == check) {
+      check += kStopCheckSteps;
+      if (f.StopRequested()) return;
+    }
+    w.re.Store(nr);
+    w.im.Store(ni);
+    v.Store(vv);
+    z.re.Store(zr);
+    z.im.Store(zi);
+    i.Store(it);
+    for (int l = 0; l < N; ++l) {
+      if (point[l] < 0) continue;
+      const int k = static_cast<int>(s - start[l]);
+      if ((escaped >> l) & 1) {
+        const int index = static_cast<int>(k * f.colourScale);
+        if constexpr (kKeep == LaneKeep::kIndex) {
+          out[point[l]] = index;
+        } else {
+          EscapeRecord r;
+          if (index >= 0 && index < f.iterations) {
+            r.count = index;
+            if constexpr (kReports) {
+              const double previous = zr[l] * zr[l] + zi[l] * zi[l];
+              r.fraction = static_cast<float>(
+                  ContinuousEscapeValue(index, vv[l], previous, bailout) - index);
+            }
+          }
+          out[point[l]] = r;
+        }
+      } else if (k == last) {
+        if constexpr (kKeep == LaneKeep::kIndex)
+          out[point[l]] = never;
+        else
+          out[point[l]] = EscapeRecord();
+      } else {
+        zr[l] = nr[l];
+        zi[l] = ni[l];
+        it[l] = it[l] + 1.0;
+        continue;
+      }
+      --active;
+      load(l, s + 1);
+    }
+    limit = limitStep();
+    z = C{L::Load(zr), L::Load(zi)};
+    c = C{L::Load(cr), L::Load(ci)};
+    i = L::Load(it);
+  }
+}
+
+// One step of the row in lanes, for n orbits (n a multiple of the lane count).
+template <class Isa, class Row>
+void StepRowLanes(const Fractal& f, int n, const double* zr, const double* zi, const double* cr,
+                  const double* ci, const int* is, double* nr, double* ni, double* v) {
+  using L = simd::Lanes<Isa>;
+  using C = LaneComplex<Isa>;
+  constexpr int N = Isa::kLanes;
+  const auto step = Row::Step(f);
+  const auto value = Row::Value(f);
+  alignas(64) double t[6][N];
+  for (int k = 0; k + N <= n; k += N) {
+    for (int l = 0; l < N; ++l) {
+      t[0][l] = zr[k + l], t[1][l] = zi[k + l], t[2][l] = cr[k + l], t[3][l] = ci[k + l];
+      t[4][l] = is[k + l];
+    }
+    const L i = L::Load(t[4]);
+    const C w = step(C{L::Load(t[0]), L::Load(t[1])}, C{L::Load(t[2]), L::Load(t[3])}, i);
+    w.re.Store(t[0]);
+    w.im.Store(t[1]);
+    value(w, i).Store(t[5]);
+    for (int l = 0; l < N; ++l) nr[k + l] = t[0][l], ni[k + l] = t[1][l], v[k + l] = t[5][l];
+  }
+}
+
+// One instruction set's loops of the row numbered `number` in the list: the index loop and
+// the record loop, or nulls.
+template <class Isa, class... Rows>
+LaneRowFns FindLaneFns(int number, RowList<Rows...>) {
+  LaneRowFns found;
+  ((number == Rows::kNumber
+        ? (found = LaneRowFns{&RunRowLanes<Isa, Rows, LaneKeep::kIndex, int>,
+                           &RunRowLanes<Isa, Rows, LaneKeep::kRecord, EscapeRecord>,
+                              &StepRowLanes<Isa, Rows>},
+           true)
+        : false) ||
+   ...);
+  return found;
+}
+
+}  // namespace
