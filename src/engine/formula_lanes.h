@@ -121,7 +121,7 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
   const int last = f.iterations - 1;
   const int never = f.colourCount - 1;
 
-  alignas(64) double zr[N], zi[N], cr[N], ci[N], it[N];
+  alignas(64) double zr[N], zi[N], cr[N], ci[N], it[N], sr[N], si[N];
   alignas(64) double nr[N], ni[N], vv[N];
   int point[N];
   long long start[N];
@@ -129,14 +129,15 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
   auto load = [&](int l, long long s) {
     if (next < n) {
       const Complex c{xs[next], ys[next]};
-      const Complex z = Row::Start(f, c);
+      const Complex z = Row::Start(f, c), state = Row::State(f, c);
       zr[l] = z.re, zi[l] = z.im, cr[l] = c.re, ci[l] = c.im, it[l] = 0.0;
+      sr[l] = state.re, si[l] = state.im;
       point[l] = next++;
       start[l] = s;
       ++active;
       on |= 1 << l;
     } else {
-      zr[l] = zi[l] = cr[l] = ci[l] = it[l] = 0.0;
+      zr[l] = zi[l] = cr[l] = ci[l] = it[l] = sr[l] = si[l] = 0.0;
       point[l] = -1;
       start[l] = kNoStep;
       on &= ~(1 << l);
@@ -152,10 +153,26 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
   long long limit = limitStep();
   long long check = kStopCheckSteps - 1;  // the next step that looks at a stop request
   C z{L::Load(zr), L::Load(zi)}, c{L::Load(cr), L::Load(ci)};
+  [[maybe_unused]] C state{L::Load(sr), L::Load(si)};
   L i = L::Load(it);
+  // The step, with the row's state when it has one (changed in place), and its test value.
+  auto advance = [&](L& v) {
+    if constexpr (Row::kState) {
+      const C w = step(z, c, i, state);
+      if constexpr (Row::kValueOfState)
+        v = state.re;
+      else
+        v = value(w, i);
+      return w;
+    } else {
+      const C w = step(z, c, i);
+      v = value(w, i);
+      return w;
+    }
+  };
   for (long long s = 0; active > 0; ++s) {
-    const C w = step(z, c, i);
-    const L v = value(w, i);
+    L v;
+    const C w = advance(v);
     const int escaped = Escapes<K>(v, b).Bits() & on;
     if (escaped == 0 && s != limit && s != check) {
       z = w;
@@ -172,6 +189,10 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
     z.re.Store(zr);
     z.im.Store(zi);
     i.Store(it);
+    if constexpr (Row::kState) {
+      state.re.Store(sr);
+      state.im.Store(si);
+    }
     for (int l = 0; l < N; ++l) {
       if (point[l] < 0) continue;
       const int k = static_cast<int>(s - start[l]);
@@ -208,6 +229,7 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
     limit = limitStep();
     z = C{L::Load(zr), L::Load(zi)};
     c = C{L::Load(cr), L::Load(ci)};
+    if constexpr (Row::kState) state = C{L::Load(sr), L::Load(si)};
     i = L::Load(it);
   }
 }
@@ -228,10 +250,18 @@ void StepRowLanes(const Fractal& f, int n, const double* zr, const double* zi, c
       t[4][l] = is[k + l];
     }
     const L i = L::Load(t[4]);
-    const C w = step(C{L::Load(t[0]), L::Load(t[1])}, C{L::Load(t[2]), L::Load(t[3])}, i);
+    const C z{L::Load(t[0]), L::Load(t[1])}, c{L::Load(t[2]), L::Load(t[3])};
+    C w;
+    if constexpr (Row::kState) {
+      C state = Row::State(f, c);
+      w = step(z, c, i, state);
+      (Row::kValueOfState ? state.re : value(w, i)).Store(t[5]);
+    } else {
+      w = step(z, c, i);
+      value(w, i).Store(t[5]);
+    }
     w.re.Store(t[0]);
     w.im.Store(t[1]);
-    value(w, i).Store(t[5]);
     for (int l = 0; l < N; ++l) nr[k + l] = t[0][l], ni[k + l] = t[1][l], v[k + l] = t[5][l];
   }
 }

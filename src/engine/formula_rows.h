@@ -63,6 +63,20 @@ inline Complex Select(bool c, Complex a, Complex b) { return c ? a : b; }
 inline bool Even(double t) { return TruncToInt(t) % 2 == 0; }
 // i % 2 != 0 for a step number.
 inline bool OddStep(int i) { return i % 2 != 0; }
+// i % period == 0 for a step number (period not 0).
+inline bool MultipleOf(int i, int period) { return i % period == 0; }
+
+// t' = |t|, reflected at M4 into M3 − t'.
+template <class T>
+inline T AbsFold(T t, double m3, double m4) {
+  const T a = Abs(t);
+  return Select(a > m4, m3 - a, a);
+}
+
+template <class C>
+inline C AbsParts(C z) {
+  return C{Abs(z.re), Abs(z.im)};
+}
 
 // Test values. Lambdas rather than functions so each row's loop inlines its own.
 constexpr auto SumSq = [](auto z, auto) { return z.re * z.re + z.im * z.im; };
@@ -71,11 +85,18 @@ constexpr auto RatioSq = [](auto z, auto) { return z.re * z.re / (z.im * z.im); 
 
 // ---- The rows --------------------------------------------------------------------------------
 
-// What most rows share: z0 = c, the test value |z|^2.
+// What most rows share: z0 = c, the test value |z|^2, nothing carried beside z. A row with
+// kState carries a complex state from step to step (its step takes it as a fourth argument
+// and may change it; State gives its start), and with kValueOfState its test value is the
+// state's real part as the step left it.
 template <int kN, Test kK>
 struct RowOf {
   static constexpr int kNumber = kN;
   static constexpr Test kTest = kK;
+  static constexpr bool kState = false;
+  static constexpr bool kValueOfState = false;
+  template <class C>
+  static C State(const Fractal&, C) { return C{0.0, 0.0}; }
   template <class C>
   static C Start(const Fractal&, C c) { return c; }
   static auto Value(const Fractal&) { return SumSq; }
@@ -132,6 +153,20 @@ struct Row6 : RowOf<6, Test::B> {
   }
 };
 
+struct Row7 : RowOf<7, Test::B> {
+  static constexpr bool kState = true;
+  template <class C>
+  static C State(const Fractal&, C c) { return c; }
+  static auto Step(const Fractal& f) {
+    const Complex q{f.modifier1, f.modifier2};
+    return [=](auto z, auto, auto, auto& w) -> decltype(z) {
+      const decltype(z) next = z * z + w;
+      w = w * q + next;
+      return next;
+    };
+  }
+};
+
 struct Row8 : RowOf<8, Test::C> {
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2;
@@ -139,6 +174,20 @@ struct Row8 : RowOf<8, Test::C> {
       const auto a = Abs(z.re), b = Abs(z.im);
       const auto s = a * a + b * b;
       return {a / s + M1, b / s + M2};
+    };
+  }
+};
+
+// The test value is the folded point's s, which the step does not return: the state keeps it.
+struct Row9 : RowOf<9, Test::D> {
+  static constexpr bool kState = true;
+  static constexpr bool kValueOfState = true;
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+    return [=](auto z, auto, auto, auto& s) -> decltype(z) {
+      const auto a = AbsFold(z.re, M3, M4), b = AbsFold(z.im, M3, M4);
+      s.re = a * a + b * b;
+      return {a / s.re + M1, b / s.re + M2};
     };
   }
 };
@@ -455,6 +504,21 @@ struct Row127 : FromM1M2<127, Test::B> {
   }
 };
 
+// The state's real part is the shift, grown by M1 every `period` steps.
+struct Row128 : FromZero<128, Test::A> {
+  static constexpr bool kState = true;
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+    const int period = (M2 > -1.0 && M2 < 1.0) ? 1 : TruncToInt(M2);
+    return [=](auto z, auto c, auto i, auto& state) -> decltype(z) {
+      const auto x = z.re, y = z.im;
+      state.re = Select(MultipleOf(i, period), state.re + M1, state.re);
+      const auto shift = state.re;
+      return {shift + M3 * (x * x - y * y) + c.re, shift + M4 * x * y + c.im};
+    };
+  }
+};
+
 struct Row129 : FromZero<129, Test::A> {
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
@@ -465,6 +529,21 @@ struct Row129 : FromZero<129, Test::A> {
   }
   static auto Value(const Fractal&) {
     return [](auto z, auto) { return z.re + z.im; };
+  }
+};
+
+struct Row130 : RowOf<130, Test::D> {
+  static constexpr bool kState = true;
+  static constexpr bool kValueOfState = true;
+  template <class C>
+  static C Start(const Fractal& f, C) { return C{f.modifier2, f.modifier2}; }
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M3 = f.modifier3, M4 = f.modifier4;
+    return [=](auto z, auto c, auto, auto& s) -> decltype(z) {
+      const auto a = AbsFold(z.re, M3, M4), b = AbsFold(z.im, M3, M4);
+      s.re = a * a + b * b;
+      return {a / s.re * M1 + c.re, b / s.re * M1 + c.im};
+    };
   }
 };
 
@@ -489,6 +568,39 @@ struct ParityOfNewPoint : RowOf<kN, Test::A> {
 };
 struct Row132 : ParityOfNewPoint<132, true> {};
 struct Row133 : ParityOfNewPoint<133, false> {};
+
+// The state is the point, scaled at every step.
+struct Row134 : FromM1M2<134, Test::B> {
+  static constexpr bool kState = true;
+  template <class C>
+  static C State(const Fractal&, C c) { return c; }
+  static auto Step(const Fractal& f) {
+    const double M3 = f.modifier3, M4 = f.modifier4;
+    return [=](auto z, auto, auto, auto& c) -> decltype(z) {
+      using C = decltype(z);
+      const C z2 = z * z;
+      c = C{M3 * c.re, M4 * c.im};
+      return AbsParts(z2) + c;
+    };
+  }
+};
+
+struct Row135 : RowOf<135, Test::B> {
+  static constexpr bool kState = true;
+  template <class C>
+  static C Start(const Fractal& f, C) { return C{f.modifier3, f.modifier4}; }
+  template <class C>
+  static C State(const Fractal&, C c) { return c; }
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2;
+    return [=](auto z, auto, auto, auto& c) -> decltype(z) {
+      using C = decltype(z);
+      const C p = pow(z, M2);
+      c = C{M1 * c.re, M1 * c.im};
+      return AbsParts(p) + c;
+    };
+  }
+};
 
 struct Row137 : FromM1M2<137, Test::B> {
   static auto Step(const Fractal& f) {
@@ -519,9 +631,10 @@ struct Row300 : RowOf<300, Test::B> {
 template <class... Rows>
 struct RowList {};
 using LaneRows =
-    RowList<Row2, Row3, Row4, Row5, Row6, Row8, Row10, Row11, Row12, Row13, Row14, Row15, Row16,
-            Row17, Row18, Row19, Row20, Row22, Row23, Row24, Row25, Row106, Row107, Row108,
-            Row109, Row110, Row111, Row112, Row113, Row114, Row115, Row116, Row121, Row122,
-            Row124, Row125, Row126, Row127, Row129, Row132, Row133, Row137, Row300>;
+    RowList<Row2, Row3, Row4, Row5, Row6, Row7, Row8, Row9, Row10, Row11, Row12, Row13, Row14,
+            Row15, Row16, Row17, Row18, Row19, Row20, Row22, Row23, Row24, Row25, Row106,
+            Row107, Row108, Row109, Row110, Row111, Row112, Row113, Row114, Row115, Row116,
+            Row121, Row122, Row124, Row125, Row126, Row127, Row128, Row129, Row130, Row132,
+            Row133, Row134, Row135, Row137, Row300>;
 
 }  // namespace

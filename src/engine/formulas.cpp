@@ -45,12 +45,6 @@ inline void Inject(const Fractal& f, int i, Complex& z) {
 
 inline double Jitter(double a, double r, double m) { return r * (2.0 * m) + a - m; }
 
-// t' = |t|, reflected at M4 into M3 − t'.
-inline double AbsFold(double t, double m3, double m4) {
-  const double a = std::fabs(t);
-  return a > m4 ? m3 - a : a;
-}
-
 // Box fold of one component at ±limit onto ±value.
 inline double BoxFold(double t, double limit, double value) {
   if (t > limit) return value - t;
@@ -90,9 +84,19 @@ template <class Row>
 int RunRow(const Fractal& f, double cx, double cy) {
   const Complex c{cx, cy};
   const auto step = Row::Step(f);
-  return Iterate<Row::kTest>(f, Row::Start(f, c),
-                             [&](Complex z, int i) -> Complex { return step(z, c, i); },
-                             Row::Value(f));
+  if constexpr (Row::kState) {
+    Complex state = Row::State(f, c);
+    auto stateStep = [&](Complex z, int i) -> Complex { return step(z, c, i, state); };
+    if constexpr (Row::kValueOfState)
+      return Iterate<Row::kTest>(f, Row::Start(f, c), stateStep,
+                                 [&](Complex, int) { return state.re; });
+    else
+      return Iterate<Row::kTest>(f, Row::Start(f, c), stateStep, Row::Value(f));
+  } else {
+    return Iterate<Row::kTest>(f, Row::Start(f, c),
+                               [&](Complex z, int i) -> Complex { return step(z, c, i); },
+                               Row::Value(f));
+  }
 }
 
 constexpr Complex kJulia{-0.7, 0.27015};
@@ -138,8 +142,6 @@ auto Step201(const Fractal& f, FormulaRandom& rng) {
     return {X, Y};
   };
 }
-
-inline Complex AbsParts(Complex z) { return {std::fabs(z.re), std::fabs(z.im)}; }
 
 // ---- 1 … 25 --------------------------------------------------------------------------------
 
@@ -262,28 +264,11 @@ int Formula5(const Fractal& f, double x, double y) { return RunRow<Row5>(f, x, y
 
 int Formula6(const Fractal& f, double x, double y) { return RunRow<Row6>(f, x, y); }
 
-int Formula7(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  Complex w{cx, cy};
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
-    const Complex next = z * z + w;
-    w = w * q + next;
-    return next;
-  }, SumSq);
-}
+int Formula7(const Fractal& f, double x, double y) { return RunRow<Row7>(f, x, y); }
 
 int Formula8(const Fractal& f, double x, double y) { return RunRow<Row8>(f, x, y); }
 
-// The test value is the folded point's s, which the step does not return; it is kept aside.
-int Formula9(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  double s = 0.0;
-  return Iterate<Test::D>(f, {cx, cy}, [&](Complex z, int) -> Complex {
-    const double a = AbsFold(z.re, M3, M4), b = AbsFold(z.im, M3, M4);
-    s = a * a + b * b;
-    return {a / s + M1, b / s + M2};
-  }, [&](Complex, int) { return s; });
-}
+int Formula9(const Fractal& f, double x, double y) { return RunRow<Row9>(f, x, y); }
 
 int Formula10(const Fractal& f, double x, double y) { return RunRow<Row10>(f, x, y); }
 
@@ -489,28 +474,11 @@ int Formula126(const Fractal& f, double x, double y) { return RunRow<Row126>(f, 
 
 int Formula127(const Fractal& f, double x, double y) { return RunRow<Row127>(f, x, y); }
 
-int Formula128(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  const int period = (M2 > -1.0 && M2 < 1.0) ? 1 : TruncToInt(M2);
-  double shift = 0.0;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) -> Complex {
-    const double x = z.re, y = z.im;
-    if (i % period == 0) shift = shift + M1;
-    return {shift + M3 * (x * x - y * y) + cx, shift + M4 * x * y + cy};
-  }, SumSq);
-}
+int Formula128(const Fractal& f, double x, double y) { return RunRow<Row128>(f, x, y); }
 
 int Formula129(const Fractal& f, double x, double y) { return RunRow<Row129>(f, x, y); }
 
-int Formula130(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  double s = 0.0;
-  return Iterate<Test::D>(f, {M2, M2}, [&](Complex z, int) -> Complex {
-    const double a = AbsFold(z.re, M3, M4), b = AbsFold(z.im, M3, M4);
-    s = a * a + b * b;
-    return {a / s * M1 + cx, b / s * M1 + cy};
-  }, [&](Complex, int) { return s; });
-}
+int Formula130(const Fractal& f, double x, double y) { return RunRow<Row130>(f, x, y); }
 
 // The fractal's custom text switches the constant shift on and off, one character per
 // iteration, cycling through the text.
@@ -544,25 +512,9 @@ int Formula131(const Fractal& f, double cx, double cy) {
 int Formula132(const Fractal& f, double x, double y) { return RunRow<Row132>(f, x, y); }
 int Formula133(const Fractal& f, double x, double y) { return RunRow<Row133>(f, x, y); }
 
-int Formula134(const Fractal& f, double cx, double cy) {
-  const double M3 = f.modifier3, M4 = f.modifier4;
-  Complex c{cx, cy};
-  return Iterate<Test::B>(f, {f.modifier1, f.modifier2}, [&](Complex z, int) {
-    const Complex z2 = z * z;
-    c = {M3 * c.re, M4 * c.im};
-    return AbsParts(z2) + c;
-  }, SumSq);
-}
+int Formula134(const Fractal& f, double x, double y) { return RunRow<Row134>(f, x, y); }
 
-int Formula135(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  Complex c{cx, cy};
-  return Iterate<Test::B>(f, {f.modifier3, f.modifier4}, [&](Complex z, int) {
-    const Complex p = pow(z, M2);
-    c = {M1 * c.re, M1 * c.im};
-    return AbsParts(p) + c;
-  }, SumSq);
-}
+int Formula135(const Fractal& f, double x, double y) { return RunRow<Row135>(f, x, y); }
 
 // The smallest square of a value known to lie in [lo, hi] (neither NaN): lo above 0, -hi
 // above 0, or else 0 is the smallest magnitude. Without branches, which would guess badly.
@@ -968,10 +920,18 @@ void ScalarStep(const Fractal& f, int n, const double* zr, const double* zi, con
   const auto step = Row::Step(f);
   const auto value = Row::Value(f);
   for (int k = 0; k < n; ++k) {
-    const Complex w = step(Complex{zr[k], zi[k]}, Complex{cr[k], ci[k]}, is[k]);
+    const Complex c{cr[k], ci[k]};
+    Complex w;
+    if constexpr (Row::kState) {
+      Complex state = Row::State(f, c);
+      w = step(Complex{zr[k], zi[k]}, c, is[k], state);
+      v[k] = Row::kValueOfState ? state.re : value(w, is[k]);
+    } else {
+      w = step(Complex{zr[k], zi[k]}, c, is[k]);
+      v[k] = value(w, is[k]);
+    }
     nr[k] = w.re;
     ni[k] = w.im;
-    v[k] = value(w, is[k]);
   }
 }
 

@@ -41,6 +41,7 @@ struct Avx2 {
   static V Div(V a, V b) { return _mm256_div_pd(a, b); }
   static V Sqrt(V a) { return _mm256_sqrt_pd(a); }
   static V Abs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+  static V Trunc(V a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V Neg(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
   template <int kPredicate>
   static M Compare(V a, V b) { return _mm256_cmp_pd(a, b, kPredicate); }

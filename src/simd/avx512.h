@@ -38,6 +38,10 @@ struct Avx512 {
   static V Div(V a, V b) { return _mm512_div_pd(a, b); }
   // The masked forms here: the plain ones leave GCC warning about their own unset operand.
   static V Sqrt(V a) { return _mm512_mask_sqrt_pd(_mm512_setzero_pd(), 0xFF, a); }
+  static V Trunc(V a) {
+    return _mm512_mask_roundscale_pd(_mm512_setzero_pd(), 0xFF, a,
+                                     _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  }
   static V Abs(V a) {
     return _mm512_castsi512_pd(
         _mm512_and_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(0x7fffffffffffffffLL)));

@@ -63,6 +63,12 @@ struct Lanes {
   // numbers (whole doubles) that are odd.
   friend Mask Even(Lanes a) { return {Isa::TruncEven(a.v)}; }
   friend Mask OddStep(Lanes i) { return !Even(i); }
+  // i % period == 0 for the step numbers (whole doubles below 2^31) and a period not 0: the
+  // quotient rounds to a whole number only where it is one.
+  friend Mask MultipleOf(Lanes i, int period) {
+    const Lanes p(static_cast<double>(period));
+    return Of(Isa::Trunc(Isa::Div(i.v, p.v))) * p == i;
+  }
 
   friend Lanes Abs(Lanes a) { return Of(Isa::Abs(a.v)); }
   friend Lanes Sqrt(Lanes a) { return Of(Isa::Sqrt(a.v)); }

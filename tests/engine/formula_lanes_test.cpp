@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,13 @@ constexpr View kViews[] = {
     {"turned", -0.6, 0.3, 3.1, 0.7, {0.37, -0.81, 1.6, 0.45}, 50.0, 200},
     {"second set", 0.2, 0.1, 5.0, 0.0, {-1.1, 0.55, -0.4, 2.0}, 16.0, 140},
     {"no divisor", -0.1, 0.05, 3.3, -1.3, {1.4, 0.0, 0.8, -0.6}, 100.0, 120},
-    {"fractional", 0.35, -0.15, 2.6, 0.0, {2.5, 1.5, 0.3, 0.9}, 30.0, 150},
+    {"fractional", 0.35, -0.15, 2.6, 0.0, {2.5, -3.5, 0.3, 0.9}, 30.0, 150},
+    {"inversions", 0.0, 0.0, 4.6, 0.0, {-0.0937, -0.1413, 0.0, 0.0}, 100.0, 100},
+    {"inversions, small bailout", 0.0, -0.02, 4.8, 0.0, {-0.4559, -1.569, 0.0, 0.0}, 0.39611, 100},
+    {"folds", 0.0, 0.0, 8.5, 0.0, {0.0755, 0.4653, 0.4951, 0.5508}, 0.01, 120},
+    {"folds, turned", -1.18, -0.88, 2.6, 0.4, {1.509, 0.9357, 0.2685, 2.355}, 0.48128, 120},
+    {"shift every third step", -0.25, -0.04, 4.8, 0.0, {0.2197, 3.9218, 0.4293, 1.4854}, 4.0,
+     40},
     {"near the limit", -0.743643887037151, 0.131825904205330, 4e-13, 0.0,
      {1.0, 2.0, 0.0, 0.0}, 100.0, 400},
     {"near the limit, turned", 0.2501, 0.0000123, 6e-14, 2.2, {1.0, 2.0, 0.0, 0.0}, 100.0, 300},
@@ -108,13 +115,12 @@ bool Has(const char* feature) {
 }
 
 // The rows that stay scalar, and why: random draws; an own loop instead of the common frame
-// (1 has its own vector loop); state carried from step to step beside z.
+// (1 has its own vector loop).
 const std::vector<int> kScalarRows = {
     1,                                                          // own vector loop
     100, 101, 102, 103, 104, 105, 117, 119, 120, 123,           // random draws
     200, 201, 202, 203, 204, 205,                               // random draws
     21, 118, 131, 136, 138, 400, 401, 402, 403, 404, 999,       // own loops
-    7, 9, 128, 130, 134, 135,                                   // state beside z
 };
 
 TEST(FormulaLanes, EveryRowOutsideTheScalarListHasLanesOnEveryInstructionSet) {
@@ -139,7 +145,7 @@ TEST(FormulaLanes, EachInstructionSetGivesTheScalarIndicesAndRecords) {
     for (int number : FormulaNumbers()) {
       const LaneRowFns fns = set.fns(number);
       if (fns.index == nullptr) continue;
-      int escapedSomewhere = 0, insideSomewhere = 0;
+      std::set<int> counts;  // the escape counts met (kInside among them)
       for (const View& v : kViews) {
         SCOPED_TRACE(std::string(set.name) + ", formula " + std::to_string(number) + ", " +
                      v.name);
@@ -161,13 +167,12 @@ TEST(FormulaLanes, EachInstructionSetGivesTheScalarIndicesAndRecords) {
           ASSERT_EQ(got.count, want.count) << "point " << k;
           ASSERT_TRUE(SameBits(got.fraction, want.fraction))
               << "point " << k << ": " << got.fraction << " against " << want.fraction;
-          escapedSomewhere += !got.Inside();
-          insideSomewhere += got.Inside();
+          counts.insert(got.count);
         }
       }
-      // The views reach both kinds of point for every row (else the table proves little).
-      EXPECT_GT(escapedSomewhere, 0) << number;
-      EXPECT_GT(insideSomewhere, 0) << number;
+      // The views reach points of many escape steps for every row (else the table proves
+      // little).
+      EXPECT_GE(counts.size(), 5u) << number;
     }
   }
 }
