@@ -7,13 +7,17 @@
 // simd/avx512.h; everything is in an unnamed namespace for the reason formula_rows.h gives.
 #pragma once
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <vector>
 #include <type_traits>
 
 #include "engine/escape_records.h"
 #include "engine/formula_rows.h"
 #include "engine/fractal.h"
 #include "engine/row_lanes.h"
+#include "numbers/formula_random.h"
 #include "simd/lanes.h"
 
 namespace {
@@ -97,6 +101,20 @@ struct LaneComplex {
   }
 };
 
+// The random rows' draws, Draw() of the generator seeded with `seed` from its start, at least
+// count of them (the sequence is the same for every point; built once a thread and seed).
+const uint16_t* DrawTable(int seed, long long count) {
+  thread_local std::vector<uint16_t> table;
+  thread_local int tableSeed = 0;
+  if (static_cast<long long>(table.size()) < count || tableSeed != seed) {
+    FormulaRandom rng(seed);
+    table.resize(static_cast<size_t>(count));
+    for (uint16_t& d : table) d = static_cast<uint16_t>(rng.Draw());
+    tableSeed = seed;
+  }
+  return table.data();
+}
+
 // What a lane loop keeps of each point: the colour index, or the escape record (count and
 // continuous value, as EvaluateRecordRow's scalar sampling gives them).
 enum class LaneKeep { kIndex, kRecord };
@@ -125,6 +143,17 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
   alignas(64) double nr[N], ni[N], vv[N];
   int point[N];
   long long start[N];
+  int stepOf[N] = {};  // the random rows' step of each lane's point (0 for no point)
+  [[maybe_unused]] const int draws = Row::Draws(f);
+  [[maybe_unused]] const uint16_t* table =
+      Row::kRandom ? DrawTable(f.randomSeed, static_cast<long long>(f.iterations) * draws)
+                   : nullptr;
+  // Next() of the generator at each lane's step: Draw() / 32767.0, the k-th of the step.
+  [[maybe_unused]] auto draw = [&](int k) {
+    alignas(64) double t[N];
+    for (int l = 0; l < N; ++l) t[l] = table[static_cast<size_t>(stepOf[l]) * draws + k];
+    return L::Load(t) / 32767.0;
+  };
   int next = 0, active = 0, on = 0;  // on: one bit for each lane that holds a point
   auto load = [&](int l, long long s) {
     if (next < n) {
@@ -132,12 +161,14 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
       const Complex z = Row::Start(f, c), state = Row::State(f, c);
       zr[l] = z.re, zi[l] = z.im, cr[l] = c.re, ci[l] = c.im, it[l] = 0.0;
       sr[l] = state.re, si[l] = state.im;
+      stepOf[l] = 0;
       point[l] = next++;
       start[l] = s;
       ++active;
       on |= 1 << l;
     } else {
       zr[l] = zi[l] = cr[l] = ci[l] = it[l] = sr[l] = si[l] = 0.0;
+      stepOf[l] = 0;
       point[l] = -1;
       start[l] = kNoStep;
       on &= ~(1 << l);
@@ -157,7 +188,11 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
   L i = L::Load(it);
   // The step, with the row's state when it has one (changed in place), and its test value.
   auto advance = [&](L& v) {
-    if constexpr (Row::kState) {
+    if constexpr (Row::kRandom) {
+      const C w = step(z, c, i, draw);
+      v = value(w, i);
+      return w;
+    } else if constexpr (Row::kState) {
       const C w = step(z, c, i, state);
       if constexpr (Row::kValueOfState)
         v = state.re;
@@ -177,6 +212,8 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
     if (escaped == 0 && s != limit && s != check) {
       z = w;
       i = i + 1.0;
+      if constexpr (Row::kRandom)
+        for (int l = 0; l < N; ++l) stepOf[l] += (on >> l) & 1;
       continue;
     }
     if (s == check) {
@@ -221,6 +258,7 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
         zr[l] = nr[l];
         zi[l] = ni[l];
         it[l] = it[l] + 1.0;
+        ++stepOf[l];
         continue;
       }
       --active;
@@ -252,7 +290,19 @@ void StepRowLanes(const Fractal& f, int n, const double* zr, const double* zi, c
     const L i = L::Load(t[4]);
     const C z{L::Load(t[0]), L::Load(t[1])}, c{L::Load(t[2]), L::Load(t[3])};
     C w;
-    if constexpr (Row::kState) {
+    if constexpr (Row::kRandom) {
+      const int draws = Row::Draws(f);
+      int most = 0;
+      for (int l = 0; l < N; ++l) most = std::max(most, is[k + l]);
+      const uint16_t* table = DrawTable(f.randomSeed, static_cast<long long>(most + 1) * draws);
+      auto draw = [&](int d) {
+        alignas(64) double u[N];
+        for (int l = 0; l < N; ++l) u[l] = table[static_cast<size_t>(is[k + l]) * draws + d];
+        return L::Load(u) / 32767.0;
+      };
+      w = step(z, c, i, draw);
+      value(w, i).Store(t[5]);
+    } else if constexpr (Row::kState) {
       C state = Row::State(f, c);
       w = step(z, c, i, state);
       (Row::kValueOfState ? state.re : value(w, i)).Store(t[5]);

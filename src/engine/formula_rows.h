@@ -73,6 +73,12 @@ inline T AbsFold(T t, double m3, double m4) {
   return Select(a > m4, m3 - a, a);
 }
 
+// "a ±R M": R·(2·M) + a − M, in that order.
+template <class A, class R>
+inline auto Jitter(A a, R r, double m) {
+  return r * (2.0 * m) + a - m;
+}
+
 template <class C>
 inline C AbsParts(C z) {
   return C{Abs(z.re), Abs(z.im)};
@@ -95,6 +101,11 @@ struct RowOf {
   static constexpr Test kTest = kK;
   static constexpr bool kState = false;
   static constexpr bool kValueOfState = false;
+  // A random row draws Draws(f) numbers a step from the generator seeded with the fractal's
+  // seed, the same sequence for every point: its step takes draw, draw(k) the step's k-th
+  // number, as a fourth argument (the scalar loop draws them in the order 0, 1, ...).
+  static constexpr bool kRandom = false;
+  static int Draws(const Fractal&) { return 0; }
   template <class C>
   static C State(const Fractal&, C) { return C{0.0, 0.0}; }
   template <class C>
@@ -627,6 +638,173 @@ struct Row300 : RowOf<300, Test::B> {
   }
 };
 
+// ---- Random rows ------------------------------------------------------------------------------
+
+template <int kN, Test kK, int kDraws>
+struct RandomRow : RowOf<kN, kK> {
+  static constexpr bool kRandom = true;
+  static int Draws(const Fractal&) { return kDraws; }
+};
+
+template <int kN>
+struct Random100 : RandomRow<kN, Test::A, 3> {
+  template <class C>
+  static C Start(const Fractal&, C) { return C{0.0, 0.0}; }
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+    return [=](auto z, auto c, auto, auto& draw) -> decltype(z) {
+      const auto x = z.re, y = z.im;
+      const auto r1 = draw(0);
+      const auto r2 = draw(1);
+      const auto r3 = draw(2);
+      const auto X = Jitter(x * x + c.re - y * y, r1, M1);
+      const auto Y = Jitter(Jitter(2.0, r2, M3) * x * y + c.im, r3, M2);
+      return {X, Y};
+    };
+  }
+};
+struct Row100 : Random100<100> {};
+struct Row104 : Random100<104> {
+  static auto Value(const Fractal&) { return DiffSq; }
+};
+struct Row105 : Random100<105> {
+  static auto Step(const Fractal& f) {
+    const auto step = Random100<105>::Step(f);
+    return [=](auto z, auto c, auto i, auto& draw) -> decltype(z) {
+      return AbsParts(step(z, c, i, draw));
+    };
+  }
+};
+
+template <int kN>
+struct Random101 : RandomRow<kN, Test::A, 3> {
+  template <class C>
+  static C Start(const Fractal&, C) { return C{0.0, 0.0}; }
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+    return [=](auto z, auto c, auto, auto& draw) -> decltype(z) {
+      const auto x = z.re, y = z.im;
+      const auto p = Jitter(2.0, draw(0), M1);
+      const auto g = Jitter(0.0, draw(1), M2);
+      const auto r3 = draw(2);
+      const auto X = Pow(Abs(x), p) + c.re - Pow(Abs(y), p) + g;
+      const auto Y = Jitter(2.0, r3, M3) * x * y + c.im + g;
+      return {X, Y};
+    };
+  }
+};
+struct Row101 : Random101<101> {};
+struct Row102 : Random101<102> {
+  static auto Value(const Fractal&) { return DiffSq; }
+};
+struct Row103 : Random101<103> {
+  static auto Step(const Fractal& f) {
+    const auto step = Random101<103>::Step(f);
+    return [=](auto z, auto c, auto i, auto& draw) -> decltype(z) {
+      return AbsParts(step(z, c, i, draw));
+    };
+  }
+};
+struct Row117 : Random101<117> {
+  static auto Value(const Fractal&) { return RatioSq; }
+};
+
+struct Row119 : RandomRow<119, Test::A, 3> {
+  template <class C>
+  static C Start(const Fractal&, C) { return C{0.0, 0.0}; }
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
+    return [=](auto z, auto c, auto, auto& draw) -> decltype(z) {
+      const auto x = z.re, y = z.im;
+      const auto k = Jitter(M1, draw(0), M2);
+      const auto r2 = draw(1);
+      const auto r3 = draw(2);
+      const auto X = Jitter(k * Abs(x) + c.re - k * Abs(y), r2, M3);
+      const auto Y = Jitter((M4 + 2.0) * x * y + c.im, r3, M3);
+      return {X, Y};
+    };
+  }
+};
+
+struct Row123 : RandomRow<123, Test::B, 2> {
+  static auto Step(const Fractal& f) {
+    const Complex q{f.modifier1, f.modifier2};
+    const double M3 = f.modifier3;
+    return [=](auto z, auto, auto, auto& draw) -> decltype(z) {
+      const decltype(z) p = pow(z, q);
+      const auto r1 = draw(0);
+      const auto r2 = draw(1);
+      return {Jitter(p.re, r1, M3), Jitter(p.im, r2, M3)};
+    };
+  }
+};
+
+struct Row200 : RandomRow<200, Test::B, 3> {
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+    return [=](auto z, auto, auto, auto& draw) -> decltype(z) {
+      const auto x = z.re, y = z.im;
+      const auto r1 = draw(0);
+      const auto r2 = draw(1);
+      const auto r3 = draw(2);
+      const auto X = Jitter(x * x - y * y - 0.7, r1, M1);
+      const auto Y = Jitter(Jitter(M3, r2, M2) * x * y + 0.27015, r3, M1);
+      return {X, Y};
+    };
+  }
+};
+
+template <int kN>
+struct Random201 : RandomRow<kN, Test::B, 4> {
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+    return [=](auto z, auto, auto, auto& draw) -> decltype(z) {
+      const auto x = z.re, y = z.im;
+      const auto px = Jitter(M3, draw(0), M1);
+      const auto py = Jitter(M3, draw(1), M1);
+      const auto r3 = draw(2);
+      const auto r4 = draw(3);
+      const auto X = Jitter(Pow(Abs(x), px) - Pow(Abs(y), py) - 0.7, r3, M2);
+      const auto Y = Jitter(2.0 * x * y + 0.27015, r4, M2);
+      return {X, Y};
+    };
+  }
+};
+struct Row201 : Random201<201> {};
+struct Row202 : Random201<202> {
+  static auto Value(const Fractal&) { return DiffSq; }
+};
+struct Row203 : Random201<203> {
+  static auto Value(const Fractal&) { return RatioSq; }
+};
+
+struct Row204 : RandomRow<204, Test::B, 2> {
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
+    return [=](auto z, auto, auto, auto& draw) -> decltype(z) {
+      using C = decltype(z);
+      const auto r1 = draw(0);
+      const auto r2 = draw(1);
+      return pow(z, M1) + Complex{-0.7, 0.27015} + C{M2 + M3 * r2, M2 + M3 * r1};
+    };
+  }
+};
+
+// Random only when M4 != 0 (no draw at all otherwise).
+struct Row205 : RandomRow<205, Test::B, 1> {
+  static int Draws(const Fractal& f) { return f.modifier4 != 0.0 ? 1 : 0; }
+  static auto Step(const Fractal& f) {
+    const double M1 = f.modifier1, M4 = f.modifier4;
+    const Complex shift{f.modifier2, f.modifier3};
+    const bool jitter = M4 != 0.0;
+    return [=](auto z, auto, auto, auto& draw) -> decltype(z) {
+      decltype(z) p = pow(z, M1) + shift;
+      if (jitter) p.re = Jitter(p.re, draw(0), M4);
+      return AbsParts(p);
+    };
+  }
+};
+
 // Every row above, for the tables that list them.
 template <class... Rows>
 struct RowList {};
@@ -635,6 +813,7 @@ using LaneRows =
             Row15, Row16, Row17, Row18, Row19, Row20, Row22, Row23, Row24, Row25, Row106,
             Row107, Row108, Row109, Row110, Row111, Row112, Row113, Row114, Row115, Row116,
             Row121, Row122, Row124, Row125, Row126, Row127, Row128, Row129, Row130, Row132,
-            Row133, Row134, Row135, Row137, Row300>;
+            Row133, Row134, Row135, Row137, Row300, Row100, Row101, Row102, Row103, Row104,
+            Row105, Row117, Row119, Row123, Row200, Row201, Row202, Row203, Row204, Row205>;
 
 }  // namespace

@@ -43,8 +43,6 @@ inline void Inject(const Fractal& f, int i, Complex& z) {
   if (Injecting(f, i)) InjectOverlay(f, z.re, z.im);
 }
 
-inline double Jitter(double a, double r, double m) { return r * (2.0 * m) + a - m; }
-
 // Box fold of one component at ±limit onto ±value.
 inline double BoxFold(double t, double limit, double value) {
   if (t > limit) return value - t;
@@ -84,7 +82,13 @@ template <class Row>
 int RunRow(const Fractal& f, double cx, double cy) {
   const Complex c{cx, cy};
   const auto step = Row::Step(f);
-  if constexpr (Row::kState) {
+  if constexpr (Row::kRandom) {
+    FormulaRandom rng(f.randomSeed);
+    auto draw = [&](int) { return rng.Next(); };
+    return Iterate<Row::kTest>(f, Row::Start(f, c),
+                               [&](Complex z, int i) -> Complex { return step(z, c, i, draw); },
+                               Row::Value(f));
+  } else if constexpr (Row::kState) {
     Complex state = Row::State(f, c);
     auto stateStep = [&](Complex z, int i) -> Complex { return step(z, c, i, state); };
     if constexpr (Row::kValueOfState)
@@ -99,49 +103,9 @@ int RunRow(const Fractal& f, double cx, double cy) {
   }
 }
 
-constexpr Complex kJulia{-0.7, 0.27015};
-
 // ---- Steps shared by several rows ---------------------------------------------------------
 
 
-
-auto Step100(const Fractal& f, double cx, double cy, FormulaRandom& rng) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return [=, &rng](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
-    const double X = Jitter(x * x + cx - y * y, r1, M1);
-    const double Y = Jitter(Jitter(2.0, r2, M3) * x * y + cy, r3, M2);
-    return {X, Y};
-  };
-}
-
-auto Step101(const Fractal& f, double cx, double cy, FormulaRandom& rng) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return [=, &rng](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double p = Jitter(2.0, rng.Next(), M1);
-    const double g = Jitter(0.0, rng.Next(), M2);
-    const double r3 = rng.Next();
-    const double X = dmath::pow(std::fabs(x), p) + cx - dmath::pow(std::fabs(y), p) + g;
-    const double Y = Jitter(2.0, r3, M3) * x * y + cy + g;
-    return {X, Y};
-  };
-}
-
-auto Step201(const Fractal& f, FormulaRandom& rng) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return [=, &rng](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double px = Jitter(M3, rng.Next(), M1);
-    const double py = Jitter(M3, rng.Next(), M1);
-    const double r3 = rng.Next(), r4 = rng.Next();
-    const double X =
-        Jitter(dmath::pow(std::fabs(x), px) - dmath::pow(std::fabs(y), py) - 0.7, r3, M2);
-    const double Y = Jitter(2.0 * x * y + 0.27015, r4, M2);
-    return {X, Y};
-  };
-}
 
 // ---- 1 … 25 --------------------------------------------------------------------------------
 
@@ -332,39 +296,17 @@ int Formula25(const Fractal& f, double x, double y) { return RunRow<Row25>(f, x,
 
 // ---- 100 … 138 -----------------------------------------------------------------------------
 
-int Formula100(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step100(f, cx, cy, rng), SumSq);
-}
+int Formula100(const Fractal& f, double x, double y) { return RunRow<Row100>(f, x, y); }
 
-int Formula101(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), SumSq);
-}
+int Formula101(const Fractal& f, double x, double y) { return RunRow<Row101>(f, x, y); }
 
-int Formula102(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), DiffSq);
-}
+int Formula102(const Fractal& f, double x, double y) { return RunRow<Row102>(f, x, y); }
 
-int Formula103(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  auto step = Step101(f, cx, cy, rng);
-  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) { return AbsParts(step(z, i)); },
-                          SumSq);
-}
+int Formula103(const Fractal& f, double x, double y) { return RunRow<Row103>(f, x, y); }
 
-int Formula104(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step100(f, cx, cy, rng), DiffSq);
-}
+int Formula104(const Fractal& f, double x, double y) { return RunRow<Row104>(f, x, y); }
 
-int Formula105(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  auto step = Step100(f, cx, cy, rng);
-  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) { return AbsParts(step(z, i)); },
-                          SumSq);
-}
+int Formula105(const Fractal& f, double x, double y) { return RunRow<Row105>(f, x, y); }
 
 int Formula106(const Fractal& f, double x, double y) { return RunRow<Row106>(f, x, y); }
 
@@ -388,10 +330,7 @@ int Formula115(const Fractal& f, double x, double y) { return RunRow<Row115>(f, 
 
 int Formula116(const Fractal& f, double x, double y) { return RunRow<Row116>(f, x, y); }
 
-int Formula117(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), RatioSq);
-}
+int Formula117(const Fractal& f, double x, double y) { return RunRow<Row117>(f, x, y); }
 
 // Newton's method for z³ = 1, coloured by how many steps it takes to reach a root.
 int Formula118(const Fractal& f, double cx, double cy) {
@@ -420,18 +359,7 @@ int Formula118(const Fractal& f, double cx, double cy) {
   return EscapeIndex(f, i);
 }
 
-int Formula119(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double k = Jitter(M1, rng.Next(), M2);
-    const double r2 = rng.Next(), r3 = rng.Next();
-    const double X = Jitter(k * std::fabs(x) + cx - k * std::fabs(y), r2, M3);
-    const double Y = Jitter((M4 + 2.0) * x * y + cy, r3, M3);
-    return {X, Y};
-  }, SumSq);
-}
+int Formula119(const Fractal& f, double x, double y) { return RunRow<Row119>(f, x, y); }
 
 // The randomness is all in the test value: four draws per iteration after the step.
 int Formula120(const Fractal& f, double cx, double cy) {
@@ -455,16 +383,7 @@ int Formula121(const Fractal& f, double x, double y) { return RunRow<Row121>(f, 
 
 int Formula122(const Fractal& f, double x, double y) { return RunRow<Row122>(f, x, y); }
 
-int Formula123(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const double M3 = f.modifier3;
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
-    const Complex p = pow(z, q);
-    const double r1 = rng.Next(), r2 = rng.Next();
-    return {Jitter(p.re, r1, M3), Jitter(p.im, r2, M3)};
-  }, SumSq);
-}
+int Formula123(const Fractal& f, double x, double y) { return RunRow<Row123>(f, x, y); }
 
 int Formula124(const Fractal& f, double x, double y) { return RunRow<Row124>(f, x, y); }
 
@@ -637,57 +556,17 @@ int Formula138(const Fractal& f, double cx, double cy) {
 
 // ---- 200 … 205, 300 -------------------------------------------------------------------------
 
-int Formula200(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
-    const double X = Jitter(x * x - y * y - 0.7, r1, M1);
-    const double Y = Jitter(Jitter(M3, r2, M2) * x * y + 0.27015, r3, M1);
-    return {X, Y};
-  }, SumSq);
-}
+int Formula200(const Fractal& f, double x, double y) { return RunRow<Row200>(f, x, y); }
 
-int Formula201(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), SumSq);
-}
+int Formula201(const Fractal& f, double x, double y) { return RunRow<Row201>(f, x, y); }
 
-int Formula202(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), DiffSq);
-}
+int Formula202(const Fractal& f, double x, double y) { return RunRow<Row202>(f, x, y); }
 
-int Formula203(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), RatioSq);
-}
+int Formula203(const Fractal& f, double x, double y) { return RunRow<Row203>(f, x, y); }
 
-int Formula204(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) {
-    const double r1 = rng.Next(), r2 = rng.Next();
-    return pow(z, M1) + kJulia + Complex{M2 + M3 * r2, M2 + M3 * r1};
-  }, SumSq);
-}
+int Formula204(const Fractal& f, double x, double y) { return RunRow<Row204>(f, x, y); }
 
-// Random only when M4 != 0; with M4 = 0 the seed must not matter, so no generator is made.
-int Formula205(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M4 = f.modifier4;
-  const Complex shift{f.modifier2, f.modifier3};
-  if (M4 == 0.0) {
-    return Iterate<Test::B>(f, {cx, cy},
-                            [=](Complex z, int) { return AbsParts(pow(z, M1) + shift); }, SumSq);
-  }
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) {
-    Complex p = pow(z, M1) + shift;
-    p.re = Jitter(p.re, rng.Next(), M4);
-    return AbsParts(p);
-  }, SumSq);
-}
+int Formula205(const Fractal& f, double x, double y) { return RunRow<Row205>(f, x, y); }
 
 int Formula300(const Fractal& f, double x, double y) { return RunRow<Row300>(f, x, y); }
 
@@ -922,7 +801,14 @@ void ScalarStep(const Fractal& f, int n, const double* zr, const double* zi, con
   for (int k = 0; k < n; ++k) {
     const Complex c{cr[k], ci[k]};
     Complex w;
-    if constexpr (Row::kState) {
+    if constexpr (Row::kRandom) {
+      // The draws of step is[k]: the sequence from its start, Draws(f) numbers a step.
+      FormulaRandom rng(f.randomSeed);
+      for (long long j = 0; j < static_cast<long long>(is[k]) * Row::Draws(f); ++j) rng.Next();
+      auto draw = [&](int) { return rng.Next(); };
+      w = step(Complex{zr[k], zi[k]}, c, is[k], draw);
+      v[k] = value(w, is[k]);
+    } else if constexpr (Row::kState) {
       Complex state = Row::State(f, c);
       w = step(Complex{zr[k], zi[k]}, c, is[k], state);
       v[k] = Row::kValueOfState ? state.re : value(w, is[k]);

@@ -28,18 +28,19 @@ struct View {
   double m[4];
   double bailout;
   int iterations;
+  int seed = 0;  // of the random rows
 };
 
-// Shallow views and views at the precision limit, turned and not, and modifier sets that
-// take each branch of the rows (M2 = 0 for the parity rows' undivided step, negative and
+// Shallow views and views at the precision limit, turned and not, seeds, and modifier sets
+// that take each branch of the rows (M2 = 0 for the parity rows' undivided step, negative and
 // fractional powers, folds either side).
 constexpr View kViews[] = {
     {"whole", -0.4, 0.0, 4.4, 0.0, {1.0, 2.0, 0.0, 0.0}, 100.0, 160},
     {"whole, small bailout", 0.1, -0.2, 3.7, 0.0, {1.0, 2.0, 0.5, -0.25}, 4.0, 120},
-    {"turned", -0.6, 0.3, 3.1, 0.7, {0.37, -0.81, 1.6, 0.45}, 50.0, 200},
-    {"second set", 0.2, 0.1, 5.0, 0.0, {-1.1, 0.55, -0.4, 2.0}, 16.0, 140},
+    {"turned", -0.6, 0.3, 3.1, 0.7, {0.37, -0.81, 1.6, 0.45}, 50.0, 200, 7},
+    {"second set", 0.2, 0.1, 5.0, 0.0, {-1.1, 0.55, -0.4, 2.0}, 16.0, 140, 12345},
     {"no divisor", -0.1, 0.05, 3.3, -1.3, {1.4, 0.0, 0.8, -0.6}, 100.0, 120},
-    {"fractional", 0.35, -0.15, 2.6, 0.0, {2.5, -3.5, 0.3, 0.9}, 30.0, 150},
+    {"fractional", 0.35, -0.15, 2.6, 0.0, {2.5, -3.5, 0.3, 0.9}, 30.0, 150, 99},
     {"inversions", 0.0, 0.0, 4.6, 0.0, {-0.0937, -0.1413, 0.0, 0.0}, 100.0, 100},
     {"inversions, small bailout", 0.0, -0.02, 4.8, 0.0, {-0.4559, -1.569, 0.0, 0.0}, 0.39611, 100},
     {"folds", 0.0, 0.0, 8.5, 0.0, {0.0755, 0.4653, 0.4951, 0.5508}, 0.01, 120},
@@ -59,7 +60,7 @@ void Configure(Fractal& f, int formula, const View& v, int w = kColumns, int h =
   f.AllocateIterationBuffer();
   f.SetMode(kRenderMode);
   const double halfW = v.width / 2, halfH = v.width * h / w / 2;
-  f.SetFractal(formula, v.iterations, v.bailout, v.rotation, 0, v.centreX - halfW,
+  f.SetFractal(formula, v.iterations, v.bailout, v.rotation, v.seed, v.centreX - halfW,
                v.centreX + halfW, v.centreY - halfH, v.centreY + halfH, v.m[0], v.m[1], v.m[2],
                v.m[3], 0, 0.14, 1.0, 2);
   f.deepZoom = 0;
@@ -114,13 +115,12 @@ bool Has(const char* feature) {
                                            : __builtin_cpu_supports("avx512f");
 }
 
-// The rows that stay scalar, and why: random draws; an own loop instead of the common frame
-// (1 has its own vector loop).
+// The rows that stay scalar, and why: an own loop instead of the common frame (1 has its own
+// vector loop); draws in the test value.
 const std::vector<int> kScalarRows = {
-    1,                                                          // own vector loop
-    100, 101, 102, 103, 104, 105, 117, 119, 120, 123,           // random draws
-    200, 201, 202, 203, 204, 205,                               // random draws
-    21, 118, 131, 136, 138, 400, 401, 402, 403, 404, 999,       // own loops
+    1,                                                     // own vector loop
+    21, 118, 131, 136, 138, 400, 401, 402, 403, 404, 999,  // own loops
+    120,                                                   // draws in the test value
 };
 
 TEST(FormulaLanes, EveryRowOutsideTheScalarListHasLanesOnEveryInstructionSet) {
@@ -132,7 +132,6 @@ TEST(FormulaLanes, EveryRowOutsideTheScalarListHasLanesOnEveryInstructionSet) {
       EXPECT_EQ(fns.index == nullptr, scalar) << number << " " << set.name;
       EXPECT_EQ(fns.record == nullptr, scalar) << number << " " << set.name;
     }
-    EXPECT_TRUE(scalar || !IsRandomFormula(number)) << number;
   }
 }
 
