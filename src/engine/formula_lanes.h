@@ -101,15 +101,15 @@ struct LaneComplex {
   }
 };
 
-// The random rows' draws, Draw() of the generator seeded with `seed` from its start, at least
+// The random rows' draws, Next() of the generator seeded with `seed` from its start, at least
 // count of them (the sequence is the same for every point; built once a thread and seed).
-const uint16_t* DrawTable(int seed, long long count) {
-  thread_local std::vector<uint16_t> table;
+const double* DrawTable(int seed, long long count) {
+  thread_local std::vector<double> table;
   thread_local int tableSeed = 0;
   if (static_cast<long long>(table.size()) < count || tableSeed != seed) {
     FormulaRandom rng(seed);
     table.resize(static_cast<size_t>(count));
-    for (uint16_t& d : table) d = static_cast<uint16_t>(rng.Draw());
+    for (double& d : table) d = rng.Next();
     tableSeed = seed;
   }
   return table.data();
@@ -143,18 +143,21 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
   alignas(64) double nr[N], ni[N], vv[N];
   int point[N];
   long long start[N];
-  int stepOf[N] = {};  // the random rows' step of each lane's point (0 for no point)
+  int next = 0, active = 0, on = 0;  // on: one bit for each lane that holds a point
+  // The random rows: where each lane's step starts in the table of draws (0 for no point).
+  alignas(64) long long stepOf[N] = {};
   [[maybe_unused]] const int draws = Row::Draws(f);
-  [[maybe_unused]] const uint16_t* table =
+  [[maybe_unused]] const double* table =
       Row::kRandom ? DrawTable(f.randomSeed, static_cast<long long>(f.iterations) * draws)
                    : nullptr;
-  // Next() of the generator at each lane's step: Draw() / 32767.0, the k-th of the step.
-  [[maybe_unused]] auto draw = [&](int k) {
-    alignas(64) double t[N];
-    for (int l = 0; l < N; ++l) t[l] = table[static_cast<size_t>(stepOf[l]) * draws + k];
-    return L::Load(t) / 32767.0;
+  [[maybe_unused]] typename Isa::I drawAt = Isa::SetI(0), drawStep = Isa::SetI(0);
+  auto drawSteps = [&] {  // draws for a lane with a point, 0 for one without
+    alignas(64) long long a[N];
+    for (int l = 0; l < N; ++l) a[l] = ((on >> l) & 1) ? draws : 0;
+    return Isa::LoadI(a);
   };
-  int next = 0, active = 0, on = 0;  // on: one bit for each lane that holds a point
+  // The k-th draw of each lane's step.
+  [[maybe_unused]] auto draw = [&](int k) { return L::Of(Isa::Gather(table + k, drawAt)); };
   auto load = [&](int l, long long s) {
     if (next < n) {
       const Complex c{xs[next], ys[next]};
@@ -175,6 +178,7 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
     }
   };
   for (int l = 0; l < N; ++l) load(l, 0);
+  if constexpr (Row::kRandom) drawStep = drawSteps();
   auto limitStep = [&] {
     long long limit = kNoStep;
     for (int l = 0; l < N; ++l)
@@ -212,8 +216,7 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
     if (escaped == 0 && s != limit && s != check) {
       z = w;
       i = i + 1.0;
-      if constexpr (Row::kRandom)
-        for (int l = 0; l < N; ++l) stepOf[l] += (on >> l) & 1;
+      if constexpr (Row::kRandom) drawAt = Isa::AddI(drawAt, drawStep);
       continue;
     }
     if (s == check) {
@@ -230,6 +233,7 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
       state.re.Store(sr);
       state.im.Store(si);
     }
+    if constexpr (Row::kRandom) Isa::StoreI(stepOf, drawAt);
     for (int l = 0; l < N; ++l) {
       if (point[l] < 0) continue;
       const int k = static_cast<int>(s - start[l]);
@@ -258,7 +262,7 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
         zr[l] = nr[l];
         zi[l] = ni[l];
         it[l] = it[l] + 1.0;
-        ++stepOf[l];
+        stepOf[l] += draws;
         continue;
       }
       --active;
@@ -268,6 +272,10 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
     z = C{L::Load(zr), L::Load(zi)};
     c = C{L::Load(cr), L::Load(ci)};
     if constexpr (Row::kState) state = C{L::Load(sr), L::Load(si)};
+    if constexpr (Row::kRandom) {
+      drawAt = Isa::LoadI(stepOf);
+      drawStep = drawSteps();
+    }
     i = L::Load(it);
   }
 }
@@ -294,11 +302,11 @@ void StepRowLanes(const Fractal& f, int n, const double* zr, const double* zi, c
       const int draws = Row::Draws(f);
       int most = 0;
       for (int l = 0; l < N; ++l) most = std::max(most, is[k + l]);
-      const uint16_t* table = DrawTable(f.randomSeed, static_cast<long long>(most + 1) * draws);
+      const double* table = DrawTable(f.randomSeed, static_cast<long long>(most + 1) * draws);
       auto draw = [&](int d) {
         alignas(64) double u[N];
         for (int l = 0; l < N; ++l) u[l] = table[static_cast<size_t>(is[k + l]) * draws + d];
-        return L::Load(u) / 32767.0;
+        return L::Load(u);
       };
       w = step(z, c, i, draw);
       value(w, i).Store(t[5]);
