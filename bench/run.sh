@@ -37,6 +37,12 @@ for b in explore_bench console_bench palette_bench browser_bench overlay_bench t
   fi
 done
 
+# Iterations per processor-second of the formulas in lanes against their scalar loops.
+if [ -x "$build/bench/lanes_bench" ]; then
+  echo "== lanes_bench =="
+  "$build/bench/lanes_bench"
+fi
+
 # The intro animation drawn offscreen, and the M1 sweep's length it gives.
 if [ -x "$build/bench/intro_bench" ]; then
   echo "== intro_bench =="

@@ -9,6 +9,7 @@
 #include "engine/fractal.h"
 #include "engine/overlay_step.h"
 #include "engine/row_evaluator.h"
+#include "engine/row_lanes.h"
 #include "deep/render.h"
 
 thread_local EscapeProbe* escapeProbe = nullptr;
@@ -183,14 +184,18 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
   const bool own = OwnFormula1Loop(f);
   if (a <= 0) {
     const PixelSteps d = StepsOf(f, f.pixelStepX, f.pixelStepY);
-    if (own && recordKernel && f.iterations >= 1) {
-      // Chunks of the row through the vector loop (the same records, bit for bit).
+    const LaneRecordFn lanes = own ? nullptr : LaneRowsFor(f).record;
+    if ((own && recordKernel && f.iterations >= 1) || lanes != nullptr) {
+      // Chunks of the row through the vector loops (the same records, bit for bit).
       constexpr int kChunk = 64;
       double xs[kChunk], ys[kChunk];
       for (int k = 0; k < count; k += kChunk) {
         const int m = std::min(kChunk, count - k);
         for (int j = 0; j < m; ++j) f.CellToPlane(first + (k + j) * stride, row, xs[j], ys[j]);
-        recordKernel(f, xs, ys, m, d, distance, out + k);
+        if (lanes != nullptr)
+          lanes(f, xs, ys, m, out + k);
+        else
+          recordKernel(f, xs, ys, m, d, distance, out + k);
         if (abortFlag.load(std::memory_order_relaxed)) return false;
       }
       return true;

@@ -18,24 +18,14 @@
 #include "numbers/deterministic_math.h"
 #include "numbers/formula_random.h"
 #include "engine/escape_records.h"
+#include "engine/formula_rows.h"
 #include "engine/fractal.h"
 #include "engine/overlay_step.h"
+#include "engine/row_lanes.h"
 
 namespace {
 
 // ---- The common frame -------------------------------------------------------------------
-
-// The five escape tests. Only kind A lets a NaN test value escape: !(v < B) is true for NaN.
-enum class Test { A, B, C, D, E };
-
-template <Test K>
-inline bool Escapes(double v, double b) {
-  if constexpr (K == Test::A) return !(v < b);
-  if constexpr (K == Test::B) return v >= b;
-  if constexpr (K == Test::C) return v > b;
-  if constexpr (K == Test::D) return v < b;
-  if constexpr (K == Test::E) return v <= b;
-}
 
 inline int EscapeIndex(const Fractal& f, int i) { return static_cast<int>(i * f.colourScale); }
 
@@ -53,33 +43,12 @@ inline void Inject(const Fractal& f, int i, Complex& z) {
   if (Injecting(f, i)) InjectOverlay(f, z.re, z.im);
 }
 
-// Truncation toward zero that never invokes undefined behaviour: NaN and values outside the
-// int range give INT_MIN, which is what the processor's own conversion yields and what the
-// parity rules of formulas 23, 132 and 133 are defined with (INT_MIN is even).
-inline int TruncToInt(double t) {
-  if (t > -2147483649.0 && t < 2147483648.0) return static_cast<int>(t);
-  return INT_MIN;
-}
-
-inline double Jitter(double a, double r, double m) { return r * (2.0 * m) + a - m; }
-
-// t' = |t|, reflected at M4 into M3 − t'.
-inline double AbsFold(double t, double m3, double m4) {
-  const double a = std::fabs(t);
-  return a > m4 ? m3 - a : a;
-}
-
 // Box fold of one component at ±limit onto ±value.
 inline double BoxFold(double t, double limit, double value) {
   if (t > limit) return value - t;
   if (t < -limit) return -value - t;
   return t;
 }
-
-// Test values. Lambdas rather than functions so each row's loop inlines its own.
-constexpr auto SumSq = [](Complex z, int) { return z.re * z.re + z.im * z.im; };
-constexpr auto DiffSq = [](Complex z, int) { return z.re * z.re - z.im * z.im; };
-constexpr auto RatioSq = [](Complex z, int) { return z.re * z.re / (z.im * z.im); };
 
 // Iterates step from z0 and applies the test K to value(Z, i) after each step. step and
 // value are lambdas so that every row compiles into its own tight loop.
@@ -108,65 +77,35 @@ inline int Iterate(const Fractal& f, Complex z, Step&& step, Value&& value) {
   return f.colourCount - 1;
 }
 
-constexpr Complex kJulia{-0.7, 0.27015};
+// A row of engine/formula_rows.h, whose step is shared with the lane loops.
+template <class Row>
+int RunRow(const Fractal& f, double cx, double cy) {
+  const Complex c{cx, cy};
+  const auto step = Row::Step(f);
+  if constexpr (Row::kRandom) {
+    FormulaRandom rng(f.randomSeed);
+    auto draw = [&](int) { return rng.Next(); };
+    return Iterate<Row::kTest>(f, Row::Start(f, c),
+                               [&](Complex z, int i) -> Complex { return step(z, c, i, draw); },
+                               Row::Value(f));
+  } else if constexpr (Row::kState) {
+    Complex state = Row::State(f, c);
+    auto stateStep = [&](Complex z, int i) -> Complex { return step(z, c, i, state); };
+    if constexpr (Row::kValueOfState)
+      return Iterate<Row::kTest>(f, Row::Start(f, c), stateStep,
+                                 [&](Complex, int) { return state.re; });
+    else
+      return Iterate<Row::kTest>(f, Row::Start(f, c), stateStep, Row::Value(f));
+  } else {
+    return Iterate<Row::kTest>(f, Row::Start(f, c),
+                               [&](Complex z, int i) -> Complex { return step(z, c, i); },
+                               Row::Value(f));
+  }
+}
 
 // ---- Steps shared by several rows ---------------------------------------------------------
 
-auto Step2(const Fractal& f) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {x * x - y * y - 0.7 + M1, M2 * x * y + 0.27015 + M1};
-  };
-}
 
-auto Step12(const Fractal& f) {
-  const Complex q{f.modifier1, f.modifier2};
-  return [=](Complex z, int) -> Complex {
-    const double a = std::fabs(z.re), b = std::fabs(z.im);
-    return Complex{a, b} / (a * b) + q;
-  };
-}
-
-auto Step100(const Fractal& f, double cx, double cy, FormulaRandom& rng) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return [=, &rng](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
-    const double X = Jitter(x * x + cx - y * y, r1, M1);
-    const double Y = Jitter(Jitter(2.0, r2, M3) * x * y + cy, r3, M2);
-    return {X, Y};
-  };
-}
-
-auto Step101(const Fractal& f, double cx, double cy, FormulaRandom& rng) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return [=, &rng](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double p = Jitter(2.0, rng.Next(), M1);
-    const double g = Jitter(0.0, rng.Next(), M2);
-    const double r3 = rng.Next();
-    const double X = dmath::pow(std::fabs(x), p) + cx - dmath::pow(std::fabs(y), p) + g;
-    const double Y = Jitter(2.0, r3, M3) * x * y + cy + g;
-    return {X, Y};
-  };
-}
-
-auto Step201(const Fractal& f, FormulaRandom& rng) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return [=, &rng](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double px = Jitter(M3, rng.Next(), M1);
-    const double py = Jitter(M3, rng.Next(), M1);
-    const double r3 = rng.Next(), r4 = rng.Next();
-    const double X =
-        Jitter(dmath::pow(std::fabs(x), px) - dmath::pow(std::fabs(y), py) - 0.7, r3, M2);
-    const double Y = Jitter(2.0 * x * y + 0.27015, r4, M2);
-    return {X, Y};
-  };
-}
-
-inline Complex AbsParts(Complex z) { return {std::fabs(z.re), std::fabs(z.im)}; }
 
 // ---- 1 … 25 --------------------------------------------------------------------------------
 
@@ -281,141 +220,40 @@ void Formula1Lanes(const Fractal& f, const double* xs, const double* ys, int n, 
   }
 }
 
-int Formula2(const Fractal& f, double x, double y) {
-  return Iterate<Test::B>(f, {x, y}, Step2(f), SumSq);
-}
-int Formula3(const Fractal& f, double x, double y) {
-  return Iterate<Test::B>(f, {x, y}, Step2(f), DiffSq);
-}
-int Formula4(const Fractal& f, double x, double y) {
-  return Iterate<Test::B>(f, {x, y}, Step2(f), RatioSq);
-}
+int Formula2(const Fractal& f, double x, double y) { return RunRow<Row2>(f, x, y); }
+int Formula3(const Fractal& f, double x, double y) { return RunRow<Row3>(f, x, y); }
+int Formula4(const Fractal& f, double x, double y) { return RunRow<Row4>(f, x, y); }
 
-int Formula5(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int i) -> Complex {
-    const double x = z.re, y = z.im;
-    return {dmath::pow(std::fabs(x), M2) - dmath::pow(std::fabs(y), M2) - M1,
-            (i + M3) * x * y - M4};
-  }, SumSq);
-}
+int Formula5(const Fractal& f, double x, double y) { return RunRow<Row5>(f, x, y); }
 
-int Formula6(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    const double a = dmath::exp(z.re) * dmath::cos(z.im);
-    const double b = dmath::exp(z.re) * dmath::sin(z.im);
-    return {M1 - 2.0 * a * b, b * b - a * a + M2};
-  }, SumSq);
-}
+int Formula6(const Fractal& f, double x, double y) { return RunRow<Row6>(f, x, y); }
 
-int Formula7(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  Complex w{cx, cy};
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
-    const Complex next = z * z + w;
-    w = w * q + next;
-    return next;
-  }, SumSq);
-}
+int Formula7(const Fractal& f, double x, double y) { return RunRow<Row7>(f, x, y); }
 
-int Formula8(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return Iterate<Test::C>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    const double a = std::fabs(z.re), b = std::fabs(z.im);
-    const double s = a * a + b * b;
-    return {a / s + M1, b / s + M2};
-  }, SumSq);
-}
+int Formula8(const Fractal& f, double x, double y) { return RunRow<Row8>(f, x, y); }
 
-// The test value is the folded point's s, which the step does not return; it is kept aside.
-int Formula9(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  double s = 0.0;
-  return Iterate<Test::D>(f, {cx, cy}, [&](Complex z, int) -> Complex {
-    const double a = AbsFold(z.re, M3, M4), b = AbsFold(z.im, M3, M4);
-    s = a * a + b * b;
-    return {a / s + M1, b / s + M2};
-  }, [&](Complex, int) { return s; });
-}
+int Formula9(const Fractal& f, double x, double y) { return RunRow<Row9>(f, x, y); }
 
-int Formula10(const Fractal& f, double cx, double cy) {
-  const double M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {f.modifier1, f.modifier2}, [=](Complex z, int) -> Complex {
-    const Complex s = z * z + Complex{cx - M3, cy};
-    const Complex t = z * 2.0 + Complex{cx - M4, cy};
-    const Complex u = s / t;
-    return u * u;
-  }, SumSq);
-}
+int Formula10(const Fractal& f, double x, double y) { return RunRow<Row10>(f, x, y); }
 
-int Formula11(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    return {std::fabs(z.re) + M1 - z.im, z.re};
-  }, SumSq);
-}
+int Formula11(const Fractal& f, double x, double y) { return RunRow<Row11>(f, x, y); }
 
-int Formula12(const Fractal& f, double x, double y) {
-  return Iterate<Test::E>(f, {x, y}, Step12(f), SumSq);
-}
-int Formula13(const Fractal& f, double x, double y) {
-  return Iterate<Test::B>(f, {x, y}, Step12(f), SumSq);
-}
+int Formula12(const Fractal& f, double x, double y) { return RunRow<Row12>(f, x, y); }
+int Formula13(const Fractal& f, double x, double y) { return RunRow<Row13>(f, x, y); }
 
-int Formula14(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const double M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    return z.re >= M4 ? (z - M3) * q : (z + M3) * q;
-  }, SumSq);
-}
+int Formula14(const Fractal& f, double x, double y) { return RunRow<Row14>(f, x, y); }
 
-int Formula15(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    return z.im * M1 + M2 * z.re >= M4 ? (z - M3) * q : (z + M3) * q;
-  }, SumSq);
-}
+int Formula15(const Fractal& f, double x, double y) { return RunRow<Row15>(f, x, y); }
 
-int Formula16(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    if (x > M1) return {x * x - y * y - M2, 2.0 * x * y};
-    return {x * x - y * y - M2 + x * M3, 2.0 * x * y + x * M4};
-  }, SumSq);
-}
+int Formula16(const Fractal& f, double x, double y) { return RunRow<Row16>(f, x, y); }
 
-int Formula17(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const double M3 = f.modifier3;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return pow(q / sin(z), M3); },
-                          SumSq);
-}
+int Formula17(const Fractal& f, double x, double y) { return RunRow<Row17>(f, x, y); }
 
-int Formula18(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const double M3 = f.modifier3;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return pow(q / cos(z), M3); },
-                          SumSq);
-}
+int Formula18(const Fractal& f, double x, double y) { return RunRow<Row18>(f, x, y); }
 
-int Formula19(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const double M3 = f.modifier3;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return pow(q / tan(z), M3); },
-                          SumSq);
-}
+int Formula19(const Fractal& f, double x, double y) { return RunRow<Row19>(f, x, y); }
 
-int Formula20(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return Iterate<Test::D>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    const double s = z.re * z.re - z.im * z.im;
-    return {std::fabs(z.re) / s - M1, std::fabs(z.im) / s - M2};
-  }, SumSq);
-}
+int Formula20(const Fractal& f, double x, double y) { return RunRow<Row20>(f, x, y); }
 
 // Colours by an orbit sum instead of the escape iteration. A negative M3 (or a sum that is
 // not a number) would give an index outside the palette, so the remainder is taken
@@ -448,172 +286,51 @@ int Formula21(const Fractal& f, double cx, double cy) {
   return f.colourCount - 1;
 }
 
-int Formula22(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  return Iterate<Test::E>(f, {cx, cy}, [=](Complex z, int) { return q * exp(z); }, SumSq);
-}
+int Formula22(const Fractal& f, double x, double y) { return RunRow<Row22>(f, x, y); }
 
-int Formula23(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const int parity = TruncToInt(x / y) % 2;
-    const double h = x * x - y * y - M4;
-    const double g = 2.0 * x * y + M2;
-    if (parity == 0) {
-      if (M2 != 0.0) return {h / 1.4, g / 1.4};
-      return {h, g};
-    }
-    return {M1 + h * M3, g * M3 + M1};
-  }, SumSq);
-}
+int Formula23(const Fractal& f, double x, double y) { return RunRow<Row23>(f, x, y); }
 
-int Formula24(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const Complex p{f.modifier3, f.modifier4};
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return z + p * z / sin(z) + q; },
-                          SumSq);
-}
+int Formula24(const Fractal& f, double x, double y) { return RunRow<Row24>(f, x, y); }
 
-int Formula25(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const double M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) {
-    const Complex w = z * z;
-    return pow(w + q, M4) / z * pow(w - q, M3);
-  }, SumSq);
-}
+int Formula25(const Fractal& f, double x, double y) { return RunRow<Row25>(f, x, y); }
 
 // ---- 100 … 138 -----------------------------------------------------------------------------
 
-int Formula100(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step100(f, cx, cy, rng), SumSq);
-}
+int Formula100(const Fractal& f, double x, double y) { return RunRow<Row100>(f, x, y); }
 
-int Formula101(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), SumSq);
-}
+int Formula101(const Fractal& f, double x, double y) { return RunRow<Row101>(f, x, y); }
 
-int Formula102(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), DiffSq);
-}
+int Formula102(const Fractal& f, double x, double y) { return RunRow<Row102>(f, x, y); }
 
-int Formula103(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  auto step = Step101(f, cx, cy, rng);
-  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) { return AbsParts(step(z, i)); },
-                          SumSq);
-}
+int Formula103(const Fractal& f, double x, double y) { return RunRow<Row103>(f, x, y); }
 
-int Formula104(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step100(f, cx, cy, rng), DiffSq);
-}
+int Formula104(const Fractal& f, double x, double y) { return RunRow<Row104>(f, x, y); }
 
-int Formula105(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  auto step = Step100(f, cx, cy, rng);
-  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) { return AbsParts(step(z, i)); },
-                          SumSq);
-}
+int Formula105(const Fractal& f, double x, double y) { return RunRow<Row105>(f, x, y); }
 
-int Formula106(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {M1 * (x * x) + cx - M1 * (y * y), M2 * x * y + cy};
-  }, DiffSq);
-}
+int Formula106(const Fractal& f, double x, double y) { return RunRow<Row106>(f, x, y); }
 
-int Formula107(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int i) -> Complex {
-    const double x = z.re, y = z.im;
-    return {i * M1 * (x * x) + cx - M1 * i * (y * y), M2 * x * y + cy};
-  }, SumSq);
-}
+int Formula107(const Fractal& f, double x, double y) { return RunRow<Row107>(f, x, y); }
 
-int Formula108(const Fractal& f, double cx, double cy) {
-  const double M3 = f.modifier3;
-  return Iterate<Test::A>(f, {f.modifier1, f.modifier2}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {x * x + cx - y * y, M3 * x * y + cy};
-  }, SumSq);
-}
+int Formula108(const Fractal& f, double x, double y) { return RunRow<Row108>(f, x, y); }
 
-int Formula109(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {dmath::cos(x) - M2 * dmath::sin(x) + cx - (dmath::cos(y) - M3 * dmath::sin(y)),
-            M1 * x * y + cy};
-  }, SumSq);
-}
+int Formula109(const Fractal& f, double x, double y) { return RunRow<Row109>(f, x, y); }
 
-int Formula110(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {M2 * dmath::sin(x) + cx + M3 * dmath::cos(y), M1 * x * y + cy};
-  }, SumSq);
-}
+int Formula110(const Fractal& f, double x, double y) { return RunRow<Row110>(f, x, y); }
 
-int Formula111(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {M2 * (x * x) + cx - M2 * (y * y), M3 * x * y + cy};
-  }, [=](Complex z, int i) { return i * M1 * (z.re * z.re) + i * M1 * (z.im * z.im); });
-}
+int Formula111(const Fractal& f, double x, double y) { return RunRow<Row111>(f, x, y); }
 
-int Formula112(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {std::sqrt(M1 * (x * x)) + cx - std::sqrt(M2 * (y * y)), M3 * x * y + cy};
-  }, SumSq);
-}
+int Formula112(const Fractal& f, double x, double y) { return RunRow<Row112>(f, x, y); }
 
-int Formula113(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {dmath::tan(M1 * (x * x)) + cx - dmath::tan(M2 * (y * y)), M3 * x * y + cy};
-  }, SumSq);
-}
+int Formula113(const Fractal& f, double x, double y) { return RunRow<Row113>(f, x, y); }
 
-int Formula114(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {M1 * (x * x) + cx - M2 * (y * y), M3 * x * y + cy};
-  }, RatioSq);
-}
+int Formula114(const Fractal& f, double x, double y) { return RunRow<Row114>(f, x, y); }
 
-int Formula115(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double Y = std::fabs(M3 * x * y + cy);
-    const double X = -std::fabs(M1 * (x * x) + cx - M2 * (y * y));
-    return {X, Y};
-  }, SumSq);
-}
+int Formula115(const Fractal& f, double x, double y) { return RunRow<Row115>(f, x, y); }
 
-int Formula116(const Fractal& f, double cx, double cy) {
-  const Complex shift{f.modifier1, f.modifier3};
-  const double M2 = f.modifier2;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) { return pow(z, M2) - shift; },
-                          SumSq);
-}
+int Formula116(const Fractal& f, double x, double y) { return RunRow<Row116>(f, x, y); }
 
-int Formula117(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, Step101(f, cx, cy, rng), RatioSq);
-}
+int Formula117(const Fractal& f, double x, double y) { return RunRow<Row117>(f, x, y); }
 
 // Newton's method for z³ = 1, coloured by how many steps it takes to reach a root.
 int Formula118(const Fractal& f, double cx, double cy) {
@@ -642,18 +359,7 @@ int Formula118(const Fractal& f, double cx, double cy) {
   return EscapeIndex(f, i);
 }
 
-int Formula119(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double k = Jitter(M1, rng.Next(), M2);
-    const double r2 = rng.Next(), r3 = rng.Next();
-    const double X = Jitter(k * std::fabs(x) + cx - k * std::fabs(y), r2, M3);
-    const double Y = Jitter((M4 + 2.0) * x * y + cy, r3, M3);
-    return {X, Y};
-  }, SumSq);
-}
+int Formula119(const Fractal& f, double x, double y) { return RunRow<Row119>(f, x, y); }
 
 // The randomness is all in the test value: four draws per iteration after the step.
 int Formula120(const Fractal& f, double cx, double cy) {
@@ -673,96 +379,25 @@ int Formula120(const Fractal& f, double cx, double cy) {
   });
 }
 
-int Formula121(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int i) -> Complex {
-    const double x = z.re, y = z.im;
-    const double X = (i % 2 != 0) ? cx + M1 * (x * x) - M1 * (y * y)
-                                  : cx + std::fabs(M1 * (x * x) - M1 * (y * y));
-    return {X, M2 * x * y + cy};
-  }, SumSq);
-}
+int Formula121(const Fractal& f, double x, double y) { return RunRow<Row121>(f, x, y); }
 
-int Formula122(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    return {x + M2 * dmath::sin(y + dmath::tan(M1 * y)),
-            y + M2 * dmath::sin(x + dmath::tan(M1 * x))};
-  }, SumSq);
-}
+int Formula122(const Fractal& f, double x, double y) { return RunRow<Row122>(f, x, y); }
 
-int Formula123(const Fractal& f, double cx, double cy) {
-  const Complex q{f.modifier1, f.modifier2};
-  const double M3 = f.modifier3;
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
-    const Complex p = pow(z, q);
-    const double r1 = rng.Next(), r2 = rng.Next();
-    return {Jitter(p.re, r1, M3), Jitter(p.im, r2, M3)};
-  }, SumSq);
-}
+int Formula123(const Fractal& f, double x, double y) { return RunRow<Row123>(f, x, y); }
 
-int Formula124(const Fractal& f, double cx, double cy) {
-  const Complex c{cx, cy};
-  const Complex m{f.modifier3, 0.0};
-  return Iterate<Test::B>(f, {f.modifier1, f.modifier2}, [=](Complex z, int) {
-    const Complex z2 = z * z;
-    return c * (z2 + m / z2);
-  }, SumSq);
-}
+int Formula124(const Fractal& f, double x, double y) { return RunRow<Row124>(f, x, y); }
 
-int Formula125(const Fractal& f, double cx, double cy) {
-  const Complex c{cx, cy};
-  const Complex q{f.modifier1, f.modifier2};
-  const Complex e{2.0, 4.0};
-  return Iterate<Test::B>(f, c + Complex{f.modifier3, f.modifier4}, [=](Complex z, int) {
-    const double d = z.re / z.im;
-    return pow(z, e) - pow(Complex{d, d}, q) + c;
-  }, SumSq);
-}
+int Formula125(const Fractal& f, double x, double y) { return RunRow<Row125>(f, x, y); }
 
-int Formula126(const Fractal& f, double cx, double cy) {
-  const Complex c{cx, cy};
-  return Iterate<Test::B>(f, {f.modifier1, f.modifier2},
-                          [=](Complex z, int) { return pow(c, z) + z; },
-                          [](Complex z, int) { return std::fabs(dmath::tan(SumSq(z, 0))); });
-}
+int Formula126(const Fractal& f, double x, double y) { return RunRow<Row126>(f, x, y); }
 
-int Formula127(const Fractal& f, double cx, double cy) {
-  const Complex c{cx, cy};
-  return Iterate<Test::B>(f, {f.modifier1, f.modifier2},
-                          [=](Complex z, int) { return log(z * z) + c; }, SumSq);
-}
+int Formula127(const Fractal& f, double x, double y) { return RunRow<Row127>(f, x, y); }
 
-int Formula128(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  const int period = (M2 > -1.0 && M2 < 1.0) ? 1 : TruncToInt(M2);
-  double shift = 0.0;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [&](Complex z, int i) -> Complex {
-    const double x = z.re, y = z.im;
-    if (i % period == 0) shift = shift + M1;
-    return {shift + M3 * (x * x - y * y) + cx, shift + M4 * x * y + cy};
-  }, SumSq);
-}
+int Formula128(const Fractal& f, double x, double y) { return RunRow<Row128>(f, x, y); }
 
-int Formula129(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  return Iterate<Test::A>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
-    const double xx = z.re * z.re, yy = z.im * z.im;
-    return {M1 * xx + cx + M2 * yy, M3 * xx + cy - M4 * yy};
-  }, [](Complex z, int) { return z.re + z.im; });
-}
+int Formula129(const Fractal& f, double x, double y) { return RunRow<Row129>(f, x, y); }
 
-int Formula130(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
-  double s = 0.0;
-  return Iterate<Test::D>(f, {M2, M2}, [&](Complex z, int) -> Complex {
-    const double a = AbsFold(z.re, M3, M4), b = AbsFold(z.im, M3, M4);
-    s = a * a + b * b;
-    return {a / s * M1 + cx, b / s * M1 + cy};
-  }, [&](Complex, int) { return s; });
-}
+int Formula130(const Fractal& f, double x, double y) { return RunRow<Row130>(f, x, y); }
 
 // The fractal's custom text switches the constant shift on and off, one character per
 // iteration, cycling through the text.
@@ -792,44 +427,13 @@ int Formula131(const Fractal& f, double cx, double cy) {
   return f.colourCount - 1;
 }
 
-template <bool kProduct>
-int ParityOfNewPoint(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  return Iterate<Test::A>(f, {f.modifier4, 0.0}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double X = x * x + cx - y * y;
-    const double Y = 2.0 * x * y + cy;
-    const int parity = TruncToInt(kProduct ? X * Y : X / Y) % 2;
-    if (parity == 0) {
-      if (M2 != 0.0) return {X / M2, Y / M2};
-      return {X, Y};
-    }
-    return {M1 + X * M3, Y * M3 + M1};
-  }, SumSq);
-}
 
-int Formula132(const Fractal& f, double x, double y) { return ParityOfNewPoint<true>(f, x, y); }
-int Formula133(const Fractal& f, double x, double y) { return ParityOfNewPoint<false>(f, x, y); }
+int Formula132(const Fractal& f, double x, double y) { return RunRow<Row132>(f, x, y); }
+int Formula133(const Fractal& f, double x, double y) { return RunRow<Row133>(f, x, y); }
 
-int Formula134(const Fractal& f, double cx, double cy) {
-  const double M3 = f.modifier3, M4 = f.modifier4;
-  Complex c{cx, cy};
-  return Iterate<Test::B>(f, {f.modifier1, f.modifier2}, [&](Complex z, int) {
-    const Complex z2 = z * z;
-    c = {M3 * c.re, M4 * c.im};
-    return AbsParts(z2) + c;
-  }, SumSq);
-}
+int Formula134(const Fractal& f, double x, double y) { return RunRow<Row134>(f, x, y); }
 
-int Formula135(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  Complex c{cx, cy};
-  return Iterate<Test::B>(f, {f.modifier3, f.modifier4}, [&](Complex z, int) {
-    const Complex p = pow(z, M2);
-    c = {M1 * c.re, M1 * c.im};
-    return AbsParts(p) + c;
-  }, SumSq);
-}
+int Formula135(const Fractal& f, double x, double y) { return RunRow<Row135>(f, x, y); }
 
 // The smallest square of a value known to lie in [lo, hi] (neither NaN): lo above 0, -hi
 // above 0, or else 0 is the smallest magnitude. Without branches, which would guess badly.
@@ -926,13 +530,7 @@ int Formula136(const Fractal& f, double cx, double cy) {
   return f.colourCount - 1;
 }
 
-int Formula137(const Fractal& f, double cx, double cy) {
-  const Complex c{cx, cy};
-  const Complex base = Complex{f.modifier3, 0.0} / c;
-  const Complex shift = Complex{f.modifier4, 0.0} / c;
-  return Iterate<Test::B>(f, {f.modifier1, f.modifier2},
-                          [=](Complex z, int) { return pow(base, z) + shift; }, SumSq);
-}
+int Formula137(const Fractal& f, double x, double y) { return RunRow<Row137>(f, x, y); }
 
 // Hybrid: a Mandelbrot step while the point is small, an inversion step once it has grown
 // past M4. The test comes before the step, on the norm left by the previous one.
@@ -958,67 +556,19 @@ int Formula138(const Fractal& f, double cx, double cy) {
 
 // ---- 200 … 205, 300 -------------------------------------------------------------------------
 
-int Formula200(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
-    const double X = Jitter(x * x - y * y - 0.7, r1, M1);
-    const double Y = Jitter(Jitter(M3, r2, M2) * x * y + 0.27015, r3, M1);
-    return {X, Y};
-  }, SumSq);
-}
+int Formula200(const Fractal& f, double x, double y) { return RunRow<Row200>(f, x, y); }
 
-int Formula201(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), SumSq);
-}
+int Formula201(const Fractal& f, double x, double y) { return RunRow<Row201>(f, x, y); }
 
-int Formula202(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), DiffSq);
-}
+int Formula202(const Fractal& f, double x, double y) { return RunRow<Row202>(f, x, y); }
 
-int Formula203(const Fractal& f, double cx, double cy) {
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, Step201(f, rng), RatioSq);
-}
+int Formula203(const Fractal& f, double x, double y) { return RunRow<Row203>(f, x, y); }
 
-int Formula204(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) {
-    const double r1 = rng.Next(), r2 = rng.Next();
-    return pow(z, M1) + kJulia + Complex{M2 + M3 * r2, M2 + M3 * r1};
-  }, SumSq);
-}
+int Formula204(const Fractal& f, double x, double y) { return RunRow<Row204>(f, x, y); }
 
-// Random only when M4 != 0; with M4 = 0 the seed must not matter, so no generator is made.
-int Formula205(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M4 = f.modifier4;
-  const Complex shift{f.modifier2, f.modifier3};
-  if (M4 == 0.0) {
-    return Iterate<Test::B>(f, {cx, cy},
-                            [=](Complex z, int) { return AbsParts(pow(z, M1) + shift); }, SumSq);
-  }
-  FormulaRandom rng(f.randomSeed);
-  return Iterate<Test::B>(f, {cx, cy}, [&](Complex z, int) {
-    Complex p = pow(z, M1) + shift;
-    p.re = Jitter(p.re, rng.Next(), M4);
-    return AbsParts(p);
-  }, SumSq);
-}
+int Formula205(const Fractal& f, double x, double y) { return RunRow<Row205>(f, x, y); }
 
-int Formula300(const Fractal& f, double cx, double cy) {
-  const double M1 = f.modifier1, M2 = f.modifier2;
-  return Iterate<Test::B>(f, {cx, cy}, [=](Complex z, int) -> Complex {
-    const double x = z.re, y = z.im;
-    const double u = M1 * x;
-    if (y > M2) return {u, M1 * y - 2.0 * M2};
-    return {x > M2 ? u - 2.0 * M2 : u, M1 * y};
-  }, SumSq);
-}
+int Formula300(const Fractal& f, double x, double y) { return RunRow<Row300>(f, x, y); }
 
 // ---- 400 … 404 -------------------------------------------------------------------------------
 
@@ -1241,6 +791,45 @@ const FormulaRow* FindRow(int number) {
 }
 
 }  // namespace
+
+namespace {
+template <class Row>
+void ScalarStep(const Fractal& f, int n, const double* zr, const double* zi, const double* cr,
+                const double* ci, const int* is, double* nr, double* ni, double* v) {
+  const auto step = Row::Step(f);
+  const auto value = Row::Value(f);
+  for (int k = 0; k < n; ++k) {
+    const Complex c{cr[k], ci[k]};
+    Complex w;
+    if constexpr (Row::kRandom) {
+      // The draws of step is[k]: the sequence from its start, Draws(f) numbers a step.
+      FormulaRandom rng(f.randomSeed);
+      for (long long j = 0; j < static_cast<long long>(is[k]) * Row::Draws(f); ++j) rng.Next();
+      auto draw = [&](int) { return rng.Next(); };
+      w = step(Complex{zr[k], zi[k]}, c, is[k], draw);
+      v[k] = value(w, is[k]);
+    } else if constexpr (Row::kState) {
+      Complex state = Row::State(f, c);
+      w = step(Complex{zr[k], zi[k]}, c, is[k], state);
+      v[k] = Row::kValueOfState ? state.re : value(w, is[k]);
+    } else {
+      w = step(Complex{zr[k], zi[k]}, c, is[k]);
+      v[k] = value(w, is[k]);
+    }
+    nr[k] = w.re;
+    ni[k] = w.im;
+  }
+}
+
+template <class... Rows>
+RowStepFn FindScalarStep(int number, RowList<Rows...>) {
+  RowStepFn found = nullptr;
+  ((number == Rows::kNumber ? (found = &ScalarStep<Rows>, true) : false) || ...);
+  return found;
+}
+}  // namespace
+
+RowStepFn ScalarRowStep(int number) { return FindScalarStep(number, LaneRows{}); }
 
 // Not for the remainder: point by point its usual case, |x| below 5e, is a well predicted
 // branch after which the orbit goes on without waiting for the image read, and the

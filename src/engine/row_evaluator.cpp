@@ -7,17 +7,22 @@
 #include "engine/formula1_batch.h"
 #include "engine/overlay.h"
 #include "engine/picture_colours.h"
+#include "engine/row_lanes.h"
 #include "engine/worker_jobs.h"
 
 namespace {
 constexpr int kBatch = 64;
 
 // Formula 1 goes by chunks: with an image injected through the interleaved orbits, without
-// one (or with it switched off) through the vector loops.
+// one (or with it switched off) through the vector loops. So do the other rows that have
+// lane loops (engine/row_lanes.h).
+bool Formula1Vector(const Fractal& f) {
+  return f.formula == FormulaByNumber(1) && Formula1BatchAvailable() &&
+         (f.overlayPixels == nullptr || f.record.hasImage == 0);
+}
+
 bool UsesBatchPath(const Fractal& f) {
-  return Formula1OverlayBatchApplies(f) ||
-         (f.formula == FormulaByNumber(1) && Formula1BatchAvailable() &&
-          (f.overlayPixels == nullptr || f.record.hasImage == 0));
+  return Formula1OverlayBatchApplies(f) || Formula1Vector(f) || LaneRowsFor(f).index != nullptr;
 }
 
 // A cell of a row already known to take neither the deep path nor the vector path: what
@@ -35,8 +40,10 @@ void EvaluateChunk(const Fractal& f, int row, int first, int stride, int k, int 
   for (int j = 0; j < n; ++j) f.CellToPlane(first + (k + j) * stride, row, xs[j], ys[j]);
   if (Formula1OverlayBatchApplies(f))
     Formula1OverlayBatch(f, xs, ys, n, out + k);
-  else
+  else if (f.formula == FormulaByNumber(1))
     Formula1Batch(f, xs, ys, n, out + k);
+  else
+    LaneRowsFor(f).index(f, xs, ys, n, out + k);
 }
 }  // namespace
 

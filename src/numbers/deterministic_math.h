@@ -40,9 +40,9 @@ inline float log(float x) { return Sleef_cinz_logf1_u10purec(x); }
 inline float pow(float x, float y) { return Sleef_cinz_powf1_u10purec(x, y); }
 }  // namespace sleef
 
-// What the formulas call: SLEEF's functions in a build with MIRABO_DETERMINISTIC_MATH, else
-// the C library's (faster one call at a time, until the formulas run in vector lanes, where
-// SLEEF's are as fast and give the same bits in every lane).
+// What the formulas call: SLEEF's functions in a build with MIRABO_DETERMINISTIC_MATH (the
+// default), else the C library's. The formulas' vector lanes (simd/lanes.h) take SLEEF's vector
+// versions of the same family, so scalar and vector loops give the same bits.
 #if defined(MIRABO_DETERMINISTIC_MATH) && MIRABO_DETERMINISTIC_MATH
 using sleef::asin;
 using sleef::atan2;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <immintrin.h>
+#include <sleef.h>
 
 namespace simd {
 
@@ -36,6 +37,32 @@ struct Avx2 {
     return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), m));
   }
   static int Bits(M m) { return _mm256_movemask_pd(m); }
+  // The rest of what the formulas' lanes take (simd/lanes.h).
+  static V Div(V a, V b) { return _mm256_div_pd(a, b); }
+  static V Sqrt(V a) { return _mm256_sqrt_pd(a); }
+  static V Abs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+  static V Trunc(V a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+  static V Neg(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+  template <int kPredicate>
+  static M Compare(V a, V b) { return _mm256_cmp_pd(a, b, kPredicate); }
+  static M And(M a, M b) { return _mm256_and_pd(a, b); }
+  static M Or(M a, M b) { return _mm256_or_pd(a, b); }
+  static M Not(M a) { return _mm256_xor_pd(a, _mm256_castsi256_pd(_mm256_set1_epi64x(-1))); }
+  static M MaskOf(bool on) { return _mm256_castsi256_pd(_mm256_set1_epi64x(on ? -1 : 0)); }
+  // The lanes whose value truncated to an int is even (NaN and values out of the int range
+  // convert to INT_MIN, which is even).
+  static M TruncEven(V a) {
+    const __m128i odd = _mm_and_si128(_mm256_cvttpd_epi32(a), _mm_set1_epi32(1));
+    return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(odd, _mm_setzero_si128())));
+  }
+  // SLEEF's deterministic functions, the same bits as their scalar versions.
+  static V Sin(V a) { return Sleef_cinz_sind4_u10avx(a); }
+  static V Cos(V a) { return Sleef_cinz_cosd4_u10avx(a); }
+  static V Tan(V a) { return Sleef_cinz_tand4_u10avx(a); }
+  static V Exp(V a) { return Sleef_cinz_expd4_u10avx(a); }
+  static V Log(V a) { return Sleef_cinz_logd4_u10avx(a); }
+  static V Atan2(V a, V b) { return Sleef_cinz_atan2d4_u10avx(a, b); }
+  static V Pow(V a, V b) { return Sleef_cinz_powd4_u10avx(a, b); }
   // The lanes where a is not below b (a NaN counts as not below), one bit each.
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <immintrin.h>
+#include <sleef.h>
 
 namespace simd {
 
@@ -33,6 +34,43 @@ struct Avx512 {
   static V Blend(M m, V a, V b) { return _mm512_mask_blend_pd(m, a, b); }
   static I BlendI(M m, I a, I b) { return _mm512_mask_blend_epi64(m, a, b); }
   static int Bits(M m) { return static_cast<int>(m); }
+  // The rest of what the formulas' lanes take (simd/lanes.h).
+  static V Div(V a, V b) { return _mm512_div_pd(a, b); }
+  // The masked forms here: the plain ones leave GCC warning about their own unset operand.
+  static V Sqrt(V a) { return _mm512_mask_sqrt_pd(_mm512_setzero_pd(), 0xFF, a); }
+  static V Trunc(V a) {
+    return _mm512_mask_roundscale_pd(_mm512_setzero_pd(), 0xFF, a,
+                                     _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  }
+  static V Abs(V a) {
+    return _mm512_castsi512_pd(
+        _mm512_and_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(0x7fffffffffffffffLL)));
+  }
+  static V Neg(V a) {
+    return _mm512_castsi512_pd(
+        _mm512_xor_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ULL))));
+  }
+  template <int kPredicate>
+  static M Compare(V a, V b) { return _mm512_cmp_pd_mask(a, b, kPredicate); }
+  static M And(M a, M b) { return static_cast<M>(a & b); }
+  static M Or(M a, M b) { return static_cast<M>(a | b); }
+  static M Not(M a) { return static_cast<M>(~a); }
+  static M MaskOf(bool on) { return static_cast<M>(on ? 0xFF : 0); }
+  // The lanes whose value truncated to an int is even (NaN and values out of the int range
+  // convert to INT_MIN, which is even).
+  static M TruncEven(V a) {
+    const __m256i narrow = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), 0xFF, a);
+    const __m512i t = _mm512_mask_cvtepi32_epi64(_mm512_setzero_si512(), 0xFF, narrow);
+    return _mm512_testn_epi64_mask(t, _mm512_set1_epi64(1));
+  }
+  // SLEEF's deterministic functions, the same bits as their scalar versions.
+  static V Sin(V a) { return Sleef_cinz_sind8_u10avx512fnofma(a); }
+  static V Cos(V a) { return Sleef_cinz_cosd8_u10avx512fnofma(a); }
+  static V Tan(V a) { return Sleef_cinz_tand8_u10avx512fnofma(a); }
+  static V Exp(V a) { return Sleef_cinz_expd8_u10avx512fnofma(a); }
+  static V Log(V a) { return Sleef_cinz_logd8_u10avx512fnofma(a); }
+  static V Atan2(V a, V b) { return Sleef_cinz_atan2d8_u10avx512fnofma(a, b); }
+  static V Pow(V a, V b) { return Sleef_cinz_powd8_u10avx512fnofma(a, b); }
   // The lanes where a is not below b (a NaN counts as not below), one bit each.
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
 };

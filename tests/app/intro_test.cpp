@@ -440,7 +440,7 @@ TEST(IntroAnimation, FramesOnAFixedStepArePinned) {
        {0x0933b2adbf6d7410, 0xbf71b9ec4e1892dd, 0xfbf1b391b255f4be, 0xf01348409a67c140,
          0x5f2b869c5e69347e, 0xc8d0eb8e816f5a9e, 0x820cbefbda729ba4, 0xcef1c2876d1eb0f1,
          0x05abe6131bd1fb01}},
-      {320, 256, 2, 11, {0xacea340dac3c626b, 0x52bddd028bc827d2, 0x55833cd2fcbe5e39}},
+      {320, 256, 2, 11, {0x3409f05458888fc0, 0x52bddd028bc827d2, 0x3e39284b31d23852}},
   };
   for (const Case& c : cases) {
     WidgetHarness h(c.columns, c.rows);

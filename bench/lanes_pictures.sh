@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Every shipped fractal drawn by two builds of mirabo-render, one after the other; figures only.
+#
+#   bench/lanes_pictures.sh OLD/mirabo-render NEW/mirabo-render [RUNS]
+#
+# 1. Each fractal at 320 x 256 pixels, one sample a pixel, 2 threads: the points of an
+#    Explore Mode frame of 320 x 256 cells. The computation's time (mirabo-render --time),
+#    the best of RUNS (default 3); the ten slowest of each build.
+# 2. Each fractal at 1920 x 1080 (PNG), 2 threads, as whole processes one after another: the
+#    total wall time of each build, and the fractals of formula 1 on their own.
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+old=${1:?usage: lanes_pictures.sh OLD_RENDER NEW_RENDER [RUNS]}
+new=${2:?usage: lanes_pictures.sh OLD_RENDER NEW_RENDER [RUNS]}
+runs=${3:-3}
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+
+best_ms() { # render file
+  local best="" t
+  for ((k = 0; k < runs; ++k)); do
+    t=$("$1" "$2" --size 320x256 --threads 2 --time -o "$tmp/frame.png" 2>/dev/null | tail -n 1)
+    best=$(python3 -c "b='$best'; t=float('$t')*1000; print(t if b=='' else min(float(b), t))")
+  done
+  echo "$best"
+}
+
+echo "== every shipped fractal at 320 x 256, 2 threads: computation, best of $runs (ms) =="
+: > "$tmp/frames"
+for file in "$here"/data/Fractal_Types/*.ini; do
+  name=$(basename "$file" .ini)
+  printf '%s %s %s\n' "$name" "$(best_ms "$old" "$file")" "$(best_ms "$new" "$file")" >> "$tmp/frames"
+done
+python3 - "$tmp/frames" <<'PY'
+import sys
+rows = [l.split() for l in open(sys.argv[1]) if l.strip()]
+rows = [(n, float(a), float(b)) for n, a, b in rows]
+for title, key in (("old", 1), ("new", 2)):
+    print("ten slowest, %s build:" % title)
+    for r in sorted(rows, key=lambda r: -r[key])[:10]:
+        print("  %-32s old %8.2f ms   new %8.2f ms" % r)
+print("over 16 ms with the new build: %d of %d" % (sum(r[2] > 16 for r in rows), len(rows)))
+PY
+
+echo "== every shipped fractal at 1920 x 1080, 2 threads, whole processes one after another =="
+for build in old new; do
+  render=$old; [ "$build" = new ] && render=$new
+  t0=$(date +%s.%N)
+  f1=0
+  for file in "$here"/data/Fractal_Types/*.ini; do
+    s0=$(date +%s.%N)
+    "$render" "$file" --size 1920x1080 --threads 2 -o "$tmp/big.png" >/dev/null 2>&1
+    s1=$(date +%s.%N)
+    if grep -qE '^FUNCTION_NO=1\s*$' "$file"; then
+      f1=$(python3 -c "print($f1 + $s1 - $s0)")
+    fi
+  done
+  t1=$(date +%s.%N)
+  python3 -c "print('%s build: all %.2f s, of which formula 1\'s fractals %.2f s' % ('$build', $t1 - $t0, $f1))"
+done

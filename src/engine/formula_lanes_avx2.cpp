@@ -1,0 +1,7 @@
+// The formula rows' lane loops for processors with AVX2 (this file is built with -mavx2 and
+// only ever called after a run-time check of the processor).
+#include "simd/avx2.h"
+#include "engine/formula_lanes.h"
+#include "engine/row_lanes.h"
+
+LaneRowFns LaneRowFnsAvx2(int number) { return FindLaneFns<simd::Avx2>(number, LaneRows{}); }

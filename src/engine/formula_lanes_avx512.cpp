@@ -1,0 +1,7 @@
+// The formula rows' lane loops for processors with AVX-512 (this file is built with -mavx512f
+// and only ever called after a run-time check of the processor).
+#include "simd/avx512.h"
+#include "engine/formula_lanes.h"
+#include "engine/row_lanes.h"
+
+LaneRowFns LaneRowFnsAvx512(int number) { return FindLaneFns<simd::Avx512>(number, LaneRows{}); }

@@ -1,0 +1,116 @@
+// A vector of doubles that reads like a double: the formulas' steps are written once, over
+// double or over Lanes<Isa> (four doubles with AVX2, eight with AVX-512), and each lane
+// performs exactly the operations a double would, in the same order (nothing is fused, the
+// build has no contraction, and the real functions are SLEEF's deterministic family, whose
+// vector versions give the bits of the scalar ones). Include it only in files built for the
+// instruction set, after simd/avx2.h or simd/avx512.h.
+//
+// A comparison gives a LaneMask; the branches of a step become Select(mask, a, b), each
+// lane taking a where its comparison held, b elsewhere (both sides computed).
+#pragma once
+
+#include <cmath>
+
+namespace simd {
+
+template <class Isa>
+struct LaneMask {
+  typename Isa::M m;
+
+  friend LaneMask operator!(LaneMask a) { return {Isa::Not(a.m)}; }
+  friend LaneMask operator&&(LaneMask a, LaneMask b) { return {Isa::And(a.m, b.m)}; }
+  friend LaneMask operator||(LaneMask a, LaneMask b) { return {Isa::Or(a.m, b.m)}; }
+  int Bits() const { return Isa::Bits(m); }
+};
+
+template <class Isa>
+struct Lanes {
+  static constexpr int kCount = Isa::kLanes;
+  using V = typename Isa::V;
+  using Mask = LaneMask<Isa>;
+  V v;
+
+  Lanes() = default;
+  // Implicit, so that a row's constants mix with lanes as they do with doubles.
+  Lanes(double a) : v(Isa::Set(a)) {}  // NOLINT(google-explicit-constructor)
+  static Lanes Of(V a) {
+    Lanes l;
+    l.v = a;
+    return l;
+  }
+  static Lanes Load(const double* p) { return Of(Isa::Load(p)); }
+  void Store(double* p) const { Isa::Store(p, v); }
+
+  friend Lanes operator+(Lanes a, Lanes b) { return Of(Isa::Add(a.v, b.v)); }
+  friend Lanes operator-(Lanes a, Lanes b) { return Of(Isa::Sub(a.v, b.v)); }
+  friend Lanes operator*(Lanes a, Lanes b) { return Of(Isa::Mul(a.v, b.v)); }
+  friend Lanes operator/(Lanes a, Lanes b) { return Of(Isa::Div(a.v, b.v)); }
+  // The sign flipped, as -x on a double (not 0 - x, which differs at zero).
+  friend Lanes operator-(Lanes a) { return Of(Isa::Neg(a.v)); }
+
+  // Ordered comparisons are false for NaN, != true, as on doubles.
+  friend Mask operator<(Lanes a, Lanes b) { return {Isa::template Compare<_CMP_LT_OQ>(a.v, b.v)}; }
+  friend Mask operator<=(Lanes a, Lanes b) { return {Isa::template Compare<_CMP_LE_OQ>(a.v, b.v)}; }
+  friend Mask operator>(Lanes a, Lanes b) { return {Isa::template Compare<_CMP_GT_OQ>(a.v, b.v)}; }
+  friend Mask operator>=(Lanes a, Lanes b) { return {Isa::template Compare<_CMP_GE_OQ>(a.v, b.v)}; }
+  friend Mask operator==(Lanes a, Lanes b) { return {Isa::template Compare<_CMP_EQ_OQ>(a.v, b.v)}; }
+  friend Mask operator!=(Lanes a, Lanes b) { return {Isa::template Compare<_CMP_NEQ_UQ>(a.v, b.v)}; }
+
+  // c ? a : b, lane by lane.
+  friend Lanes Select(Mask c, Lanes a, Lanes b) { return Of(Isa::Blend(c.m, b.v, a.v)); }
+
+  // The value truncated to an int (INT_MIN out of range and for NaN) is even; the step
+  // numbers (whole doubles) that are odd.
+  friend Mask Even(Lanes a) { return {Isa::TruncEven(a.v)}; }
+  friend Mask OddStep(Lanes i) { return !Even(i); }
+  // i % period == 0 for the step numbers (whole doubles below 2^31) and a period not 0: the
+  // quotient rounds to a whole number only where it is one.
+  friend Mask MultipleOf(Lanes i, int period) {
+    const Lanes p(static_cast<double>(period));
+    return Of(Isa::Trunc(Isa::Div(i.v, p.v))) * p == i;
+  }
+
+  friend Lanes Abs(Lanes a) { return Of(Isa::Abs(a.v)); }
+  friend Lanes Sqrt(Lanes a) { return Of(Isa::Sqrt(a.v)); }
+
+  // The real functions of numbers/deterministic_math.h: SLEEF's vector functions where the
+  // formulas take SLEEF's, else the C library's lane by lane.
+#if defined(MIRABO_DETERMINISTIC_MATH) && MIRABO_DETERMINISTIC_MATH
+  friend Lanes Sin(Lanes a) { return Of(Isa::Sin(a.v)); }
+  friend Lanes Cos(Lanes a) { return Of(Isa::Cos(a.v)); }
+  friend Lanes Tan(Lanes a) { return Of(Isa::Tan(a.v)); }
+  friend Lanes Exp(Lanes a) { return Of(Isa::Exp(a.v)); }
+  friend Lanes Log(Lanes a) { return Of(Isa::Log(a.v)); }
+  friend Lanes Atan2(Lanes y, Lanes x) { return Of(Isa::Atan2(y.v, x.v)); }
+  friend Lanes Pow(Lanes a, Lanes b) { return Of(Isa::Pow(a.v, b.v)); }
+#else
+  template <class Fn>
+  static Lanes Each(Lanes a, Fn fn) {
+    alignas(64) double t[kCount];
+    a.Store(t);
+    for (double& x : t) x = fn(x);
+    return Load(t);
+  }
+  template <class Fn>
+  static Lanes Each(Lanes a, Lanes b, Fn fn) {
+    alignas(64) double t[kCount], u[kCount];
+    a.Store(t);
+    b.Store(u);
+    for (int l = 0; l < kCount; ++l) t[l] = fn(t[l], u[l]);
+    return Load(t);
+  }
+  friend Lanes Sin(Lanes a) { return Each(a, [](double x) { return std::sin(x); }); }
+  friend Lanes Cos(Lanes a) { return Each(a, [](double x) { return std::cos(x); }); }
+  friend Lanes Tan(Lanes a) { return Each(a, [](double x) { return std::tan(x); }); }
+  friend Lanes Exp(Lanes a) { return Each(a, [](double x) { return std::exp(x); }); }
+  friend Lanes Log(Lanes a) { return Each(a, [](double x) { return std::log(x); }); }
+  friend Lanes Atan2(Lanes y, Lanes x) {
+    return Each(y, x, [](double a, double b) { return std::atan2(a, b); });
+  }
+  friend Lanes Pow(Lanes a, Lanes b) {
+    return Each(a, b, [](double x, double y) { return std::pow(x, y); });
+  }
+#endif
+};
+
+}  // namespace simd
