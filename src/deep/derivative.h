@@ -41,13 +41,28 @@ struct Formula1Derivative {
     StepsAtScale();
   }
 
-  // One exact step from the full point (x, y).
+  // One exact step from the full point (x, y). Where the result leaves the doubles' band (it
+  // has grown, or it shrank by a pass close to 0 below what the doubles at this scale hold,
+  // h included) the step is made again in WideDouble.
   [[gnu::always_inline]] void Step(double x, double y) {
     const double a = twoM1_ * x, c = twoM1_ * y, g = m2_ * y, k = m2_ * x;
     const double nux = (a * ux_ - c * uy_) + hcx_, nuy = (g * ux_ + k * uy_) + hcy_;
     const double nwx = (a * wx_ - c * wy_) + hrx_, nwy = (g * wx_ + k * wy_) + hry_;
+    if (!InBand(nux, nuy, nwx, nwy)) [[unlikely]] {
+      StepWide(WideDouble::Of(x), WideDouble::Of(y));
+      return;
+    }
     ux_ = nux, uy_ = nuy, wx_ = nwx, wy_ = nwy;
-    Keep();
+  }
+
+  // The same from a full point of any size (one below double's range, as after a rebase deep
+  // in the plane), in WideDouble.
+  void StepWide(const WideDouble& x, const WideDouble& y) {
+    const WideDouble twoM1 = WideDouble::Of(twoM1_), m2 = WideDouble::Of(m2_);
+    const WideDouble j[4] = {twoM1 * x, -(twoM1 * y), m2 * y, m2 * x};
+    const WideDouble one = WideDouble::Of(1.0);
+    const WideDouble i[4] = {one, WideDouble{}, WideDouble{}, one};
+    Compose(j, i);
   }
 
   // A composed step with coefficients in doubles.
@@ -56,12 +71,18 @@ struct Formula1Derivative {
     const double nuy = (a[2] * ux_ + a[3] * uy_) + (b[2] * hcx_ + b[3] * hcy_);
     const double nwx = (a[0] * wx_ + a[1] * wy_) + (b[0] * hrx_ + b[1] * hry_);
     const double nwy = (a[2] * wx_ + a[3] * wy_) + (b[2] * hrx_ + b[3] * hry_);
+    if (!InBand(nux, nuy, nwx, nwy)) [[unlikely]] {
+      WideDouble wa[4], wb[4];
+      for (int k = 0; k < 4; ++k) wa[k] = WideDouble::Of(a[k]), wb[k] = WideDouble::Of(b[k]);
+      Compose(wa, wb);
+      return;
+    }
     ux_ = nux, uy_ = nuy, wx_ = nwx, wy_ = nwy;
-    Keep();
   }
 
-  // A composed step with coefficients of any size (the wide table's), in WideDouble.
-  void Compose(const WideDouble* a, const WideDouble* b) {
+  // A composed step with coefficients of any size (the wide table's), in WideDouble; the
+  // doubles then take the scale of the result's largest part.
+  [[gnu::noinline]] void Compose(const WideDouble* a, const WideDouble* b) {
     using W = WideDouble;
     const W ux = W::Normal(ux_, e_), uy = W::Normal(uy_, e_);
     const W wx = W::Normal(wx_, e_), wy = W::Normal(wy_, e_);
@@ -69,15 +90,14 @@ struct Formula1Derivative {
                     (a[2] * ux + a[3] * uy) + (b[2] * steps_.colX + b[3] * steps_.colY),
                     (a[0] * wx + a[1] * wy) + (b[0] * steps_.rowX + b[1] * steps_.rowY),
                     (a[2] * wx + a[3] * wy) + (b[2] * steps_.rowX + b[3] * steps_.rowY)};
-    int64_t top = WideDouble::kZeroExponent;
+    int64_t top = W::kZeroExponent;
     for (const W& v : r)
       if (!v.IsZero()) top = std::max(top, v.Exponent());
-    if (top == WideDouble::kZeroExponent) top = e_;
-    if (top == WideDouble::kNotFiniteExponent) {
+    if (top == W::kNotFiniteExponent) {
       ux_ = uy_ = wx_ = wy_ = NAN;
       return;
     }
-    e_ = top;
+    if (top != W::kZeroExponent) e_ = top;
     ux_ = Unscale(r[0], e_), uy_ = Unscale(r[1], e_), wx_ = Unscale(r[2], e_),
     wy_ = Unscale(r[3], e_);
     StepsAtScale();
@@ -93,20 +113,11 @@ struct Formula1Derivative {
  private:
   static constexpr double kHigh = 0x1p400, kLow = 0x1p-400;
 
-  [[gnu::always_inline]] void Keep() {
-    const double m = std::max(std::max(std::fabs(ux_), std::fabs(uy_)),
-                              std::max(std::fabs(wx_), std::fabs(wy_)));
-    if (!(m <= kHigh && m >= kLow)) [[unlikely]]
-      Rescale(m);
-  }
-
-  [[gnu::noinline]] void Rescale(double m) {
-    if (!(m > 0.0) || !std::isfinite(m)) return;
-    const int k = std::ilogb(m);
-    ux_ = TimesPow2(ux_, -k), uy_ = TimesPow2(uy_, -k), wx_ = TimesPow2(wx_, -k),
-    wy_ = TimesPow2(wy_, -k);
-    e_ += k;
-    StepsAtScale();
+  // Whether the largest part lies in [2^-400, 2^400] (false for NaN).
+  [[gnu::always_inline]] static bool InBand(double a, double b, double c, double d) {
+    const double m = std::max(std::max(std::fabs(a), std::fabs(b)),
+                              std::max(std::fabs(c), std::fabs(d)));
+    return m <= kHigh && m >= kLow;
   }
 
   // h at the scale 2^e; parts below 2^-1000 of it are 0 (they are then below 2^-600 of D,

@@ -303,12 +303,23 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
-    // The full point before the step, as a double, for the derivative's step.
+    // The derivative's step from the full point before the step: as a double, or, where both
+    // its parts lie below 2^-1000 (as after a rebase), in WideDouble.
     [[maybe_unused]] double fullX = 0.0, fullY = 0.0;
     if constexpr (Derivative::kOn) {
       fullX = re[idx] + (wide ? zx.ToDouble() : TimesPow2(sz.x, sz.scale));
       fullY = im[idx] + (wide ? zy.ToDouble() : TimesPow2(sz.y, sz.scale));
     }
+    [[maybe_unused]] auto derivativeStep = [&] {
+      if constexpr (Derivative::kOn) {
+        if (std::fabs(fullX) >= 0x1p-1000 || std::fabs(fullY) >= 0x1p-1000) [[likely]] {
+          derivative->Step(fullX, fullY);
+        } else {
+          derivative->StepWide(W::Of(re[idx]) + (wide ? zx : sz.Re()),
+                               W::Of(im[idx]) + (wide ? zy : sz.Im()));
+        }
+      }
+    };
     const WideBlaStep* s = nullptr;
     int length = 1;
     if (bla != nullptr && wide) {
@@ -347,7 +358,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       double nx, ny;
       if (sdc.exact &&
           ExactDoubleStep<Step>(re[idx], im[idx], sz.x, sz.y, sdc.x, sdc.y, pn, nx, ny)) {
-        if constexpr (Derivative::kOn) derivative->Step(fullX, fullY);
+        if constexpr (Derivative::kOn) derivativeStep();
         ++idx;
         if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
         continue;
@@ -363,7 +374,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       const double large = Larger(nzx, nzy);
       const double Wx = re[idx + 1], Wy = im[idx + 1];
       if (sz.scale == 0 && large >= kDoubleFrom) {
-        if constexpr (Derivative::kOn) derivative->Step(fullX, fullY);
+        if constexpr (Derivative::kOn) derivativeStep();
         ++idx;
         const double wx = Wx + nzx, wy = Wy + nzy;
         if (escapes(i, wx, wy)) return escaped(i);
@@ -381,7 +392,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       }
       if (sz.scale < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
           ScaledStepHolds<Step>(pd, re[idx], im[idx])) {
-        if constexpr (Derivative::kOn) derivative->Step(fullX, fullY);
+        if constexpr (Derivative::kOn) derivativeStep();
         ++idx;
         if (escapes(i, Wx, Wy)) return escaped(i);
         sz.x = nzx;
@@ -400,7 +411,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         const double ux = TimesPow2(sz.x, sz.scale), uy = TimesPow2(sz.y, sz.scale);
         double nx, ny;
         if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
-          if constexpr (Derivative::kOn) derivative->Step(fullX, fullY);
+          if constexpr (Derivative::kOn) derivativeStep();
           ++idx;
           sz.scale = 0;
           sdc.At(sz.scale);
@@ -424,7 +435,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       wx = W::Of(s->landX) + nzx;
       wy = W::Of(s->landY) + nzy;
     } else {
-      if constexpr (Derivative::kOn) derivative->Step(fullX, fullY);
+      if constexpr (Derivative::kOn) derivativeStep();
       Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx, zy, dcx, dcy, pw, nzx,
                                     nzy);
       ++idx;

@@ -192,8 +192,8 @@ bool SameDerivative(const DeepEscapeDerivative& a, const DeepEscapeDerivative& b
 
 // Formula 1's derivative for the distance estimate against the brute force's, near a
 // minibrot at 1e-30 and 1e-300 (pixels tens of thousands of steps long that pass its centre
-// again and again) and at a spiral's centre at 1e-600, below double's range: on double and
-// wide offsets, with and without skipping, every escaping pixel escapes where the brute
+// again and again), at a spiral's centre at 1e-600, below double's range, and beside a
+// minibrot at 1e-602: on double and wide offsets, with and without skipping, every escaping pixel escapes where the brute
 // force's does, at its point, with (u, w) within a relative 1e-7 of the brute force's (at
 // the spiral the escaped point itself is only some 1e-8 close); the points that never escape
 // carry none. The same numbers, bit for bit, however many threads built the skipping table.
@@ -236,7 +236,26 @@ TEST(DeepLibrary, DerivativesAreTheBruteForces) {
        "7414541061473946258912878915055323434968592946077386501735052901566029122091339648977526"
        "49581171144e-01",
        "1e-600", 8000};
-  for (const Case& c : {cases[0], cases[1], deepest}) {
+  // Beside the minibrot of the 1e-600 fixture, at 1e-602.
+  const Case rebasing = {
+       "-2.2815549365396181921457201409912600673739835117450803237959798108441566303601306675742"
+       "1042711970437268939585386816469905360621768338929494238545390547353638503609151421208524"
+       "7889149552407182946498073999359998588167613691100065455015579476925115115364565760151940"
+       "1053990927693550432570720392734523792269323456471816486960074101762016020722392974606455"
+       "7586153340811629394450152825433768896513127755078155263716605641280591498721496438733769"
+       "3294894290712058203104196041530225532846602538136422086238257190815542569259868678617663"
+       "5322243121169250394667774936420330587087777537508549950150706338292083543997886340933101"
+       "684888034541333333333333333e-1",
+       "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
+       "7200687476522887210032245103332467408949081745718845259984253013988800378961149845153818"
+       "7135582267447926710194039382369014758821696953203973909890684815787539535821338393961954"
+       "8722576242753901436937006674061560580558739667924404049464362814622652613266889791994810"
+       "6039461404914132198821941722447081260620272838105776611472535076874302463494323876458703"
+       "5435854325230486746684136039999477115597888796086736438188079618249601163783554004586751"
+       "1998121561662502758359238787170855692822648558187089844720766399546754574176064300572043"
+       "95460967377111111111111111e+0",
+       "1e-602", 37490};
+  for (const Case& c : {cases[0], cases[1], deepest, rebasing}) {
     SCOPED_TRACE(c.height);
     DeepPicture p;
     p.centreRe = c.re;
@@ -288,5 +307,41 @@ TEST(DeepLibrary, DerivativesAreTheBruteForces) {
         }
       }
     }
+  }
+}
+
+// Beside the minibrot of the 1e-2000 fixture the pixels rebase to points far below double's
+// range, where the derivative's step takes the point with a wide exponent: three pixels next
+// to the minibrot (30,000 steps each) against the brute force, with and without skipping.
+TEST(DeepLibrary, DerivativesBesideAMinibrotAt1e2000AreTheBruteForces) {
+  static const std::atomic<int> never{0};
+  const DeepPicture p = LoadPicture(kFixtures + "deep/minibrot_1e-2000.txt");
+  const int pixels[3][2] = {{15, 6}, {14, 6}, {14, 13}};  // column, row
+  BruteForceDerivative truth[3];
+  std::thread other([&] { truth[0] = BruteForceDerivativeAt(p, pixels[0][0], pixels[0][1]); });
+  for (int k = 1; k < 3; ++k) truth[k] = BruteForceDerivativeAt(p, pixels[k][0], pixels[k][1]);
+  other.join();
+  for (int bla : {0, 1}) {
+    DeepParams d = ParamsOf(p);
+    d.deepBla = bla;
+    ReferenceCache cache;
+    double worst = 0;
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      int count = -1;
+      DeepEscapeDerivative e;
+      ASSERT_EQ(EvaluateDeepSamples(d, cache, 0, pixels[k][1], pixels[k][0], 1, 1, &count, never,
+                                    nullptr, &e),
+                DeepOutcome::kDone);
+      const BruteForceDerivative& t = truth[k];
+      ASSERT_GE(t.escape, 0);
+      ASSERT_EQ(count, t.escape);
+      const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
+      const double dx = e.ux - t.ux, dy = e.uy - t.uy, ex = e.wx - t.wx, ey = e.wy - t.wy;
+      const double error = std::sqrt(dx * dx + dy * dy + ex * ex + ey * ey) / size;
+      EXPECT_LE(error, 1e-7);
+      worst = std::max(worst, error);
+    }
+    std::printf("derivative at 1e-2000, skipping %d: worst relative error %.3g\n", bla, worst);
   }
 }
