@@ -10,8 +10,9 @@
 // Deep in the plane h lies far below double's range while D at the escape is of the order of
 // |z| ln|z| over the distance in pixels, so D is kept as four doubles times one power of two
 // 2^e shared by them, the doubles held between 2^-400 and 2^400 (rescaled, exactly, when they
-// leave that band), and h at the same scale. The Jacobian needs the full point only to a
-// double's precision, which any offset loop has.
+// leave that band; the step made again in WideDouble where they could not hold its result),
+// and h at the same scale. The Jacobian needs the full point only to a double's precision,
+// which any offset loop has (or with a wide exponent where the point lies below 2^-1000).
 //
 // NoDerivative is the loops' default: they then carry nothing and compile as without it.
 #pragma once
@@ -48,8 +49,14 @@ struct Formula1Derivative {
     const double a = twoM1_ * x, c = twoM1_ * y, g = m2_ * y, k = m2_ * x;
     const double nux = (a * ux_ - c * uy_) + hcx_, nuy = (g * ux_ + k * uy_) + hcy_;
     const double nwx = (a * wx_ - c * wy_) + hrx_, nwy = (g * wx_ + k * wy_) + hry_;
-    if (!InBand(nux, nuy, nwx, nwy)) [[unlikely]] {
-      StepWide(WideDouble::Of(x), WideDouble::Of(y));
+    const double m = Largest(nux, nuy, nwx, nwy);
+    if (!(m <= kHigh && m >= kLow)) [[unlikely]] {
+      if (!Held(m)) {
+        StepWide(WideDouble::Of(x), WideDouble::Of(y));
+        return;
+      }
+      ux_ = nux, uy_ = nuy, wx_ = nwx, wy_ = nwy;
+      Rescale(m);
       return;
     }
     ux_ = nux, uy_ = nuy, wx_ = nwx, wy_ = nwy;
@@ -71,10 +78,16 @@ struct Formula1Derivative {
     const double nuy = (a[2] * ux_ + a[3] * uy_) + (b[2] * hcx_ + b[3] * hcy_);
     const double nwx = (a[0] * wx_ + a[1] * wy_) + (b[0] * hrx_ + b[1] * hry_);
     const double nwy = (a[2] * wx_ + a[3] * wy_) + (b[2] * hrx_ + b[3] * hry_);
-    if (!InBand(nux, nuy, nwx, nwy)) [[unlikely]] {
-      WideDouble wa[4], wb[4];
-      for (int k = 0; k < 4; ++k) wa[k] = WideDouble::Of(a[k]), wb[k] = WideDouble::Of(b[k]);
-      Compose(wa, wb);
+    const double m = Largest(nux, nuy, nwx, nwy);
+    if (!(m <= kHigh && m >= kLow)) [[unlikely]] {
+      if (!Held(m)) {
+        WideDouble wa[4], wb[4];
+        for (int k = 0; k < 4; ++k) wa[k] = WideDouble::Of(a[k]), wb[k] = WideDouble::Of(b[k]);
+        Compose(wa, wb);
+        return;
+      }
+      ux_ = nux, uy_ = nuy, wx_ = nwx, wy_ = nwy;
+      Rescale(m);
       return;
     }
     ux_ = nux, uy_ = nuy, wx_ = nwx, wy_ = nwy;
@@ -113,11 +126,23 @@ struct Formula1Derivative {
  private:
   static constexpr double kHigh = 0x1p400, kLow = 0x1p-400;
 
-  // Whether the largest part lies in [2^-400, 2^400] (false for NaN).
-  [[gnu::always_inline]] static bool InBand(double a, double b, double c, double d) {
-    const double m = std::max(std::max(std::fabs(a), std::fabs(b)),
-                              std::max(std::fabs(c), std::fabs(d)));
-    return m <= kHigh && m >= kLow;
+  [[gnu::always_inline]] static double Largest(double a, double b, double c, double d) {
+    return std::max(std::max(std::fabs(a), std::fabs(b)), std::max(std::fabs(c), std::fabs(d)));
+  }
+
+  // Whether doubles that left the band still hold the step's result: between 2^-900 and
+  // 2^1000, whatever their products dropped below double's range (or h below 2^-1000 of the
+  // scale) is below 2^-100 of it. Else (0 after a pass close to 0, not finite) the step is
+  // made again in WideDouble.
+  static bool Held(double m) { return m >= 0x1p-900 && m <= 0x1p1000; }
+
+  // Brings the doubles back to the band, exactly (powers of two), and h with them.
+  [[gnu::noinline]] void Rescale(double m) {
+    const int k = std::ilogb(m);
+    ux_ = TimesPow2(ux_, -k), uy_ = TimesPow2(uy_, -k), wx_ = TimesPow2(wx_, -k),
+    wy_ = TimesPow2(wy_, -k);
+    e_ += k;
+    StepsAtScale();
   }
 
   // h at the scale 2^e; parts below 2^-1000 of it are 0 (they are then below 2^-600 of D,

@@ -172,10 +172,11 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
     const bool deepValues = (wants & kRecordValue) != 0;
     const bool deepDistance = distance;
     if (deepValues || deepDistance) {
-      values.resize(static_cast<size_t>(std::max(0, count)));
+      if (deepValues) values.resize(static_cast<size_t>(std::max(0, count)));
       if (deepDistance) derivatives.resize(static_cast<size_t>(std::max(0, count)));
       if (!EvaluateDeepRowAbortable(f, a, row, first, stride, count, counts.data(), abortFlag,
-                                    values.data(), deepDistance ? derivatives.data() : nullptr))
+                                    deepValues ? values.data() : nullptr,
+                                    deepDistance ? derivatives.data() : nullptr))
         return false;
     } else if (!EvaluatePictureRow(f, a, row, first, stride, count, counts.data(), abortFlag)) {
       return false;
