@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,7 +197,8 @@ bool SameDerivative(const DeepEscapeDerivative& a, const DeepEscapeDerivative& b
 // minibrot at 1e-602: on double and wide offsets, with and without skipping, every escaping pixel escapes where the brute
 // force's does, at its point, with (u, w) within a relative 1e-7 of the brute force's (at
 // the spiral the escaped point itself is only some 1e-8 close); the points that never escape
-// carry none. The same numbers, bit for bit, however many threads built the skipping table.
+// carry none; the same for the pixels given as offsets from the centre. The same numbers, bit
+// for bit, however many threads built the skipping table.
 TEST(DeepLibrary, DerivativesAreTheBruteForces) {
   struct Case {
     const char* re;
@@ -296,6 +298,33 @@ TEST(DeepLibrary, DerivativesAreTheBruteForces) {
         }
         std::printf("derivative at %s, %s offsets, skipping %d: worst relative error %.3g\n",
                     c.height, wide ? "wide" : "double", bla, worst);
+        // The same pixels as points given by their offsets from the centre, where those are
+        // doubles.
+        const double pixel = std::strtod(c.height, nullptr) / p.rows;
+        if (pixel > 0) {
+          std::vector<double> dx, dy;
+          for (int r = 0; r < p.rows; ++r)
+            for (int col = 0; col < p.width; ++col) {
+              dx.push_back((col - p.width / 2.0) * pixel);
+              dy.push_back((p.rows / 2.0 - r) * pixel);
+            }
+          const int n = static_cast<int>(dx.size());
+          std::vector<int> counts(dx.size());
+          std::vector<DeepEscapeDerivative> points(dx.size());
+          ReferenceCache cache;
+          ASSERT_EQ(EvaluateDeepOffsetPoints(d, cache, true, dx.data(), dy.data(), n,
+                                             counts.data(), nullptr, points.data()),
+                    DeepOutcome::kDone);
+          for (size_t k = 0; k < truth.size(); ++k) {
+            const BruteForceDerivative& t = truth[k];
+            if (t.escape < 0) continue;
+            EXPECT_EQ(counts[k], t.escape) << k;
+            const DeepEscapeDerivative& e = points[k];
+            const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
+            const double ax = e.ux - t.ux, ay = e.uy - t.uy, bx = e.wx - t.wx, by = e.wy - t.wy;
+            EXPECT_LE(std::sqrt(ax * ax + ay * ay + bx * bx + by * by) / size, 1e-7) << k;
+          }
+        }
         if (bla == 1) {
           for (int threads : {1, 2, 3}) {
             d.renderThreads = threads;
