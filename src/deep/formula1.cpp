@@ -7,7 +7,6 @@
 
 #include "deep/bla.h"
 #include "deep/coupled.h"
-#include "deep/derivative.h"
 #include "deep/formula.h"
 #include "deep/formulas.h"
 #include "deep/stepwise.h"
@@ -63,7 +62,8 @@ class Formula1Deep final : public DeepFormula {
     if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
   }
 
-  // The scalar loop carries the derivative (the vector loops do not).
+  // The scalar loops carry the derivative (the vector loops do not), built in their own
+  // file (deep/formula1_derivative.cpp) so that the loops without it stay as they were built.
   void EvaluateOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
                                       const double* dcx, const double* dcy, int n, int* out,
                                       DeepEscapeValue* values, const DeepPixelSteps& steps,
@@ -73,19 +73,8 @@ class Formula1Deep final : public DeepFormula {
                                                   derivatives);
       return;
     }
-    const auto bla = BlaTableFor(f, *this, orbit);
-    const auto p = Formula1Offset::MakeParams<DoubleOps>(f);
-    const int never = f.colourCount - 1;
-    long long skipped = 0;
-    for (int k = 0; k < n; ++k) {
-      Formula1Derivative d(f, steps, &derivatives[k]);
-      const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(
-          orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(), &skipped,
-          f.iterationStop, values != nullptr ? &values[k] : nullptr, &d);
-      if (f.StopRequested()) break;  // a stopped computation is thrown away
-      out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
-    }
-    if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
+    Formula1OffsetsWithDerivatives(f, *this, orbit, dcx, dcy, n, out, values, steps,
+                                   derivatives);
   }
 
   void EvaluateWideOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
@@ -93,8 +82,8 @@ class Formula1Deep final : public DeepFormula {
                                           int* out, DeepEscapeValue* values,
                                           const DeepPixelSteps& steps,
                                           DeepEscapeDerivative* derivatives) const override {
-    deep_wide::EvaluateWideOffsets<Formula1Offset, Formula1Derivative>(
-        f, orbit, dcx, dcy, n, out, this, values, &steps, derivatives);
+    Formula1WideOffsetsWithDerivatives(f, *this, orbit, dcx, dcy, n, out, values, steps,
+                                       derivatives);
   }
 
   // The step's linear part: A = [[2·M1·X, −2·M1·Y], [M2·Y, M2·X]], B = 1. Its remainder

@@ -145,6 +145,22 @@ bool ScaledStepHolds(const P& p, double X, double Y) {
   }
 }
 
+// The derivative's step (deep/derivative.h) from the full point before the step, (fullX,
+// fullY) as doubles, or, where both its parts lie below 2^-1000 (as after a rebase), with a
+// wide exponent: (X, Y) plus the offset, wide or scaled.
+template <class Derivative>
+[[gnu::always_inline]] inline void DerivativeStep(Derivative& d, double fullX, double fullY,
+                                                  double X, double Y, bool wide,
+                                                  const WideDouble& zx, const WideDouble& zy,
+                                                  const ScaledComplex& sz) {
+  if (std::fabs(fullX) >= 0x1p-1000 || std::fabs(fullY) >= 0x1p-1000) [[likely]] {
+    d.Step(fullX, fullY);
+  } else {
+    d.StepWide(WideDouble::Of(X) + (wide ? zx : sz.Re()),
+               WideDouble::Of(Y) + (wide ? zy : sz.Im()));
+  }
+}
+
 // The iteration at which the pixel (offset dc from the reference point) escapes, or -1. With
 // a table of linearised steps (deep/bla.h), the pixel tries its composed steps before
 // each exact step as FollowOffsetOrbit does, and `skipped` counts the iterations it skipped.
@@ -303,23 +319,12 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
-    // The derivative's step from the full point before the step: as a double, or, where both
-    // its parts lie below 2^-1000 (as after a rebase), in WideDouble.
-    [[maybe_unused]] double fullX = 0.0, fullY = 0.0;
+    // The full point before the step as a double, for the derivative's step.
+    [[maybe_unused]] double fullX, fullY;
     if constexpr (Derivative::kOn) {
       fullX = re[idx] + (wide ? zx.ToDouble() : TimesPow2(sz.x, sz.scale));
       fullY = im[idx] + (wide ? zy.ToDouble() : TimesPow2(sz.y, sz.scale));
     }
-    [[maybe_unused]] auto derivativeStep = [&] {
-      if constexpr (Derivative::kOn) {
-        if (std::fabs(fullX) >= 0x1p-1000 || std::fabs(fullY) >= 0x1p-1000) [[likely]] {
-          derivative->Step(fullX, fullY);
-        } else {
-          derivative->StepWide(W::Of(re[idx]) + (wide ? zx : sz.Re()),
-                               W::Of(im[idx]) + (wide ? zy : sz.Im()));
-        }
-      }
-    };
     const WideBlaStep* s = nullptr;
     int length = 1;
     if (bla != nullptr && wide) {
@@ -358,7 +363,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       double nx, ny;
       if (sdc.exact &&
           ExactDoubleStep<Step>(re[idx], im[idx], sz.x, sz.y, sdc.x, sdc.y, pn, nx, ny)) {
-        if constexpr (Derivative::kOn) derivativeStep();
+        if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
         ++idx;
         if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
         continue;
@@ -374,7 +380,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       const double large = Larger(nzx, nzy);
       const double Wx = re[idx + 1], Wy = im[idx + 1];
       if (sz.scale == 0 && large >= kDoubleFrom) {
-        if constexpr (Derivative::kOn) derivativeStep();
+        if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
         ++idx;
         const double wx = Wx + nzx, wy = Wy + nzy;
         if (escapes(i, wx, wy)) return escaped(i);
@@ -392,7 +399,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       }
       if (sz.scale < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
           ScaledStepHolds<Step>(pd, re[idx], im[idx])) {
-        if constexpr (Derivative::kOn) derivativeStep();
+        if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
         ++idx;
         if (escapes(i, Wx, Wy)) return escaped(i);
         sz.x = nzx;
@@ -411,7 +419,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         const double ux = TimesPow2(sz.x, sz.scale), uy = TimesPow2(sz.y, sz.scale);
         double nx, ny;
         if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
-          if constexpr (Derivative::kOn) derivativeStep();
+          if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
           ++idx;
           sz.scale = 0;
           sdc.At(sz.scale);
@@ -435,7 +444,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       wx = W::Of(s->landX) + nzx;
       wy = W::Of(s->landY) + nzy;
     } else {
-      if constexpr (Derivative::kOn) derivativeStep();
+      if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
       Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx, zy, dcx, dcy, pw, nzx,
                                     nzy);
       ++idx;
