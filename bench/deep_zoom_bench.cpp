@@ -7,7 +7,9 @@
 // at 1e-30 alone, with and without skipping; --small: the minibrot at 480 x 270; a last --wide
 // forces offsets with a wide exponent). --records: the view at 1e-30 with the plain colouring
 // and with the smooth one, whose records take each pixel's continuous value from the deep
-// loops, with and without skipping (processor seconds of the pictures alone).
+// loops, with and without skipping, and with the distance estimate's derivatives too
+// (processor seconds of the pictures alone); --distance: the same three for the minibrot at
+// 1e-300 of 100,000 iterations and a spiral at 1e-1000, 480 x 270, skipping.
 // 2 threads; the iteration count of each view is just above its largest escape count, found
 // by a first picture. --peer-view [1e-300] prints the view bench/deep_peer.sh gives the peer.
 #include <algorithm>
@@ -81,6 +83,13 @@ const char* const kNucleusIm =
     "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
     "7200687476522862853429183935628319044336395665296493946861405958955722749635503096670549"
     "813388655745828294927358292730808013464678540884023";
+
+// The spiral point of deep_wide_bench, for views at 1e-1000.
+namespace spiral1000 {
+#include "deep_wide_bench_centre.inc"
+}
+const char* const kSpiral1000Re = spiral1000::kCentreRe;
+const char* const kSpiral1000Im = spiral1000::kCentreIm;
 
 // The view of this centre and height with the picture's aspect ratio; colour index = escape
 // iteration, so the indices count the iterations done.
@@ -174,19 +183,21 @@ void RecordsFigure(const char* name, int width, int height, const char* re, cons
   Fractal* f = Picture(width, height, skipping);
   Show(*f, re, im, h, iterations);
   RenderPicture(*f, 0);
-  double best[2] = {1e300, 1e300};
+  // Plain, smooth, and smooth with the distance estimate's shading.
+  double best[3] = {1e300, 1e300, 1e300};
   for (int round = 0; round < 3; ++round) {
-    for (const bool smooth : {false, true}) {
-      f->colouring.method = smooth ? ColouringMethod::kSmooth : ColouringMethod::kIndex;
+    for (const int kind : {0, 1, 2}) {
+      f->colouring.method = kind > 0 ? ColouringMethod::kSmooth : ColouringMethod::kIndex;
+      f->colouring.distance = kind == 2 ? 1.0 : 0.0;
       const double c0 = ProcessorSeconds();
       RenderPicture(*f, 0);
-      best[smooth] = std::min(best[smooth], ProcessorSeconds() - c0);
+      best[kind] = std::min(best[kind], ProcessorSeconds() - c0);
     }
   }
-  std::printf("%-28s %6d iterations  processor: plain %7.3f s, smooth (records) %7.3f s  "
-              "skipping: %s%s\n",
-              name, iterations, best[0], best[1], skipping ? "on" : "off",
-              f->deepOptions.forceWideOffsets ? ", wide offsets" : "");
+  std::printf("%-28s %6d iterations  processor: plain %7.3f s, smooth (records) %7.3f s, "
+              "smooth with distance %7.3f s (%.2f x smooth)  skipping: %s%s\n",
+              name, iterations, best[0], best[1], best[2], best[2] / best[1],
+              skipping ? "on" : "off", f->deepOptions.forceWideOffsets ? ", wide offsets" : "");
   delete f;
 }
 
@@ -291,6 +302,15 @@ int main(int argc, char** argv) {
     for (const bool skipping : {true, false})
       RecordsFigure("Render 1920x1080 at 1e-30", 1920, 1080, k60Re, k60Im, "1e-30", it30,
                     skipping);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "--distance") {
+    std::printf("== formula 1, records with and without the distance estimate, 2 threads ==\n");
+    RecordsFigure("Render 480x270 at 1e-300", 480, 270, kMinibrot300Re, kMinibrot300Im,
+                  "1e-300", 100000, true);
+    const int it1000 = CountFor(kSpiral1000Re, kSpiral1000Im, "1e-1000", 40000);
+    RecordsFigure("Render 480x270 at 1e-1000", 480, 270, kSpiral1000Re, kSpiral1000Im,
+                  "1e-1000", it1000, true);
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "--skipping") {

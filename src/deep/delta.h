@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "deep/bla.h"
+#include "deep/derivative.h"
 #include "deep/params.h"
 #include "deep/reference_orbit.h"
 #include "numbers/dual.h"
@@ -80,12 +81,14 @@ inline double TestValueOf(const WideDouble& v) { return v.ToDouble(); }
 // then counts the iterations it skipped. A non-zero `stop`, looked at every kDeepStopCheckSteps
 // steps, gives the pixel up (-1). With `value`, an escaping pixel leaves there its test values
 // (|w|² of the escaping point and of the one before, deep/params.h); it is not touched
-// otherwise.
-template <class O, class Step>
+// otherwise. With `derivative` (deep/derivative.h) the pixel's derivative goes along, and an
+// escaping pixel hands it out there.
+template <class O, class Step, class Derivative = NoDerivative>
 int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
                       typename O::V dcx, typename O::V dcy, int iterations, double bailout,
                       const BlaTable* bla = nullptr, long long* skipped = nullptr,
-                      const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr) {
+                      const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr,
+                      Derivative* derivative = nullptr) {
   using V = typename O::V;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
@@ -130,7 +133,11 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       wx = O::Add(O::Set(s->landX), nzx);
       wy = O::Add(O::Set(s->landY), nzy);
       skips += length - 1;
+      if constexpr (Derivative::kOn) derivative->Compose(s->a, s->b);
     } else {
+      if constexpr (Derivative::kOn)
+        derivative->Step(TestValueOf(O::Add(O::Set(re[idx]), zx)),
+                         TestValueOf(O::Add(O::Set(im[idx]), zy)));
       Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), zx, zy, dcx, dcy, p, nzx, nzy);
       wx = O::Add(O::Set(re[idx + 1]), nzx);
       wy = O::Add(O::Set(im[idx + 1]), nzy);
@@ -139,6 +146,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
     i += length;
     if (Step::template Escapes<O>(wx, wy, bail)) {
       if (skipped != nullptr) *skipped += skips;
+      if constexpr (Derivative::kOn) derivative->Escaped(TestValueOf(wx), TestValueOf(wy));
       if (value != nullptr) {
         value->last = TestValueOf(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)));
         // The point before the escaping one: where the step started, or, after a composed

@@ -24,6 +24,8 @@
 
 struct DeepParams;
 struct DeepEscapeValue;
+struct DeepEscapeDerivative;
+struct DeepPixelSteps;
 struct ReferenceOrbit;
 
 // One step of the orbit linearised about its reference point Z (deep/bla.h):
@@ -126,6 +128,30 @@ class DeepFormula {
                                              int* out, DeepEscapeValue* values) const {
     (void)values;
     EvaluateWideOffsets(f, orbit, dcx, dcy, n, out);
+  }
+
+  // The same that also give each escaping point's derivative along the picture's steps for
+  // the distance estimate (deep/params.h) in derivatives[k]; values may be null. A formula
+  // whose loops carry none leaves derivatives as they are (the caller's zeros); formula 1's
+  // carry it.
+  virtual void EvaluateOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                              const double* dcx, const double* dcy, int n,
+                                              int* out, DeepEscapeValue* values,
+                                              const DeepPixelSteps& steps,
+                                              DeepEscapeDerivative* derivatives) const {
+    (void)steps, (void)derivatives;
+    if (values != nullptr) EvaluateOffsetsWithValues(f, orbit, dcx, dcy, n, out, values);
+    else EvaluateOffsets(f, orbit, dcx, dcy, n, out);
+  }
+  virtual void EvaluateWideOffsetsWithDerivatives(const DeepParams& f,
+                                                  const ReferenceOrbit& orbit,
+                                                  const WideDouble* dcx, const WideDouble* dcy,
+                                                  int n, int* out, DeepEscapeValue* values,
+                                                  const DeepPixelSteps& steps,
+                                                  DeepEscapeDerivative* derivatives) const {
+    (void)steps, (void)derivatives;
+    if (values != nullptr) EvaluateWideOffsetsWithValues(f, orbit, dcx, dcy, n, out, values);
+    else EvaluateWideOffsets(f, orbit, dcx, dcy, n, out);
   }
 };
 

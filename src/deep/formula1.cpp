@@ -62,6 +62,30 @@ class Formula1Deep final : public DeepFormula {
     if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
   }
 
+  // The scalar loops carry the derivative (the vector loops do not), built in their own
+  // file (deep/formula1_derivative.cpp) so that the loops without it stay as they were built.
+  void EvaluateOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                      const double* dcx, const double* dcy, int n, int* out,
+                                      DeepEscapeValue* values, const DeepPixelSteps& steps,
+                                      DeepEscapeDerivative* derivatives) const override {
+    if (derivatives == nullptr) {
+      DeepFormula::EvaluateOffsetsWithDerivatives(f, orbit, dcx, dcy, n, out, values, steps,
+                                                  derivatives);
+      return;
+    }
+    Formula1OffsetsWithDerivatives(f, *this, orbit, dcx, dcy, n, out, values, steps,
+                                   derivatives);
+  }
+
+  void EvaluateWideOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                          const WideDouble* dcx, const WideDouble* dcy, int n,
+                                          int* out, DeepEscapeValue* values,
+                                          const DeepPixelSteps& steps,
+                                          DeepEscapeDerivative* derivatives) const override {
+    Formula1WideOffsetsWithDerivatives(f, *this, orbit, dcx, dcy, n, out, values, steps,
+                                       derivatives);
+  }
+
   // The step's linear part: A = [[2·M1·X, −2·M1·Y], [M2·Y, M2·X]], B = 1. Its remainder
   // (M1·(zx² − zy²), M2·zx·zy) is at most K·|z|² with K = max(|M1|, |M2|/2), so the radius
   // is tolerance·σ/K with σ the smallest singular value of A.

@@ -10,6 +10,8 @@
 #include "deep/delta.h"
 #include "deep/params.h"
 
+class DeepFormula;
+
 struct Formula1Offset {
   template <class O>
   struct Params {
@@ -46,3 +48,16 @@ void Formula1OffsetsAvx512(const DeepParams& f, const ReferenceOrbit& orbit, con
                            const double* dcy, int n, int* out, DeepEscapeValue* values = nullptr);
 void Formula1OffsetsAvx2(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
                          const double* dcy, int n, int* out, DeepEscapeValue* values = nullptr);
+
+// Formula 1's scalar loops with the distance estimate's derivative (deep/derivative.h) along
+// `steps` into derivatives[k] (values may be null), skipping by the tables of `deep`.
+void Formula1OffsetsWithDerivatives(const DeepParams& f, const DeepFormula& deep,
+                                    const ReferenceOrbit& orbit, const double* dcx,
+                                    const double* dcy, int n, int* out, DeepEscapeValue* values,
+                                    const DeepPixelSteps& steps,
+                                    DeepEscapeDerivative* derivatives);
+void Formula1WideOffsetsWithDerivatives(const DeepParams& f, const DeepFormula& deep,
+                                        const ReferenceOrbit& orbit, const WideDouble* dcx,
+                                        const WideDouble* dcy, int n, int* out,
+                                        DeepEscapeValue* values, const DeepPixelSteps& steps,
+                                        DeepEscapeDerivative* derivatives);

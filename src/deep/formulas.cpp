@@ -31,6 +31,11 @@
 // and 7 (deep/coupled.cpp). The other rows give none, as their double loops give none, so
 // their records keep the integer count (fraction 0).
 //
+// The distance estimate's derivative (deep/derivative.h): formula 1 carries it through its
+// double and wide loops, with and without skipping (asked for it, its pixels take the scalar
+// loop, not the vector loops). No other formula's double loop gives the estimate, and no
+// other deep loop carries the derivative.
+//
 //   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (deep/formula1.cpp)
 //   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel
 //   3    deep: the same step, test x² − y²

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "deep/plane_view.h"
+#include "numbers/wide_double.h"
 
 // Switches for comparing the deep path's ways with each other (tests and benchmarks); every
 // picture is the same with any of them, only slower or faster.
@@ -34,6 +35,22 @@ struct DeepOptions {
 struct DeepEscapeValue {
   double last = 0.0;
   double previous = 0.0;
+};
+
+// What a point's loop hands out for the distance estimate when it is asked for it: the
+// escaped point (x, y) and its derivatives by the picture's column (ux, uy) and by its row
+// (wx, wy), in plane units per pixel (to the right and down, the rotation included), as the
+// double loops carry them (engine/escape_records.h). All 0 for a point that never escaped
+// and for formulas whose deep loops carry none (formula 1's do).
+struct DeepEscapeDerivative {
+  double x = 0.0, y = 0.0;
+  double ux = 0.0, uy = 0.0, wx = 0.0, wy = 0.0;
+};
+
+// The plane's step of one column and of one row of a picture (right and down, the rotation
+// included), with a wide exponent: the derivatives above are taken along them.
+struct DeepPixelSteps {
+  WideDouble colX, colY, rowX, rowY;
 };
 
 // How often (in steps of one point) the deep loops look at DeepParams::iterationStop.

@@ -76,6 +76,15 @@ struct WideOffsetFrame {
   }
 };
 
+// The plane's step of one column and one row of a grid of columns x rows over the view.
+DeepPixelSteps PixelStepsOf(const DeepParams& f, double columns, double rows) {
+  const WideDouble w = ToWide(f.view.Width()), h = ToWide(f.view.Height());
+  const WideDouble sx = columns > 0 ? WideDouble::Normal(w.m / columns, w.e) : WideDouble{};
+  const WideDouble sy = rows > 0 ? WideDouble::Normal(h.m / rows, h.e) : WideDouble{};
+  const WideDouble c = WideDouble::Of(f.rotationCos), s = WideDouble::Of(f.rotationSin);
+  return {sx * c, sx * s, sy * s, -(sy * c)};
+}
+
 // The grid of the rows, as the view's derived steps use it.
 template <class Frame = OffsetFrame>
 Frame GridFrame(const DeepParams& f, const ReferenceOrbit& orbit) {
@@ -84,20 +93,26 @@ Frame GridFrame(const DeepParams& f, const ReferenceOrbit& orbit) {
 
 // The samples of one grid row (a <= 0) or the a x a samples of each Render Mode pixel,
 // their offsets in the number type of the frame.
-// evaluate(dcx, dcy, n, out, values) with values null unless the caller asked for them (then
-// zeroed before each call).
+// evaluate(dcx, dcy, n, out, values, steps, derivatives) with values and derivatives null
+// unless the caller asked for them (then zeroed before each call); steps are those of a grid
+// cell, or of a whole Render Mode pixel for its samples.
 template <class Frame, class Number, class Evaluate>
 bool EvaluateSamples(const DeepParams& f, const ReferenceOrbit& orbit, int a, int row, int first,
                      int stride, int count, int* out, DeepEscapeValue* values,
-                     const std::atomic<int>& abortFlag, Evaluate evaluate) {
+                     DeepEscapeDerivative* derivatives, const std::atomic<int>& abortFlag,
+                     Evaluate evaluate) {
   Number dcx[kChunk], dcy[kChunk];
   if (a <= 0) {
     const Frame frame = GridFrame<Frame>(f, orbit);
+    const DeepPixelSteps steps = PixelStepsOf(f, f.gridColumns, f.gridRows);
     for (int k = 0; k < count; k += kChunk) {
       const int n = std::min(kChunk, count - k);
       for (int j = 0; j < n; ++j) frame.At(first + (k + j) * stride, row, dcx[j], dcy[j]);
       if (values != nullptr) std::fill(values + k, values + k + n, DeepEscapeValue{});
-      evaluate(dcx, dcy, n, out + k, values != nullptr ? values + k : nullptr);
+      if (derivatives != nullptr)
+        std::fill(derivatives + k, derivatives + k + n, DeepEscapeDerivative{});
+      evaluate(dcx, dcy, n, out + k, values != nullptr ? values + k : nullptr, steps,
+               derivatives != nullptr ? derivatives + k : nullptr);
       if (abortFlag.load(std::memory_order_relaxed)) return false;
     }
     return true;
@@ -106,21 +121,27 @@ bool EvaluateSamples(const DeepParams& f, const ReferenceOrbit& orbit, int a, in
   a = std::min(a, 6);
   const Frame frame(f, orbit, static_cast<double>(f.renderWidth) * a,
                     static_cast<double>(f.renderHeight) * a);
+  // Derivatives per whole pixel: the distance is in the picture's pixels.
+  const DeepPixelSteps steps = PixelStepsOf(f, f.renderWidth, f.renderHeight);
   int samples[36];
   DeepEscapeValue sampleValues[36];
+  DeepEscapeDerivative sampleDerivatives[36];
   for (int k = 0; k < count; ++k) {
     const int column = first + k * stride;
     int n = 0;
     for (int r = a * row; r < a * row + a; ++r)
       for (int s = a * column; s < a * column + a; ++s, ++n) frame.At(s, r, dcx[n], dcy[n]);
-    if (values != nullptr) {
+    if (values != nullptr || derivatives != nullptr) {
       std::fill(sampleValues, sampleValues + n, DeepEscapeValue{});
-      evaluate(dcx, dcy, n, samples, sampleValues);
+      std::fill(sampleDerivatives, sampleDerivatives + n, DeepEscapeDerivative{});
+      evaluate(dcx, dcy, n, samples, values != nullptr ? sampleValues : nullptr, steps,
+               derivatives != nullptr ? sampleDerivatives : nullptr);
       const int m = MedianSample(samples, n);
       out[k] = samples[m];
-      values[k] = sampleValues[m];
+      if (values != nullptr) values[k] = sampleValues[m];
+      if (derivatives != nullptr) derivatives[k] = sampleDerivatives[m];
     } else {
-      evaluate(dcx, dcy, n, samples, nullptr);
+      evaluate(dcx, dcy, n, samples, nullptr, steps, nullptr);
       out[k] = Median(samples, n);
     }
     if (abortFlag.load(std::memory_order_relaxed)) return false;
@@ -145,7 +166,8 @@ bool NeedsWideOffsets(const DeepParams& f, const DeepFormula& deep) {
 
 DeepOutcome EvaluateDeepSamples(const DeepParams& f, ReferenceCache& cache, int a, int row,
                                 int first, int stride, int count, int* out,
-                                const std::atomic<int>& abortFlag, DeepEscapeValue* values) {
+                                const std::atomic<int>& abortFlag, DeepEscapeValue* values,
+                                DeepEscapeDerivative* derivatives) {
   const DeepFormula* deep = DeepFormulaOf(f);
   if (!deep) return DeepOutcome::kNoOrbit;
   // Null when the stop flag or f.iterationStop was set while it was computed.
@@ -155,16 +177,22 @@ DeepOutcome EvaluateDeepSamples(const DeepParams& f, ReferenceCache& cache, int 
   bool done;
   if (NeedsWideOffsets(f, *deep)) {
     done = EvaluateSamples<WideOffsetFrame, WideDouble>(
-        f, *orbit, a, row, first, stride, count, out, values, abortFlag,
-        [&](const WideDouble* x, const WideDouble* y, int n, int* o, DeepEscapeValue* v) {
-          if (v != nullptr) deep->EvaluateWideOffsetsWithValues(f, *orbit, x, y, n, o, v);
+        f, *orbit, a, row, first, stride, count, out, values, derivatives, abortFlag,
+        [&](const WideDouble* x, const WideDouble* y, int n, int* o, DeepEscapeValue* v,
+            const DeepPixelSteps& steps, DeepEscapeDerivative* d) {
+          if (d != nullptr)
+            deep->EvaluateWideOffsetsWithDerivatives(f, *orbit, x, y, n, o, v, steps, d);
+          else if (v != nullptr) deep->EvaluateWideOffsetsWithValues(f, *orbit, x, y, n, o, v);
           else deep->EvaluateWideOffsets(f, *orbit, x, y, n, o);
         });
   } else {
     done = EvaluateSamples<OffsetFrame, double>(
-        f, *orbit, a, row, first, stride, count, out, values, abortFlag,
-        [&](const double* x, const double* y, int n, int* o, DeepEscapeValue* v) {
-          if (v != nullptr) deep->EvaluateOffsetsWithValues(f, *orbit, x, y, n, o, v);
+        f, *orbit, a, row, first, stride, count, out, values, derivatives, abortFlag,
+        [&](const double* x, const double* y, int n, int* o, DeepEscapeValue* v,
+            const DeepPixelSteps& steps, DeepEscapeDerivative* d) {
+          if (d != nullptr)
+            deep->EvaluateOffsetsWithDerivatives(f, *orbit, x, y, n, o, v, steps, d);
+          else if (v != nullptr) deep->EvaluateOffsetsWithValues(f, *orbit, x, y, n, o, v);
           else deep->EvaluateOffsets(f, *orbit, x, y, n, o);
         });
   }
@@ -173,7 +201,8 @@ DeepOutcome EvaluateDeepSamples(const DeepParams& f, ReferenceCache& cache, int 
 
 DeepOutcome EvaluateDeepOffsetPoints(const DeepParams& f, ReferenceCache& cache, bool wait,
                                      const double* dx, const double* dy, int n, int* out,
-                                     DeepEscapeValue* values) {
+                                     DeepEscapeValue* values,
+                                     DeepEscapeDerivative* derivatives) {
   const DeepFormula* deep = DeepFormulaOf(f);
   if (!deep) return DeepOutcome::kNoOrbit;
   const std::shared_ptr<const ReferenceOrbit> orbit =
@@ -189,6 +218,7 @@ DeepOutcome EvaluateDeepOffsetPoints(const DeepParams& f, ReferenceCache& cache,
     ReferenceOffsetWide(f, *orbit, wideOffsetX, wideOffsetY);
   else
     ReferenceOffset(f, *orbit, offsetX, offsetY);
+  const DeepPixelSteps steps = PixelStepsOf(f, f.gridColumns, f.gridRows);
   for (int k = 0; k < n; k += kChunk) {
     const int m = std::min(kChunk, n - k);
     for (int j = 0; j < m; ++j) {
@@ -200,7 +230,16 @@ DeepOutcome EvaluateDeepOffsetPoints(const DeepParams& f, ReferenceCache& cache,
         dcy[j] = dy[k + j] + offsetY;
       }
     }
-    if (values != nullptr) {
+    if (derivatives != nullptr) {
+      DeepEscapeValue* v = values != nullptr ? values + k : nullptr;
+      if (v != nullptr) std::fill(v, v + m, DeepEscapeValue{});
+      DeepEscapeDerivative* d = derivatives + k;
+      std::fill(d, d + m, DeepEscapeDerivative{});
+      if (wide)
+        deep->EvaluateWideOffsetsWithDerivatives(f, *orbit, wx, wy, m, out + k, v, steps, d);
+      else
+        deep->EvaluateOffsetsWithDerivatives(f, *orbit, dcx, dcy, m, out + k, v, steps, d);
+    } else if (values != nullptr) {
       DeepEscapeValue* v = values + k;
       std::fill(v, v + m, DeepEscapeValue{});
       if (wide) deep->EvaluateWideOffsetsWithValues(f, *orbit, wx, wy, m, out + k, v);

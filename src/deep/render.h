@@ -42,15 +42,20 @@ enum class DeepOutcome {
 // columns and row, each the median of its a x a samples (a at most 6). With `values`, each
 // cell's or pixel's escape test values (deep/params.h) go to values[k] too, for a pixel
 // those of the sample its index comes from (the median sample); 0 where the formula's loops
-// give none. Without them nothing is paid.
+// give none. Without them nothing is paid. With `derivatives`, each one's derivative for the
+// distance estimate (deep/params.h) along the grid's cell, or along the whole Render Mode
+// pixel for supersampled pixels (those of the median sample); 0 where the loops carry none.
 DeepOutcome EvaluateDeepSamples(const DeepParams& p, ReferenceCache& cache, int a, int row,
                                 int first, int stride, int count, int* out,
-                                const std::atomic<int>& stop, DeepEscapeValue* values = nullptr);
+                                const std::atomic<int>& stop, DeepEscapeValue* values = nullptr,
+                                DeepEscapeDerivative* derivatives = nullptr);
 
 // Colour indices of n points given by their offsets (dx[k], dy[k]) from the view's centre.
 // With `wait` false it never waits for a reference orbit: kStopped, and nothing written,
 // while the view's orbit is still being computed on the cache's thread.
-// With `values`, their escape test values too, as for EvaluateDeepSamples.
+// With `values`, their escape test values too, as for EvaluateDeepSamples; with
+// `derivatives`, their derivatives along the grid's cell.
 DeepOutcome EvaluateDeepOffsetPoints(const DeepParams& p, ReferenceCache& cache, bool wait,
                                      const double* dx, const double* dy, int n, int* out,
-                                     DeepEscapeValue* values = nullptr);
+                                     DeepEscapeValue* values = nullptr,
+                                     DeepEscapeDerivative* derivatives = nullptr);

@@ -26,6 +26,7 @@
 #include <cmath>
 
 #include "deep/delta.h"
+#include "deep/derivative.h"
 #include "deep/params.h"
 #include "numbers/scaled_double.h"
 
@@ -144,6 +145,22 @@ bool ScaledStepHolds(const P& p, double X, double Y) {
   }
 }
 
+// The derivative's step (deep/derivative.h) from the full point before the step, (fullX,
+// fullY) as doubles, or, where both its parts lie below 2^-1000 (as after a rebase), with a
+// wide exponent: (X, Y) plus the offset, wide or scaled.
+template <class Derivative>
+[[gnu::always_inline]] inline void DerivativeStep(Derivative& d, double fullX, double fullY,
+                                                  double X, double Y, bool wide,
+                                                  const WideDouble& zx, const WideDouble& zy,
+                                                  const ScaledComplex& sz) {
+  if (std::fabs(fullX) >= 0x1p-1000 || std::fabs(fullY) >= 0x1p-1000) [[likely]] {
+    d.Step(fullX, fullY);
+  } else {
+    d.StepWide(WideDouble::Of(X) + (wide ? zx : sz.Re()),
+               WideDouble::Of(Y) + (wide ? zy : sz.Im()));
+  }
+}
+
 // The iteration at which the pixel (offset dc from the reference point) escapes, or -1. With
 // a table of linearised steps (deep/bla.h), the pixel tries its composed steps before
 // each exact step as FollowOffsetOrbit does, and `skipped` counts the iterations it skipped.
@@ -155,11 +172,14 @@ bool ScaledStepHolds(const P& p, double X, double Y) {
 // own point). `escapes(i, x, y)` is the formula's test of the full point after step i, called
 // once for each step and composed step in order, with doubles or WideDouble: a test that
 // takes the iteration or draws numbers for each step gets them as the double loop does.
-template <class Step, class Test>
+// With `derivative` (deep/derivative.h) the pixel's derivative goes along each step and
+// composed step, from the full point as a double; the caller takes it at the escape.
+template <class Step, class Test, class Derivative = NoDerivative>
 int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
                const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
                const WideDouble& dcy, int iterations, const WideBlaTable* bla,
-               long long* skipped, bool atPoint, Test&& escapes) {
+               long long* skipped, bool atPoint, Test&& escapes,
+               Derivative* derivative = nullptr) {
   using W = WideDouble;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
@@ -299,6 +319,12 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       idx = orbit.rebaseStart;
       end = orbit.rebaseEnd;
     }
+    // The full point before the step as a double, for the derivative's step.
+    [[maybe_unused]] double fullX, fullY;
+    if constexpr (Derivative::kOn) {
+      fullX = re[idx] + (wide ? zx.ToDouble() : TimesPow2(sz.x, sz.scale));
+      fullY = im[idx] + (wide ? zy.ToDouble() : TimesPow2(sz.y, sz.scale));
+    }
     const WideBlaStep* s = nullptr;
     int length = 1;
     if (bla != nullptr && wide) {
@@ -316,6 +342,7 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
                       : WideBlaStep::ApplyScaledWithoutDc(d.a, s->bTop, sz.x, sz.y,
                                                           dcTop - sz.scale, nx, ny)) {
           // (The landing point is the orbit's own, read from the orbit.)
+          if constexpr (Derivative::kOn) derivative->Compose(s->a, s->b);
           idx += length;
           i += length - 1;
           skips += length - 1;
@@ -336,6 +363,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       double nx, ny;
       if (sdc.exact &&
           ExactDoubleStep<Step>(re[idx], im[idx], sz.x, sz.y, sdc.x, sdc.y, pn, nx, ny)) {
+        if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
         ++idx;
         if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
         continue;
@@ -351,6 +380,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       const double large = Larger(nzx, nzy);
       const double Wx = re[idx + 1], Wy = im[idx + 1];
       if (sz.scale == 0 && large >= kDoubleFrom) {
+        if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
         ++idx;
         const double wx = Wx + nzx, wy = Wy + nzy;
         if (escapes(i, wx, wy)) return escaped(i);
@@ -368,6 +399,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       }
       if (sz.scale < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
           ScaledStepHolds<Step>(pd, re[idx], im[idx])) {
+        if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
         ++idx;
         if (escapes(i, Wx, Wy)) return escaped(i);
         sz.x = nzx;
@@ -386,6 +419,8 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
         const double ux = TimesPow2(sz.x, sz.scale), uy = TimesPow2(sz.y, sz.scale);
         double nx, ny;
         if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
+          if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
           ++idx;
           sz.scale = 0;
           sdc.At(sz.scale);
@@ -402,12 +437,15 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       // A composed step: z' = A·z + B·dc, landing `length` points on.
       nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx + s->b[1] * dcy);
       nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx + s->b[3] * dcy);
+      if constexpr (Derivative::kOn) derivative->Compose(s->a, s->b);
       idx += length;
       i += length - 1;
       skips += length - 1;
       wx = W::Of(s->landX) + nzx;
       wy = W::Of(s->landY) + nzy;
     } else {
+      if constexpr (Derivative::kOn)
+          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
       Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx, zy, dcx, dcy, pw, nzx,
                                     nzy);
       ++idx;
@@ -447,15 +485,20 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
 // EvaluateOffsets of a formula's deep path for offsets in WideDouble: the colour indices of
 // n points C + (dcx[k], dcy[k]).
 // With the formula's deep path `deep`, its table of linearised steps skips iterations; with
-// `values`, each escaping point's test values go to values[k] (deep/params.h).
-template <class Step>
+// `values`, each escaping point's test values go to values[k] (deep/params.h); with
+// `derivatives` (and a Derivative type, deep/derivative.h), each escaping point's derivative
+// along `steps` goes to derivatives[k].
+template <class Step, class Derivative = NoDerivative>
 void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
                          const WideDouble* dcy, int n, int* out,
-                         const DeepFormula* deep = nullptr, DeepEscapeValue* values = nullptr) {
+                         const DeepFormula* deep = nullptr, DeepEscapeValue* values = nullptr,
+                         const DeepPixelSteps* steps = nullptr,
+                         DeepEscapeDerivative* derivatives = nullptr) {
   const auto pw = Step::template MakeParams<WideOps>(f);
   const auto pd = Step::template MakeParams<DoubleOps>(f);
   const int never = f.colourCount - 1;
   const auto bla = deep != nullptr ? WideBlaTableFor(f, *deep, orbit) : nullptr;
+  if (steps == nullptr) derivatives = nullptr;
   long long skipped = 0;
   for (int k = 0; k < n; ++k) {
     // A stopped picture is thrown away: its remaining pixels need no orbit.
@@ -464,16 +507,36 @@ void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const
       break;
     }
     int i;
-    if (values == nullptr) {
+    if (values == nullptr && derivatives == nullptr) {
       i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(),
                            &skipped);
     } else {
       const double x0 = orbit.re[0], y0 = orbit.im[0];
-      RecordingEscapes<StepEscapes<Step>> test(StepEscapes<Step>(f.bailout), &values[k],
+      DeepEscapeValue unused;
+      RecordingEscapes<StepEscapes<Step>> test(StepEscapes<Step>(f.bailout),
+                                               values != nullptr ? &values[k] : &unused,
                                                x0 * x0 + y0 * y0);
-      i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, bla.get(), &skipped,
-                           false, test);
-      if (test.unknown) {
+      bool followed = false;
+      if constexpr (Derivative::kOn) {
+        if (derivatives != nullptr) {
+          // The test that also keeps the escaped point, for the derivative's record.
+          Derivative d(f, *steps, &derivatives[k]);
+          double ex = 0.0, ey = 0.0;
+          auto keeping = [&](int j, const auto& x, const auto& y) {
+            const bool escaped = test(j, x, y);
+            if (escaped) ex = TestValueOf(x), ey = TestValueOf(y);
+            return escaped;
+          };
+          i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, bla.get(), &skipped,
+                               false, keeping, &d);
+          if (i >= 0) d.Escaped(ex, ey);
+          followed = true;
+        }
+      }
+      if (!followed)
+        i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, bla.get(), &skipped,
+                             false, test);
+      if (values != nullptr && test.unknown) {
         // A composed step ended at the escape: the value before from the pixel followed
         // again one step at a time, where that escapes at the same step.
         DeepEscapeValue again;

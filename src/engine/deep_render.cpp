@@ -126,15 +126,16 @@ void EvaluateDeepRow(const Fractal& f, int row, int first, int stride, int count
 
 bool EvaluateDeepRowAbortable(const Fractal& f, int a, int row, int first, int stride, int count,
                               int* out, const std::atomic<int>& abortFlag,
-                              DeepEscapeValue* values) {
+                              DeepEscapeValue* values, DeepEscapeDerivative* derivatives) {
   switch (EvaluateDeepSamples(DeepParamsOf(f), f.referenceCache, a, row, first, stride, count,
-                              out, abortFlag, values)) {
+                              out, abortFlag, values, derivatives)) {
     case DeepOutcome::kDone: return true;
     case DeepOutcome::kStopped: return false;
     case DeepOutcome::kNoOrbit: break;
   }
   DoubleRow(f, row, first, stride, count, out);
   if (values != nullptr) std::fill(values, values + count, DeepEscapeValue{});
+  if (derivatives != nullptr) std::fill(derivatives, derivatives + count, DeepEscapeDerivative{});
   return !abortFlag.load(std::memory_order_relaxed);
 }
 

@@ -54,11 +54,13 @@ double DeepestDoubleOffsetLog2(const Fractal& f);
 // current grid) and of EvalPixel (a = 0 one sample of a cell, a >= 1 the median of a x a
 // samples of a Render Mode pixel). They compute with the deep path whatever the view's depth.
 // With `values`, each cell's or pixel's escape test values too (deep/render.h: those of the
-// median sample; 0 where there are none, as where the double formula stands in).
+// median sample; 0 where there are none, as where the double formula stands in); with
+// `derivatives`, their derivatives for the distance estimate likewise.
 void EvaluateDeepRow(const Fractal& f, int row, int first, int stride, int count, int* out);
 bool EvaluateDeepRowAbortable(const Fractal& f, int a, int row, int first, int stride, int count,
                               int* out, const std::atomic<int>& abortFlag,
-                              DeepEscapeValue* values = nullptr);
+                              DeepEscapeValue* values = nullptr,
+                              DeepEscapeDerivative* derivatives = nullptr);
 int EvalDeepPixel(const Fractal& f, int a, int column, int row);
 
 // Colour indices of n points given by their offsets (dx[k], dy[k]) from the view's centre

@@ -46,15 +46,12 @@ int IndexOfRecord(const Fractal& f, const EscapeRecord& r) {
   return std::clamp(v, 0, std::max(0, never));
 }
 
-EscapeRecord formula1_kernel::Escaped(int i, double X, double Y, double previous,
-                                            double bailout, bool distance, double ux, double uy,
-                                            double wx, double wy) {
-  EscapeRecord r;
-  const double XX = X * X, YY = Y * Y;
-  r.count = i;
-  r.fraction = static_cast<float>(ContinuousEscapeValue(i, XX + YY, previous, bailout) - i);
-  if (!distance) return r;
-  const double modulus = std::sqrt(XX + YY);
+namespace {
+// The distance estimate and slope of a record whose escaped point is (X, Y) with the
+// derivatives u (by the column) and w (by the row).
+void KeepDistance(EscapeRecord& r, double X, double Y, double ux, double uy, double wx,
+                  double wy) {
+  const double modulus = std::sqrt(X * X + Y * Y);
   const double grad = std::sqrt(0.5 * (ux * ux + uy * uy + wx * wx + wy * wy));
   if (modulus > 1.0 && grad > 0.0 && std::isfinite(grad)) {
     const double de = 2.0 * modulus * std::log(modulus) / grad;
@@ -66,6 +63,17 @@ EscapeRecord formula1_kernel::Escaped(int i, double X, double Y, double previous
     r.slopeX = static_cast<float>(sx / s);
     r.slopeY = static_cast<float>(sy / s);
   }
+}
+}  // namespace
+
+EscapeRecord formula1_kernel::Escaped(int i, double X, double Y, double previous,
+                                            double bailout, bool distance, double ux, double uy,
+                                            double wx, double wy) {
+  EscapeRecord r;
+  const double XX = X * X, YY = Y * Y;
+  r.count = i;
+  r.fraction = static_cast<float>(ContinuousEscapeValue(i, XX + YY, previous, bailout) - i);
+  if (distance) KeepDistance(r, X, Y, ux, uy, wx, wy);
   return r;
 }
 
@@ -157,16 +165,20 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
   const bool distance = (wants & kRecordDistance) != 0;
   if (wants == kRecordCount || DeepPathApplies(f)) {
     // Counts: the formulas' own loops (vector, deep) give them under CountingColours. The
-    // deep loops also give the test values the continuous value is made from (of the median
-    // sample for a supersampled pixel); no distance there.
+    // deep loops also give the test values the continuous value is made from and the
+    // derivatives of the distance estimate (of the median sample for a supersampled pixel).
     thread_local std::vector<int> counts;
     thread_local std::vector<DeepEscapeValue> values;
+    thread_local std::vector<DeepEscapeDerivative> derivatives;
     counts.resize(static_cast<size_t>(std::max(0, count)));
     const bool deepValues = (wants & kRecordValue) != 0;
-    if (deepValues) {
-      values.resize(static_cast<size_t>(std::max(0, count)));
+    const bool deepDistance = distance;
+    if (deepValues || deepDistance) {
+      if (deepValues) values.resize(static_cast<size_t>(std::max(0, count)));
+      if (deepDistance) derivatives.resize(static_cast<size_t>(std::max(0, count)));
       if (!EvaluateDeepRowAbortable(f, a, row, first, stride, count, counts.data(), abortFlag,
-                                    values.data()))
+                                    deepValues ? values.data() : nullptr,
+                                    deepDistance ? derivatives.data() : nullptr))
         return false;
     } else if (!EvaluatePictureRow(f, a, row, first, stride, count, counts.data(), abortFlag)) {
       return false;
@@ -174,10 +186,16 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
     for (int k = 0; k < count; ++k) {
       EscapeRecord& r = out[k];
       r = FromCount(f, counts[static_cast<size_t>(k)]);
-      if (!deepValues || r.Inside()) continue;
-      const DeepEscapeValue& v = values[static_cast<size_t>(k)];
-      r.fraction = static_cast<float>(
-          ContinuousEscapeValue(r.count, v.last, v.previous, f.bailout) - r.count);
+      if (r.Inside()) continue;
+      if (deepValues) {
+        const DeepEscapeValue& v = values[static_cast<size_t>(k)];
+        r.fraction = static_cast<float>(
+            ContinuousEscapeValue(r.count, v.last, v.previous, f.bailout) - r.count);
+      }
+      if (deepDistance) {
+        const DeepEscapeDerivative& d = derivatives[static_cast<size_t>(k)];
+        KeepDistance(r, d.x, d.y, d.ux, d.uy, d.wx, d.wy);
+      }
     }
     return true;
   }

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deep/delta.h"
@@ -143,5 +146,231 @@ TEST(DeepLibrary, OffsetStepOverDualsIsTheLinearisedStep) {
       EXPECT_EQ(fromDuals[0][k], lin.a[k]) << "A[" << k << "]";
       EXPECT_EQ(fromDuals[1][k], lin.b[k]) << "B[" << k << "]";
     }
+  }
+}
+
+namespace {
+// Each pixel's derivative by the brute force, the rows shared out over two threads.
+std::vector<BruteForceDerivative> BruteForceDerivatives(const DeepPicture& p) {
+  std::vector<BruteForceDerivative> all(static_cast<size_t>(p.width) * p.rows);
+  auto rows = [&](int first) {
+    for (int r = first; r < p.rows; r += 2)
+      for (int c = 0; c < p.width; ++c)
+        all[static_cast<size_t>(r) * p.width + c] = BruteForceDerivativeAt(p, c, r);
+  };
+  std::thread other(rows, 1);
+  rows(0);
+  other.join();
+  return all;
+}
+
+struct DerivativeRows {
+  std::vector<int> counts;
+  std::vector<DeepEscapeDerivative> derivatives;
+};
+
+DerivativeRows RowsWithDerivatives(const DeepParams& d) {
+  static const std::atomic<int> never{0};
+  ReferenceCache cache;
+  DerivativeRows out;
+  const size_t n = static_cast<size_t>(d.gridColumns) * d.gridRows;
+  out.counts.assign(n, -1);
+  out.derivatives.assign(n, DeepEscapeDerivative{});
+  for (int r = 0; r < d.gridRows; ++r) {
+    const size_t at = static_cast<size_t>(r) * d.gridColumns;
+    EXPECT_EQ(EvaluateDeepSamples(d, cache, 0, r, 0, 1, d.gridColumns, out.counts.data() + at,
+                                  never, nullptr, out.derivatives.data() + at),
+              DeepOutcome::kDone);
+  }
+  return out;
+}
+
+bool SameDerivative(const DeepEscapeDerivative& a, const DeepEscapeDerivative& b) {
+  return a.x == b.x && a.y == b.y && a.ux == b.ux && a.uy == b.uy && a.wx == b.wx &&
+         a.wy == b.wy;
+}
+}  // namespace
+
+// Formula 1's derivative for the distance estimate against the brute force's, near a
+// minibrot at 1e-30 and 1e-300 (pixels tens of thousands of steps long that pass its centre
+// again and again), at a spiral's centre at 1e-600, below double's range, and beside a
+// minibrot at 1e-602: on double and wide offsets, with and without skipping, every escaping pixel escapes where the brute
+// force's does, at its point, with (u, w) within a relative 1e-7 of the brute force's (at
+// the spiral the escaped point itself is only some 1e-8 close); the points that never escape
+// carry none; the same for the pixels given as offsets from the centre. The same numbers, bit
+// for bit, however many threads built the skipping table.
+TEST(DeepLibrary, DerivativesAreTheBruteForces) {
+  struct Case {
+    const char* re;
+    const char* im;
+    const char* height;
+    int iterations;
+  };
+  const Case cases[] = {
+      {"-2.281554936099087854239010753006894341596390891555555555555556e-1",
+       "1.115142508064086436290291938461696453062829645888888888888889e+0", "1e-30", 908},
+      {"-2.28155493653961819214572014099126006737398351174508032379597981084415663036013066757421"
+       "042711970437268939585386816469905360621768338929494238545393821469828702673833987148775"
+       "708850318638097970580162196274292168899433772140380448358945018661976235992952222333260"
+       "417537268176014817761816294085130794113958213403146101100000e-1",
+       "1.1151425080399373597457646363150140681887780904679546036274680334810409092946355168572"
+       "572006874765228872100322451033324674089490817457188452599841372267718766684323174507558"
+       "977346190484023761265355867489164965713441454380751594810646939517982339086267590402908"
+       "8944454786868184565745039201259220070496261468370356014888889e+0",
+       "1e-300", 48821},
+  };
+  // A spiral's centre at 1e-600, where the pixel's step lies far below double's range.
+  const Case deepest = {
+       "-1.0109636384562216102578544573862256546380544282625348387693117766078084074047058427482"
+       "1219810516779033404531908556741193971546144260911882355703907680301615758418143435454482"
+       "3068106664029419378267411891607819526448995396995334466823393126699009817557150425206538"
+       "8669918613443339616006105627753851442596095607035682216432799561330369267147603777972840"
+       "5471268019807049595643431226130746218967378729105718156798011974862432778852122321403461"
+       "4147636305576879403085350514134918302901562506990196971030139830539241714415606959714045"
+       "1840313064629757293752694923578083419008033459932163104727756510242751841556788286021711"
+       "749416601499e-01",
+       "9.56286510809141500771096057729977435809833336510529170034314321500524659065716732526978"
+       "4107873398072043444724926469284366752406567465722656200815719741551313831228054884443810"
+       "5716778702037383950554772793095483119531903851700248779176701131056494620545534858599306"
+       "1500442739744776204598008597391597760386427667074404225333535432356685940471232745708378"
+       "7857148248615873869675060108354066122688803113441095405220822267412663824851779098634770"
+       "4818118648062587380239692583828840815719255370121522800385884301819983280784742726336991"
+       "7414541061473946258912878915055323434968592946077386501735052901566029122091339648977526"
+       "49581171144e-01",
+       "1e-600", 8000};
+  // Beside the minibrot of the 1e-600 fixture, at 1e-602.
+  const Case rebasing = {
+       "-2.2815549365396181921457201409912600673739835117450803237959798108441566303601306675742"
+       "1042711970437268939585386816469905360621768338929494238545390547353638503609151421208524"
+       "7889149552407182946498073999359998588167613691100065455015579476925115115364565760151940"
+       "1053990927693550432570720392734523792269323456471816486960074101762016020722392974606455"
+       "7586153340811629394450152825433768896513127755078155263716605641280591498721496438733769"
+       "3294894290712058203104196041530225532846602538136422086238257190815542569259868678617663"
+       "5322243121169250394667774936420330587087777537508549950150706338292083543997886340933101"
+       "684888034541333333333333333e-1",
+       "1.11514250803993735974576463631501406818877809046795460362746803348104090929463551685725"
+       "7200687476522887210032245103332467408949081745718845259984253013988800378961149845153818"
+       "7135582267447926710194039382369014758821696953203973909890684815787539535821338393961954"
+       "8722576242753901436937006674061560580558739667924404049464362814622652613266889791994810"
+       "6039461404914132198821941722447081260620272838105776611472535076874302463494323876458703"
+       "5435854325230486746684136039999477115597888796086736438188079618249601163783554004586751"
+       "1998121561662502758359238787170855692822648558187089844720766399546754574176064300572043"
+       "95460967377111111111111111e+0",
+       "1e-602", 37490};
+  for (const Case& c : {cases[0], cases[1], deepest, rebasing}) {
+    SCOPED_TRACE(c.height);
+    DeepPicture p;
+    p.centreRe = c.re;
+    p.centreIm = c.im;
+    p.height = c.height;
+    p.width = 6;
+    p.rows = 4;
+    p.iterations = c.iterations;
+    p.bailout = 4.0;
+    const std::vector<BruteForceDerivative> truth = BruteForceDerivatives(p);
+    int escaped = 0;
+    for (const BruteForceDerivative& t : truth) escaped += t.escape >= 0;
+    EXPECT_GE(escaped, 12);
+    for (bool wide : {false, true}) {
+      for (int bla : {0, 1}) {
+        SCOPED_TRACE(std::string(wide ? "wide" : "double") + (bla ? " skipping" : ""));
+        DeepParams d = ParamsOf(p);
+        d.options.forceWideOffsets = wide;
+        d.deepBla = bla;
+        const DerivativeRows rows = RowsWithDerivatives(d);
+        double worst = 0;
+        for (size_t k = 0; k < truth.size(); ++k) {
+          const BruteForceDerivative& t = truth[k];
+          const DeepEscapeDerivative& e = rows.derivatives[k];
+          if (t.escape < 0) {
+            EXPECT_EQ(rows.counts[k], d.colourCount - 1);
+            EXPECT_TRUE(SameDerivative(e, DeepEscapeDerivative{}));
+            continue;
+          }
+          ASSERT_EQ(rows.counts[k], t.escape) << k;
+          EXPECT_NEAR(e.x, t.x, 1e-7 * std::hypot(t.x, t.y));
+          EXPECT_NEAR(e.y, t.y, 1e-7 * std::hypot(t.x, t.y));
+          const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
+          const double dx = e.ux - t.ux, dy = e.uy - t.uy, ex = e.wx - t.wx, ey = e.wy - t.wy;
+          const double error = std::sqrt(dx * dx + dy * dy + ex * ex + ey * ey) / size;
+          EXPECT_LE(error, 1e-7) << k;
+          worst = std::max(worst, error);
+        }
+        std::printf("derivative at %s, %s offsets, skipping %d: worst relative error %.3g\n",
+                    c.height, wide ? "wide" : "double", bla, worst);
+        // The same pixels as points given by their offsets from the centre, where those are
+        // doubles.
+        const double pixel = std::strtod(c.height, nullptr) / p.rows;
+        if (pixel > 0) {
+          std::vector<double> dx, dy;
+          for (int r = 0; r < p.rows; ++r)
+            for (int col = 0; col < p.width; ++col) {
+              dx.push_back((col - p.width / 2.0) * pixel);
+              dy.push_back((p.rows / 2.0 - r) * pixel);
+            }
+          const int n = static_cast<int>(dx.size());
+          std::vector<int> counts(dx.size());
+          std::vector<DeepEscapeDerivative> points(dx.size());
+          ReferenceCache cache;
+          ASSERT_EQ(EvaluateDeepOffsetPoints(d, cache, true, dx.data(), dy.data(), n,
+                                             counts.data(), nullptr, points.data()),
+                    DeepOutcome::kDone);
+          for (size_t k = 0; k < truth.size(); ++k) {
+            const BruteForceDerivative& t = truth[k];
+            if (t.escape < 0) continue;
+            EXPECT_EQ(counts[k], t.escape) << k;
+            const DeepEscapeDerivative& e = points[k];
+            const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
+            const double ax = e.ux - t.ux, ay = e.uy - t.uy, bx = e.wx - t.wx, by = e.wy - t.wy;
+            EXPECT_LE(std::sqrt(ax * ax + ay * ay + bx * bx + by * by) / size, 1e-7) << k;
+          }
+        }
+        if (bla == 1) {
+          for (int threads : {1, 2, 3}) {
+            d.renderThreads = threads;
+            const DerivativeRows again = RowsWithDerivatives(d);
+            EXPECT_EQ(again.counts, rows.counts);
+            for (size_t k = 0; k < truth.size(); ++k)
+              EXPECT_TRUE(SameDerivative(again.derivatives[k], rows.derivatives[k])) << k;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Beside the minibrot of the 1e-2000 fixture the pixels rebase to points far below double's
+// range, where the derivative's step takes the point with a wide exponent: three pixels next
+// to the minibrot (30,000 steps each) against the brute force, with and without skipping.
+TEST(DeepLibrary, DerivativesBesideAMinibrotAt1e2000AreTheBruteForces) {
+  static const std::atomic<int> never{0};
+  const DeepPicture p = LoadPicture(kFixtures + "deep/minibrot_1e-2000.txt");
+  const int pixels[3][2] = {{15, 6}, {14, 6}, {14, 13}};  // column, row
+  BruteForceDerivative truth[3];
+  std::thread other([&] { truth[0] = BruteForceDerivativeAt(p, pixels[0][0], pixels[0][1]); });
+  for (int k = 1; k < 3; ++k) truth[k] = BruteForceDerivativeAt(p, pixels[k][0], pixels[k][1]);
+  other.join();
+  for (int bla : {0, 1}) {
+    DeepParams d = ParamsOf(p);
+    d.deepBla = bla;
+    ReferenceCache cache;
+    double worst = 0;
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      int count = -1;
+      DeepEscapeDerivative e;
+      ASSERT_EQ(EvaluateDeepSamples(d, cache, 0, pixels[k][1], pixels[k][0], 1, 1, &count, never,
+                                    nullptr, &e),
+                DeepOutcome::kDone);
+      const BruteForceDerivative& t = truth[k];
+      ASSERT_GE(t.escape, 0);
+      ASSERT_EQ(count, t.escape);
+      const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
+      const double dx = e.ux - t.ux, dy = e.uy - t.uy, ex = e.wx - t.wx, ey = e.wy - t.wy;
+      const double error = std::sqrt(dx * dx + dy * dy + ex * ex + ey * ey) / size;
+      EXPECT_LE(error, 1e-7);
+      worst = std::max(worst, error);
+    }
+    std::printf("derivative at 1e-2000, skipping %d: worst relative error %.3g\n", bla, worst);
   }
 }

@@ -362,6 +362,59 @@ TEST(EscapeRecords, DeepValuesOfTheOtherFamiliesAreTheBruteForces) {
   }
 }
 
+TEST(EscapeRecords, DoubleAndDeepDistancesMeetAtTheHandOver) {
+  // Just below the depth where the deep path takes over, the same pixels computed by the deep
+  // path (double and wide offsets) and by the double loop carry the same distance estimate
+  // and slope, plain and supersampled, for a holomorphic step and a stretched one: the deep
+  // records have the classic records' units and meaning.
+  struct Case {
+    double m[4];
+    const char *re, *im;
+  } cases[] = {{{1, 2, 0, 0}, "-0.75", "0.1"}, {{1, 2.4, 0, 0}, "-0.6", "0.5"}};
+  for (const Case& c : cases) {
+    for (const bool wide : {false, true}) {
+      for (const int supersample : {0, 2}) {
+        SCOPED_TRACE("M2 " + std::to_string(c.m[1]) + (wide ? ", wide offsets" : "") +
+                     ", supersample " + std::to_string(supersample));
+        DeepPicture p;
+        for (int k = 0; k < 4; ++k) p.modifiers[k] = c.m[k];
+        p.centreRe = c.re;
+        p.centreIm = c.im;
+        p.width = 32;
+        p.rows = 18;
+        p.iterations = 500;
+        p.bailout = 100;
+        p.height = "1.7e-15";
+        auto records = [&](int deepZoom) {
+          Fractal f;
+          ShowFormulaPicture(f, p);
+          f.deepZoom = deepZoom;
+          f.deepOptions.forceWideOffsets = wide;
+          EXPECT_EQ(DeepPathApplies(f), deepZoom != 0);
+          f.colouring.method = ColouringMethod::kSmooth;
+          f.colouring.distance = 1.0;
+          return Records(f, 2, supersample);
+        };
+        const std::vector<EscapeRecord> deep = records(1), doubles = records(0);
+        int checked = 0;
+        for (size_t i = 0; i < deep.size(); ++i) {
+          ASSERT_EQ(deep[i].count, doubles[i].count) << i;
+          if (doubles[i].Inside()) {
+            EXPECT_EQ(deep[i].distance, 0.0f);
+            continue;
+          }
+          ASSERT_GT(doubles[i].distance, 0.0f) << i;
+          EXPECT_NEAR(deep[i].distance, doubles[i].distance, 1e-4 * doubles[i].distance) << i;
+          EXPECT_NEAR(deep[i].slopeX, doubles[i].slopeX, 1e-4) << i;
+          EXPECT_NEAR(deep[i].slopeY, doubles[i].slopeY, 1e-4) << i;
+          ++checked;
+        }
+        EXPECT_GE(checked, 100);
+      }
+    }
+  }
+}
+
 TEST(EscapeRecords, DeepContinuousValueHasNoStepAtBandEdges) {
   // A line of pixels through a view at 1e-30 crossing many bands, computed by the deep path
   // with its skipping tables: neighbours on either side of a band edge have close values.

@@ -82,6 +82,92 @@ void Rows(DeepPicture& p, long bits, int first, int step, const std::vector<char
 }
 }  // namespace
 
+BruteForceDerivative BruteForceDerivativeAt(const DeepPicture& p, int column, int row) {
+  const long bits = BruteForcePrecision(p);
+  Num re(bits), im(bits), h(bits), w(bits), cx(bits), cy(bits), t(bits);
+  ReadDecimal(p.centreRe, re);
+  ReadDecimal(p.centreIm, im);
+  ReadDecimal(p.height, h);
+  mpfr_mul_si(w.v, h.v, p.width, MPFR_RNDN);
+  mpfr_div_si(w.v, w.v, p.rows, MPFR_RNDN);
+  // The point, as Rows places it.
+  mpfr_mul_si(t.v, h.v, row, MPFR_RNDN);
+  mpfr_div_si(t.v, t.v, p.rows, MPFR_RNDN);
+  mpfr_div_2ui(cy.v, h.v, 1, MPFR_RNDN);
+  mpfr_sub(cy.v, cy.v, t.v, MPFR_RNDN);
+  mpfr_add(cy.v, cy.v, im.v, MPFR_RNDN);
+  mpfr_mul_si(t.v, w.v, column, MPFR_RNDN);
+  mpfr_div_si(t.v, t.v, p.width, MPFR_RNDN);
+  mpfr_div_2ui(cx.v, w.v, 1, MPFR_RNDN);
+  mpfr_sub(cx.v, t.v, cx.v, MPFR_RNDN);
+  mpfr_add(cx.v, cx.v, re.v, MPFR_RNDN);
+  // The steps: (W/Wpx, 0) for a column, (0, −H/Hpx) for a row.
+  constexpr long kD = 64;
+  Num col(kD), rowStep(kD);
+  mpfr_div_si(col.v, w.v, p.width, MPFR_RNDN);
+  mpfr_div_si(rowStep.v, h.v, p.rows, MPFR_RNDN);
+  mpfr_neg(rowStep.v, rowStep.v, MPFR_RNDN);
+  const double M1 = p.modifiers[0], M2 = p.modifiers[1];
+  Num x(bits), y(bits), X(bits), Y(bits), s(bits);
+  Num ux(kD), uy(kD), wx(kD), wy(kD), a(kD), c(kD), g(kD), k(kD), n1(kD), n2(kD), n3(kD),
+      n4(kD), q(kD);
+  mpfr_set_d(x.v, p.modifiers[2], MPFR_RNDN);
+  mpfr_set_d(y.v, p.modifiers[3], MPFR_RNDN);
+  for (Num* v : {&ux, &uy, &wx, &wy}) mpfr_set_zero(v->v, 1);
+  // n = J·(vx, vy) + (sx, sy) into (nx, ny).
+  auto apply = [&](Num& vx, Num& vy, mpfr_srcptr sx, mpfr_srcptr sy, Num& nx, Num& ny) {
+    mpfr_mul(nx.v, a.v, vx.v, MPFR_RNDN);
+    mpfr_mul(q.v, c.v, vy.v, MPFR_RNDN);
+    mpfr_sub(nx.v, nx.v, q.v, MPFR_RNDN);
+    if (sx) mpfr_add(nx.v, nx.v, sx, MPFR_RNDN);
+    mpfr_mul(ny.v, g.v, vx.v, MPFR_RNDN);
+    mpfr_mul(q.v, k.v, vy.v, MPFR_RNDN);
+    mpfr_add(ny.v, ny.v, q.v, MPFR_RNDN);
+    if (sy) mpfr_add(ny.v, ny.v, sy, MPFR_RNDN);
+  };
+  BruteForceDerivative r;
+  for (int i = 0; i < p.iterations; ++i) {
+    // J at the point before the step.
+    mpfr_mul_d(a.v, x.v, 2 * M1, MPFR_RNDN);
+    mpfr_mul_d(c.v, y.v, 2 * M1, MPFR_RNDN);
+    mpfr_mul_d(g.v, y.v, M2, MPFR_RNDN);
+    mpfr_mul_d(k.v, x.v, M2, MPFR_RNDN);
+    apply(ux, uy, col.v, nullptr, n1, n2);
+    apply(wx, wy, nullptr, rowStep.v, n3, n4);
+    mpfr_swap(ux.v, n1.v);
+    mpfr_swap(uy.v, n2.v);
+    mpfr_swap(wx.v, n3.v);
+    mpfr_swap(wy.v, n4.v);
+    // X = M1·x² + cx − M1·y², Y = M2·x·y + cy
+    mpfr_sqr(X.v, x.v, MPFR_RNDN);
+    mpfr_mul_d(X.v, X.v, M1, MPFR_RNDN);
+    mpfr_add(X.v, X.v, cx.v, MPFR_RNDN);
+    mpfr_sqr(t.v, y.v, MPFR_RNDN);
+    mpfr_mul_d(t.v, t.v, M1, MPFR_RNDN);
+    mpfr_sub(X.v, X.v, t.v, MPFR_RNDN);
+    mpfr_mul_d(Y.v, x.v, M2, MPFR_RNDN);
+    mpfr_mul(Y.v, Y.v, y.v, MPFR_RNDN);
+    mpfr_add(Y.v, Y.v, cy.v, MPFR_RNDN);
+    mpfr_sqr(s.v, X.v, MPFR_RNDN);
+    mpfr_sqr(t.v, Y.v, MPFR_RNDN);
+    mpfr_add(s.v, s.v, t.v, MPFR_RNDN);
+    if (mpfr_nan_p(s.v) || mpfr_cmp_d(s.v, p.bailout) >= 0) {
+      r.escape = i;
+      r.x = mpfr_get_d(X.v, MPFR_RNDN);
+      r.y = mpfr_get_d(Y.v, MPFR_RNDN);
+      r.ux = mpfr_get_d(ux.v, MPFR_RNDN);
+      r.uy = mpfr_get_d(uy.v, MPFR_RNDN);
+      r.wx = mpfr_get_d(wx.v, MPFR_RNDN);
+      r.wy = mpfr_get_d(wy.v, MPFR_RNDN);
+      break;
+    }
+    mpfr_swap(x.v, X.v);
+    mpfr_swap(y.v, Y.v);
+  }
+  mpfr_free_cache();
+  return r;
+}
+
 long BruteForcePrecision(const DeepPicture& p) {
   Num h(64), re(64), im(64);
   if (!ReadDecimal(p.height, h) || !ReadDecimal(p.centreRe, re) || !ReadDecimal(p.centreIm, im))

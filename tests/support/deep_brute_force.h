@@ -35,6 +35,17 @@ long BruteForcePrecision(const DeepPicture& p);
 // `only` (one flag a pixel), only the flagged pixels are iterated; the others stay -2.
 void BruteForceEscapes(DeepPicture& p, int threads = 1, const std::vector<char>* only = nullptr);
 
+// One pixel's orbit with its derivative for the distance estimate, D = (u, w), u = dz/dcolumn
+// and w = dz/drow in plane units per pixel (column to the right, row down): D_0 = 0,
+// D_{n+1} = J(z_n)·D_n + (pixel's column step, row step), J = [[2·M1·x, −2·M1·y],
+// [M2·y, M2·x]]. The orbit at the picture's precision, D at 64 bits (its exponent is MPFR's).
+struct BruteForceDerivative {
+  int escape = -1;  // as BruteForceEscapes gives it
+  double x = 0, y = 0;  // the escaped point
+  double ux = 0, uy = 0, wx = 0, wy = 0;
+};
+BruteForceDerivative BruteForceDerivativeAt(const DeepPicture& p, int column, int row);
+
 // The fixture text of a picture, and back. Parse gives false on a malformed text.
 std::string FixtureText(const DeepPicture& p);
 bool ParseFixture(const std::string& text, DeepPicture& p);
