@@ -732,19 +732,13 @@ void QuadraticDeep::FollowWideOffsets(const DeepParams& f, const ReferenceOrbit&
       const WideDouble y0 = WideDouble::Of(orbit.im[0]) + (atPoint ? dcy[k] : WideDouble{});
       const double start = (x0 * x0 + y0 * y0).ToDouble();
       deep_wide::RecordingEscapes<decltype(escapes)&> test(escapes, &values[k], start);
+      double before = 0.0;
       i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
-                                              bla.get(), &skipped, atPoint, test);
-      if (test.unknown) {
-        // A composed step ended at the escape: the value before from the pixel followed
-        // again one step at a time (its draws anew), where that escapes at the same step.
-        rng = FormulaRandom(f.randomSeed);
-        DeepEscapeValue again;
-        deep_wide::RecordingEscapes<decltype(escapes)&> retest(escapes, &again, start);
-        if (deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
-                                                nullptr, nullptr, atPoint, retest) == i &&
-            !retest.unknown)
-          values[k].previous = again.previous;
-      }
+                                              bla.get(), &skipped, atPoint, test,
+                                              static_cast<NoDerivative*>(nullptr),
+                                              &before);
+      // A composed step ended at the escape: the value before from its stretch.
+      if (test.unknown) values[k].previous = before;
     }
     out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
   }

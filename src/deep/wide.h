@@ -173,13 +173,16 @@ template <class Derivative>
 // once for each step and composed step in order, with doubles or WideDouble: a test that
 // takes the iteration or draws numbers for each step gets them as the double loop does.
 // With `derivative` (deep/derivative.h) the pixel's derivative goes along each step and
-// composed step, from the full point as a double; the caller takes it at the escape.
+// composed step, from the full point as a double; the caller takes it at the escape. With
+// `before`, where a composed step lands on the escape, |w|² of the point one short of its
+// end goes there (the stretch followed again one step at a time from where it started; the
+// pixel never rebases within a composed step), for the test value before the escape.
 template <class Step, class Test, class Derivative = NoDerivative>
 int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params<WideOps>& pw,
                const typename Step::template Params<DoubleOps>& pd, const WideDouble& dcx,
                const WideDouble& dcy, int iterations, const WideBlaTable* bla,
                long long* skipped, bool atPoint, Test&& escapes,
-               Derivative* derivative = nullptr) {
+               Derivative* derivative = nullptr, double* before = nullptr) {
   using W = WideDouble;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
@@ -212,6 +215,18 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
   auto escaped = [&](int i) {
     if (skipped != nullptr) *skipped += skips;
     return i;
+  };
+  // |w|² after length − 1 steps from the offset (x, y) at the orbit's point `from`.
+  auto stretchBefore = [&](int from, W x, W y, int length) {
+    for (int k = 1; k < length; ++k, ++from) {
+      W ax, ay;
+      Step::template Apply<WideOps>(W::Of(re[from]), W::Of(im[from]), x, y, dcx, dcy, pw, ax,
+                                    ay);
+      x = ax;
+      y = ay;
+    }
+    const W px = W::Of(re[from]) + x, py = W::Of(im[from]) + y;
+    return (px * px + py * py).ToDouble();
   };
   // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
   // (nx, ny) at the scale of sz to the bit, tested and gone on from as the exact steps do:
@@ -343,10 +358,15 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
                                                           dcTop - sz.scale, nx, ny)) {
           // (The landing point is the orbit's own, read from the orbit.)
           if constexpr (Derivative::kOn) derivative->Compose(s->a, s->b);
+          W startX, startY;
+          if (before != nullptr) startX = sz.Re(), startY = sz.Im();
           idx += length;
           i += length - 1;
           skips += length - 1;
-          if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
+          if (landed(i, nx, ny, re[idx], im[idx])) {
+            if (before != nullptr) *before = stretchBefore(idx - length, startX, startY, length);
+            return escaped(i);
+          }
           continue;
         }
       }
@@ -452,7 +472,12 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
       wx = W::Of(re[idx]) + nzx;
       wy = W::Of(im[idx]) + nzy;
     }
-    if (escapes(i, wx, wy)) return escaped(i);
+    if (escapes(i, wx, wy)) {
+      // (z is still where the step started.)
+      if (s != nullptr && before != nullptr)
+        *before = stretchBefore(idx - length, zx, zy, length);
+      return escaped(i);
+    }
     if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
       zx = wx;
       zy = wy;
@@ -517,6 +542,7 @@ void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const
                                                values != nullptr ? &values[k] : &unused,
                                                x0 * x0 + y0 * y0);
       bool followed = false;
+      double before = 0.0;  // the value before the escape, after a composed step
       if constexpr (Derivative::kOn) {
         if (derivatives != nullptr) {
           // The test that also keeps the escaped point, for the derivative's record.
@@ -528,24 +554,16 @@ void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const
             return escaped;
           };
           i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, bla.get(), &skipped,
-                               false, keeping, &d);
+                               false, keeping, &d, &before);
           if (i >= 0) d.Escaped(ex, ey);
           followed = true;
         }
       }
       if (!followed)
         i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, bla.get(), &skipped,
-                             false, test);
-      if (values != nullptr && test.unknown) {
-        // A composed step ended at the escape: the value before from the pixel followed
-        // again one step at a time, where that escapes at the same step.
-        DeepEscapeValue again;
-        RecordingEscapes<StepEscapes<Step>> retest(StepEscapes<Step>(f.bailout), &again,
-                                                   x0 * x0 + y0 * y0);
-        if (FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, nullptr, nullptr,
-                             false, retest) == i && !retest.unknown)
-          values[k].previous = again.previous;
-      }
+                             false, test, static_cast<NoDerivative*>(nullptr), &before);
+      // A composed step ended at the escape: the value before from its stretch.
+      if (values != nullptr && test.unknown) values[k].previous = before;
     }
     out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
   }
