@@ -635,8 +635,10 @@ int Formula402(const Fractal& f, double x, double y) {
           phi = static_cast<float>(a);
           theta = static_cast<float>(b);
         }
-        vx = power * dmath::cos(theta) * dmath::cos(phi) + cx;
-        vy = power * dmath::cos(theta) * dmath::sin(phi) + cy;
+        // (cos θ once: the same value either way, at one call's cost.)
+        const float cosTheta = dmath::cos(theta);
+        vx = power * cosTheta * dmath::cos(phi) + cx;
+        vy = power * cosTheta * dmath::sin(phi) + cy;
         vz = power * dmath::sin(theta) + p;
         dr = dmath::pow(r, n - 1.0f) * n * dr + 1.0f;
         r = std::sqrt(vx * vx + vy * vy + vz * vz);
