@@ -9,6 +9,9 @@
 #                SOAK_SEED replays a run (build-asan/soak/)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The formulas' real functions: SLEEF's deterministic family (ON) or the C library's (OFF).
+# Passed at every configure, so that a build folder made before the default changed follows it.
+DETERMINISTIC_MATH ?= ON
 
 .PHONY: all deps configure build programs run test check fuzz soak bench clean
 
@@ -27,7 +30,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMIRABO_DETERMINISTIC_MATH=$(DETERMINISTIC_MATH) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -15,8 +15,8 @@ fail=0
 source scripts/sanitizer_env.sh
 
 # ---- AddressSanitizer + UndefinedBehaviorSanitizer: every unit and end-to-end test
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_SANITIZE=address,undefined \
-  >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_DETERMINISTIC_MATH=ON \
+  -DMIRABO_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j "$jobs"
 logs=$root/build-asan/sanitizer-reports
 rm -rf "$logs" && mkdir -p "$logs"
@@ -28,7 +28,8 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS MIRABO_SANITIZED
 
 # ---- ThreadSanitizer: the engine's and the deep library's tests, whose renders run on the
 # worker threads
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_SANITIZE=thread >/dev/null
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_DETERMINISTIC_MATH=ON \
+  -DMIRABO_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target tests_engine tests_deep
 logs=$root/build-tsan/sanitizer-reports
 rm -rf "$logs" && mkdir -p "$logs"

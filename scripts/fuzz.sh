@@ -11,7 +11,7 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 export CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++}
 build=build-fuzz
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_FUZZ=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_DETERMINISTIC_MATH=ON -DMIRABO_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_targets
 
 seeds=$build/seeds

@@ -24,7 +24,7 @@ dir=${SOAK_DIR:-$root/build-asan/soak}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 export CC=${SANITIZER_CC:-clang} CXX=${SANITIZER_CXX:-clang++}
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_SANITIZE=address,undefined \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRABO_DETERMINISTIC_MATH=ON -DMIRABO_SANITIZE=address,undefined \
   >/dev/null
 cmake --build build-asan -j "$jobs" --target mirabo mirabo-test-xclose program_folder
 
