@@ -186,20 +186,11 @@ int RunVideo(Fractal& f, const RenderOptions& o) {
     Fail("cannot create the frames folder '" + o.framesDir + "'");
 
   // A folder of this run's own beside the video: slices may share the output folder.
-  const size_t slash = o.video.rfind('/');
-  std::string pattern = (slash == std::string::npos ? std::string(".") : o.video.substr(0, slash)) +
-                        "/.mirabo-video-XXXXXX";
-  if (!mkdtemp(pattern.data())) Fail("cannot create a frame folder beside '" + o.video + "'");
-  std::snprintf(gFrameFolder, sizeof gFrameFolder, "%s", pattern.c_str());
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  const std::string folder = MakeFrameFolder(o.video);
 
   VideoJob job;
   job.settings = s;
-  job.framesFolder = pattern + "/";
+  job.framesFolder = folder;
   job.logoPath = programFolder + "Data/Logo.gif";
   job.first = o.firstFrame;
   job.last = last;
