@@ -663,18 +663,21 @@ struct Random100 : RandomRow<kN, Test::A, 3> {
     };
   }
 };
-struct Row100 : Random100<100> {};
-struct Row104 : Random100<104> {
-  static auto Value(const Fractal&) { return DiffSq; }
-};
-struct Row105 : Random100<105> {
+// A random row whose step's result has its parts' signs taken off.
+template <class Base>
+struct AbsPartsOf : Base {
   static auto Step(const Fractal& f) {
-    const auto step = Random100<105>::Step(f);
+    const auto step = Base::Step(f);
     return [=](auto z, auto c, auto i, auto& draw) -> decltype(z) {
       return AbsParts(step(z, c, i, draw));
     };
   }
 };
+struct Row100 : Random100<100> {};
+struct Row104 : Random100<104> {
+  static auto Value(const Fractal&) { return DiffSq; }
+};
+struct Row105 : AbsPartsOf<Random100<105>> {};
 
 template <int kN>
 struct Random101 : RandomRow<kN, Test::A, 3> {
@@ -697,14 +700,7 @@ struct Row101 : Random101<101> {};
 struct Row102 : Random101<102> {
   static auto Value(const Fractal&) { return DiffSq; }
 };
-struct Row103 : Random101<103> {
-  static auto Step(const Fractal& f) {
-    const auto step = Random101<103>::Step(f);
-    return [=](auto z, auto c, auto i, auto& draw) -> decltype(z) {
-      return AbsParts(step(z, c, i, draw));
-    };
-  }
-};
+struct Row103 : AbsPartsOf<Random101<103>> {};
 struct Row117 : Random101<117> {
   static auto Value(const Fractal&) { return RatioSq; }
 };
