@@ -339,7 +339,7 @@ TEST(EscapeRecords, DeepValuesOfTheOtherFamiliesAreTheBruteForces) {
   // its orbit iterated in MPFR, on double and wide offsets, with and without the skipping
   // tables.
   for (const char* name : {"f100_1e-30", "f105_1e-30", "f107_1e-30", "f119_1e-30", "f121_1e-30",
-                           "f128_1e-30", "f7_1e-30", "f7_2_1e-30"}) {
+                           "f128_1e-30", "f200_1e-30", "f7_1e-30", "f7_2_1e-30"}) {
     DeepPicture p = LoadPicture(std::string(MIRABO_SOURCE_DIR) +
                                 "/tests/engine/fixtures/deep_formulas/" + name + ".txt");
     p.width = 16;
