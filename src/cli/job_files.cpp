@@ -50,14 +50,16 @@ void OnStopSignal(int sig) {
 
 }  // namespace
 
-void RemoveScratchFilesOnSignals() {
+void OnStopSignals(void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = OnStopSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
 }
+
+void RemoveScratchFilesOnSignals() { OnStopSignals(OnStopSignal); }
 
 
 namespace {

@@ -14,6 +14,9 @@ std::string ConverterFailure(const std::string& path, const std::string& format)
 // Ctrl+C, SIGTERM (a job runner's cancel) and SIGHUP remove the scratch files of the files
 // being written (platform/output_file.h) before the process ends by the signal.
 void RemoveScratchFilesOnSignals();
+// Runs handler on Ctrl+C, SIGTERM and a hangup (a handler that cleans up, then ends the
+// program by the signal's default action).
+void OnStopSignals(void (*handler)(int));
 
 // A file of a run: what it is to the run ("the fractal file", "-o") and its path.
 struct NamedFile {

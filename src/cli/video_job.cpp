@@ -74,12 +74,7 @@ std::string MakeFrameFolder(const std::string& target) {
                         "/.mirabo-video-XXXXXX";
   if (!mkdtemp(pattern.data())) Fail("cannot create a frame folder beside '" + target + "'");
   std::snprintf(gFrameFolder, sizeof gFrameFolder, "%s", pattern.c_str());
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  OnStopSignals(OnStopSignal);
   return pattern + "/";
 }
 }  // namespace

@@ -16,23 +16,20 @@ void OnThreads(int T, Body body) {
   RunWorkers(T, [&](int t) { body(t); });
 }
 
-// After any write into f.escapeRecords.
-void RecordsWritten(Fractal& f) {
-  std::atomic_ref<unsigned>(f.recordsGeneration).fetch_add(1, std::memory_order_acq_rel);
-}
-
 unsigned RecordsGeneration(const Fractal& f) {
   return std::atomic_ref<unsigned>(const_cast<unsigned&>(f.recordsGeneration))
       .load(std::memory_order_acquire);
 }
 }  // namespace
 
-void EscapeRecordsWritten(Fractal& f) { RecordsWritten(f); }
+void EscapeRecordsWritten(Fractal& f) {
+  std::atomic_ref<unsigned>(f.recordsGeneration).fetch_add(1, std::memory_order_acq_rel);
+}
 
 void PrepareEscapeRecords(Fractal& f) {
   const size_t n = static_cast<size_t>(std::max(0, f.renderWidth)) *
                    static_cast<size_t>(std::max(0, f.renderHeight));
-  RecordsWritten(f);
+  EscapeRecordsWritten(f);
   if (f.colouring.Plain() || n == 0) {
     std::vector<EscapeRecord>().swap(f.escapeRecords);
     return;
@@ -70,7 +67,7 @@ void FillRecordRows(WorkerBlock& block, int firstRow, int rowStep, int count, in
       f.iterationBuffer[at] = v;
       if (keep) f.escapeRecords[at] = rec;
     }
-    if (keep) RecordsWritten(f);
+    if (keep) EscapeRecordsWritten(f);
   }
 }
 

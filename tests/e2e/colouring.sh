@@ -6,15 +6,6 @@ source "$(dirname "$0")/lib.bash"
 render="$PROGRAM_FOLDER/mirabo-render"
 types="$PROGRAM_FOLDER/Fractal_Types"
 
-expect_error() { # description, args...
-  local what=$1
-  shift
-  "$render" "$@" >"$WORK/out" 2>"$WORK/err"
-  local code=$?
-  [ "$code" = 2 ] || fail "$what: exit status $code, expected 2"
-  [ "$(wc -l <"$WORK/err")" = 1 ] || { cat "$WORK/err"; fail "$what: expected one line on standard error"; }
-  echo "$what: $(cat "$WORK/err")"
-}
 colours() { identify -format '%k' "$1"; }
 
 expect_error "density 0" --density 0 --size 10x10 -o "$WORK/x.png"

@@ -18,6 +18,18 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Runs $render (mirabo-render) with the arguments and expects a refusal: exit status 2 and
+# one line on standard error, which is printed after the description.
+expect_error() { # description, args...
+  local what=$1
+  shift
+  "$render" "$@" >"$WORK/out" 2>"$WORK/err"
+  local code=$?
+  [ "$code" = 2 ] || fail "$what: exit status $code, expected 2"
+  [ "$(wc -l <"$WORK/err")" = 1 ] || { cat "$WORK/err"; fail "$what: expected one line on standard error"; }
+  echo "$what: $(cat "$WORK/err")"
+}
+
 # A fresh program folder: the executable beside copies of the shipped data.
 make_program_folder() { # dest
   local dest=$1

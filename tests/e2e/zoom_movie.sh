@@ -11,15 +11,6 @@ height=4.081488e-51
 view=(--centre "$centre" 0 --height "$height" --iterations 1200 --colouring smooth --density 2
   --transfer log --size 160x90)
 
-expect_error() { # description, args...
-  local what=$1
-  shift
-  "$render" "$@" >"$WORK/out" 2>"$WORK/err"
-  local code=$?
-  [ "$code" = 2 ] || fail "$what: exit status $code, expected 2"
-  [ "$(wc -l <"$WORK/err")" = 1 ] || { cat "$WORK/err"; fail "$what: expected one line on standard error"; }
-  echo "$what: $(cat "$WORK/err")"
-}
 printf 'not a map\n' >"$WORK/junk.zmap"
 expect_error "map without its start" "${view[@]}" --zoom-map "$WORK/m.zmap"
 expect_error "start of 0" "${view[@]}" --zoom-map "$WORK/m.zmap" --from-height 0
