@@ -20,6 +20,7 @@
 #include "output/image_files.h"
 #include "output/video.h"
 #include "output/zoom_map.h"
+#include "output/zoom_movie.h"
 #include "platform/paths.h"
 
 namespace {
@@ -109,34 +110,23 @@ int RunZoomMovie(Fractal& f, const RenderOptions& o) {
   FailIfFolderMissing(o.zoomMovie);
   const std::string folder = MakeFrameFolder(o.zoomMovie);
 
-  const std::vector<double> heights = ZoomMovieHeights(shape, frames, o.ease, width, height);
-  std::vector<EscapeRecord> records;
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  ZoomMovieFrames job;
+  job.width = width;
+  job.height = height;
+  job.heights = ZoomMovieHeights(shape, frames, o.ease, width, height);
+  job.folder = folder;
   ProgressLine progress(o.progress || ProgressLine::ShownByDefault(), "frames");
-  PngPictureOptions png;
-  png.colour = true;
-  png.threads = f.renderThreads;
-  for (int i = 0; i < frames; ++i) {
-    if (!reader.Frame(heights[static_cast<size_t>(i)], width, height, f.rotationSin,
-                      f.rotationCos, f.renderThreads, records, error))
-      FailVideo(error);
-    ColourZoomFrame(f, records, width, height, rgba.data());
-    const std::string name = "Frame_" + std::to_string(i + 1) + ".png";
-    if (WritePngFile(folder + name, width, height, rgba.data(), png) != 0)
-      FailVideo("cannot write a frame in '" + folder + "'");
-    if (!o.framesDir.empty() && !KeepFrame(folder + name, o.framesDir, name))
+  job.frameDone = [&](int n, const std::string& path) {
+    const std::string name = path.substr(folder.size());
+    if (!o.framesDir.empty() && !KeepFrame(path, o.framesDir, name))
       FailVideo("cannot keep the frame '" + name + "' in '" + o.framesDir + "'");
-    progress.Update(i + 1, frames);
-  }
+    progress.Update(n, frames);
+    return true;
+  };
+  if (WriteZoomMovieFrames(f, reader, job, error) != 1) FailVideo(error);
   progress.Finish();
-  const std::string partial = ".mirabo-encoding." + VideoExtension(type);
-  ToolLaunch launch = VideoEncoderLaunch(programFolder, folder, type, o.quality, o.fps, 1, partial);
-  for (std::string& a : launch.arguments)
-    if (a == "Frame_%d.jpg") a = "Frame_%d.png";
-  bool ok = RunToolAndWait(launch, partial, 86400, nullptr);
-  if (ok && std::rename((folder + partial).c_str(), o.zoomMovie.c_str()) != 0)
-    ok = CopyFile(folder + partial, o.zoomMovie);
-  if (!ok) FailVideo("cannot encode '" + o.zoomMovie + "' (is ffmpeg installed?)");
+  if (!EncodeZoomMovie(programFolder, folder, type, o.quality, o.fps, o.zoomMovie, nullptr))
+    FailVideo("cannot encode '" + o.zoomMovie + "' (is ffmpeg installed?)");
   RemoveFrameFolder();
   return 0;
 }

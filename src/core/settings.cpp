@@ -15,6 +15,7 @@ const std::vector<SettingKey>& AllSettings() {
       RenderMedianFilter, RenderLogo, RenderImageFormat, RenderSaveHeightmap,
       VideoFrameWidth, VideoFrameHeight, VideoFps, VideoCorrectAspectRatio, VideoAntialiasing,
       VideoMedianFilter, VideoLogo, VideoColorCycle, VideoDeleteTempFiles, VideoQuality, VideoCodec,
+      VideoZoomSeconds,
       WallpaperCorrectAspectRatio, WallpaperAntialiasing, WallpaperMedianFilter,
       TerrainShowHelp,
   };

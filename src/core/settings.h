@@ -74,6 +74,8 @@ inline constexpr SettingKey VideoColorCycle{"RENDER_TO_AVI", "COLOR_CYCLE", "0"}
 inline constexpr SettingKey VideoDeleteTempFiles{"RENDER_TO_AVI", "DELETE_TEMP_FILES", "1"};
 inline constexpr SettingKey VideoQuality{"RENDER_TO_AVI", "QUALITY", "1"};
 inline constexpr SettingKey VideoCodec{"RENDER_TO_AVI", "VIDEO_CODEC", "2"};
+// The length of a zoom movie made in the video dialog, in seconds.
+inline constexpr SettingKey VideoZoomSeconds{"RENDER_TO_AVI", "ZOOM_MOVIE_SECONDS", "10"};
 
 // SET_AS_WALLPAPER
 inline constexpr SettingKey WallpaperCorrectAspectRatio{"SET_AS_WALLPAPER", "CORRECT_ASPECT_RATIO", "1"};

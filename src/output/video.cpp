@@ -97,6 +97,7 @@ VideoSettings ReadVideoSettings(const std::string& path) {
   s.antialias = choice(Setting::VideoAntialiasing, 2);
   s.supersampleIndex = choice(Setting::VideoMedianFilter, 6);
   s.logo = choice(Setting::VideoLogo, 2);
+  s.zoomSeconds = SettingInt(Setting::VideoZoomSeconds, path);
   return s;
 }
 

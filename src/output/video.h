@@ -45,6 +45,7 @@ struct VideoSettings {
   int antialias = 0;
   int supersampleIndex = 0;  // index into SupersampleChoices()
   int logo = 1;
+  int zoomSeconds = 10;  // a zoom movie's length
 };
 // The section RENDER_TO_AVI; a choice index outside its list reads as the default.
 VideoSettings ReadVideoSettings(const std::string& settingsPath);

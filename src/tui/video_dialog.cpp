@@ -25,10 +25,15 @@
 #include "output/video.h"
 #include "platform/paths.h"
 #include "tui/widgets.h"
+#include "tui/zoom_movie_dialog.h"
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
 namespace {
+
+const char* const kTooFewWaypoints =
+    "You have to specify a minumum amount of 2 Waypoints to make a Fractal Video (press "
+    "Z/Y-Key to add a Waypoint)";
 
 std::string Seconds(const char* label, double ms) {
   const double s = ms / 1000.0;
@@ -40,13 +45,14 @@ std::string Seconds(const char* label, double ms) {
 }  // namespace
 
 int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, int& encodeMs,
-                long long& frames, int& shutdown) {
+                long long& frames, int& shutdown, bool zoomMovie, std::string* problem) {
   Fractal& f = *theFractal;
   renderMs = encodeMs = 0;
   frames = 0;
   shutdown = 0;
   const VideoSettings stored = ReadVideoSettings(settingsPath);
-  std::vector<FormField> fields(12);
+  constexpr int kFields = 14;
+  std::vector<FormField> fields(kFields);
   auto choice = [&](FormField& field, const char* label, const std::vector<std::string>& list,
                     int index) {
     SetFormField(field, kFieldChoice, 0, label, list[static_cast<size_t>(index)], 0, 0, &list);
@@ -69,10 +75,14 @@ int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, 
          stored.supersampleIndex);
   choice(fields[10], "Enable Logo", OffOnChoices(), stored.logo);
   choice(fields[11], "Shutdown when done", OffOnChoices(), 0);
+  static const std::vector<std::string> kMovies = {"Waypoint flight", "Zoom movie to this view"};
+  choice(fields[12], "Movie", kMovies, zoomMovie ? 1 : 0);
+  SetFormField(fields[13], kFieldInteger, 5, "Zoom Movie Length (seconds)",
+               IniIntText(stored.zoomSeconds), 0, 1);
 
   VideoSettings s;
   for (;;) {
-    if (TuiForm(fields, 12, 1, "Render Fractal Video", 0, 1, 15, 1, 15, 1, 15, 0, "OK",
+    if (TuiForm(fields, kFields, 1, "Render Fractal Video", 0, 1, 15, 1, 15, 1, 15, 0, "OK",
                 "CANCEL") != 0 ||
         console.consoleQuit)
       return -1;
@@ -87,7 +97,12 @@ int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, 
     s.antialias = fields[8].intValue;
     s.supersampleIndex = fields[9].intValue;
     s.logo = fields[10].intValue;
-    const std::string problem = VideoSettingsProblem(s);
+    zoomMovie = fields[12].intValue == 1;
+    s.zoomSeconds = fields[13].intValue;
+    std::string problem = VideoSettingsProblem(s);
+    if (problem.empty() && zoomMovie) problem = ZoomMovieSettingsProblem(s, s.zoomSeconds);
+    if (problem.empty() && !zoomMovie && f.waypointTable.size() < 2)
+      problem = kTooFewWaypoints;
     if (problem.empty()) break;
     TuiMessageBox(problem, "", 1, 15, 6, 0, 0);
     if (console.consoleQuit) return -1;
@@ -105,6 +120,30 @@ int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, 
   SetSettingInt(Setting::VideoAntialiasing, s.antialias, settingsPath);
   SetSettingInt(Setting::VideoMedianFilter, s.supersampleIndex, settingsPath);
   SetSettingInt(Setting::VideoLogo, s.logo, settingsPath);
+  SetSettingInt(Setting::VideoZoomSeconds, s.zoomSeconds, settingsPath);
+
+  if (zoomMovie) {
+    const std::string videos = programFolder + "Videos/";
+    if (!FolderWritable(videos)) return -3;
+    // The view stays as it is (a snapshot's round trip through text would move a deep one);
+    // the colours are counted as in Render Mode.
+    ZoomMovieOutcome outcome;
+    const int oldMode = f.mode;
+    f.SetMode(kRenderMode);
+    const int result = MakeZoomMovie(f, s, s.zoomSeconds, stem, outcome);
+    f.SetStatusMessage("");
+    f.SetMode(oldMode);
+    frames = outcome.frames;
+    renderMs = outcome.mapMs + outcome.frameMs;
+    encodeMs = outcome.encodeMs;
+    RedrawFromSnapshot();
+    if (result == 1) shutdown = fields[11].intValue;
+    if (result == 0) {
+      if (problem) *problem = outcome.problem;
+      return -8;
+    }
+    return result;
+  }
 
   const long long total = VideoFrameTotal(f.waypointTable, s.fps);
   if (total == 0) return -5;
@@ -157,12 +196,14 @@ int CreateVideo(const std::string& stem, std::string& extension, int& renderMs, 
 }
 
 void CreateVideoCommand(Fractal& f) {
-  if (f.waypointTable.size() < 2) {
-    TuiMessageBox(
-        "You have to specify a minumum amount of 2 Waypoints to make a Fractal Video (press "
-        "Z/Y-Key to add a Waypoint)",
-        "Create Fractal Video", 1, 15, 1, 0, 0);
-    return;
+  // Without a flight of waypoints, a zoom movie into this view is what a video can be.
+  const bool zoomMovie = f.waypointTable.size() < 2;
+  if (zoomMovie) {
+    TuiMessageBox(kTooFewWaypoints, "Create Fractal Video", 1, 15, 1, 0, 0);
+    if (console.consoleQuit ||
+        TuiQuestion("Make a zoom movie from the default view into this view instead?", 1, 0, "",
+                    15, 1, -1, -1, -1, -1) != 0)
+      return;
   }
   const std::string videos = programFolder + "Videos/";
   MakeFolder(videos);
@@ -178,7 +219,9 @@ void CreateVideoCommand(Fractal& f) {
   std::string extension;
   int renderMs = 0, encodeMs = 0, shutdown = 0;
   long long frames = 0;
-  int result = CreateVideo(videos + name, extension, renderMs, encodeMs, frames, shutdown);
+  std::string problem;
+  int result = CreateVideo(videos + name, extension, renderMs, encodeMs, frames, shutdown,
+                           zoomMovie, &problem);
   const std::string path = videos + name + "." + extension;
   if (result == 1 && !FileExists(path)) result = 0;
   if (result == 1) {
@@ -200,7 +243,11 @@ void CreateVideoCommand(Fractal& f) {
                   (name + "." + extension).c_str(), size / 1048576.0);
     std::snprintf(tail, sizeof tail, "%-20s: %.3f secs / %.1f mins", "Average frame time",
                   average, average / 60);
-    TuiMessageBox(std::string(head) + Seconds("Frame rendering time", renderMs) +
+    // A zoom movie's map stays: mirabo-render makes the movie again from it at any length.
+    std::string map;
+    if (FileExists(videos + name + ".zoommap"))
+      map = "Zoom map (mirabo-render --zoom-movie ... --map): Videos\\" + name + ".zoommap\n\n";
+    TuiMessageBox(std::string(head) + map + Seconds("Frame rendering time", renderMs) +
                       Seconds("Encoding time", encodeMs) +
                       Seconds("Total time", static_cast<double>(renderMs) + encodeMs) + tail,
                   "", 1, 15, 2, 0, 0);
@@ -230,6 +277,8 @@ void CreateVideoCommand(Fractal& f) {
         "Waypoints after the first";
   else if (result == -7)
     text = "The Waypoints give too many frames\n\nUse shorter Transition Times";
+  else if (result == -8)
+    text = problem;
   TuiMessageBox(text, "", 1, 15, 4, 0, 0);
   f.SetStatusMessage("Error while creating video");
 }

@@ -54,6 +54,8 @@ videos="$app/Videos"
 ui_press "$explore" y
 ui_press "ui: wait message: Create Fractal Video" v
 shot too_few_waypoints
+# A zoom movie is offered instead; NO is preselected.
+ui_press "ui: wait question: Make a zoom movie from the default view into this view instead?" Return
 ui_press "$explore" Return
 # Two more waypoints, zooming in, with transition times 2 and 3 seconds: every waypoint after
 # the first asks for its time; T changes the last one's.
@@ -77,7 +79,7 @@ alive "after the waypoints"
 # 1. A whole video: 2 s + 3 s at 2 frames a second are 10 frames.
 ui_press "$form" v
 shot form
-ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Return
+ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Return Return Return
 long_wait ui_press "$success" Return
 [ -s "$videos/Mirabo_001.mp4" ] || fail "no Mirabo_001.mp4"
 shot success_box
@@ -101,7 +103,7 @@ abort_after_two() {
   local frames
   ui_press "$form" v
   frames=$(ui_count "$progress")
-  ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Return
+  ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Return Return Return
   long_wait ui_press "$progress" Return
   long_wait ui_wait "$progress" $((frames + 3))
   shot "progress_$1"
@@ -134,7 +136,7 @@ alive "after NO"
 # 4. Shutdown when done: the program ends by itself.
 settings 2 32 24 0 1
 ui_press "$form" v
-ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Right Return
+ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Right Return Return Return
 xdotool key Return
 wait_exit $pid
 [ "$EXIT_CODE" = 0 ] || { cat "$WORK/out"; fail "the program did not end by itself after the video ($EXIT_CODE)"; }

@@ -20,6 +20,7 @@
 #include "engine/fractal.h"
 #include "output/video.h"
 #include "output/waypoints.h"
+#include "output/zoom_map.h"
 #include "tui/video_dialog.h"
 #include "platform/paths.h"
 #include "test_support.h"
@@ -529,7 +530,7 @@ TEST(CreateVideo, FramesOfARunThatIsNotEncodedAreDeleted) {
         h.PushKeys("{RET}");  // NO, the preselected answer
       }
     });
-    h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
+    h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
     std::string extension;
     int renderMs = 0, encodeMs = 0, shutdown = 0;
     long long frames = 0;
@@ -547,5 +548,94 @@ TEST(CreateVideo, FramesOfARunThatIsNotEncodedAreDeleted) {
     for (const std::string& name : ListFolder(program.dir.file("Videos/"), false))
       EXPECT_EQ(name.rfind("Frame_", 0), std::string::npos) << name;
     EXPECT_FALSE(program.dir.exists("Videos/Mirabo_001.mp4"));
+  }
+}
+
+// The zoom movie of the video dialog: from the default view into the view on the screen, its
+// map kept beside the movie; refused where there is nothing to zoom into; an abort during the
+// map or the frames leaves no movie, no frames and no half-written map.
+TEST(CreateVideo, ZoomMovieIntoTheViewOnTheScreen) {
+  if (!HaveTools()) GTEST_SKIP() << "converter or encoder missing";
+  InstallRenderProgressBoxes();
+  struct Case {
+    const char* name;
+    double height;        // of the view on the screen, about the centre below
+    int abortAtProgress;  // press Return at the n-th box of the map's progress, 0: never
+    int result;
+  };
+  const Case cases[] = {
+      {"made", 1e-9, 0, 1},
+      {"the default view: nothing to zoom into", 3.0, 0, -8},
+      {"aborted while the map is computed", 1e-9, 2, -1},
+      {"aborted while the frames are made", 1e-9, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetHarness h;
+    ProgramFolder program;
+    settingsPath = program.dir.file("Mirabo.ini");
+    program.dir.write("Data/.keep", "");
+    program.dir.write("Mirabo.ini",
+                      "[RENDER_TO_AVI]\nFRAME_WIDTH=64\nFRAME_HEIGHT=48\nFPS=4\nLOGO=0\n"
+                      "DELETE_TEMP_FILES=1\nVIDEO_CODEC=2\nZOOM_MOVIE_SECONDS=3\n");
+    Fractal f;
+    Configure(f, 64, 48);
+    const double cx = -0.743643887037151, cy = 0.131825904205330, hh = c.height / 2;
+    f.SetFractal(1, 600, 100.0, 0.0, 7, cx - hh * 4 / 3, cx + hh * 4 / 3, cy - hh, cy + hh, 1.0,
+                 2.0, 0.0, 0.0, 1, 0.0, 0.0, 0);
+    f.SetMode(kExploreMode);
+    theFractal = &f;
+    const double log2Height = f.view.Log2Height();
+    const bool abortFrames = c.result == -1 && c.abortAtProgress == 0;
+    // Return is pressed once while a progress box shows; the question that follows is
+    // answered YES.
+    int mapBoxes = 0;
+    bool pressed = false, confirmed = false;
+    h.OnPresent([&](int) {
+      if (pressed) return;
+      const std::string screen = h.Screen();
+      if (screen.find("computing the zoom map") != std::string::npos) ++mapBoxes;
+      if ((c.abortAtProgress > 0 && mapBoxes == c.abortAtProgress) ||
+          (abortFrames && screen.find("making the frames") != std::string::npos &&
+           screen.find(" 25%") != std::string::npos)) {
+        pressed = true;
+        h.PushKeys("{RET}");
+      }
+    });
+    h.OnFrame([&](int) {
+      if (!confirmed && h.Screen().find("Do you really want to cancel the rendering?") !=
+                            std::string::npos) {
+        confirmed = true;
+        h.PushKeys("{LEFT}{RET}");  // YES
+      }
+    });
+    h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
+    std::string extension, problem;
+    int renderMs = 0, encodeMs = 0, shutdown = 0;
+    long long frames = 0;
+    const int result = CreateVideo(program.dir.file("Videos/Mirabo_001"), extension, renderMs,
+                                   encodeMs, frames, shutdown, true, &problem);
+    theFractal = nullptr;
+    EXPECT_EQ(result, c.result) << problem;
+    EXPECT_EQ(confirmed, c.result == -1);
+    const std::string movie = program.dir.file("Videos/Mirabo_001.mp4");
+    const std::string map = program.dir.file("Videos/Mirabo_001.zoommap");
+    if (c.result == 1) {
+      EXPECT_EQ(Probe(movie), "mpeg4,64,48,yuv420p,4/1,12");
+      EXPECT_TRUE(IsZoomMapFile(map));
+      EXPECT_EQ(frames, 12);
+    } else {
+      EXPECT_FALSE(FileExists(movie));
+    }
+    if (c.result == -8) {
+      EXPECT_NE(problem.find("Zoom in first"), std::string::npos) << problem;
+    }
+    // Nothing else is left in the folder, hidden scratch files and frame folders included.
+    const std::string left = Shell("ls -A '" + program.dir.file("Videos") + "' | tr '\\n' ' '");
+    EXPECT_EQ(left, c.result == 1 ? ".keep Mirabo_001.mp4 Mirabo_001.zoommap"
+                    : abortFrames ? ".keep Mirabo_001.zoommap"
+                                  : ".keep");
+    // The view on the screen is the one the movie was made of.
+    EXPECT_NEAR(f.view.Log2Height(), log2Height, 1e-12);
   }
 }

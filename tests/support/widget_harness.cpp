@@ -204,7 +204,9 @@ void WidgetHarness::FrameStep() {
 }
 
 void WidgetHarness::PresentStep() {
-  if (current) ++current->presents_;
+  if (!current) return;
+  ++current->presents_;
+  if (current->onPresent_) current->onPresent_(current->presents_);
 }
 
 Uint32 WidgetHarness::Clock() { return current ? current->now_ : 0; }

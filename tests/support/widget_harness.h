@@ -65,6 +65,8 @@ class WidgetHarness {
   // h.Script().Key(SDLK_DOWN).Wait(3).Key(SDLK_RETURN);
   ScriptBuilder Script() { return ScriptBuilder(*this); }
   void OnFrame(std::function<void(int frame)> callback) { onFrame_ = std::move(callback); }
+  // Called after every present, also of screens that show without waiting (progress boxes).
+  void OnPresent(std::function<void(int present)> callback) { onPresent_ = std::move(callback); }
 
   // ---- results ----
   int frames() const { return frames_; }
@@ -100,6 +102,7 @@ class WidgetHarness {
   std::vector<std::vector<SDL_Event>> script_;
   size_t scriptNext_ = 0;
   std::function<void(int)> onFrame_;
+  std::function<void(int)> onPresent_;
   int frames_ = 0;
   int presents_ = 0;
   int idleFrames_ = 0;
