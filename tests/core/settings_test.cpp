@@ -27,7 +27,7 @@ TEST(Settings, EveryKeyOnceAndWellFormed) {
     // Reading a missing file must give the default itself, unchanged by the comment rule.
     EXPECT_EQ(SettingString(s, "/nonexistent/Mirabo.ini"), s.def);
   }
-  EXPECT_EQ(seen.size(), 53u);
+  EXPECT_EQ(seen.size(), 54u);
 }
 
 // Rows of the settings table that hold several keys are easy to misalign when split.
