@@ -367,3 +367,25 @@ in_xvfb() {
   cat "$WORK/xvfb.log"
   fail "the virtual X server did not start"
 }
+
+# ---- videos --------------------------------------------------------------------------------
+# A wait for what takes longer than a screen to come (a video): three times the usual time-out.
+long_wait() { UI_TIMEOUT=$(($(ui_timeout) * 3)) "$@"; }
+# Ends the test as skipped where the encoder and its probe are missing.
+need_encoder() {
+  command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "no encoder: skipped"; exit 0; }
+}
+# "codec,width,height,pix_fmt,rate,frames" of a movie's first video stream.
+probe() { # file
+  ffprobe -v error -select_streams v:0 -count_frames -show_entries \
+    stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 "$1" | tr -d '\n' | sed 's/,$//'
+}
+# The 640 x 480 window (at X, Y) as $WORK/<nn>_<name>.png, numbered in order, copied into the
+# folder MIRABO_SHOTS when that is set.
+SHOT_COUNT=0
+window_shot() { # name
+  SHOT_COUNT=$((SHOT_COUNT + 1))
+  local file="$WORK/$(printf %02d $SHOT_COUNT)_$1.png"
+  import -window root -crop "640x480+$X+$Y" +repage "$file" || fail "screenshot $1 failed"
+  if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$file" "$MIRABO_SHOTS/"; fi
+}

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
 render="$PROGRAM_FOLDER/mirabo-render"
-command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "no encoder: skipped"; exit 0; }
+need_encoder
 
 app="$WORK/app"
 make_program_folder "$app"
@@ -15,10 +15,6 @@ mkdir -p "$WORK/bin"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/opened.txt"\n' "$WORK" >"$WORK/bin/xdg-open"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/poweroff.txt"\n' "$WORK" >"$WORK/bin/poweroff-stub"
 chmod +x "$WORK/bin/xdg-open" "$WORK/bin/poweroff-stub"
-probe() { # file: codec,width,height,pix_fmt,rate,frames
-  ffprobe -v error -select_streams v:0 -count_frames -show_entries \
-    stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 "$1" | tr -d '\n' | sed 's/,$//'
-}
 settings() { # fps width height supersampling-index delete-temp
   printf '[GENERAL]\nFULLSCREEN=0\nRESOLUTION_X=640\nRESOLUTION_Y=480\nMAX_FPS=60\nRENDER_THREADS=2\n' >"$app/Mirabo.ini"
   printf '[RENDER_TO_AVI]\nFPS=%s\nFRAME_WIDTH=%s\nFRAME_HEIGHT=%s\nCORRECT_ASPECT_RATIO=1\nVIDEO_CODEC=2\nQUALITY=2\nCOLOR_CYCLE=3\nDELETE_TEMP_FILES=%s\nANTIALIASING=0\nMEDIAN_FILTER=%s\nLOGO=1\n' \
@@ -37,23 +33,14 @@ cancel_question="ui: wait question: Do you really want to cancel the rendering?"
 encode_question="ui: wait question: Do you wish to encode the video even if its uncomplete?"
 success="ui: wait message: Fractal Video successfully created:"
 watch_question="ui: wait question: Do you want to watch the video now?"
-# A video takes longer than a screen to come: three times the usual time-out.
-long_wait() { UI_TIMEOUT=$(($(ui_timeout) * 3)) "$@"; }
 ui_mousemove "$explore" 320 240
-n=0
-shot() { # name
-  n=$((n + 1))
-  local file="$WORK/$(printf %02d $n)_$1.png"
-  import -window root -crop "640x480+$X+$Y" +repage "$file" || fail "screenshot $1 failed"
-  if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$file" "$MIRABO_SHOTS/"; fi
-}
 alive() { kill -0 $pid 2>/dev/null || { cat "$WORK/out"; fail "the program ended $1"; }; }
 videos="$app/Videos"
 
 # V with one waypoint explains what is missing.
 ui_press "$explore" y
 ui_press "ui: wait message: Create Fractal Video" v
-shot too_few_waypoints
+window_shot too_few_waypoints
 # A zoom movie is offered instead; NO is preselected.
 ui_press "ui: wait question: Make a zoom movie from the default view into this view instead?" Return
 ui_press "$explore" Return
@@ -78,13 +65,13 @@ alive "after the waypoints"
 
 # 1. A whole video: 2 s + 3 s at 2 frames a second are 10 frames.
 ui_press "$form" v
-shot form
+window_shot form
 ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Return Return Return
 long_wait ui_press "$success" Return
 [ -s "$videos/Mirabo_001.mp4" ] || fail "no Mirabo_001.mp4"
-shot success_box
+window_shot success_box
 ui_press "$watch_question" Return
-shot watch_question
+window_shot watch_question
 ui_press "$explore" Return # YES
 # The viewer is started and left to itself: its stub's record comes when it has run.
 wait_until "record of the stub xdg-open" test -s "$WORK/opened.txt"
@@ -106,12 +93,12 @@ abort_after_two() {
   ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return Return Return Return
   long_wait ui_press "$progress" Return
   long_wait ui_wait "$progress" $((frames + 3))
-  shot "progress_$1"
+  window_shot "progress_$1"
   ui_press "$cancel_question" Return
   k=$(ls "$videos" | grep -c '^Frame_[0-9]*\.jpg$')
-  shot "cancel_question_$1"
+  window_shot "cancel_question_$1"
   ui_press "$encode_question" Left Return # YES, cancel
-  shot "encode_question_$1"
+  window_shot "encode_question_$1"
 }
 abort_after_two yes
 long_wait ui_press "$success" Left Return # YES, encode what exists
@@ -127,7 +114,7 @@ rm -f "$videos"/Frame_*.jpg
 encodes=$(grep -c '^ui: done tool: ffmpeg' "$WORK/out")
 abort_after_two no
 ui_press "$explore" Return # NO is preselected
-shot canceled
+window_shot canceled
 [ "$(grep -c '^ui: done tool: ffmpeg' "$WORK/out")" = "$encodes" ] || fail "NO still ran the encoder"
 ls "$videos"/Mirabo_003* >/dev/null 2>&1 && fail "NO still made a video"
 [ "$(cat "$videos/holiday.jpg")" = mine ] || fail "the user's own picture was deleted"

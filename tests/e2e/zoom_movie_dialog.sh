@@ -8,9 +8,8 @@
 # Set MIRABO_SHOTS to a folder to keep the screenshots and frames.
 source "$(dirname "$0")/lib.bash"
 in_xvfb "$0" "$@"
+need_encoder
 render="$PROGRAM_FOLDER/mirabo-render"
-command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "no encoder: skipped"; exit 0; }
-
 app="$WORK/app"
 make_program_folder "$app"
 settings() { # width height
@@ -34,25 +33,14 @@ cp "$WORK/minibrot.ini" "$app/Data/Standard.INI"
 launch_program "$app" "$WORK/out"
 eval "$(xdotool getwindowgeometry --shell "$id")"
 explore="ui: wait frame: Explore Mode"
+videos="$app/Videos"
+# The screens in the order they come.
 offer="ui: wait question: Make a zoom movie from the default view into this view instead?"
 form="ui: wait form: Render Fractal Video"
 progress="ui: wait progress: Making zoom movie"
+cancel_question="ui: wait question: Do you really want to cancel the rendering?"
 success="ui: wait message: Fractal Video successfully created:"
 watch_question="ui: wait question: Do you want to watch the video now?"
-cancel_question="ui: wait question: Do you really want to cancel the rendering?"
-videos="$app/Videos"
-long_wait() { UI_TIMEOUT=$(($(ui_timeout) * 3)) "$@"; }
-n=0
-shot() { # name
-  n=$((n + 1))
-  local file="$WORK/$(printf %02d $n)_$1.png"
-  import -window root -crop "640x480+$X+$Y" +repage "$file" || fail "screenshot $1 failed"
-  if [ -n "${MIRABO_SHOTS:-}" ]; then mkdir -p "$MIRABO_SHOTS" && cp "$file" "$MIRABO_SHOTS/"; fi
-}
-probe() { # file: codec,width,height,pix_fmt,rate,frames
-  ffprobe -v error -select_streams v:0 -count_frames -show_entries \
-    stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 "$1" | tr -d '\n' | sed 's/,$//'
-}
 frame() { # movie index out.png
   ffmpeg -v error -y -i "$1" -vf "select=eq(n\\,$2)" -frames:v 1 "$3" || fail "frame $2 of $1"
   if [ -n "${MIRABO_SHOTS:-}" ]; then cp "$3" "$MIRABO_SHOTS/"; fi
@@ -62,7 +50,7 @@ zoom_movie_form() {
   ui_press "ui: wait message: Create Fractal Video" v
   ui_press "$offer" Return
   ui_press "$form" Left Return # YES
-  shot form
+  window_shot form
   ui_keys "$form" Return Return Return Return Return Return Return Return Return Return Return \
     Return Return Return
 }
@@ -71,7 +59,7 @@ zoom_movie_form() {
 ui_mousemove "$explore" 320 240
 zoom_movie_form
 long_wait ui_press "$success" Return
-shot success_box
+window_shot success_box
 grep -q "^$progress" "$WORK/out" || fail "no progress box was shown"
 ui_press "$watch_question" Return
 ui_press "$explore" Right Return # NO
@@ -102,7 +90,7 @@ echo "first frame $colours colours; last frame against the view: mean difference
 settings 1280 960
 zoom_movie_form
 long_wait ui_press "$progress" Return # OK
-shot progress
+window_shot progress
 ui_press "$cancel_question" Return
 xdotool key Left Return # YES
 ui_wait "ui: done zoom movie: aborted"
