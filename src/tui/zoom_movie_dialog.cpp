@@ -94,6 +94,11 @@ std::string ZoomMovieSettingsProblem(const VideoSettings& s, int seconds) {
 int MakeZoomMovie(Fractal& f, const VideoSettings& s, int seconds, const std::string& stem,
                   ZoomMovieOutcome& out) {
   out = {};
+  if (f.colouring.NeedsDistance()) {
+    out.problem = "A zoom movie cannot show distance shading or lighting\n\nThe zoom map keeps "
+                  "no distance estimate: switch them off in the colouring dialog (U)";
+    return 0;
+  }
   ZoomMapShape shape;
   const std::string refusal =
       PlanZoomMap(f, std::log2(kZoomMovieStartHeight), s.width, s.height, shape);

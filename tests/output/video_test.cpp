@@ -562,10 +562,13 @@ TEST(CreateVideo, ZoomMovieIntoTheViewOnTheScreen) {
     double height;        // of the view on the screen, about the centre below
     int abortAtProgress;  // press Return at the n-th box of the map's progress, 0: never
     int result;
+    const char* refusal = "";  // what the message of a refusal (-8) says
+    bool distance = false;     // distance shading asked for
   };
   const Case cases[] = {
       {"made", 1e-9, 0, 1},
-      {"the default view: nothing to zoom into", 3.0, 0, -8},
+      {"the default view: nothing to zoom into", 3.0, 0, -8, "Zoom in first"},
+      {"distance shading: the map keeps no distance", 1e-9, 0, -8, "distance shading", true},
       {"aborted while the map is computed", 1e-9, 2, -1},
       {"aborted while the frames are made", 1e-9, 0, -1},
   };
@@ -584,6 +587,7 @@ TEST(CreateVideo, ZoomMovieIntoTheViewOnTheScreen) {
     f.SetFractal(1, 600, 100.0, 0.0, 7, cx - hh * 4 / 3, cx + hh * 4 / 3, cy - hh, cy + hh, 1.0,
                  2.0, 0.0, 0.0, 1, 0.0, 0.0, 0);
     f.SetMode(kExploreMode);
+    if (c.distance) f.colouring.distance = 2.0;
     theFractal = &f;
     const double log2Height = f.view.Log2Height();
     const bool abortFrames = c.result == -1 && c.abortAtProgress == 0;
@@ -628,7 +632,7 @@ TEST(CreateVideo, ZoomMovieIntoTheViewOnTheScreen) {
       EXPECT_FALSE(FileExists(movie));
     }
     if (c.result == -8) {
-      EXPECT_NE(problem.find("Zoom in first"), std::string::npos) << problem;
+      EXPECT_NE(problem.find(c.refusal), std::string::npos) << problem;
     }
     // Nothing else is left in the folder, hidden scratch files and frame folders included.
     const std::string left = Shell("ls -A '" + program.dir.file("Videos") + "' | tr '\\n' ' '");
