@@ -111,8 +111,16 @@ inline PixelDual Atan2(const PixelDual& y, const PixelDual& x) {
   }
   return r;
 }
+// (x^p)' = p x^p / x, one power less than p x^(p-1) (which serves at x = 0).
 inline PixelDual Pow(const PixelDual& x, double p) {
-  return Scaled(dmath::pow(x.v, p), x, p * dmath::pow(x.v, p - 1.0));
+  const double v = dmath::pow(x.v, p);
+  return Scaled(v, x, x.v != 0.0 ? p * v / x.v : p * dmath::pow(x.v, p - 1.0));
+}
+// Sin(t) and Cos(t) at once: the same values, two real functions instead of four.
+inline void SinCos(const PixelDual& t, PixelDual& s, PixelDual& c) {
+  const double sv = dmath::sin(t.v), cv = dmath::cos(t.v);
+  s = Scaled(sv, t, cv);
+  c = Scaled(cv, t, -sv);
 }
 inline PixelDual Select(bool c, const PixelDual& a, const PixelDual& b) { return c ? a : b; }
 inline bool Even(const PixelDual& t) { return Even(t.v); }
@@ -173,7 +181,9 @@ struct DualComplex {
   friend T arg(const DualComplex& z) { return Atan2(z.im, z.re); }
   friend DualComplex exp(const DualComplex& z) {
     const T e = Exp(z.re);
-    return {e * Cos(z.im), e * Sin(z.im)};
+    T s, c;
+    SinCos(z.im, s, c);
+    return {e * c, e * s};
   }
   friend DualComplex log(const DualComplex& z) {
     const T modulus = (z.re.v == 0.0 && z.im.v == 0.0) ? T::Constant(0.0)
@@ -185,27 +195,35 @@ struct DualComplex {
     const T em = Exp(-z.im);
     const T ch = (ep + em) / 2.0;
     const T sh = (ep - em) / 2.0;
-    return {Sin(z.re) * ch, Cos(z.re) * sh};
+    T s, c;
+    SinCos(z.re, s, c);
+    return {s * ch, c * sh};
   }
   friend DualComplex cos(const DualComplex& z) {
     const T ep = Exp(z.im);
     const T em = Exp(-z.im);
     const T ch = (ep + em) / 2.0;
     const T sh = (ep - em) / 2.0;
-    return {Cos(z.re) * ch, -Sin(z.re) * sh};
+    T s, c;
+    SinCos(z.re, s, c);
+    return {c * ch, -s * sh};
   }
   friend DualComplex tan(const DualComplex& z) { return sin(z) / cos(z); }
   friend DualComplex pow(const DualComplex& z, double p) {
     const T m = Pow(z.re * z.re + z.im * z.im, p / 2.0);
     const T theta = Atan2(z.im, z.re);
-    return {m * Cos(p * theta), m * Sin(p * theta)};
+    T s, c;
+    SinCos(p * theta, s, c);
+    return {m * c, m * s};
   }
   friend DualComplex pow(const DualComplex& z, const DualComplex& w) {
     const T l = Log(abs(z));
     const T a = arg(z);
     const T m = Exp(w.re * l - w.im * a);
     const T t = w.im * l + w.re * a;
-    return {m * Cos(t), m * Sin(t)};
+    T s, c;
+    SinCos(t, s, c);
+    return {m * c, m * s};
   }
 };
 
