@@ -45,6 +45,19 @@ const Case kCases[] = {
      2.7422, 3.2590, 100.0, Start::kM1M2, true},
     {"z + p z / sin z + q (24)", 24, {-0.1545, -0.4638, 0.6895, -0.0449}, 0, -8, -6, 8, 6, 100.0,
      Start::kC, true},
+    // The other real and complex functions: exp, sqrt, tan, log, tan z, a power of z.
+    {"exp, cos, sin (6)", 6, {0.3875, 0.1693, 0, 0}, 0, -5.8, -2.625, 1.2, 2.625, 100.0,
+     Start::kC, true},
+    {"sqrt of squares (112)", 112, {1.8215, 1.0002, 1.7119, 0}, 0, -2.375, -1.7344, 2.3, 1.7719,
+     4.0, Start::kZero, true},
+    {"tan of squares (113)", 113, {1.5079, 0.9984, 1.1791, 0}, 0, -2.3438, -1.8, 2.4562, 1.8, 4.0,
+     Start::kZero, true},
+    {"tan quotient power (19)", 19, {0.6504, 0.0152, 2.197, 0}, 0, -2.4, -1.8, 2.4, 1.8, 100.0,
+     Start::kC, true},
+    {"log z^2 + c (127)", 127, {0.4175, -0.0252, 0, 0}, 0, -1.9275, -1.6519, 2.5275, 1.6894,
+     11.16594, Start::kM1M2, true},
+    {"(M3 / c)^z + M4 / c (137)", 137, {0.0846, 0.6108, 1.2846, -0.3851}, 0, -3.2625, -1.8,
+     1.5375, 1.8, 100.0, Start::kM1M2, true},
     // Without an estimate: a test on the value falling below the bailout, an own loop.
     {"inward test (9)", 9, {0.1, 0.2, 1, 1}, 0, -2.2, -1.5, 0.8, 1.5, 100.0, Start::kC, false},
     {"own loop (21)", 21, {0.3, 0.1, 7, 1}, 0, -2.2, -1.5, 0.8, 1.5, 100.0, Start::kC, false},
@@ -189,24 +202,33 @@ TEST(FormulaDuals, EstimateCarriesTheDerivativeByThePixel) {
                             r.count);
           return Z{(p.x - m.x) / (2 * h), (p.y - m.y) / (2 * h)};
         };
-        const double h = 1e-4;
-        const Z u = derivative(h, true), w = derivative(h, false);
-        const Z u2 = derivative(h / 4, true), w2 = derivative(h / 4, false);
-        const double size = std::hypot(std::hypot(u.x, u.y), std::hypot(w.x, w.y));
-        const double spread = std::hypot(std::hypot(u.x - u2.x, u.y - u2.y),
-                                         std::hypot(w.x - w2.x, w.y - w2.y));
-        if (!(size > 0.0) || !(spread < 1e-6 * size)) continue;  // near a fold
+        // Differences of widths 2h and h/2 that agree, for the narrowest h of a few where they
+        // do (too narrow a difference is rounding noise where |z| grows fast); where none agree a
+        // fold lies close by, where the orbit's derivative jumps.
+        Z u{}, w{};
+        double size = 0.0;
+        bool agree = false;
+        for (double h : {1e-4, 1e-3, 1e-2}) {
+          const Z u1 = derivative(h, true), w1 = derivative(h, false);
+          u = derivative(h / 4, true), w = derivative(h / 4, false);
+          size = std::hypot(std::hypot(u.x, u.y), std::hypot(w.x, w.y));
+          const double spread = std::hypot(std::hypot(u1.x - u.x, u1.y - u.y),
+                                           std::hypot(w1.x - w.x, w1.y - w.y));
+          agree = size > 0.0 && spread < 1e-5 * size;
+          if (agree) break;
+        }
+        if (!agree) continue;
         const Z z = Orbit(f, c, step, column, row, r.count);
         const double modulus = std::hypot(z.x, z.y);
         const double grad = std::sqrt(0.5 * (u.x * u.x + u.y * u.y + w.x * w.x + w.y * w.y));
         const double expected = 2 * modulus * std::log(modulus) / grad;
         const double error = std::fabs(r.distance - expected) / expected;
         worst = std::max(worst, error);
-        EXPECT_LT(error, 1e-5) << what << ", pixel " << column << ", " << row;
+        EXPECT_LT(error, 1e-4) << what << ", pixel " << column << ", " << row;
         const double sx = z.x * u.x + z.y * u.y, sy = z.x * w.x + z.y * w.y;
         const double s = std::hypot(sx, sy);
-        EXPECT_NEAR(r.slopeX, sx / s, 1e-5) << what << ", pixel " << column << ", " << row;
-        EXPECT_NEAR(r.slopeY, sy / s, 1e-5) << what << ", pixel " << column << ", " << row;
+        EXPECT_NEAR(r.slopeX, sx / s, 1e-4) << what << ", pixel " << column << ", " << row;
+        EXPECT_NEAR(r.slopeY, sy / s, 1e-4) << what << ", pixel " << column << ", " << row;
         ++checked;
       }
       EXPECT_GE(checked, 20) << what;
