@@ -30,11 +30,10 @@
 // the quadratic family's rows tested on X^2 + Y^2 report v and p.
 //
 // The distance estimate (formula 1 with any modifiers; the other rows of the common frame
-// through their steps over dual numbers, engine/formula_duals.h, which lists the formulas
-// without one): the derivative of z with respect to
-// the pixel's column and row is carried through the orbit as two vectors u and w (the
-// Jacobian of the step applied to them, plus the pixel's own step in the plane), so it stays
-// in range at any depth. Distance in pixels = 2 |z| ln|z| / |grad|, |grad| the root mean
+// through their steps over dual numbers, engine/formula_duals.cpp, which lists the formulas
+// without one): the derivative of z with respect to the pixel's column and row is carried
+// through the orbit as two vectors u and w (the Jacobian of the step applied to them, plus
+// the pixel's own step in the plane), so it stays in range at any depth. Distance in pixels = 2 |z| ln|z| / |grad|, |grad| the root mean
 // square of |u| and |w|. The slope's direction is the gradient of ln|z| over the pixel grid,
 // (z . u, z . w) normalised, in screen directions (right, down). Below double's precision
 // the deep loops carry the same u and w beside each pixel's offset (deep/derivative.h) and

@@ -24,6 +24,8 @@
 //   | formulas with their own loops              | none: 21, 118, 120, 131, 136, 138,       |
 //   |                                            | 400-404 (no step written once)           |
 //   | an injected image                          | none (the image moves z by a table)      |
+//   | any formula but 1 below double's precision | none (no other deep loop carries the     |
+//   |                                            | derivative, deep/formulas.cpp)           |
 
 namespace {
 
