@@ -6,6 +6,7 @@
 
 #include "engine/deep_render.h"
 #include "engine/formula1_kernel.h"
+#include "engine/formula_duals.h"
 #include "engine/fractal.h"
 #include "engine/overlay_step.h"
 #include "engine/row_evaluator.h"
@@ -46,9 +47,6 @@ int IndexOfRecord(const Fractal& f, const EscapeRecord& r) {
   return std::clamp(v, 0, std::max(0, never));
 }
 
-namespace {
-// The distance estimate and slope of a record whose escaped point is (X, Y) with the
-// derivatives u (by the column) and w (by the row).
 void KeepDistance(EscapeRecord& r, double X, double Y, double ux, double uy, double wx,
                   double wy) {
   const double modulus = std::sqrt(X * X + Y * Y);
@@ -64,7 +62,6 @@ void KeepDistance(EscapeRecord& r, double X, double Y, double ux, double uy, dou
     r.slopeY = static_cast<float>(sy / s);
   }
 }
-}  // namespace
 
 EscapeRecord formula1_kernel::Escaped(int i, double X, double Y, double previous,
                                             double bailout, bool distance, double ux, double uy,
@@ -139,9 +136,11 @@ EscapeRecord Formula1Record(const Fractal& f, double cx, double cy, const PixelS
   return EscapeRecord();
 }
 
-EscapeRecord Sample(const Fractal& f, bool own, double x, double y, const PixelSteps& d,
-                    bool distance) {
+// dual: the formula's loop over dual numbers when the distance is asked and it has one.
+EscapeRecord Sample(const Fractal& f, bool own, DualRecordFn dual, double x, double y,
+                    const PixelSteps& d, bool distance) {
   if (own) return Formula1Record(f, x, y, d, distance);
+  if (dual != nullptr) return dual(f, x, y, d);
   EscapeProbe probe;
   escapeProbe = &probe;
   const int count = f.formula(f, x, y);
@@ -200,9 +199,11 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
     return true;
   }
   const bool own = OwnFormula1Loop(f);
+  // The other formulas' distance: their rows' steps over dual numbers, one point at a time.
+  const DualRecordFn dual = distance && !own ? DualRecordFor(f) : nullptr;
   if (a <= 0) {
     const PixelSteps d = StepsOf(f, f.pixelStepX, f.pixelStepY);
-    const LaneRecordFn lanes = own ? nullptr : LaneRowsFor(f).record;
+    const LaneRecordFn lanes = own || dual != nullptr ? nullptr : LaneRowsFor(f).record;
     if ((own && recordKernel && f.iterations >= 1) || lanes != nullptr) {
       // Chunks of the row through the vector loops (the same records, bit for bit).
       constexpr int kChunk = 64;
@@ -221,7 +222,7 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
     for (int k = 0; k < count; ++k) {
       double x, y;
       f.CellToPlane(first + k * stride, row, x, y);
-      out[k] = Sample(f, own, x, y, d, distance);
+      out[k] = Sample(f, own, dual, x, y, d, distance);
       if ((k & 63) == 63 && abortFlag.load(std::memory_order_relaxed)) return false;
     }
     return !abortFlag.load(std::memory_order_relaxed);
@@ -241,7 +242,7 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
         const double dy = f.centreY - (f.y1 + r * sy);
         const double x = f.centreX + dx * f.rotationCos - dy * f.rotationSin;
         const double y = f.centreY + dy * f.rotationCos + dx * f.rotationSin;
-        samples[n++] = Sample(f, own, x, y, d, distance);
+        samples[n++] = Sample(f, own, dual, x, y, d, distance);
       }
     }
     std::nth_element(samples, samples + n / 2, samples + n, Below);
@@ -273,6 +274,7 @@ void EvaluateRecordOffsets(const Fractal& f, const DeepParams* deep, const doubl
       continue;
     }
     for (int j = 0; j < m; ++j)
-      out[k + j] = Sample(f, own, f.centreX + dx[k + j], f.centreY + dy[k + j], none, false);
+      out[k + j] =
+          Sample(f, own, nullptr, f.centreX + dx[k + j], f.centreY + dy[k + j], none, false);
   }
 }

@@ -1,6 +1,6 @@
 // What a picture keeps of every pixel besides its colour index when a colouring other than
 // the plain index asks for it (engine/colouring_methods.h): the escape count, a continuous
-// escape value, and for formula 1 a distance estimate with the direction of the slope.
+// escape value, and a distance estimate with the direction of the slope.
 // Colouring from these never computes the fractal again.
 //
 // The continuous value. A point that escapes at step i (its index is i) with the test value
@@ -29,10 +29,11 @@
 // (tests A, B, C with SumSq), formula 1's own loop, and the deep loops of formula 1 and of
 // the quadratic family's rows tested on X^2 + Y^2 report v and p.
 //
-// The distance estimate (formula 1 only, any modifiers): the derivative of z with respect to
-// the pixel's column and row is carried through the orbit as two vectors u and w (the
-// Jacobian of the step applied to them, plus the pixel's own step in the plane), so it stays
-// in range at any depth. Distance in pixels = 2 |z| ln|z| / |grad|, |grad| the root mean
+// The distance estimate (formula 1 with any modifiers; the other rows of the common frame
+// through their steps over dual numbers, engine/formula_duals.cpp, which lists the formulas
+// without one): the derivative of z with respect to the pixel's column and row is carried
+// through the orbit as two vectors u and w (the Jacobian of the step applied to them, plus
+// the pixel's own step in the plane), so it stays in range at any depth. Distance in pixels = 2 |z| ln|z| / |grad|, |grad| the root mean
 // square of |u| and |w|. The slope's direction is the gradient of ln|z| over the pixel grid,
 // (z . u, z . w) normalised, in screen directions (right, down). Below double's precision
 // the deep loops carry the same u and w beside each pixel's offset (deep/derivative.h) and
@@ -92,6 +93,11 @@ class CountingColours {
   int count_;
   double scale_;
 };
+
+// Keeps in r the distance estimate and slope of a point that escaped at (X, Y) with the
+// derivatives u (by the column) and w (by the row).
+void KeepDistance(EscapeRecord& r, double X, double Y, double ux, double uy, double wx,
+                  double wy);
 
 // The colour index the plain colouring gives a record (the formula's own index for every
 // formula that colours by its escape step).

@@ -21,6 +21,7 @@
 
 #include "numbers/complex.h"
 #include "numbers/deterministic_math.h"
+#include "numbers/dual.h"
 #include "engine/fractal.h"
 
 namespace {
@@ -66,6 +67,166 @@ inline bool OddStep(int i) { return i % 2 != 0; }
 // i % period == 0 for a step number (period not 0).
 inline bool MultipleOf(int i, int period) { return i % period == 0; }
 
+// ---- The same helpers over dual numbers --------------------------------------------------------
+//
+// A step run over DualComplex (below) carries, beside every value, its derivatives by the
+// pixel's column and row. The value parts perform exactly the double step's operations (the
+// same functions of numbers/deterministic_math.h, in the same order), so the orbit, its count
+// and its test values are the double loop's bit for bit; the parts follow the chain rule.
+using PixelDual = Dual<2, double>;
+
+// f(x) with the parts f'(x)·x'. A part that is 0 stays 0 even where f' is infinite (the
+// square root or a power below 1 of 0, the logarithm of 0): a constant stays a constant, as
+// formula 112's first step sqrt(M1·0²) from z0 = 0 needs.
+inline PixelDual Scaled(double v, const PixelDual& x, double factor) {
+  PixelDual r{v, {}};
+  for (int k = 0; k < 2; ++k) r.d[k] = x.d[k] == 0.0 ? 0.0 : factor * x.d[k];
+  return r;
+}
+// fabs of the value (so −0 gives +0 as the double step does); the parts of the side it is on.
+inline PixelDual Abs(const PixelDual& x) {
+  return Scaled(std::fabs(x.v), x, std::signbit(x.v) ? -1.0 : 1.0);
+}
+inline PixelDual Sqrt(const PixelDual& x) {
+  const double v = std::sqrt(x.v);
+  return Scaled(v, x, 0.5 / v);
+}
+inline PixelDual Sin(const PixelDual& x) { return Scaled(dmath::sin(x.v), x, dmath::cos(x.v)); }
+inline PixelDual Cos(const PixelDual& x) { return Scaled(dmath::cos(x.v), x, -dmath::sin(x.v)); }
+inline PixelDual Tan(const PixelDual& x) {
+  const double v = dmath::tan(x.v);
+  return Scaled(v, x, 1.0 + v * v);
+}
+inline PixelDual Exp(const PixelDual& x) {
+  const double v = dmath::exp(x.v);
+  return Scaled(v, x, v);
+}
+inline PixelDual Log(const PixelDual& x) { return Scaled(dmath::log(x.v), x, 1.0 / x.v); }
+inline PixelDual Atan2(const PixelDual& y, const PixelDual& x) {
+  PixelDual r{dmath::atan2(y.v, x.v), {}};
+  const double q = x.v * x.v + y.v * y.v;
+  for (int k = 0; k < 2; ++k) {
+    const double t = x.v * y.d[k] - y.v * x.d[k];
+    r.d[k] = t == 0.0 ? 0.0 : t / q;  // a constant's angle, also at the origin
+  }
+  return r;
+}
+// (x^p)' = p x^p / x, one power less than p x^(p-1) (which serves at x = 0).
+inline PixelDual Pow(const PixelDual& x, double p) {
+  const double v = dmath::pow(x.v, p);
+  return Scaled(v, x, x.v != 0.0 ? p * v / x.v : p * dmath::pow(x.v, p - 1.0));
+}
+// Sin(t) and Cos(t) at once: the same values, two real functions instead of four.
+inline void SinCos(const PixelDual& t, PixelDual& s, PixelDual& c) {
+  const double sv = dmath::sin(t.v), cv = dmath::cos(t.v);
+  s = Scaled(sv, t, cv);
+  c = Scaled(cv, t, -sv);
+}
+inline PixelDual Select(bool c, const PixelDual& a, const PixelDual& b) { return c ? a : b; }
+inline bool Even(const PixelDual& t) { return Even(t.v); }
+
+// numbers/complex.h's complex over PixelDual parts: every operation the same as Complex's.
+struct DualComplex {
+  using T = PixelDual;
+  T re, im;
+
+  DualComplex() = default;
+  DualComplex(T r, T i) : re(r), im(i) {}
+  DualComplex(double r, double i) : re(T::Constant(r)), im(T::Constant(i)) {}
+  DualComplex(T r, double i) : re(r), im(T::Constant(i)) {}
+  DualComplex(double r, T i) : re(T::Constant(r)), im(i) {}
+  // A constant (no derivative).
+  DualComplex(Complex z) : DualComplex(z.re, z.im) {}  // NOLINT(google-explicit-constructor)
+
+  friend DualComplex operator+(const DualComplex& z, const DualComplex& w) {
+    return {z.re + w.re, z.im + w.im};
+  }
+  friend DualComplex operator-(const DualComplex& z, const DualComplex& w) {
+    return {z.re - w.re, z.im - w.im};
+  }
+  friend DualComplex operator*(const DualComplex& z, const DualComplex& w) {
+    return {z.re * w.re - z.im * w.im, z.re * w.im + z.im * w.re};
+  }
+  friend DualComplex operator+(const DualComplex& z, double r) { return {z.re + r, z.im}; }
+  friend DualComplex operator-(const DualComplex& z, double r) { return {z.re - r, z.im}; }
+  friend DualComplex operator*(const DualComplex& z, double r) { return {z.re * r, z.im * r}; }
+  friend DualComplex operator+(const DualComplex& z, const T& r) { return {z.re + r, z.im}; }
+  friend DualComplex operator-(const DualComplex& z, const T& r) { return {z.re - r, z.im}; }
+  friend DualComplex operator*(const DualComplex& z, const T& r) { return {z.re * r, z.im * r}; }
+  friend DualComplex operator/(const DualComplex& z, const DualComplex& w) {
+    const T d = w.re * w.re + w.im * w.im;
+    return {(z.re * w.re + z.im * w.im) / d, (z.im * w.re - z.re * w.im) / d};
+  }
+  friend DualComplex operator/(const DualComplex& z, double r) {
+    const double r2 = r * r;
+    return {z.re * r / r2, z.im * r / r2};
+  }
+  friend DualComplex operator/(const DualComplex& z, const T& r) {
+    const T r2 = r * r;
+    return {z.re * r / r2, z.im * r / r2};
+  }
+  friend DualComplex Select(bool c, const DualComplex& a, const DualComplex& b) {
+    return c ? a : b;
+  }
+
+  friend T abs(const DualComplex& z) {
+    const T p = Abs(z.re);
+    const T q = Abs(z.im);
+    if (p.v == 0.0 && q.v == 0.0) return T::Constant(0.0);
+    const T big = p.v > q.v ? p : q;
+    const T small = p.v > q.v ? q : p;
+    const T t = small / big;
+    return big * Sqrt(t * t + 1.0);
+  }
+  friend T arg(const DualComplex& z) { return Atan2(z.im, z.re); }
+  friend DualComplex exp(const DualComplex& z) {
+    const T e = Exp(z.re);
+    T s, c;
+    SinCos(z.im, s, c);
+    return {e * c, e * s};
+  }
+  friend DualComplex log(const DualComplex& z) {
+    const T modulus = (z.re.v == 0.0 && z.im.v == 0.0) ? T::Constant(0.0)
+                                                       : Sqrt(z.re * z.re + z.im * z.im);
+    return {Log(modulus), Atan2(z.im, z.re)};
+  }
+  friend DualComplex sin(const DualComplex& z) {
+    const T ep = Exp(z.im);
+    const T em = Exp(-z.im);
+    const T ch = (ep + em) / 2.0;
+    const T sh = (ep - em) / 2.0;
+    T s, c;
+    SinCos(z.re, s, c);
+    return {s * ch, c * sh};
+  }
+  friend DualComplex cos(const DualComplex& z) {
+    const T ep = Exp(z.im);
+    const T em = Exp(-z.im);
+    const T ch = (ep + em) / 2.0;
+    const T sh = (ep - em) / 2.0;
+    T s, c;
+    SinCos(z.re, s, c);
+    return {c * ch, -s * sh};
+  }
+  friend DualComplex tan(const DualComplex& z) { return sin(z) / cos(z); }
+  friend DualComplex pow(const DualComplex& z, double p) {
+    const T m = Pow(z.re * z.re + z.im * z.im, p / 2.0);
+    const T theta = Atan2(z.im, z.re);
+    T s, c;
+    SinCos(p * theta, s, c);
+    return {m * c, m * s};
+  }
+  friend DualComplex pow(const DualComplex& z, const DualComplex& w) {
+    const T l = Log(abs(z));
+    const T a = arg(z);
+    const T m = Exp(w.re * l - w.im * a);
+    const T t = w.im * l + w.re * a;
+    T s, c;
+    SinCos(t, s, c);
+    return {m * c, m * s};
+  }
+};
+
 // t' = |t|, reflected at M4 into M3 − t'.
 template <class T>
 inline T AbsFold(T t, double m3, double m4) {
@@ -101,6 +262,9 @@ struct RowOf {
   static constexpr Test kTest = kK;
   static constexpr bool kState = false;
   static constexpr bool kValueOfState = false;
+  // Whether the record's distance estimate 2 |z| ln|z| / |dz| applies (engine/formula_duals.h):
+  // an outward test, whose test value grows with |z|.
+  static constexpr bool kDistance = kK == Test::A || kK == Test::B || kK == Test::C;
   // A random row draws Draws(f) numbers a step from the generator seeded with the fractal's
   // seed, the same sequence for every point: its step takes draw, draw(k) the step's k-th
   // number, as a fourth argument (the scalar loop draws them in the order 0, 1, ...).
@@ -140,6 +304,7 @@ struct Row3 : Julia2<3, Test::B> {
   static auto Value(const Fractal&) { return DiffSq; }
 };
 struct Row4 : Julia2<4, Test::B> {
+  static constexpr bool kDistance = false;  // escapes on x^2 / y^2, not on |z|
   static auto Value(const Fractal&) { return RatioSq; }
 };
 
@@ -424,6 +589,7 @@ struct Row113 : FromZero<113, Test::A> {
 };
 
 struct Row114 : FromZero<114, Test::A> {
+  static constexpr bool kDistance = false;  // escapes on x^2 / y^2, not on |z|
   static auto Value(const Fractal&) { return RatioSq; }
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
@@ -501,6 +667,7 @@ struct Row125 : RowOf<125, Test::B> {
 };
 
 struct Row126 : FromM1M2<126, Test::B> {
+  static constexpr bool kDistance = false;  // escapes on |tan |z|^2|, not on |z|
   static auto Step(const Fractal&) {
     return [=](auto z, auto c, auto) -> decltype(z) { return pow(c, z) + z; };
   }
@@ -702,6 +869,7 @@ struct Row102 : Random101<102> {
 };
 struct Row103 : AbsPartsOf<Random101<103>> {};
 struct Row117 : Random101<117> {
+  static constexpr bool kDistance = false;  // escapes on x^2 / y^2, not on |z|
   static auto Value(const Fractal&) { return RatioSq; }
 };
 
@@ -771,6 +939,7 @@ struct Row202 : Random201<202> {
   static auto Value(const Fractal&) { return DiffSq; }
 };
 struct Row203 : Random201<203> {
+  static constexpr bool kDistance = false;  // escapes on x^2 / y^2, not on |z|
   static auto Value(const Fractal&) { return RatioSq; }
 };
 

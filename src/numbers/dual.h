@@ -49,6 +49,45 @@ struct Dual {
     return r;
   }
   friend Dual operator+(const Dual& a, double c) { return Dual{a.v + c, a.d}; }
+  // The other mixings with a constant: the value part is the plain operation on a.v, so a
+  // step over duals computes exactly the bits of the same step over T.
+  friend Dual operator+(double c, const Dual& a) { return Dual{c + a.v, a.d}; }
+  friend Dual operator-(const Dual& a, double c) { return Dual{a.v - c, a.d}; }
+  friend Dual operator-(double c, const Dual& a) {
+    Dual r{c - a.v, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = -a.d[k];
+    return r;
+  }
+  friend Dual operator*(const Dual& a, double c) {
+    Dual r{a.v * c, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = a.d[k] * c;
+    return r;
+  }
+  // a / b = q with q' = (a' − q b') / b.
+  friend Dual operator/(const Dual& a, const Dual& b) {
+    Dual r{a.v / b.v, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = (a.d[k] - r.v * b.d[k]) / b.v;
+    return r;
+  }
+  friend Dual operator/(const Dual& a, double c) {
+    Dual r{a.v / c, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = a.d[k] / c;
+    return r;
+  }
+  // c / b = q with q' = −q b' / b.
+  friend Dual operator/(double c, const Dual& b) {
+    Dual r{c / b.v, {}};
+    for (int k = 0; k < N; ++k) r.d[k] = -(r.v * b.d[k]) / b.v;
+    return r;
+  }
   // Orders compare the values alone.
   friend bool operator<(const Dual& a, const Dual& b) { return a.v < b.v; }
+  friend bool operator>(const Dual& a, const Dual& b) { return a.v > b.v; }
+  friend bool operator<=(const Dual& a, const Dual& b) { return a.v <= b.v; }
+  friend bool operator>=(const Dual& a, const Dual& b) { return a.v >= b.v; }
+  friend bool operator<(const Dual& a, double c) { return a.v < c; }
+  friend bool operator>(const Dual& a, double c) { return a.v > c; }
+  friend bool operator<=(const Dual& a, double c) { return a.v <= c; }
+  friend bool operator>=(const Dual& a, double c) { return a.v >= c; }
+  friend bool operator==(const Dual& a, double c) { return a.v == c; }
 };

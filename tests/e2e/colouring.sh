@@ -37,6 +37,17 @@ echo "distinct colours at 320x200: index $(colours "$WORK/plain300.png"), smooth
 [ "$(colours "$WORK/smooth.png")" -gt $((4 * $(colours "$WORK/plain300.png"))) ] ||
   fail "smooth colouring gave few colours"
 
+# Shading and light for a formula other than 1 (a power Julia set): each changes the smooth
+# picture (a formula without an estimate would leave it as it was).
+other=("$types/Power_Islands.ini" --size 160x100 --colouring smooth)
+"$render" "${other[@]}" -o "$WORK/other.png" || fail "smooth render of formula 116"
+"$render" "${other[@]}" --distance 1 -o "$WORK/other_distance.png" || fail "formula 116, --distance"
+"$render" "${other[@]}" --light 45 -o "$WORK/other_light.png" || fail "formula 116, --light"
+for shaded in other_distance other_light; do
+  [ "$(compare -metric AE "$WORK/other.png" "$WORK/$shaded.png" null: 2>&1)" != 0 ] ||
+    fail "$shaded: the picture of formula 116 did not change"
+done
+
 # Histogram at depth: the spiral at 1e-100, where the plain index is a few rings. The same
 # picture on 1 and 3 threads, and as a part of rows joined (the histogram of the whole).
 centre_x=$(sed -n 's/^CENTRE_X=//p' "$types/Classic_Deep_Spiral.ini")

@@ -25,6 +25,12 @@ TEST(Dual, PartsAreTheDerivativesByEachVariable) {
       {"(x + 0.5)·(x − y)", [](const D& x, const D& y) { return (x + D::Constant(0.5)) * (x - y); },
        17.5, 8.5, -3.5},
       {"constant", [](const D&, const D&) { return D::Constant(7); }, 7, 0, 0},
+      // With plain constants on either side, and quotients (exact in binary at this point).
+      {"2 − x·0.5 + y", [](const D& x, const D& y) { return 2.0 - x * 0.5 + y; }, -1.5, -0.5, 1},
+      {"(0.5 + x − 1)·4", [](const D& x, const D&) { return (0.5 + x - 1.0) * 4.0; }, 10, 4, 0},
+      {"x / y", [](const D& x, const D& y) { return x / y; }, -1.5, -0.5, -0.75},
+      {"y / 4", [](const D&, const D& y) { return y / 4.0; }, -0.5, 0, 0.25},
+      {"6 / y", [](const D&, const D& y) { return 6.0 / y; }, -3, 0, -1.5},
   };
   const D x = D::Variable(3, 0), y = D::Variable(-2, 1);
   for (const Case& c : cases) {
@@ -36,4 +42,7 @@ TEST(Dual, PartsAreTheDerivativesByEachVariable) {
   }
   EXPECT_TRUE(D::Constant(1) < D::Variable(2, 0));
   EXPECT_FALSE(D::Variable(2, 1) < D::Constant(2));
+  // Orders against a plain number look at the value alone.
+  EXPECT_TRUE(x > 2.5 && x >= 3.0 && x <= 3.0 && x < 3.5 && x == 3.0);
+  EXPECT_FALSE(y > -2.0 || y < -2.0 || x > y + 5.0);
 }

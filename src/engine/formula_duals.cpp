@@ -1,0 +1,124 @@
+#include "engine/formula_duals.h"
+
+#include <type_traits>
+#include <vector>
+
+#include "engine/formula_rows.h"
+#include "engine/fractal.h"
+#include "engine/overlay_step.h"
+#include "engine/row_lanes.h"
+#include "numbers/formula_random.h"
+
+// Which formulas carry the distance estimate:
+//   | formulas                                   | distance and slope                       |
+//   |--------------------------------------------|------------------------------------------|
+//   | 1                                          | its own loop (escape_records.cpp, and    |
+//   |                                            | the deep loops)                          |
+//   | every row of formula_rows.h tested A, B or | from the step over duals (below): 2-3,   |
+//   | C, random rows included (their draws are   | 5-8, 10-11, 13-19, 23-25, 100-113, 115,  |
+//   | the same for every point)                  | 116, 119, 121-125, 127-129, 132-135,     |
+//   |                                            | 137, 200-202, 204, 205, 300              |
+//   | rows whose escape is the test value        | none: 9, 12, 20, 22, 130 (tests D, E);   |
+//   | falling below the bailout, or whose test   | 4, 114, 117, 203 (x^2 / y^2); 126        |
+//   | value does not grow with |z|               | (|tan |z|^2|): |z| ln|z| means nothing   |
+//   | formulas with their own loops              | none: 21, 118, 120, 131, 136, 138,       |
+//   |                                            | 400-404 (no step written once)           |
+//   | an injected image                          | none (the image moves z by a table)      |
+//   | any formula but 1 below double's precision | none (no other deep loop carries the     |
+//   |                                            | derivative, deep/formulas.cpp)           |
+
+namespace {
+
+inline bool GiveUp(const Fractal& f, int i) {
+  return (i & (kStopCheckSteps - 1)) == kStopCheckSteps - 1 && f.StopRequested();
+}
+
+// The row's common frame over duals: the same steps, tests and stop checks as RunRow of
+// formulas.cpp, the count and continuous value as EvaluateRecordRow's sampling makes them.
+template <class Row>
+EscapeRecord DualRecord(const Fractal& f, double cx, double cy, const formula1_kernel::Steps& d) {
+  using C = DualComplex;
+  using T = PixelDual;
+  constexpr Test K = Row::kTest;
+  const auto step = Row::Step(f);
+  const auto value = Row::Value(f);
+  constexpr bool kReports =
+      (K == Test::A || K == Test::B || K == Test::C) &&
+      std::is_same_v<std::remove_cvref_t<decltype(value)>, std::remove_cvref_t<decltype(SumSq)>>;
+  const double b = f.bailout;
+  const int n = f.iterations;
+  // c as a function of the pixel: its column moves it by (colX, colY), its row by (rowX, rowY).
+  const C c{T{cx, {d.colX, d.rowX}}, T{cy, {d.colY, d.rowY}}};
+  C z = Row::Start(f, c);
+  [[maybe_unused]] C state = Row::State(f, c);
+  [[maybe_unused]] FormulaRandom rng(f.randomSeed);
+  [[maybe_unused]] auto draw = [&](int) { return rng.Next(); };
+  for (int i = 0; i < n; ++i) {
+    if (GiveUp(f, i)) break;
+    C next;
+    T v;
+    if constexpr (Row::kRandom) {
+      next = step(z, c, i, draw);
+      v = value(next, i);
+    } else if constexpr (Row::kState) {
+      next = step(z, c, i, state);
+      if constexpr (Row::kValueOfState)
+        v = state.re;
+      else
+        v = value(next, i);
+    } else {
+      next = step(z, c, i);
+      v = value(next, i);
+    }
+    if (Escapes<K>(v.v, b)) {
+      EscapeRecord r;
+      const int index = static_cast<int>(i * f.colourScale);
+      if (index < 0 || index >= f.iterations) return r;
+      r.count = index;
+      if constexpr (kReports) {
+        const double previous = z.re.v * z.re.v + z.im.v * z.im.v;
+        r.fraction = static_cast<float>(ContinuousEscapeValue(index, v.v, previous, b) - index);
+      }
+      if constexpr (Row::kDistance)
+        KeepDistance(r, next.re.v, next.im.v, next.re.d[0], next.im.d[0], next.re.d[1],
+                     next.im.d[1]);
+      return r;
+    }
+    z = next;
+  }
+  return EscapeRecord();
+}
+
+template <class... Rows>
+DualRecordFn FindDualRecord(int number, RowList<Rows...>) {
+  DualRecordFn found = nullptr;
+  ((number == Rows::kNumber ? (found = Rows::kDistance ? &DualRecord<Rows> : nullptr, true)
+                            : false) ||
+   ...);
+  return found;
+}
+
+struct Entry {
+  FormulaFn formula;
+  DualRecordFn record;
+};
+
+const std::vector<Entry>& Table() {
+  static const std::vector<Entry> table = [] {
+    std::vector<Entry> entries;
+    for (int number : FormulaNumbers())
+      if (const DualRecordFn fn = FindDualRecord(number, LaneRows{}))
+        entries.push_back({FormulaByNumber(number), fn});
+    return entries;
+  }();
+  return table;
+}
+
+}  // namespace
+
+DualRecordFn DualRecordFor(const Fractal& f) {
+  if (f.iterations < 1 || overlay_detail::Active(f)) return nullptr;
+  for (const Entry& e : Table())
+    if (e.formula == f.formula) return e.record;
+  return nullptr;
+}

@@ -1,0 +1,21 @@
+// The distance estimate of the formula rows (engine/formula_rows.h): the row's step run over
+// dual numbers, whose parts are the derivatives by the pixel's column and row, gives the
+// escaped point with its derivative and so the record's distance and slope
+// (engine/escape_records.h). The values are the double loop's bit for bit, so the count and
+// the continuous value are those of the record without distance.
+#pragma once
+
+#include "engine/escape_records.h"
+#include "engine/formula1_kernel.h"
+
+class Fractal;
+
+// The record of the point (cx, cy) with its distance and slope; d is the plane's step of one
+// column and one row of the picture (rotation included; a whole pixel when supersampled).
+using DualRecordFn = EscapeRecord (*)(const Fractal& f, double cx, double cy,
+                                      const formula1_kernel::Steps& d);
+
+// The dual loop of f's formula; null where the record keeps no distance (a formula with its
+// own loop, a row whose test does not grow with |z|, an injected image: see the list in
+// engine/formula_duals.cpp).
+DualRecordFn DualRecordFor(const Fractal& f);
