@@ -3,9 +3,12 @@
 #include "simd/avx512.h"
 #include "engine/formula402_lanes.h"
 #include "engine/formula_lanes.h"
+#include "engine/own_loop_lanes.h"
 #include "engine/row_lanes.h"
 
 LaneRowFns LaneRowFnsAvx512(int number) {
   if (number == 402) return BulbMarchFns<simd::Avx512Float>();
+  const LaneRowFns own = OwnLoopLaneFns<simd::Avx512>(number);
+  if (own.index != nullptr) return own;
   return FindLaneFns<simd::Avx512>(number, LaneRows{});
 }

@@ -51,13 +51,15 @@ constexpr View kViews[] = {
     {"near the limit", -0.743643887037151, 0.131825904205330, 4e-13, 0.0,
      {1.0, 2.0, 0.0, 0.0}, 100.0, 400},
     {"near the limit, turned", 0.2501, 0.0000123, 6e-14, 2.2, {1.0, 2.0, 0.0, 0.0}, 100.0, 300},
+    // A modifier past the range where 136's bounds shortcut holds.
+    {"a huge modifier", -0.2, 0.1, 4.0, 0.0, {0.8, 0.6, 1e101, 0.9}, 10.0, 60},
     // The bulb march (402) hitting and missing: power, half length, step factor, tenths of
     // the inner iterations; inner loops ended by the limit and by r reaching 4.
     {"bulb", -0.0469, 0.0, 2.61, 0.0, {4.785, 1.9409, 0.3788, 1.1206}, 0.03297, 64},
     {"bulb, turned", 0.1, -0.05, 2.9, 0.5, {8.0, 1.5, 0.55, 2.5}, 2.0, 90},
     {"bulb, negative power", 0.0, 0.1, 3.4, 0.0, {-3.0, 2.2, 0.3, 0.7}, 5.0, 80},
 };
-constexpr int kBulbView = 13;  // the first of them
+constexpr int kBulbView = 14;  // the first of them
 static_assert(std::string_view(kViews[kBulbView].name) == "bulb");
 
 constexpr int kColumns = 41, kRows = 23;  // odd counts leave lanes empty at the end
@@ -124,11 +126,12 @@ bool Has(const char* feature) {
 }
 
 // The rows that stay scalar, and why: an own loop instead of the common frame (1 and 402 have
-// their own vector loops); draws in the test value.
+// their own vector loops; 136, 400, 401, 403 and 404 run as rows of the lane loop); draws in
+// the test value.
 const std::vector<int> kScalarRows = {
-    1,                                                     // own vector loop
-    21, 118, 131, 136, 138, 400, 401, 403, 404, 999,       // own loops
-    120,                                                   // draws in the test value
+    1,                             // own vector loop
+    21, 118, 131, 138, 999,        // own loops
+    120,                           // draws in the test value
 };
 
 TEST(FormulaLanes, EveryRowOutsideTheScalarListHasLanesOnEveryInstructionSet) {
@@ -180,7 +183,9 @@ TEST(FormulaLanes, EachInstructionSetGivesTheScalarIndicesAndRecords) {
       // The views reach points of many escape steps for every row (else the table proves
       // little); the march's rays both hit the bulb and miss it.
       EXPECT_GE(counts.size(), 5u) << number;
-      if (number == 402) EXPECT_EQ(counts.count(EscapeRecord::kInside), 1u);
+      if (number == 402) {
+        EXPECT_EQ(counts.count(EscapeRecord::kInside), 1u);
+      }
     }
   }
 }
