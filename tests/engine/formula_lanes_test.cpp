@@ -126,12 +126,12 @@ bool Has(const char* feature) {
 }
 
 // The rows that stay scalar, and why: an own loop instead of the common frame (1 and 402 have
-// their own vector loops; 136, 400, 401, 403 and 404 run as rows of the lane loop); draws in
-// the test value.
+// vector loops of their own, 136, 400, 401, 403 and 404 run as rows of the lane loop, 21,
+// 118 and 138 as lane loops of their own); draws in the test value.
 const std::vector<int> kScalarRows = {
-    1,                             // own vector loop
-    21, 118, 131, 138, 999,        // own loops
-    120,                           // draws in the test value
+    1,    // own vector loop
+    131,  // own loop: a step that reads the fractal's text
+    120,  // draws in the test value
 };
 
 TEST(FormulaLanes, EveryRowOutsideTheScalarListHasLanesOnEveryInstructionSet) {
