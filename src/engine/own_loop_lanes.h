@@ -12,7 +12,8 @@
 // values are therefore not the common SumSq, which the lane loop would report.
 //
 // The others run in a lane loop of their own below: 21 (coloured by an orbit sum), 118
-// (Newton's method, the test before the step) and 138 (the hybrid, the test before the step).
+// (Newton's method, the test before the step), 131 (a step that reads the fractal's text)
+// and 138 (the hybrid, the test before the step).
 //
 // Included only by the files built for one instruction set each, after simd/avx2.h or
 // simd/avx512.h, after engine/formula_lanes.h.
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 #include "engine/escape_records.h"
 #include "engine/formula_lanes.h"
@@ -293,6 +295,41 @@ struct Newton118 {
   static int Index(const Fractal& f, int i, const double*) { return StepIndex(f, i); }
 };
 
+// 131: the fractal's text switches the constant shift on and off, one character a step
+// (its character i mod length at step i; an even character shifts, an empty text always).
+template <class Isa>
+struct Text131 {
+  using L = simd::Lanes<Isa>;
+  static constexpr int kVars = 2;
+  double m1, m2, b, length;
+  std::vector<double> even;  // 1 where the character is even, 0 where odd
+  explicit Text131(const Fractal& f)
+      : m1(f.modifier1), m2(f.modifier2), b(f.bailout),
+        length(static_cast<double>(f.record.customString1.size())) {
+    for (const char ch : f.record.customString1)
+      even.push_back(static_cast<unsigned char>(ch) % 2 == 0 ? 1.0 : 0.0);
+  }
+  void Start(double cx, double cy, double* v) const { v[0] = cx, v[1] = cy; }
+  auto Step(L* v, L cx, L cy, L i) const {
+    const L x = v[0], y = v[1];
+    L X = x * x - y * y + cx;
+    L Y = 2.0 * x * y + cy;
+    typename L::Mask shift{Isa::MaskOf(true)};
+    if (length > 0.0) {
+      // i mod length, exactly (the quotient may round up to a whole number: one length back).
+      const L n(length);
+      L j = i - L::Of(Isa::Trunc(Isa::Div(i.v, n.v))) * n;
+      j = Select(j < 0.0, j + n, j);
+      shift = L::Of(Isa::Gather(even.data(), Isa::ToIndex(j.v))) != 0.0;
+    }
+    X = Select(shift, X + m1, X);
+    Y = Select(shift, Y + m2, Y);
+    v[0] = X, v[1] = Y;
+    return !(X * X + Y * Y < b);
+  }
+  static int Index(const Fractal& f, int i, const double*) { return StepIndex(f, i); }
+};
+
 template <class Isa, template <class> class Loop>
 LaneRowFns OwnLoopFns() {
   return {&RunOwnLoopLanes<Isa, Loop<Isa>, int>, &RunOwnLoopLanes<Isa, Loop<Isa>, EscapeRecord>,
@@ -306,6 +343,7 @@ LaneRowFns OwnLoopLaneFns(int number) {
   switch (number) {
     case 21: return OwnLoopFns<Isa, OrbitSum21>();
     case 118: return OwnLoopFns<Isa, Newton118>();
+    case 131: return OwnLoopFns<Isa, Text131>();
     case 138: case 999: return OwnLoopFns<Isa, Hybrid138>();
     default: break;
   }

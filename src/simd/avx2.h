@@ -55,6 +55,13 @@ struct Avx2 {
     const __m128i odd = _mm_and_si128(_mm256_cvttpd_epi32(a), _mm_set1_epi32(1));
     return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(odd, _mm_setzero_si128())));
   }
+  // Whole doubles in [0, 2^51) as 64-bit integers (for Gather's index): added to 2^52 they
+  // are its mantissa's low bits.
+  static I ToIndex(V a) {
+    const V magic = _mm256_set1_pd(4503599627370496.0);
+    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(a, magic)),
+                            _mm256_castpd_si256(magic));
+  }
   // SLEEF's deterministic functions, the same bits as their scalar versions.
   static V Sin(V a) { return Sleef_cinz_sind4_u10avx(a); }
   static V Cos(V a) { return Sleef_cinz_cosd4_u10avx(a); }

@@ -63,6 +63,13 @@ struct Avx512 {
     const __m512i t = _mm512_mask_cvtepi32_epi64(_mm512_setzero_si512(), 0xFF, narrow);
     return _mm512_testn_epi64_mask(t, _mm512_set1_epi64(1));
   }
+  // Whole doubles in [0, 2^51) as 64-bit integers (for Gather's index): added to 2^52 they
+  // are its mantissa's low bits.
+  static I ToIndex(V a) {
+    const V magic = _mm512_set1_pd(4503599627370496.0);
+    return _mm512_sub_epi64(_mm512_castpd_si512(_mm512_add_pd(a, magic)),
+                            _mm512_castpd_si512(magic));
+  }
   // SLEEF's deterministic functions, the same bits as their scalar versions.
   static V Sin(V a) { return Sleef_cinz_sind8_u10avx512fnofma(a); }
   static V Cos(V a) { return Sleef_cinz_cosd8_u10avx512fnofma(a); }

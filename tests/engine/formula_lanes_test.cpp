@@ -30,6 +30,7 @@ struct View {
   double bailout;
   int iterations;
   int seed = 0;  // of the random rows
+  const char* text = "";  // the fractal's text (131 steps by its characters)
 };
 
 // Shallow views and views at the precision limit, turned and not, seeds, and modifier sets
@@ -51,6 +52,9 @@ constexpr View kViews[] = {
     {"near the limit", -0.743643887037151, 0.131825904205330, 4e-13, 0.0,
      {1.0, 2.0, 0.0, 0.0}, 100.0, 400},
     {"near the limit, turned", 0.2501, 0.0000123, 6e-14, 2.2, {1.0, 2.0, 0.0, 0.0}, 100.0, 300},
+    // Texts of even and odd characters, and of one character.
+    {"text", -0.525, -0.02, 3.35, 0.0, {-0.3265, -0.0488, 0.0, 0.0}, 4.0, 64, 0, "Mirabo!"},
+    {"text, turned", -0.3, 0.1, 2.9, 0.3, {0.21, -0.43, 0.0, 0.0}, 9.0, 90, 0, "b"},
     // A modifier past the range where 136's bounds shortcut holds.
     {"a huge modifier", -0.2, 0.1, 4.0, 0.0, {0.8, 0.6, 1e101, 0.9}, 10.0, 60},
     // The bulb march (402) hitting and missing: power, half length, step factor, tenths of
@@ -59,7 +63,7 @@ constexpr View kViews[] = {
     {"bulb, turned", 0.1, -0.05, 2.9, 0.5, {8.0, 1.5, 0.55, 2.5}, 2.0, 90},
     {"bulb, negative power", 0.0, 0.1, 3.4, 0.0, {-3.0, 2.2, 0.3, 0.7}, 5.0, 80},
 };
-constexpr int kBulbView = 14;  // the first of them
+constexpr int kBulbView = 16;  // the first of them
 static_assert(std::string_view(kViews[kBulbView].name) == "bulb");
 
 constexpr int kColumns = 41, kRows = 23;  // odd counts leave lanes empty at the end
@@ -74,6 +78,7 @@ void Configure(Fractal& f, int formula, const View& v, int w = kColumns, int h =
                v.centreX + halfW, v.centreY - halfH, v.centreY + halfH, v.m[0], v.m[1], v.m[2],
                v.m[3], 0, 0.14, 1.0, 2);
   f.deepZoom = 0;
+  f.record.customString1 = v.text;
 }
 
 struct Points {
@@ -125,12 +130,11 @@ bool Has(const char* feature) {
                                            : __builtin_cpu_supports("avx512f");
 }
 
-// The rows that stay scalar, and why: an own loop instead of the common frame (1 and 402 have
-// vector loops of their own, 136, 400, 401, 403 and 404 run as rows of the lane loop, 21,
-// 118 and 138 as lane loops of their own); draws in the test value.
+// The rows that stay scalar, and why. (The other own loops run in lanes: 402 in float lanes,
+// 136, 400, 401, 403 and 404 as rows of the lane loop, 21, 118, 131 and 138 in lane loops of
+// their own.)
 const std::vector<int> kScalarRows = {
     1,    // own vector loop
-    131,  // own loop: a step that reads the fractal's text
     120,  // draws in the test value
 };
 
