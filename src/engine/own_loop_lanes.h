@@ -12,8 +12,8 @@
 // values are therefore not the common SumSq, which the lane loop would report.
 //
 // The others run in a lane loop of their own below: 21 (coloured by an orbit sum), 118
-// (Newton's method, the test before the step), 131 (a step that reads the fractal's text)
-// and 138 (the hybrid, the test before the step).
+// (Newton's method, the test before the step), 120 (draws in the test value), 131 (a step
+// that reads the fractal's text) and 138 (the hybrid, the test before the step).
 //
 // Included only by the files built for one instruction set each, after simd/avx2.h or
 // simd/avx512.h, after engine/formula_lanes.h.
@@ -330,6 +330,35 @@ struct Text131 {
   static int Index(const Fractal& f, int i, const double*) { return StepIndex(f, i); }
 };
 
+// 120: the randomness all in the test value, four draws a step after the step (draws 4i to
+// 4i + 3 of the sequence at step i, the same for every point).
+template <class Isa>
+struct TestDraws120 {
+  using L = simd::Lanes<Isa>;
+  static constexpr int kVars = 2;
+  double m1, m2, m3, m4, b;
+  const double* draws;
+  explicit TestDraws120(const Fractal& f)
+      : m1(f.modifier1), m2(f.modifier2), m3(f.modifier3), m4(f.modifier4), b(f.bailout),
+        draws(DrawTable(f.randomSeed, 4LL * f.iterations)) {}
+  void Start(double, double, double* v) const { v[0] = v[1] = 0.0; }
+  auto Step(L* v, L cx, L cy, L i) const {
+    const L x = v[0], y = v[1];
+    const L X = m3 * (x * x - y * y) + cx;
+    const L Y = m4 * x * y + cy;
+    const auto at = Isa::ToIndex((i * 4.0).v);
+    const L r1 = L::Of(Isa::Gather(draws, at)), r2 = L::Of(Isa::Gather(draws + 1, at));
+    const L r3 = L::Of(Isa::Gather(draws + 2, at)), r4 = L::Of(Isa::Gather(draws + 3, at));
+    const L a = r1 * (2.0 * m1) * X - m1;
+    const L bb = r2 * (2.0 * m2) * Y - m2;
+    const L d = r3 * (2.0 * m1) * Y - m1;
+    const L e = r4 * (2.0 * m2) * X - m2;
+    v[0] = X, v[1] = Y;
+    return !(a / bb + d / e < b);
+  }
+  static int Index(const Fractal& f, int i, const double*) { return StepIndex(f, i); }
+};
+
 template <class Isa, template <class> class Loop>
 LaneRowFns OwnLoopFns() {
   return {&RunOwnLoopLanes<Isa, Loop<Isa>, int>, &RunOwnLoopLanes<Isa, Loop<Isa>, EscapeRecord>,
@@ -343,6 +372,7 @@ LaneRowFns OwnLoopLaneFns(int number) {
   switch (number) {
     case 21: return OwnLoopFns<Isa, OrbitSum21>();
     case 118: return OwnLoopFns<Isa, Newton118>();
+    case 120: return OwnLoopFns<Isa, TestDraws120>();
     case 131: return OwnLoopFns<Isa, Text131>();
     case 138: case 999: return OwnLoopFns<Isa, Hybrid138>();
     default: break;

@@ -31,6 +31,6 @@ LaneRowFns LaneRowFnsAvx512(int number);
 // The loops of the widest instruction set the processor has for f's formula: the common
 // frame's rows, and the own loops written for lanes (engine/own_loop_lanes.h, the bulb
 // march of engine/formula402_lanes.h). Nulls where the formula stays scalar: a row without
-// a lane version (formula 1, which has vector loops of its own; 120, whose test value
-// draws), an injected image, no iterations, or a processor without AVX2.
+// a lane version (formula 1, which has vector loops of its own), an injected image, no
+// iterations, or a processor without AVX2.
 LaneRowFns LaneRowsFor(const Fractal& f);

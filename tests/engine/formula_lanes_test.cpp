@@ -131,11 +131,10 @@ bool Has(const char* feature) {
 }
 
 // The rows that stay scalar, and why. (The other own loops run in lanes: 402 in float lanes,
-// 136, 400, 401, 403 and 404 as rows of the lane loop, 21, 118, 131 and 138 in lane loops of
-// their own.)
+// 136, 400, 401, 403 and 404 as rows of the lane loop, 21, 118, 120, 131 and 138 in lane
+// loops of their own.)
 const std::vector<int> kScalarRows = {
-    1,    // own vector loop
-    120,  // draws in the test value
+    1,  // own vector loop
 };
 
 TEST(FormulaLanes, EveryRowOutsideTheScalarListHasLanesOnEveryInstructionSet) {
