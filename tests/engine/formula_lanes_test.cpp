@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -248,6 +249,44 @@ TEST(FormulaLanes, EachInstructionSetStepsLikeTheScalarStep) {
               << "), lanes (" << br[j] << ", " << bi[j] << "; " << bv[j] << ")";
         }
       }
+    }
+  }
+}
+
+// A stop request gives up the points still running in the lanes (their values are never
+// shown) instead of running them to the end: the bulb's long march, a row of the lane loop
+// and a lane loop of its own, with points that would take 2^17 steps. Points answered before
+// the request was read have the scalar loop's answer.
+TEST(FormulaLanes, AStopRequestGivesUpThePointsInTheLanes) {
+  struct Case {
+    int formula;
+    int view;
+  };
+  const Case cases[] = {{402, kBulbView}, {136, 5}, {138, 2}, {400, 6}};
+  const std::atomic<int> stop{1};
+  constexpr int kUntouched = -7;
+  for (const InstructionSet& set : kSets) {
+    if (!Has(set.feature)) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(set.name) + ", formula " + std::to_string(c.formula));
+      View v = kViews[c.view];
+      v.iterations = 1 << 17;
+      Fractal f;
+      Configure(f, c.formula, v);
+      const Points p = PointsOf(f);
+      const int n = p.Count();
+      std::vector<int> lanes(static_cast<size_t>(n), kUntouched);
+      f.iterationStop = &stop;
+      set.fns(c.formula).index(f, p.xs.data(), p.ys.data(), n, lanes.data());
+      f.iterationStop = nullptr;
+      int givenUp = 0;
+      for (int k = 0; k < n; ++k) {
+        if (lanes[static_cast<size_t>(k)] == kUntouched)
+          ++givenUp;
+        else
+          ASSERT_EQ(lanes[static_cast<size_t>(k)], f.formula(f, p.xs[k], p.ys[k])) << k;
+      }
+      EXPECT_GT(givenUp, 0);
     }
   }
 }
