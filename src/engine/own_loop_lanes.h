@@ -127,7 +127,8 @@ void Records136(const Fractal& f, const double* xs, const double* ys, int n, Esc
 // point), Step performs one pass of the scalar loop's body for every lane (the state changed
 // in place) and gives the lanes whose loop ends in this pass, and Index the colour index of
 // such a lane from its step number and state. A point that has not ended after the last
-// step gets colourCount - 1. None of these loops reports test values.
+// step gets colourCount - 1. None of these loops reports test values. A loop with Applies
+// may decline a fractal: its points then take the scalar formula one by one.
 
 template <class Isa, class Loop, class Out>
 void RunOwnLoopLanes(const Fractal& f, const double* xs, const double* ys, int n, Out* out) {
@@ -166,6 +167,15 @@ void RunOwnLoopLanes(const Fractal& f, const double* xs, const double* ys, int n
     }
     for (int k = 0; k < K; ++k) vars[k][l] = v[k];
   };
+  if constexpr (requires { Loop::Applies(f); }) {
+    if (!Loop::Applies(f)) {  // the scalar loop, point by point
+      for (int k = 0; k < n; ++k) {
+        point[0] = k;
+        finish(0, f.formula(f, xs[k], ys[k]));
+      }
+      return;
+    }
+  }
   for (int l = 0; l < N; ++l) load(l, 0);
   auto limitStep = [&] {
     long long limit = kNoStep;
@@ -331,11 +341,13 @@ struct Text131 {
 };
 
 // 120: the randomness all in the test value, four draws a step after the step (draws 4i to
-// 4i + 3 of the sequence at step i, the same for every point).
+// 4i + 3 of the sequence at step i, the same for every point). The table of draws is kept
+// to 32 MiB a thread: more iterations take the scalar loop, which draws as it goes.
 template <class Isa>
 struct TestDraws120 {
   using L = simd::Lanes<Isa>;
   static constexpr int kVars = 2;
+  static bool Applies(const Fractal& f) { return f.iterations <= (1 << 20); }
   double m1, m2, m3, m4, b;
   const double* draws;
   explicit TestDraws120(const Fractal& f)
