@@ -1,9 +1,17 @@
-// The Explore Mode view and the engine's raw throughput on the two benchmark views.
+// The Explore Mode view and the engine's raw throughput on the two benchmark views, and an
+// Explore frame of every shipped fractal (BM_ShippedExplore/<file>: 320 x 256 cells, two
+// threads; --benchmark_filter=ShippedExplore/Bulb picks some).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
+#include "output/fractal_file.h"
 
 namespace {
 struct View {
@@ -53,6 +61,35 @@ void BM_Picture(benchmark::State& state) {
 }
 BENCHMARK(BM_Picture)->Args({0, 2})->Args({1, 2})->Args({1, 1})->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+void ShippedExplore(benchmark::State& state, const std::string& path) {
+  constexpr int kColumns = 320, kRows = 256;
+  qConsole_AllocateCells(kColumns, kRows, 0, 15, 0);
+  Fractal f;
+  if (!LoadFractalFileHeadless(f, path)) {
+    state.SkipWithError("the fractal file does not load");
+    return;
+  }
+  f.renderThreads = 2;
+  f.renderWidth = 1024;
+  f.renderHeight = 768;
+  f.SetGrid(kColumns, kRows, 0, 0);
+  for (auto _ : state) f.RenderExploreView();
+}
+
+const bool shippedRegistered = [] {
+  const std::string folder = std::string(MIRABO_PROGRAM_FOLDER) + "Fractal_Types";
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.path().extension() == ".ini") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files)
+    benchmark::RegisterBenchmark(("BM_ShippedExplore/" + file.stem().string()).c_str(),
+                                 ShippedExplore, file.string())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  return true;
+}();
 }  // namespace
 
 BENCHMARK_MAIN();

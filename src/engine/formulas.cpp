@@ -22,6 +22,7 @@
 #include "engine/fractal.h"
 #include "engine/overlay_step.h"
 #include "engine/row_lanes.h"
+#include "engine/wave_bounds.h"
 
 namespace {
 
@@ -464,11 +465,7 @@ int Formula136(const Fractal& f, double cx, double cy) {
   // that index is the answer without the calls. The same once X is known, with Y's band.
   // The bounds are exact only while nothing can overflow or become NaN: with an image, with
   // huge modifiers, a huge bailout or a huge point, every step is taken in full.
-  constexpr double kLarge = 1e100;
-  const bool shortcut = !overlay_detail::Active(f) && std::fabs(M1) <= kLarge &&
-                        std::fabs(M2) <= kLarge && std::fabs(M3) <= kLarge &&
-                        std::fabs(M4) <= kLarge && b <= kLarge && std::fabs(cx) <= kLarge &&
-                        std::fabs(cy) <= kLarge;
+  const bool shortcut = !overlay_detail::Active(f) && WaveBoundsInRange(f, cx, cy);
   if (!shortcut) {
     return Iterate<Test::B>(f, {0.0, 0.0}, [=](Complex z, int) -> Complex {
       const double x = z.re, y = z.im;

@@ -22,12 +22,15 @@ struct LaneRowFns {
 // The scalar formula's own step of the rows that have lanes (nothing for the others).
 RowStepFn ScalarRowStep(int number);
 
-// Each instruction set's loops of formula `number` (nulls for a row that stays scalar);
-// call only where the processor has the instructions.
+// Each instruction set's loops of formula `number` (nulls for a row that stays scalar; no
+// step for the own loops, whose lane rows are not the scalar formula's); call only where the
+// processor has the instructions.
 LaneRowFns LaneRowFnsAvx2(int number);
 LaneRowFns LaneRowFnsAvx512(int number);
 
-// The loops of the widest instruction set the processor has for f's formula; nulls where the
-// formula stays scalar: a row without a lane version (random draws, own loops, state carried
-// between steps), an injected image, no iterations, or a processor without AVX2.
+// The loops of the widest instruction set the processor has for f's formula: the common
+// frame's rows, and the own loops written for lanes (engine/own_loop_lanes.h, the bulb
+// march of engine/formula402_lanes.h). Nulls where the formula stays scalar: a row without
+// a lane version (formula 1, which has vector loops of its own), an injected image, no
+// iterations, or a processor without AVX2.
 LaneRowFns LaneRowsFor(const Fractal& f);

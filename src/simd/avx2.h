@@ -55,6 +55,13 @@ struct Avx2 {
     const __m128i odd = _mm_and_si128(_mm256_cvttpd_epi32(a), _mm_set1_epi32(1));
     return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(odd, _mm_setzero_si128())));
   }
+  // Whole doubles in [0, 2^51) as 64-bit integers (for Gather's index): added to 2^52 they
+  // are its mantissa's low bits.
+  static I ToIndex(V a) {
+    const V magic = _mm256_set1_pd(4503599627370496.0);
+    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(a, magic)),
+                            _mm256_castpd_si256(magic));
+  }
   // SLEEF's deterministic functions, the same bits as their scalar versions.
   static V Sin(V a) { return Sleef_cinz_sind4_u10avx(a); }
   static V Cos(V a) { return Sleef_cinz_cosd4_u10avx(a); }
@@ -65,6 +72,33 @@ struct Avx2 {
   static V Pow(V a, V b) { return Sleef_cinz_powd4_u10avx(a, b); }
   // The lanes where a is not below b (a NaN counts as not below), one bit each.
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
+};
+
+// Eight floats a vector, for the formulas computed in single precision (simd/float_lanes.h).
+struct Avx2Float {
+  static constexpr int kLanes = 8;
+  using V = __m256;
+  using M = __m256;  // all bits set in a lane that is on
+  static V Set(float a) { return _mm256_set1_ps(a); }
+  static V Load(const float* p) { return _mm256_load_ps(p); }
+  static void Store(float* p, V a) { _mm256_store_ps(p, a); }
+  static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+  static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+  static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+  static V Div(V a, V b) { return _mm256_div_ps(a, b); }
+  static V Sqrt(V a) { return _mm256_sqrt_ps(a); }
+  template <int kPredicate>
+  static M Compare(V a, V b) { return _mm256_cmp_ps(a, b, kPredicate); }
+  static M And(M a, M b) { return _mm256_and_ps(a, b); }
+  static V Blend(M m, V a, V b) { return _mm256_blendv_ps(a, b, m); }
+  static int Bits(M m) { return _mm256_movemask_ps(m); }
+  // SLEEF's deterministic functions, the same bits as their scalar versions.
+  static V Sin(V a) { return Sleef_cinz_sinf8_u10avx(a); }
+  static V Cos(V a) { return Sleef_cinz_cosf8_u10avx(a); }
+  static V Asin(V a) { return Sleef_cinz_asinf8_u10avx(a); }
+  static V Atan2(V a, V b) { return Sleef_cinz_atan2f8_u10avx(a, b); }
+  static V Log(V a) { return Sleef_cinz_logf8_u10avx(a); }
+  static V Pow(V a, V b) { return Sleef_cinz_powf8_u10avx(a, b); }
 };
 
 }  // namespace simd

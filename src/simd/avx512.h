@@ -63,6 +63,13 @@ struct Avx512 {
     const __m512i t = _mm512_mask_cvtepi32_epi64(_mm512_setzero_si512(), 0xFF, narrow);
     return _mm512_testn_epi64_mask(t, _mm512_set1_epi64(1));
   }
+  // Whole doubles in [0, 2^51) as 64-bit integers (for Gather's index): added to 2^52 they
+  // are its mantissa's low bits.
+  static I ToIndex(V a) {
+    const V magic = _mm512_set1_pd(4503599627370496.0);
+    return _mm512_sub_epi64(_mm512_castpd_si512(_mm512_add_pd(a, magic)),
+                            _mm512_castpd_si512(magic));
+  }
   // SLEEF's deterministic functions, the same bits as their scalar versions.
   static V Sin(V a) { return Sleef_cinz_sind8_u10avx512fnofma(a); }
   static V Cos(V a) { return Sleef_cinz_cosd8_u10avx512fnofma(a); }
@@ -73,6 +80,34 @@ struct Avx512 {
   static V Pow(V a, V b) { return Sleef_cinz_powd8_u10avx512fnofma(a, b); }
   // The lanes where a is not below b (a NaN counts as not below), one bit each.
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
+};
+
+// Sixteen floats a vector, for the formulas computed in single precision (simd/float_lanes.h).
+struct Avx512Float {
+  static constexpr int kLanes = 16;
+  using V = __m512;
+  using M = __mmask16;
+  static V Set(float a) { return _mm512_set1_ps(a); }
+  static V Load(const float* p) { return _mm512_load_ps(p); }
+  static void Store(float* p, V a) { _mm512_store_ps(p, a); }
+  static V Add(V a, V b) { return _mm512_add_ps(a, b); }
+  static V Sub(V a, V b) { return _mm512_sub_ps(a, b); }
+  static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
+  static V Div(V a, V b) { return _mm512_div_ps(a, b); }
+  // The masked form: the plain one leaves GCC warning about its own unset operand.
+  static V Sqrt(V a) { return _mm512_mask_sqrt_ps(_mm512_setzero_ps(), 0xFFFF, a); }
+  template <int kPredicate>
+  static M Compare(V a, V b) { return _mm512_cmp_ps_mask(a, b, kPredicate); }
+  static M And(M a, M b) { return static_cast<M>(a & b); }
+  static V Blend(M m, V a, V b) { return _mm512_mask_blend_ps(m, a, b); }
+  static int Bits(M m) { return static_cast<int>(m); }
+  // SLEEF's deterministic functions, the same bits as their scalar versions.
+  static V Sin(V a) { return Sleef_cinz_sinf16_u10avx512fnofma(a); }
+  static V Cos(V a) { return Sleef_cinz_cosf16_u10avx512fnofma(a); }
+  static V Asin(V a) { return Sleef_cinz_asinf16_u10avx512fnofma(a); }
+  static V Atan2(V a, V b) { return Sleef_cinz_atan2f16_u10avx512fnofma(a, b); }
+  static V Log(V a) { return Sleef_cinz_logf16_u10avx512fnofma(a); }
+  static V Pow(V a, V b) { return Sleef_cinz_powf16_u10avx512fnofma(a, b); }
 };
 
 }  // namespace simd

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/escape_records.h"
@@ -29,6 +31,7 @@ struct View {
   double bailout;
   int iterations;
   int seed = 0;  // of the random rows
+  const char* text = "";  // the fractal's text (131 steps by its characters)
 };
 
 // Shallow views and views at the precision limit, turned and not, seeds, and modifier sets
@@ -50,7 +53,19 @@ constexpr View kViews[] = {
     {"near the limit", -0.743643887037151, 0.131825904205330, 4e-13, 0.0,
      {1.0, 2.0, 0.0, 0.0}, 100.0, 400},
     {"near the limit, turned", 0.2501, 0.0000123, 6e-14, 2.2, {1.0, 2.0, 0.0, 0.0}, 100.0, 300},
+    // Texts of even and odd characters, and of one character.
+    {"text", -0.525, -0.02, 3.35, 0.0, {-0.3265, -0.0488, 0.0, 0.0}, 4.0, 64, 0, "Mirabo!"},
+    {"text, turned", -0.3, 0.1, 2.9, 0.3, {0.21, -0.43, 0.0, 0.0}, 9.0, 90, 0, "b"},
+    // A modifier past the range where 136's bounds shortcut holds.
+    {"a huge modifier", -0.2, 0.1, 4.0, 0.0, {0.8, 0.6, 1e101, 0.9}, 10.0, 60},
+    // The bulb march (402) hitting and missing: power, half length, step factor, tenths of
+    // the inner iterations; inner loops ended by the limit and by r reaching 4.
+    {"bulb", -0.0469, 0.0, 2.61, 0.0, {4.785, 1.9409, 0.3788, 1.1206}, 0.03297, 64},
+    {"bulb, turned", 0.1, -0.05, 2.9, 0.5, {8.0, 1.5, 0.55, 2.5}, 2.0, 90},
+    {"bulb, negative power", 0.0, 0.1, 3.4, 0.0, {-3.0, 2.2, 0.3, 0.7}, 5.0, 80},
 };
+constexpr int kBulbView = 16;  // the first of them
+static_assert(std::string_view(kViews[kBulbView].name) == "bulb");
 
 constexpr int kColumns = 41, kRows = 23;  // odd counts leave lanes empty at the end
 
@@ -64,6 +79,7 @@ void Configure(Fractal& f, int formula, const View& v, int w = kColumns, int h =
                v.centreX + halfW, v.centreY - halfH, v.centreY + halfH, v.m[0], v.m[1], v.m[2],
                v.m[3], 0, 0.14, 1.0, 2);
   f.deepZoom = 0;
+  f.record.customString1 = v.text;
 }
 
 struct Points {
@@ -115,12 +131,11 @@ bool Has(const char* feature) {
                                            : __builtin_cpu_supports("avx512f");
 }
 
-// The rows that stay scalar, and why: an own loop instead of the common frame (1 has its own
-// vector loop); draws in the test value.
+// The rows that stay scalar, and why. (The other own loops run in lanes: 402 in float lanes,
+// 136, 400, 401, 403 and 404 as rows of the lane loop, 21, 118, 120, 131 and 138 in lane
+// loops of their own.)
 const std::vector<int> kScalarRows = {
-    1,                                                     // own vector loop
-    21, 118, 131, 136, 138, 400, 401, 402, 403, 404, 999,  // own loops
-    120,                                                   // draws in the test value
+    1,  // own vector loop
 };
 
 TEST(FormulaLanes, EveryRowOutsideTheScalarListHasLanesOnEveryInstructionSet) {
@@ -170,8 +185,11 @@ TEST(FormulaLanes, EachInstructionSetGivesTheScalarIndicesAndRecords) {
         }
       }
       // The views reach points of many escape steps for every row (else the table proves
-      // little).
+      // little); the march's rays both hit the bulb and miss it.
       EXPECT_GE(counts.size(), 5u) << number;
+      if (number == 402) {
+        EXPECT_EQ(counts.count(EscapeRecord::kInside), 1u);
+      }
     }
   }
 }
@@ -235,11 +253,50 @@ TEST(FormulaLanes, EachInstructionSetStepsLikeTheScalarStep) {
   }
 }
 
+// A stop request gives up the points still running in the lanes (their values are never
+// shown) instead of running them to the end: the bulb's long march, a row of the lane loop
+// and a lane loop of its own, with points that would take 2^17 steps. Points answered before
+// the request was read have the scalar loop's answer.
+TEST(FormulaLanes, AStopRequestGivesUpThePointsInTheLanes) {
+  struct Case {
+    int formula;
+    int view;
+  };
+  const Case cases[] = {{402, kBulbView}, {136, 5}, {138, 2}, {400, 6}};
+  const std::atomic<int> stop{1};
+  constexpr int kUntouched = -7;
+  for (const InstructionSet& set : kSets) {
+    if (!Has(set.feature)) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(set.name) + ", formula " + std::to_string(c.formula));
+      View v = kViews[c.view];
+      v.iterations = 1 << 17;
+      Fractal f;
+      Configure(f, c.formula, v);
+      const Points p = PointsOf(f);
+      const int n = p.Count();
+      std::vector<int> lanes(static_cast<size_t>(n), kUntouched);
+      f.iterationStop = &stop;
+      set.fns(c.formula).index(f, p.xs.data(), p.ys.data(), n, lanes.data());
+      f.iterationStop = nullptr;
+      int givenUp = 0;
+      for (int k = 0; k < n; ++k) {
+        if (lanes[static_cast<size_t>(k)] == kUntouched)
+          ++givenUp;
+        else
+          ASSERT_EQ(lanes[static_cast<size_t>(k)], f.formula(f, p.xs[k], p.ys[k])) << k;
+      }
+      EXPECT_GT(givenUp, 0);
+    }
+  }
+}
+
 // Through the engine (its own choice of instruction set): the picture and its records are
 // the same with 1, 2 and 3 threads, and the same as the scalar formula's, pixel by pixel.
 TEST(FormulaLanes, PicturesAgreeAcrossThreadCountsAndWithTheScalarFormula) {
-  const View& v = kViews[2];
   for (int number : FormulaNumbers()) {
+    // The turned view; the bulb's own for the march (elsewhere its rays miss everything).
+    const View& v = number == 402 ? kViews[kBulbView] : kViews[2];
     {
       Fractal f;
       Configure(f, number, v, 8, 8);

@@ -1,0 +1,152 @@
+// Formula 402 (the power bulb ray-marched in single precision) in float lanes: each lane
+// marches one pixel's ray, a lane whose pixel ends taking the next pixel. A lane performs
+// exactly Formula402's float operations in the same order, with SLEEF's vector versions of
+// its real functions, so every pixel gets the scalar loop's colour index and escape record
+// (the count alone: the march reports no test values) bit for bit.
+//
+// The march is two loops, the steps along the ray and the bulb's iterations at each of them.
+// The lanes run the inner iterations together; a lane whose inner loop ended (r reached 4,
+// the inner limit, or NaN) is handed its distance test and its next step along the ray
+// between two rounds of the others. The stop request is read at every such hand-over.
+//
+// Included only by the files built for one instruction set each, after simd/avx2.h or
+// simd/avx512.h.
+#pragma once
+
+#include <cmath>
+#include <type_traits>
+
+#include "engine/escape_records.h"
+#include "engine/fractal.h"
+#include "engine/row_lanes.h"
+#include "simd/float_lanes.h"
+
+namespace {
+
+template <class Isa, class Out>
+void BulbMarchLanes(const Fractal& f, const double* xs, const double* ys, int n, Out* out) {
+  using F = simd::FloatLanes<Isa>;
+  constexpr int N = Isa::kLanes;
+  const float power = static_cast<float>(f.modifier1);
+  const float halfLength = static_cast<float>(f.modifier2);
+  const float stepFactor = static_cast<float>(f.modifier3);
+  const float innerLimit = 10.0f * static_cast<float>(f.modifier4);
+  const float hit = static_cast<float>(f.bailout) / 1000.0f;
+  const int iterations = f.iterations;
+  const int never = f.colourCount - 1;
+
+  // Each lane's pixel (cx, cy), its place p along the ray and step count s, and the inner
+  // loop's state (v, r, dr and the count j, a whole float).
+  alignas(64) float cx[N], cy[N], p[N], vx[N], vy[N], vz[N], r[N], dr[N], j[N];
+  alignas(64) float distance[N], nextP[N];
+  int point[N], s[N];
+  int next = 0, on = 0;  // on: one bit for each lane that holds a pixel
+
+  auto finish = [&](int l, int index) {
+    if constexpr (std::is_same_v<Out, int>) {
+      out[point[l]] = index;
+    } else {
+      EscapeRecord record;
+      if (index >= 0 && index < iterations) record.count = index;
+      out[point[l]] = record;
+    }
+  };
+  // The start of a step along the ray, as the scalar loop's; false where the march is over.
+  auto startStep = [&](int l) {
+    if (!(s[l] < iterations && p[l] < halfLength)) return false;
+    vx[l] = cx[l];
+    vy[l] = cy[l];
+    vz[l] = p[l];
+    r[l] = std::sqrt(vx[l] * vx[l] + vy[l] * vy[l] + vz[l] * vz[l]);
+    dr[l] = 1.0f;
+    j[l] = 0.0f;
+    return true;
+  };
+  // The next pixel into lane l (those whose march never starts are answered at once), or
+  // the lane emptied.
+  auto load = [&](int l) {
+    while (next < n) {
+      cx[l] = static_cast<float>(xs[next]);
+      cy[l] = static_cast<float>(ys[next]);
+      p[l] = -halfLength;
+      s[l] = 0;
+      point[l] = next++;
+      if (startStep(l)) {
+        on |= 1 << l;
+        return;
+      }
+      finish(l, never);
+    }
+    on &= ~(1 << l);
+    // An empty lane: r = 4 keeps it out of the inner loop, its values are never read.
+    cx[l] = cy[l] = p[l] = vx[l] = vy[l] = vz[l] = j[l] = 0.0f;
+    r[l] = 4.0f;
+    dr[l] = 1.0f;
+  };
+  if (!(innerLimit <= 16777216.0f)) {
+    // Counts past 2^24 no longer step by one in a float: such limits take the scalar loop.
+    for (int k = 0; k < n; ++k) {
+      point[0] = k;
+      finish(0, f.formula(f, xs[k], ys[k]));
+    }
+    return;
+  }
+  for (int l = 0; l < N; ++l) load(l);
+
+  F CX = F::Load(cx), CY = F::Load(cy), P = F::Load(p);
+  F VX = F::Load(vx), VY = F::Load(vy), VZ = F::Load(vz), R = F::Load(r), DR = F::Load(dr);
+  F J = F::Load(j);
+  const F limit(innerLimit), four(4.0f);
+  while (on != 0) {
+    auto inner = (R < four) && (J < limit);
+    const int ended = on & ~inner.Bits();
+    if (ended != 0) {
+      if (f.StopRequested()) return;  // the points in the lanes are given up
+      const F logR = Log(R);
+      (logR * 0.001f * R / DR).Store(distance);
+      (P + R * logR * stepFactor / DR).Store(nextP);
+      VX.Store(vx), VY.Store(vy), VZ.Store(vz), R.Store(r), DR.Store(dr), J.Store(j);
+      for (int l = 0; l < N; ++l) {
+        if (((ended >> l) & 1) == 0) continue;
+        if (distance[l] < hit) {
+          // The colour index itself is scaled in double, like every other formula's.
+          finish(l, static_cast<int>(s[l] * f.colourScale));
+          load(l);
+          continue;
+        }
+        s[l] += 2;
+        p[l] = nextP[l];
+        if (!startStep(l)) {
+          finish(l, never);
+          load(l);
+        }
+      }
+      CX = F::Load(cx), CY = F::Load(cy), P = F::Load(p);
+      VX = F::Load(vx), VY = F::Load(vy), VZ = F::Load(vz), R = F::Load(r), DR = F::Load(dr);
+      J = F::Load(j);
+      inner = (R < four) && (J < limit);
+      if ((inner.Bits() & on) == 0) continue;
+    }
+    // One inner iteration of every lane in its inner loop.
+    const F phi = Atan2(VY, VX) * power;
+    const F theta = Asin(VZ / R) * power;
+    const F radial = Pow(R, power);
+    const F cosTheta = Cos(theta);
+    const F x = radial * cosTheta * Cos(phi) + CX;
+    const F y = radial * cosTheta * Sin(phi) + CY;
+    const F z = radial * Sin(theta) + P;
+    DR = Select(inner, Pow(R, power - 1.0f) * power * DR + 1.0f, DR);
+    VX = Select(inner, x, VX);
+    VY = Select(inner, y, VY);
+    VZ = Select(inner, z, VZ);
+    R = Select(inner, Sqrt(x * x + y * y + z * z), R);
+    J = Select(inner, J + 1.0f, J);
+  }
+}
+
+template <class Isa>
+LaneRowFns BulbMarchFns() {
+  return {&BulbMarchLanes<Isa, int>, &BulbMarchLanes<Isa, EscapeRecord>, nullptr};
+}
+
+}  // namespace
