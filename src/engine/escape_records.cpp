@@ -199,19 +199,23 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
     return true;
   }
   const bool own = OwnFormula1Loop(f);
-  // The other formulas' distance: their rows' steps over dual numbers, one point at a time.
+  // The other formulas' distance: their rows' steps over dual numbers, in vector lanes where
+  // the processor has them, else one point at a time.
   const DualRecordFn dual = distance && !own ? DualRecordFor(f) : nullptr;
   if (a <= 0) {
     const PixelSteps d = StepsOf(f, f.pixelStepX, f.pixelStepY);
     const LaneRecordFn lanes = own || dual != nullptr ? nullptr : LaneRowsFor(f).record;
-    if ((own && recordKernel && f.iterations >= 1) || lanes != nullptr) {
+    const DualLaneRecordFn dualLanes = dual != nullptr ? DualLaneRecordsFor(f) : nullptr;
+    if ((own && recordKernel && f.iterations >= 1) || lanes != nullptr || dualLanes != nullptr) {
       // Chunks of the row through the vector loops (the same records, bit for bit).
       constexpr int kChunk = 64;
       double xs[kChunk], ys[kChunk];
       for (int k = 0; k < count; k += kChunk) {
         const int m = std::min(kChunk, count - k);
         for (int j = 0; j < m; ++j) f.CellToPlane(first + (k + j) * stride, row, xs[j], ys[j]);
-        if (lanes != nullptr)
+        if (dualLanes != nullptr)
+          dualLanes(f, xs, ys, m, d, out + k);
+        else if (lanes != nullptr)
           lanes(f, xs, ys, m, out + k);
         else
           recordKernel(f, xs, ys, m, d, distance, out + k);

@@ -8,6 +8,7 @@
 #include "engine/overlay_step.h"
 #include "engine/row_lanes.h"
 #include "numbers/formula_random.h"
+#include "simd/dispatch.h"
 
 // Which formulas carry the distance estimate:
 //   | formulas                                   | distance and slope                       |
@@ -26,6 +27,10 @@
 //   | an injected image                          | none (the image moves z by a table)      |
 //   | any formula but 1 below double's precision | none (no other deep loop carries the     |
 //   |                                            | derivative, deep/formulas.cpp)           |
+
+// Every row with a distance also runs over dual lanes (engine/formula_dual_lanes.h, the same
+// records bit for bit), taken where the processor has AVX2 or AVX-512; the loop below serves
+// processors without them and supersampled pixels.
 
 namespace {
 
@@ -101,14 +106,21 @@ DualRecordFn FindDualRecord(int number, RowList<Rows...>) {
 struct Entry {
   FormulaFn formula;
   DualRecordFn record;
+  DualLaneRecordFn lanes;  // the widest instruction set's, null without one
 };
 
 const std::vector<Entry>& Table() {
   static const std::vector<Entry> table = [] {
     std::vector<Entry> entries;
-    for (int number : FormulaNumbers())
-      if (const DualRecordFn fn = FindDualRecord(number, LaneRows{}))
-        entries.push_back({FormulaByNumber(number), fn});
+    const simd::Level level = simd::Best();
+    for (int number : FormulaNumbers()) {
+      const DualRecordFn fn = FindDualRecord(number, LaneRows{});
+      if (fn == nullptr) continue;
+      const DualLaneRecordFn lanes = level == simd::Level::kAvx512 ? DualLaneRecordsAvx512(number)
+                                     : level == simd::Level::kAvx2 ? DualLaneRecordsAvx2(number)
+                                                                   : nullptr;
+      entries.push_back({FormulaByNumber(number), fn, lanes});
+    }
     return entries;
   }();
   return table;
@@ -120,5 +132,12 @@ DualRecordFn DualRecordFor(const Fractal& f) {
   if (f.iterations < 1 || overlay_detail::Active(f)) return nullptr;
   for (const Entry& e : Table())
     if (e.formula == f.formula) return e.record;
+  return nullptr;
+}
+
+DualLaneRecordFn DualLaneRecordsFor(const Fractal& f) {
+  if (f.iterations < 1 || overlay_detail::Active(f)) return nullptr;
+  for (const Entry& e : Table())
+    if (e.formula == f.formula) return e.lanes;
   return nullptr;
 }

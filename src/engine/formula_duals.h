@@ -19,3 +19,17 @@ using DualRecordFn = EscapeRecord (*)(const Fractal& f, double cx, double cy,
 // own loop, a row whose test does not grow with |z|, an injected image: see the list in
 // engine/formula_duals.cpp).
 DualRecordFn DualRecordFor(const Fractal& f);
+
+// The same records of n points (xs[k], ys[k]) at once in vector lanes, each point's record
+// exactly DualRecordFn's.
+using DualLaneRecordFn = void (*)(const Fractal& f, const double* xs, const double* ys, int n,
+                                  const formula1_kernel::Steps& d, EscapeRecord* out);
+
+// Each instruction set's loop of formula `number` (null for a row without a distance); call
+// only where the processor has the instructions.
+DualLaneRecordFn DualLaneRecordsAvx2(int number);
+DualLaneRecordFn DualLaneRecordsAvx512(int number);
+
+// The loop of the widest instruction set the processor has for f's formula; null where
+// DualRecordFor is, or on a processor without AVX2.
+DualLaneRecordFn DualLaneRecordsFor(const Fractal& f);
