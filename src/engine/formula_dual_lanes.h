@@ -437,13 +437,68 @@ void RunDualRowLanes(const Fractal& f, const double* xs, const double* ys, int n
   }
 }
 
-// One instruction set's distance record loop of the row numbered `number`, null for a row
-// without a distance.
+// One step of the row over dual lanes for n orbits (DualStepFn; n a multiple of the lanes).
+template <class Isa, class Row>
+void StepDualRowLanes(const Fractal& f, int n, const double* const* z, const double* const* c,
+                      const int* is, double* const* next, double* v) {
+  using L = simd::Lanes<Isa>;
+  using C = LaneDualComplex<Isa>;
+  constexpr int N = Isa::kLanes;
+  const auto step = Row::Step(f);
+  const auto value = Row::Value(f);
+  DualSlots<Isa> zs, cs, ns;
+  alignas(64) double t[N], vv[N];
+  for (int k = 0; k + N <= n; k += N) {
+    for (int l = 0; l < N; ++l) {
+      for (int p = 0; p < 6; ++p) zs.p[p][l] = z[p][k + l], cs.p[p][l] = c[p][k + l];
+      t[l] = is[k + l];
+    }
+    const L i = L::Load(t);
+    const C zl = zs.Load(), cl = cs.Load();
+    C w;
+    simd::LaneDual<Isa> val;
+    if constexpr (Row::kRandom) {
+      const int draws = Row::Draws(f);
+      int most = 0;
+      for (int l = 0; l < N; ++l) most = std::max(most, is[k + l]);
+      const double* table = DrawTable(f.randomSeed, static_cast<long long>(most + 1) * draws);
+      auto draw = [&](int d) {
+        alignas(64) double u[N];
+        for (int l = 0; l < N; ++l) u[l] = table[static_cast<size_t>(is[k + l]) * draws + d];
+        return L::Load(u);
+      };
+      w = step(zl, cl, i, draw);
+      val = value(w, i);
+    } else if constexpr (Row::kState) {
+      C state = Row::State(f, cl);
+      w = step(zl, cl, i, state);
+      if constexpr (Row::kValueOfState)
+        val = state.re;
+      else
+        val = value(w, i);
+    } else {
+      w = step(zl, cl, i);
+      val = value(w, i);
+    }
+    ns.Store(w);
+    val.v.Store(vv);
+    for (int l = 0; l < N; ++l) {
+      for (int p = 0; p < 6; ++p) next[p][k + l] = ns.p[p][l];
+      v[k + l] = vv[l];
+    }
+  }
+}
+
+// One instruction set's loops of the row numbered `number`, nulls for a row without a
+// distance.
 template <class Isa, class... Rows>
-DualLaneRecordFn FindDualLaneRecord(int number, RowList<Rows...>) {
-  DualLaneRecordFn found = nullptr;
+DualLaneFns FindDualLaneFns(int number, RowList<Rows...>) {
+  DualLaneFns found;
   ((number == Rows::kNumber
-        ? (found = Rows::kDistance ? &RunDualRowLanes<Isa, Rows> : nullptr, true)
+        ? (Rows::kDistance
+               ? (found = DualLaneFns{&RunDualRowLanes<Isa, Rows>, &StepDualRowLanes<Isa, Rows>})
+               : found,
+           true)
         : false) ||
    ...);
   return found;

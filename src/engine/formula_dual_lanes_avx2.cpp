@@ -3,6 +3,6 @@
 #include "simd/avx2.h"
 #include "engine/formula_dual_lanes.h"
 
-DualLaneRecordFn DualLaneRecordsAvx2(int number) {
-  return FindDualLaneRecord<simd::Avx2>(number, LaneRows{});
+DualLaneFns DualLaneFnsAvx2(int number) {
+  return FindDualLaneFns<simd::Avx2>(number, LaneRows{});
 }

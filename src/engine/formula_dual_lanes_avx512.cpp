@@ -3,6 +3,6 @@
 #include "simd/avx512.h"
 #include "engine/formula_dual_lanes.h"
 
-DualLaneRecordFn DualLaneRecordsAvx512(int number) {
-  return FindDualLaneRecord<simd::Avx512>(number, LaneRows{});
+DualLaneFns DualLaneFnsAvx512(int number) {
+  return FindDualLaneFns<simd::Avx512>(number, LaneRows{});
 }

@@ -94,6 +94,52 @@ EscapeRecord DualRecord(const Fractal& f, double cx, double cy, const formula1_k
   return EscapeRecord();
 }
 
+// One step of the row over duals for each of n orbits (DualStepFn).
+template <class Row>
+void DualStep(const Fractal& f, int n, const double* const* z, const double* const* c,
+              const int* is, double* const* next, double* v) {
+  const auto step = Row::Step(f);
+  const auto value = Row::Value(f);
+  for (int k = 0; k < n; ++k) {
+    auto part = [&](const double* const* p, int o) {
+      return PixelDual{p[o][k], {p[o + 1][k], p[o + 2][k]}};
+    };
+    const DualComplex zk{part(z, 0), part(z, 3)}, ck{part(c, 0), part(c, 3)};
+    const int i = is[k];
+    DualComplex w;
+    PixelDual t;
+    if constexpr (Row::kRandom) {
+      FormulaRandom rng(f.randomSeed);  // the draws of step i
+      for (long long j = 0; j < static_cast<long long>(i) * Row::Draws(f); ++j) rng.Next();
+      auto draw = [&](int) { return rng.Next(); };
+      w = step(zk, ck, i, draw);
+      t = value(w, i);
+    } else if constexpr (Row::kState) {
+      DualComplex state = Row::State(f, ck);
+      w = step(zk, ck, i, state);
+      if constexpr (Row::kValueOfState)
+        t = state.re;
+      else
+        t = value(w, i);
+    } else {
+      w = step(zk, ck, i);
+      t = value(w, i);
+    }
+    next[0][k] = w.re.v, next[1][k] = w.re.d[0], next[2][k] = w.re.d[1];
+    next[3][k] = w.im.v, next[4][k] = w.im.d[0], next[5][k] = w.im.d[1];
+    v[k] = t.v;
+  }
+}
+
+template <class... Rows>
+DualStepFn FindDualStep(int number, RowList<Rows...>) {
+  DualStepFn found = nullptr;
+  ((number == Rows::kNumber ? (found = Rows::kDistance ? &DualStep<Rows> : nullptr, true)
+                            : false) ||
+   ...);
+  return found;
+}
+
 template <class... Rows>
 DualRecordFn FindDualRecord(int number, RowList<Rows...>) {
   DualRecordFn found = nullptr;
@@ -116,8 +162,8 @@ const std::vector<Entry>& Table() {
     for (int number : FormulaNumbers()) {
       const DualRecordFn fn = FindDualRecord(number, LaneRows{});
       if (fn == nullptr) continue;
-      const DualLaneRecordFn lanes = level == simd::Level::kAvx512 ? DualLaneRecordsAvx512(number)
-                                     : level == simd::Level::kAvx2 ? DualLaneRecordsAvx2(number)
+      const DualLaneRecordFn lanes = level == simd::Level::kAvx512 ? DualLaneFnsAvx512(number).record
+                                     : level == simd::Level::kAvx2 ? DualLaneFnsAvx2(number).record
                                                                    : nullptr;
       entries.push_back({FormulaByNumber(number), fn, lanes});
     }
@@ -134,6 +180,8 @@ DualRecordFn DualRecordFor(const Fractal& f) {
     if (e.formula == f.formula) return e.record;
   return nullptr;
 }
+
+DualStepFn ScalarDualStep(int number) { return FindDualStep(number, LaneRows{}); }
 
 DualLaneRecordFn DualLaneRecordsFor(const Fractal& f) {
   if (f.iterations < 1 || overlay_detail::Active(f)) return nullptr;

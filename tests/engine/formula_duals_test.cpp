@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,10 +150,10 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 struct InstructionSet {
   const char* name;
   const char* feature;
-  DualLaneRecordFn (*fn)(int);
+  DualLaneFns (*fns)(int);
 };
-const InstructionSet kSets[] = {{"AVX2", "avx2", DualLaneRecordsAvx2},
-                                {"AVX-512", "avx512f", DualLaneRecordsAvx512}};
+const InstructionSet kSets[] = {{"AVX2", "avx2", DualLaneFnsAvx2},
+                                {"AVX-512", "avx512f", DualLaneFnsAvx512}};
 
 bool Has(const char* feature) {
   __builtin_cpu_init();
@@ -237,8 +239,10 @@ TEST(FormulaDuals, EveryFormulaWithADistanceHasLanesOnEveryInstructionSet) {
     Configure(f, number, kSweep[0]);
     const bool distance = DualRecordFor(f) != nullptr;
     for (const InstructionSet& set : kSets)
-      EXPECT_EQ(set.fn(number) != nullptr, distance) << number << " " << set.name;
-    if (Has("avx2")) EXPECT_EQ(DualLaneRecordsFor(f) != nullptr, distance) << number;
+      EXPECT_EQ(set.fns(number).record != nullptr, distance) << number << " " << set.name;
+    if (Has("avx2")) {
+      EXPECT_EQ(DualLaneRecordsFor(f) != nullptr, distance) << number;
+    }
   }
 }
 
@@ -256,11 +260,11 @@ TEST(FormulaDuals, EachInstructionSetGivesTheScalarDualRecords) {
         Fractal f;
         Configure(f, c, v.x1, v.y1, v.x2, v.y2, v.rotation);
         const std::string what = std::string(set.name) + ", " + c.name + ", " + v.name;
-        EXPECT_GT(CompareLanesWithScalar(f, set.fn(c.formula), what), 100) << what;
+        EXPECT_GT(CompareLanesWithScalar(f, set.fns(c.formula).record, what), 100) << what;
       }
     }
     for (int number : FormulaNumbers()) {
-      const DualLaneRecordFn lanes = set.fn(number);
+      const DualLaneRecordFn lanes = set.fns(number).record;
       if (lanes == nullptr) continue;
       int estimated = 0;
       for (const SweepView& v : kSweep) {
@@ -271,6 +275,81 @@ TEST(FormulaDuals, EachInstructionSetGivesTheScalarDualRecords) {
       }
       // The views reach escaped points with an estimate for every row (else they prove little).
       EXPECT_GT(estimated, 50) << set.name << ", formula " << number;
+    }
+  }
+}
+
+TEST(FormulaDuals, EachInstructionSetStepsLikeTheScalarDualStep) {
+  // One step on its own, values and parts bit for bit, from values of every kind (zero of
+  // either sign, tiny, huge, infinite, not a number) with parts of every kind, also 0 beside
+  // a value whose function's derivative is infinite: where a picture would hide a difference
+  // (a fold at -0, a part that stays 0), this does not.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0,  -0.0,  0.5,     -0.75, 1.0,  -1.0, 2.0,   1.7e-3, -3.3, 1e-160,
+                           -2e150, 1e300, 7.25, -0.3, 0.1234567, 1e8, inf, -inf, nan, 3.0};
+  const double parts[] = {0.0, -0.0, 1.0, -2.5, 1e-170, 3e160, 0.3, inf, nan, -0.0625};
+  constexpr int kParts = static_cast<int>(std::size(parts));
+  std::vector<double> z[6], c[6];
+  std::vector<int> is;
+  int k = 0;
+  for (double a : values)
+    for (double b : values) {
+      const double zp[6] = {a, parts[k % kParts], parts[(k / 3 + 1) % kParts],
+                            b, parts[(k / 7 + 2) % kParts], parts[(k / 2 + 5) % kParts]};
+      // c ordinary but for its parts, which may be 0 (a constant) or not.
+      const double cp[6] = {values[(k * 7 + 3) % 16] * 0.5, k % 4 == 0 ? 0.0 : 0.01, 0.0,
+                            values[(k * 5 + 1) % 16] * 0.25, 0.0, k % 5 == 0 ? 0.0 : -0.01};
+      for (int p = 0; p < 6; ++p) z[p].push_back(zp[p]), c[p].push_back(cp[p]);
+      is.push_back(k % 9);
+      ++k;
+    }
+  while (is.size() % 8 != 0) {  // whole vectors of either width
+    for (int p = 0; p < 6; ++p) z[p].push_back(0.25), c[p].push_back(p % 3 == 0 ? 0.1 : 0.0);
+    is.push_back(1);
+  }
+  const int n = static_cast<int>(is.size());
+  const double* zs[6];
+  const double* cs[6];
+  for (int p = 0; p < 6; ++p) zs[p] = z[p].data(), cs[p] = c[p].data();
+  // Every NaN alike: which operand's NaN an operation passes on is the compiler's choice for
+  // a commutative one, and no record tells NaNs apart.
+  auto same = [](double a, double b) {
+    return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  for (const InstructionSet& set : kSets) {
+    if (!Has(set.feature)) continue;
+    for (int number : FormulaNumbers()) {
+      const DualStepFn lanes = set.fns(number).step;
+      if (lanes == nullptr) continue;
+      const DualStepFn scalar = ScalarDualStep(number);
+      ASSERT_NE(scalar, nullptr) << number;
+      for (const SweepView& v : kSweep) {
+        SCOPED_TRACE(std::string(set.name) + ", formula " + std::to_string(number) + ", " +
+                     v.name);
+        Fractal f;
+        Configure(f, number, v);
+        std::vector<double> a[7], b[7];
+        double* as[6];
+        double* bs[6];
+        for (int p = 0; p < 7; ++p) a[p].resize(static_cast<size_t>(n)), b[p].resize(static_cast<size_t>(n));
+        for (int p = 0; p < 6; ++p) as[p] = a[p].data(), bs[p] = b[p].data();
+        scalar(f, n, zs, cs, is.data(), as, a[6].data());
+        lanes(f, n, zs, cs, is.data(), bs, b[6].data());
+        for (int j = 0; j < n; ++j) {
+          bool all = true;
+          for (int p = 0; p < 7; ++p) all = all && same(a[p][j], b[p][j]);
+          if (all) continue;
+          std::string got;
+          for (int p = 0; p < 7; ++p)
+            got += " " + std::to_string(a[p][j]) + "/" + std::to_string(b[p][j]);
+          ADD_FAILURE() << "z = (" << z[0][j] << " " << z[1][j] << " " << z[2][j] << ", "
+                        << z[3][j] << " " << z[4][j] << " " << z[5][j] << "), c = (" << c[0][j]
+                        << ", " << c[3][j] << "), i = " << is[j]
+                        << ": scalar/lanes of the six parts and the test value:" << got;
+          break;
+        }
+      }
     }
   }
 }
