@@ -161,7 +161,8 @@ struct LaneDualComplex {
   LaneDualComplex(T r, double i) : re(r), im(Constant(i)) {}
   LaneDualComplex(double r, T i) : re(Constant(r)), im(i) {}
   // A constant (no derivative).
-  LaneDualComplex(Complex z) : LaneDualComplex(z.re, z.im) {}  // NOLINT(google-explicit-constructor)
+  LaneDualComplex(Complex z)  // NOLINT(google-explicit-constructor)
+      : LaneDualComplex(z.re, z.im) {}
 
   friend LaneDualComplex operator+(const LaneDualComplex& z, const LaneDualComplex& w) {
     return {z.re + w.re, z.im + w.im};
@@ -177,8 +178,12 @@ struct LaneDualComplex {
   friend LaneDualComplex operator*(const LaneDualComplex& z, double r) {
     return {z.re * r, z.im * r};
   }
-  friend LaneDualComplex operator+(const LaneDualComplex& z, const T& r) { return {z.re + r, z.im}; }
-  friend LaneDualComplex operator-(const LaneDualComplex& z, const T& r) { return {z.re - r, z.im}; }
+  friend LaneDualComplex operator+(const LaneDualComplex& z, const T& r) {
+    return {z.re + r, z.im};
+  }
+  friend LaneDualComplex operator-(const LaneDualComplex& z, const T& r) {
+    return {z.re - r, z.im};
+  }
   friend LaneDualComplex operator*(const LaneDualComplex& z, const T& r) {
     return {z.re * r, z.im * r};
   }

@@ -162,9 +162,10 @@ const std::vector<Entry>& Table() {
     for (int number : FormulaNumbers()) {
       const DualRecordFn fn = FindDualRecord(number, LaneRows{});
       if (fn == nullptr) continue;
-      const DualLaneRecordFn lanes = level == simd::Level::kAvx512 ? DualLaneFnsAvx512(number).record
-                                     : level == simd::Level::kAvx2 ? DualLaneFnsAvx2(number).record
-                                                                   : nullptr;
+      const DualLaneRecordFn lanes =
+          level == simd::Level::kAvx512 ? DualLaneFnsAvx512(number).record
+          : level == simd::Level::kAvx2 ? DualLaneFnsAvx2(number).record
+                                        : nullptr;
       entries.push_back({FormulaByNumber(number), fn, lanes});
     }
     return entries;

@@ -180,7 +180,8 @@ int CompareLanesWithScalar(Fractal& f, DualLaneRecordFn lanes, const std::string
   std::vector<double> xs(static_cast<size_t>(w)), ys(static_cast<size_t>(w));
   int estimated = 0;
   for (int row = 0; row < f.renderHeight; ++row) {
-    for (int k = 0; k < w; ++k) f.CellToPlane(k, row, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)]);
+    for (int k = 0; k < w; ++k)
+      f.CellToPlane(k, row, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)]);
     EscapeRecord unset;
     unset.count = -7;
     std::vector<EscapeRecord> got(static_cast<size_t>(w), unset);
@@ -188,7 +189,8 @@ int CompareLanesWithScalar(Fractal& f, DualLaneRecordFn lanes, const std::string
     lanes(f, xs.data(), ys.data(), kFirst, d, got.data());
     lanes(f, xs.data() + kFirst, ys.data() + kFirst, w - kFirst, d, got.data() + kFirst);
     for (int k = 0; k < w; ++k) {
-      const EscapeRecord want = scalar(f, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)], d);
+      const EscapeRecord want =
+          scalar(f, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)], d);
       const EscapeRecord& r = got[static_cast<size_t>(k)];
       const bool same = r.count == want.count && SameBits(r.fraction, want.fraction) &&
                         SameBits(r.distance, want.distance) && SameBits(r.slopeX, want.slopeX) &&
@@ -270,8 +272,9 @@ TEST(FormulaDuals, EachInstructionSetGivesTheScalarDualRecords) {
       for (const SweepView& v : kSweep) {
         Fractal f;
         Configure(f, number, v);
-        estimated += CompareLanesWithScalar(
-            f, lanes, std::string(set.name) + ", formula " + std::to_string(number) + ", " + v.name);
+        estimated += CompareLanesWithScalar(f, lanes,
+                                            std::string(set.name) + ", formula " +
+                                                std::to_string(number) + ", " + v.name);
       }
       // The views reach escaped points with an estimate for every row (else they prove little).
       EXPECT_GT(estimated, 50) << set.name << ", formula " << number;
@@ -332,7 +335,8 @@ TEST(FormulaDuals, EachInstructionSetStepsLikeTheScalarDualStep) {
         std::vector<double> a[7], b[7];
         double* as[6];
         double* bs[6];
-        for (int p = 0; p < 7; ++p) a[p].resize(static_cast<size_t>(n)), b[p].resize(static_cast<size_t>(n));
+        for (int p = 0; p < 7; ++p)
+          a[p].resize(static_cast<size_t>(n)), b[p].resize(static_cast<size_t>(n));
         for (int p = 0; p < 6; ++p) as[p] = a[p].data(), bs[p] = b[p].data();
         scalar(f, n, zs, cs, is.data(), as, a[6].data());
         lanes(f, n, zs, cs, is.data(), bs, b[6].data());
