@@ -294,9 +294,11 @@ struct DualSlots {
 // one row: exactly DualRecord's of engine/formula_duals.cpp for each. It keeps the lane loop's
 // order of engine/formula_lanes.h (RunRowLanes): the steps in lanes until a lane escapes,
 // reaches its last step or a stop check is due, then those lanes are settled lane by lane
-// and take the next points. A stop request gives up the points in the lanes.
+// and take the next points. A stop request gives up the points in the lanes. Everything it
+// calls is inlined (flatten): the compiler's limits on a large file's growth otherwise leave
+// the small helpers of the duals as calls, which cost up to a quarter of the time.
 template <class Isa, class Row>
-void RunDualRowLanes(const Fractal& f, const double* xs, const double* ys, int n,
+[[gnu::flatten]] void RunDualRowLanes(const Fractal& f, const double* xs, const double* ys, int n,
                      const formula1_kernel::Steps& d, EscapeRecord* out) {
   using L = simd::Lanes<Isa>;
   using C = LaneDualComplex<Isa>;
