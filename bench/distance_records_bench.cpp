@@ -2,7 +2,7 @@
 // 480 x 270 picture (continuous values, the colouring's smooth method) without and with the
 // distance and slope (shading or light on), on the calling thread, for a few formulas at the
 // views they are shipped with. Without, the rows run in vector lanes where the processor has
-// them; with, one point at a time over dual numbers; and the formula's own scalar loop (counts
+// them; with, over dual numbers, also in vector lanes where the processor has them; and the formula's own scalar loop (counts
 // only) over the same pixels. Formula 1's own loops for comparison.
 //   distance_records_bench [REPEATS]
 #include <algorithm>

@@ -199,19 +199,23 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
     return true;
   }
   const bool own = OwnFormula1Loop(f);
-  // The other formulas' distance: their rows' steps over dual numbers, one point at a time.
+  // The other formulas' distance: their rows' steps over dual numbers, in vector lanes where
+  // the processor has them, else one point at a time.
   const DualRecordFn dual = distance && !own ? DualRecordFor(f) : nullptr;
+  const DualLaneRecordFn dualLanes = dual != nullptr ? DualLaneRecordsFor(f) : nullptr;
   if (a <= 0) {
     const PixelSteps d = StepsOf(f, f.pixelStepX, f.pixelStepY);
     const LaneRecordFn lanes = own || dual != nullptr ? nullptr : LaneRowsFor(f).record;
-    if ((own && recordKernel && f.iterations >= 1) || lanes != nullptr) {
+    if ((own && recordKernel && f.iterations >= 1) || lanes != nullptr || dualLanes != nullptr) {
       // Chunks of the row through the vector loops (the same records, bit for bit).
       constexpr int kChunk = 64;
       double xs[kChunk], ys[kChunk];
       for (int k = 0; k < count; k += kChunk) {
         const int m = std::min(kChunk, count - k);
         for (int j = 0; j < m; ++j) f.CellToPlane(first + (k + j) * stride, row, xs[j], ys[j]);
-        if (lanes != nullptr)
+        if (dualLanes != nullptr)
+          dualLanes(f, xs, ys, m, d, out + k);
+        else if (lanes != nullptr)
           lanes(f, xs, ys, m, out + k);
         else
           recordKernel(f, xs, ys, m, d, distance, out + k);
@@ -232,21 +236,38 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
   const double sy = f.extentY / (static_cast<double>(f.renderHeight) * a);
   // Derivatives per whole pixel: the distance is in the picture's pixels.
   const PixelSteps d = StepsOf(f, sx * a, sy * a);
-  EscapeRecord samples[36];
-  for (int k = 0; k < count; ++k) {
-    const int column = first + k * stride;
+  // The samples of a few pixels at once through the dual lanes where they serve (the same
+  // records, bit for bit), else one at a time.
+  const int per = a * a;
+  constexpr int kSamples = 64;
+  const int group = dualLanes != nullptr ? std::max(1, kSamples / per) : 1;
+  double xs[kSamples], ys[kSamples];
+  EscapeRecord samples[kSamples];
+  for (int k0 = 0; k0 < count; k0 += group) {
+    const int g = std::min(group, count - k0);
     int n = 0;
-    for (int r = a * row; r < a * row + a; ++r) {
-      for (int s = a * column; s < a * column + a; ++s) {
-        const double dx = s * sx + f.x1 - f.centreX;
-        const double dy = f.centreY - (f.y1 + r * sy);
-        const double x = f.centreX + dx * f.rotationCos - dy * f.rotationSin;
-        const double y = f.centreY + dy * f.rotationCos + dx * f.rotationSin;
-        samples[n++] = Sample(f, own, dual, x, y, d, distance);
+    for (int j = 0; j < g; ++j) {
+      const int column = first + (k0 + j) * stride;
+      for (int r = a * row; r < a * row + a; ++r) {
+        for (int s = a * column; s < a * column + a; ++s) {
+          const double dx = s * sx + f.x1 - f.centreX;
+          const double dy = f.centreY - (f.y1 + r * sy);
+          const double x = f.centreX + dx * f.rotationCos - dy * f.rotationSin;
+          const double y = f.centreY + dy * f.rotationCos + dx * f.rotationSin;
+          if (dualLanes != nullptr)
+            xs[n] = x, ys[n] = y;
+          else
+            samples[n] = Sample(f, own, dual, x, y, d, distance);
+          ++n;
+        }
       }
     }
-    std::nth_element(samples, samples + n / 2, samples + n, Below);
-    out[k] = samples[n / 2];
+    if (dualLanes != nullptr) dualLanes(f, xs, ys, n, d, samples);
+    for (int j = 0; j < g; ++j) {
+      EscapeRecord* pixel = samples + j * per;
+      std::nth_element(pixel, pixel + per / 2, pixel + per, Below);
+      out[k0 + j] = pixel[per / 2];
+    }
     if (abortFlag.load(std::memory_order_relaxed)) return false;
   }
   return true;

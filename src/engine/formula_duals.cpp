@@ -8,6 +8,7 @@
 #include "engine/overlay_step.h"
 #include "engine/row_lanes.h"
 #include "numbers/formula_random.h"
+#include "simd/dispatch.h"
 
 // Which formulas carry the distance estimate:
 //   | formulas                                   | distance and slope                       |
@@ -26,6 +27,10 @@
 //   | an injected image                          | none (the image moves z by a table)      |
 //   | any formula but 1 below double's precision | none (no other deep loop carries the     |
 //   |                                            | derivative, deep/formulas.cpp)           |
+
+// Every row with a distance also runs over dual lanes (engine/formula_dual_lanes.h, the same
+// records bit for bit), taken where the processor has AVX2 or AVX-512; the loop below serves
+// processors without them and supersampled pixels.
 
 namespace {
 
@@ -89,6 +94,52 @@ EscapeRecord DualRecord(const Fractal& f, double cx, double cy, const formula1_k
   return EscapeRecord();
 }
 
+// One step of the row over duals for each of n orbits (DualStepFn).
+template <class Row>
+void DualStep(const Fractal& f, int n, const double* const* z, const double* const* c,
+              const int* is, double* const* next, double* v) {
+  const auto step = Row::Step(f);
+  const auto value = Row::Value(f);
+  for (int k = 0; k < n; ++k) {
+    auto part = [&](const double* const* p, int o) {
+      return PixelDual{p[o][k], {p[o + 1][k], p[o + 2][k]}};
+    };
+    const DualComplex zk{part(z, 0), part(z, 3)}, ck{part(c, 0), part(c, 3)};
+    const int i = is[k];
+    DualComplex w;
+    PixelDual t;
+    if constexpr (Row::kRandom) {
+      FormulaRandom rng(f.randomSeed);  // the draws of step i
+      for (long long j = 0; j < static_cast<long long>(i) * Row::Draws(f); ++j) rng.Next();
+      auto draw = [&](int) { return rng.Next(); };
+      w = step(zk, ck, i, draw);
+      t = value(w, i);
+    } else if constexpr (Row::kState) {
+      DualComplex state = Row::State(f, ck);
+      w = step(zk, ck, i, state);
+      if constexpr (Row::kValueOfState)
+        t = state.re;
+      else
+        t = value(w, i);
+    } else {
+      w = step(zk, ck, i);
+      t = value(w, i);
+    }
+    next[0][k] = w.re.v, next[1][k] = w.re.d[0], next[2][k] = w.re.d[1];
+    next[3][k] = w.im.v, next[4][k] = w.im.d[0], next[5][k] = w.im.d[1];
+    v[k] = t.v;
+  }
+}
+
+template <class... Rows>
+DualStepFn FindDualStep(int number, RowList<Rows...>) {
+  DualStepFn found = nullptr;
+  ((number == Rows::kNumber ? (found = Rows::kDistance ? &DualStep<Rows> : nullptr, true)
+                            : false) ||
+   ...);
+  return found;
+}
+
 template <class... Rows>
 DualRecordFn FindDualRecord(int number, RowList<Rows...>) {
   DualRecordFn found = nullptr;
@@ -101,14 +152,22 @@ DualRecordFn FindDualRecord(int number, RowList<Rows...>) {
 struct Entry {
   FormulaFn formula;
   DualRecordFn record;
+  DualLaneRecordFn lanes;  // the widest instruction set's, null without one
 };
 
 const std::vector<Entry>& Table() {
   static const std::vector<Entry> table = [] {
     std::vector<Entry> entries;
-    for (int number : FormulaNumbers())
-      if (const DualRecordFn fn = FindDualRecord(number, LaneRows{}))
-        entries.push_back({FormulaByNumber(number), fn});
+    const simd::Level level = simd::Best();
+    for (int number : FormulaNumbers()) {
+      const DualRecordFn fn = FindDualRecord(number, LaneRows{});
+      if (fn == nullptr) continue;
+      const DualLaneRecordFn lanes =
+          level == simd::Level::kAvx512 ? DualLaneFnsAvx512(number).record
+          : level == simd::Level::kAvx2 ? DualLaneFnsAvx2(number).record
+                                        : nullptr;
+      entries.push_back({FormulaByNumber(number), fn, lanes});
+    }
     return entries;
   }();
   return table;
@@ -120,5 +179,14 @@ DualRecordFn DualRecordFor(const Fractal& f) {
   if (f.iterations < 1 || overlay_detail::Active(f)) return nullptr;
   for (const Entry& e : Table())
     if (e.formula == f.formula) return e.record;
+  return nullptr;
+}
+
+DualStepFn ScalarDualStep(int number) { return FindDualStep(number, LaneRows{}); }
+
+DualLaneRecordFn DualLaneRecordsFor(const Fractal& f) {
+  if (f.iterations < 1 || overlay_detail::Active(f)) return nullptr;
+  for (const Entry& e : Table())
+    if (e.formula == f.formula) return e.lanes;
   return nullptr;
 }

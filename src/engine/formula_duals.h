@@ -19,3 +19,31 @@ using DualRecordFn = EscapeRecord (*)(const Fractal& f, double cx, double cy,
 // own loop, a row whose test does not grow with |z|, an injected image: see the list in
 // engine/formula_duals.cpp).
 DualRecordFn DualRecordFor(const Fractal& f);
+
+// The same records of n points (xs[k], ys[k]) at once in vector lanes, each point's record
+// exactly DualRecordFn's.
+using DualLaneRecordFn = void (*)(const Fractal& f, const double* xs, const double* ys, int n,
+                                  const formula1_kernel::Steps& d, EscapeRecord* out);
+
+// One step of the row over duals for n orbits, for checks: z and c given by their six parts
+// (value, by the column, by the row; of the real part, then of the imaginary part), each an
+// array of n, at step i[k]; next receives the next z's six parts and v the test value.
+using DualStepFn = void (*)(const Fractal& f, int n, const double* const* z,
+                            const double* const* c, const int* i, double* const* next, double* v);
+
+// The scalar dual step of formula `number`, null for a row without a distance.
+DualStepFn ScalarDualStep(int number);
+
+struct DualLaneFns {
+  DualLaneRecordFn record = nullptr;  // the records of n points
+  DualStepFn step = nullptr;          // the step alone (n a multiple of the lane count)
+};
+
+// Each instruction set's loops of formula `number` (nulls for a row without a distance);
+// call only where the processor has the instructions.
+DualLaneFns DualLaneFnsAvx2(int number);
+DualLaneFns DualLaneFnsAvx512(int number);
+
+// The loop of the widest instruction set the processor has for f's formula; null where
+// DualRecordFor is, or on a processor without AVX2.
+DualLaneRecordFn DualLaneRecordsFor(const Fractal& f);

@@ -80,14 +80,15 @@ struct Dual {
     for (int k = 0; k < N; ++k) r.d[k] = -(r.v * b.d[k]) / b.v;
     return r;
   }
-  // Orders compare the values alone.
-  friend bool operator<(const Dual& a, const Dual& b) { return a.v < b.v; }
-  friend bool operator>(const Dual& a, const Dual& b) { return a.v > b.v; }
-  friend bool operator<=(const Dual& a, const Dual& b) { return a.v <= b.v; }
-  friend bool operator>=(const Dual& a, const Dual& b) { return a.v >= b.v; }
-  friend bool operator<(const Dual& a, double c) { return a.v < c; }
-  friend bool operator>(const Dual& a, double c) { return a.v > c; }
-  friend bool operator<=(const Dual& a, double c) { return a.v <= c; }
-  friend bool operator>=(const Dual& a, double c) { return a.v >= c; }
-  friend bool operator==(const Dual& a, double c) { return a.v == c; }
+  // Orders compare the values alone, giving what T's comparison gives (a bool, or a mask of
+  // lanes for a T of vector lanes).
+  friend auto operator<(const Dual& a, const Dual& b) { return a.v < b.v; }
+  friend auto operator>(const Dual& a, const Dual& b) { return a.v > b.v; }
+  friend auto operator<=(const Dual& a, const Dual& b) { return a.v <= b.v; }
+  friend auto operator>=(const Dual& a, const Dual& b) { return a.v >= b.v; }
+  friend auto operator<(const Dual& a, double c) { return a.v < c; }
+  friend auto operator>(const Dual& a, double c) { return a.v > c; }
+  friend auto operator<=(const Dual& a, double c) { return a.v <= c; }
+  friend auto operator>=(const Dual& a, double c) { return a.v >= c; }
+  friend auto operator==(const Dual& a, double c) { return a.v == c; }
 };

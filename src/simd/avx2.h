@@ -43,6 +43,10 @@ struct Avx2 {
   static V Abs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
   static V Trunc(V a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V Neg(V a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+  // The lanes whose sign bit is set (-0.0 and negative NaNs included).
+  static M SignBit(V a) {
+    return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_castpd_si256(a)));
+  }
   template <int kPredicate>
   static M Compare(V a, V b) { return _mm256_cmp_pd(a, b, kPredicate); }
   static M And(M a, M b) { return _mm256_and_pd(a, b); }

@@ -50,6 +50,10 @@ struct Avx512 {
     return _mm512_castsi512_pd(
         _mm512_xor_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ULL))));
   }
+  // The lanes whose sign bit is set (-0.0 and negative NaNs included).
+  static M SignBit(V a) {
+    return _mm512_cmplt_epi64_mask(_mm512_castpd_si512(a), _mm512_setzero_si512());
+  }
   template <int kPredicate>
   static M Compare(V a, V b) { return _mm512_cmp_pd_mask(a, b, kPredicate); }
   static M And(M a, M b) { return static_cast<M>(a & b); }

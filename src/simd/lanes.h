@@ -70,6 +70,8 @@ struct Lanes {
     return Of(Isa::Trunc(Isa::Div(i.v, p.v))) * p == i;
   }
 
+  // std::signbit, lane by lane.
+  friend Mask SignBit(Lanes a) { return {Isa::SignBit(a.v)}; }
   friend Lanes Abs(Lanes a) { return Of(Isa::Abs(a.v)); }
   friend Lanes Sqrt(Lanes a) { return Of(Isa::Sqrt(a.v)); }
 

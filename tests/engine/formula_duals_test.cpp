@@ -2,16 +2,22 @@
 // over dual numbers: asking for them leaves the counts and continuous values as they were (bit
 // for bit), they carry the derivative of the escaped z by the pixel (against central
 // differences of the formula's own double step), they do not depend on the thread count, and
-// points that never escape carry none.
+// points that never escape carry none; the loops in vector lanes of every instruction set give
+// the scalar dual loop's records bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/escape_records.h"
+#include "engine/formula_duals.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/row_lanes.h"
@@ -139,7 +145,218 @@ Z Orbit(const Fractal& f, const Case& c, RowStepFn step, double column, double r
   return {zx, zy};
 }
 
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct InstructionSet {
+  const char* name;
+  const char* feature;
+  DualLaneFns (*fns)(int);
+};
+const InstructionSet kSets[] = {{"AVX2", "avx2", DualLaneFnsAvx2},
+                                {"AVX-512", "avx512f", DualLaneFnsAvx512}};
+
+bool Has(const char* feature) {
+  __builtin_cpu_init();
+  return std::strcmp(feature, "avx2") == 0 ? __builtin_cpu_supports("avx2")
+                                           : __builtin_cpu_supports("avx512f");
+}
+
+// The plane's step of one column and one row of f's picture, as the records take it.
+formula1_kernel::Steps PixelStepsOf(const Fractal& f) {
+  return {f.pixelStepX * f.rotationCos, f.pixelStepX * f.rotationSin,
+          f.pixelStepY * f.rotationSin, -f.pixelStepY * f.rotationCos};
+}
+
+// Every pixel's record through the scalar dual loop and through one instruction set's lanes
+// (handed the row in two parts, the first shorter than the lanes, so that lanes run empty),
+// compared bit for bit; the number of pixels with a distance.
+int CompareLanesWithScalar(Fractal& f, DualLaneRecordFn lanes, const std::string& what) {
+  const DualRecordFn scalar = DualRecordFor(f);
+  EXPECT_NE(scalar, nullptr) << what;
+  if (scalar == nullptr) return 0;
+  const CountingColours counting(f);
+  const formula1_kernel::Steps d = PixelStepsOf(f);
+  const int w = f.renderWidth;
+  std::vector<double> xs(static_cast<size_t>(w)), ys(static_cast<size_t>(w));
+  int estimated = 0;
+  for (int row = 0; row < f.renderHeight; ++row) {
+    for (int k = 0; k < w; ++k)
+      f.CellToPlane(k, row, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)]);
+    EscapeRecord unset;
+    unset.count = -7;
+    std::vector<EscapeRecord> got(static_cast<size_t>(w), unset);
+    constexpr int kFirst = 3;
+    lanes(f, xs.data(), ys.data(), kFirst, d, got.data());
+    lanes(f, xs.data() + kFirst, ys.data() + kFirst, w - kFirst, d, got.data() + kFirst);
+    for (int k = 0; k < w; ++k) {
+      const EscapeRecord want =
+          scalar(f, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)], d);
+      const EscapeRecord& r = got[static_cast<size_t>(k)];
+      const bool same = r.count == want.count && SameBits(r.fraction, want.fraction) &&
+                        SameBits(r.distance, want.distance) && SameBits(r.slopeX, want.slopeX) &&
+                        SameBits(r.slopeY, want.slopeY);
+      EXPECT_TRUE(same) << what << ", pixel " << k << ", " << row << ": count " << r.count
+                        << " against " << want.count << ", distance " << r.distance
+                        << " against " << want.distance << ", slope (" << r.slopeX << ", "
+                        << r.slopeY << ") against (" << want.slopeX << ", " << want.slopeY
+                        << ")";
+      if (!same) return estimated;
+      if (want.distance > 0.0f) ++estimated;
+    }
+  }
+  return estimated;
+}
+
+// Views for every row with lanes: modifier sets that take each branch of the rows (folds
+// either side, negative and fractional powers, M2 = 0 for the parity rows' undivided step),
+// turned and not, seeds for the random rows.
+struct SweepView {
+  const char* name;
+  double m[4];
+  int seed;
+  double x1, y1, x2, y2;
+  double bailout;
+  double rotation;
+};
+const SweepView kSweep[] = {
+    {"whole", {1.0, 2.0, 0.0, 0.0}, 0, -2.6, -1.5, 1.8, 1.5, 100.0, 0.0},
+    {"turned, seed 7", {0.37, -0.81, 1.6, 0.45}, 7, -2.2, -1.0, 1.0, 1.6, 50.0, 0.7},
+    {"fractional, seed 99", {2.5, -3.5, 0.3, 0.9}, 99, -0.95, -1.0, 1.65, 0.7, 30.0, 0.0},
+    {"no divisor, turned", {1.4, 0.0, 0.8, -0.6}, 0, -1.75, -1.0, 1.55, 1.1, 100.0, -1.3},
+    {"second set, seed 12345", {-1.1, 0.55, -0.4, 2.0}, 12345, -2.3, -1.5, 2.7, 1.7, 16.0, 0.0},
+};
+
+void Configure(Fractal& f, int formula, const SweepView& v) {
+  const Case c{v.name, formula, {v.m[0], v.m[1], v.m[2], v.m[3]}, v.seed, v.x1, v.y1, v.x2,
+               v.y2, v.bailout, Start::kC, true};
+  Configure(f, c, v.x1, v.y1, v.x2, v.y2, v.rotation);
+}
+
 }  // namespace
+
+TEST(FormulaDuals, EveryFormulaWithADistanceHasLanesOnEveryInstructionSet) {
+  // No row with a distance stays on the scalar dual loop; rows without one have no lanes.
+  for (int number : FormulaNumbers()) {
+    Fractal f;
+    Configure(f, number, kSweep[0]);
+    const bool distance = DualRecordFor(f) != nullptr;
+    for (const InstructionSet& set : kSets)
+      EXPECT_EQ(set.fns(number).record != nullptr, distance) << number << " " << set.name;
+    if (Has("avx2")) {
+      EXPECT_EQ(DualLaneRecordsFor(f) != nullptr, distance) << number;
+    }
+  }
+}
+
+TEST(FormulaDuals, EachInstructionSetGivesTheScalarDualRecords) {
+  // Count, continuous value, distance and slope bit for bit: the table's cases at both their
+  // views, and every row with lanes over the sweep's views.
+  for (const InstructionSet& set : kSets) {
+    if (!Has(set.feature)) {
+      std::printf("the processor lacks %s: its loops are not checked\n", set.name);
+      continue;
+    }
+    for (const Case& c : kCases) {
+      if (!c.distance) continue;
+      for (const View& v : ViewsOf(c)) {
+        Fractal f;
+        Configure(f, c, v.x1, v.y1, v.x2, v.y2, v.rotation);
+        const std::string what = std::string(set.name) + ", " + c.name + ", " + v.name;
+        EXPECT_GT(CompareLanesWithScalar(f, set.fns(c.formula).record, what), 100) << what;
+      }
+    }
+    for (int number : FormulaNumbers()) {
+      const DualLaneRecordFn lanes = set.fns(number).record;
+      if (lanes == nullptr) continue;
+      int estimated = 0;
+      for (const SweepView& v : kSweep) {
+        Fractal f;
+        Configure(f, number, v);
+        estimated += CompareLanesWithScalar(f, lanes,
+                                            std::string(set.name) + ", formula " +
+                                                std::to_string(number) + ", " + v.name);
+      }
+      // The views reach escaped points with an estimate for every row (else they prove little).
+      EXPECT_GT(estimated, 50) << set.name << ", formula " << number;
+    }
+  }
+}
+
+TEST(FormulaDuals, EachInstructionSetStepsLikeTheScalarDualStep) {
+  // One step on its own, values and parts bit for bit, from values of every kind (zero of
+  // either sign, tiny, huge, infinite, not a number) with parts of every kind, also 0 beside
+  // a value whose function's derivative is infinite: where a picture would hide a difference
+  // (a fold at -0, a part that stays 0), this does not.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0,  -0.0,  0.5,     -0.75, 1.0,  -1.0, 2.0,   1.7e-3, -3.3, 1e-160,
+                           -2e150, 1e300, 7.25, -0.3, 0.1234567, 1e8, inf, -inf, nan, 3.0};
+  const double parts[] = {0.0, -0.0, 1.0, -2.5, 1e-170, 3e160, 0.3, inf, nan, -0.0625};
+  constexpr int kParts = static_cast<int>(std::size(parts));
+  std::vector<double> z[6], c[6];
+  std::vector<int> is;
+  int k = 0;
+  for (double a : values)
+    for (double b : values) {
+      const double zp[6] = {a, parts[k % kParts], parts[(k / 3 + 1) % kParts],
+                            b, parts[(k / 7 + 2) % kParts], parts[(k / 2 + 5) % kParts]};
+      // c ordinary but for its parts, which may be 0 (a constant) or not.
+      const double cp[6] = {values[(k * 7 + 3) % 16] * 0.5, k % 4 == 0 ? 0.0 : 0.01, 0.0,
+                            values[(k * 5 + 1) % 16] * 0.25, 0.0, k % 5 == 0 ? 0.0 : -0.01};
+      for (int p = 0; p < 6; ++p) z[p].push_back(zp[p]), c[p].push_back(cp[p]);
+      is.push_back(k % 9);
+      ++k;
+    }
+  while (is.size() % 8 != 0) {  // whole vectors of either width
+    for (int p = 0; p < 6; ++p) z[p].push_back(0.25), c[p].push_back(p % 3 == 0 ? 0.1 : 0.0);
+    is.push_back(1);
+  }
+  const int n = static_cast<int>(is.size());
+  const double* zs[6];
+  const double* cs[6];
+  for (int p = 0; p < 6; ++p) zs[p] = z[p].data(), cs[p] = c[p].data();
+  // Every NaN alike: which operand's NaN an operation passes on is the compiler's choice for
+  // a commutative one, and no record tells NaNs apart.
+  auto same = [](double a, double b) {
+    return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  for (const InstructionSet& set : kSets) {
+    if (!Has(set.feature)) continue;
+    for (int number : FormulaNumbers()) {
+      const DualStepFn lanes = set.fns(number).step;
+      if (lanes == nullptr) continue;
+      const DualStepFn scalar = ScalarDualStep(number);
+      ASSERT_NE(scalar, nullptr) << number;
+      for (const SweepView& v : kSweep) {
+        SCOPED_TRACE(std::string(set.name) + ", formula " + std::to_string(number) + ", " +
+                     v.name);
+        Fractal f;
+        Configure(f, number, v);
+        std::vector<double> a[7], b[7];
+        double* as[6];
+        double* bs[6];
+        for (int p = 0; p < 7; ++p)
+          a[p].resize(static_cast<size_t>(n)), b[p].resize(static_cast<size_t>(n));
+        for (int p = 0; p < 6; ++p) as[p] = a[p].data(), bs[p] = b[p].data();
+        scalar(f, n, zs, cs, is.data(), as, a[6].data());
+        lanes(f, n, zs, cs, is.data(), bs, b[6].data());
+        for (int j = 0; j < n; ++j) {
+          bool all = true;
+          for (int p = 0; p < 7; ++p) all = all && same(a[p][j], b[p][j]);
+          if (all) continue;
+          std::string got;
+          for (int p = 0; p < 7; ++p)
+            got += " " + std::to_string(a[p][j]) + "/" + std::to_string(b[p][j]);
+          ADD_FAILURE() << "z = (" << z[0][j] << " " << z[1][j] << " " << z[2][j] << ", "
+                        << z[3][j] << " " << z[4][j] << " " << z[5][j] << "), c = (" << c[0][j]
+                        << ", " << c[3][j] << "), i = " << is[j]
+                        << ": scalar/lanes of the six parts and the test value:" << got;
+          break;
+        }
+      }
+    }
+  }
+}
 
 TEST(FormulaDuals, DistanceLeavesTheCountsAndValuesAndCarriesAnEstimate) {
   // With the distance asked, every record's count and continuous value is the one without,
