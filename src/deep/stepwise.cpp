@@ -12,8 +12,10 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "numbers/formula_random.h"
+#include "deep/derivative.h"
 #include "deep/params.h"
 #include "deep/reference_orbit.h"
 
@@ -545,8 +547,9 @@ class DoubleOffsets {
   }
   static void Restarted(Pixel&) {}
 
-  [[gnu::always_inline]] Landing Advance(Pixel& p, const Run& run, int idx, int i,
-                                         int& length) const {
+  template <class Derivative>
+  [[gnu::always_inline]] Landing Advance(Pixel& p, const Run& run, int idx, int i, int& length,
+                                         Derivative& d) const {
     double nzx, nzy, WX, WY;
     const BlaStep* s = nullptr;
     if (p.skipping && run.bla != nullptr)
@@ -557,17 +560,22 @@ class DoubleOffsets {
       nzy = (s->a[2] * p.zx + s->a[3] * p.zy) + (s->b[2] * p.dcx + s->b[3] * p.dcy);
       WX = s->landX;
       WY = s->landY;
+      if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
     } else {
       const double X = run.re[idx], Y = run.im[idx];
       const double P = run.unfolded != nullptr ? run.unfolded[idx] : 0.0;
+      if constexpr (Derivative::kOn)
+        d.Step(i, X + p.zx, Y + p.zy, FullUnfolded(X, Y, P, p.zx, p.zy));
       step_(table_, i, X, Y, P, p.zx, p.zy, p.dcx, p.dcy, nzx, nzy);
       WX = run.re[idx + 1];
       WY = run.im[idx + 1];
     }
     const double wx = WX + nzx, wy = WY + nzy;
     if constexpr (Values) p.square = wx * wx + wy * wy;
-    if (Outside<N>(wx, wy, bailout_)) [[unlikely]]
+    if (Outside<N>(wx, wy, bailout_)) [[unlikely]] {
+      if constexpr (Derivative::kOn) d.Escaped(wx, wy);
       return Landing::kEscaped;
+    }
     if (restarting_ && i + length < iterations_ &&
         std::max(std::fabs(wx), std::fabs(wy)) <
             kGlitchRatio * std::max(std::fabs(WX), std::fabs(WY))) [[unlikely]] {
@@ -584,6 +592,13 @@ class DoubleOffsets {
   // |v| < r in each coordinate (no squares, which leave double's range first).
   static bool Within(double vx, double vy, double r) {
     return vx < r && -r < vx && vy < r && -r < vy;
+  }
+
+  // 121's unfolded value M1·(x² − y²) of the full point (X + zx, Y + zy), from the run's P
+  // and the offset's part of it (the step's own sum, so that its sign is the fold's).
+  double FullUnfolded(double X, double Y, double P, double zx, double zy) const {
+    if constexpr (N != 121) return 0.0;
+    return P + step_.M1 * ((X + X + zx) * zx - (Y + Y + zy) * zy);
   }
 
   const StepTable& table_;
@@ -607,9 +622,48 @@ void FollowWithValues(const StepwiseDeep& deep, const DeepParams& f, const Refer
   FollowRuns<N, DoubleOffsets<N, true>>(deep, f, orbit, runs, dcx, dcy, n, out, values);
 }
 
+template <int N>
+void FollowWithDerivatives(const StepwiseDeep& deep, const DeepParams& f,
+                           const ReferenceOrbit& orbit, Runs& runs, const double* dcx,
+                           const double* dcy, int n, int* out, DeepEscapeValue* values,
+                           const DeepPixelSteps& steps, DeepEscapeDerivative* derivatives) {
+  FollowRuns<N, DoubleOffsets<N, true>, StepwiseDerivative<N>>(deep, f, orbit, runs, dcx, dcy, n,
+                                                               out, values, &steps, derivatives);
+}
+
 }  // namespace
 
 bool StepwiseDeep::GivesValues() const { return number_ != 104 && number_ != 131; }
+
+void StepwiseDeep::EvaluateOffsetsWithDerivatives(const DeepParams& f,
+                                                  const ReferenceOrbit& orbit, const double* dcx,
+                                                  const double* dcy, int n, int* out,
+                                                  DeepEscapeValue* values,
+                                                  const DeepPixelSteps& steps,
+                                                  DeepEscapeDerivative* derivatives) const {
+  if (derivatives == nullptr || !GivesValues())
+    return DeepFormula::EvaluateOffsetsWithDerivatives(f, orbit, dcx, dcy, n, out, values, steps,
+                                                       derivatives);
+  // The loop with derivatives keeps the test values too (one loop less to build).
+  std::vector<DeepEscapeValue> scratch;
+  if (values == nullptr) {
+    scratch.resize(static_cast<size_t>(std::max(n, 0)));
+    values = scratch.data();
+  }
+  Runs& runs = RunsOf(f, *this, orbit);
+  auto follow = [&](auto loop) {
+    loop(*this, f, orbit, runs, dcx, dcy, n, out, values, steps, derivatives);
+  };
+  switch (number_) {
+    case 100: return follow(FollowWithDerivatives<100>);
+    case 105: return follow(FollowWithDerivatives<105>);
+    case 107: return follow(FollowWithDerivatives<107>);
+    case 119: return follow(FollowWithDerivatives<119>);
+    case 121: return follow(FollowWithDerivatives<121>);
+    case 128: return follow(FollowWithDerivatives<128>);
+    default: return follow(FollowWithDerivatives<200>);
+  }
+}
 
 void StepwiseDeep::EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                              const double* dcx, const double* dcy, int n,

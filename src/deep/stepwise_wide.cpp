@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "deep/bla.h"
 #include "deep/delta.h"
@@ -72,8 +73,9 @@ int64_t TopOf(const double b[4]) {
 }
 
 // The offsets of FollowRuns with a wide exponent: each step in the cheapest number type that
-// gives WideDouble's step (see the top of this file).
-template <int N, bool Values = false>
+// gives WideDouble's step (see the top of this file). With Points, the escaped point is kept
+// for the derivative's record.
+template <int N, bool Values = false, bool Points = false>
 class WideOffsets {
  public:
   using Number = W;
@@ -117,7 +119,19 @@ class WideOffsets {
   }
   void Restarted(Pixel&) { Settle(); }
 
-  [[gnu::always_inline]] Landing Advance(Pixel&, const Run& run, int idx, int i, int& length) {
+  template <class Derivative>
+  [[gnu::always_inline]] Landing Advance(Pixel& p, const Run& run, int idx, int i, int& length,
+                                         Derivative& d) {
+    const Landing landing = Step(p, run, idx, i, length, d);
+    if constexpr (Derivative::kOn)
+      if (landing == Landing::kEscaped) d.Escaped(escapedX_, escapedY_);
+    return landing;
+  }
+
+ private:
+  template <class Derivative>
+  [[gnu::always_inline]] Landing Step(Pixel&, const Run& run, int idx, int i, int& length,
+                                      Derivative& d) {
     if (skipping_ && run.bla != nullptr) {
       const BlaStep* b = nullptr;
       if (wide_) {
@@ -138,6 +152,7 @@ class WideOffsets {
             length);
       }
       if (b != nullptr) {
+        if constexpr (Derivative::kOn) d.Compose(b->a, b->b);
         // Lands `length` points on, after the step of iteration i + length − 1.
         const int last = i + length - 1;
         const double LX = b->landX, LY = b->landY;
@@ -159,6 +174,7 @@ class WideOffsets {
     const double X = run.re[idx], Y = run.im[idx];
     const double P = run.unfolded != nullptr ? run.unfolded[idx] : 0.0;
     const double WX = run.re[idx + 1], WY = run.im[idx + 1];
+    if constexpr (Derivative::kOn) DerivativeStep(d, i, X, Y, P);
     if (!wide_) {
       double nx, ny;
       step_(table_, i, X, Y, P, sz_.x, sz_.y, sdc_.x, sdc_.y, nx, ny);
@@ -186,10 +202,29 @@ class WideOffsets {
     return LandWide(i, nzx, nzy, WX, WY);
   }
 
- private:
+  // The derivative's step i from the full point before it, the run's point (X, Y) plus the
+  // offset: as doubles, or, where both its parts lie below 2^-1000 (as after a restart close
+  // to 0), in WideDouble. (121: with its unfolded value, the fold's sign.)
+  template <class Derivative>
+  void DerivativeStep(Derivative& d, int i, double X, double Y, double P) const {
+    const double zx = wide_ ? zx_.ToDouble() : TimesPow2(sz_.x, sz_.scale);
+    const double zy = wide_ ? zy_.ToDouble() : TimesPow2(sz_.y, sz_.scale);
+    const double x = X + zx, y = Y + zy;
+    if (std::fabs(x) >= 0x1p-1000 || std::fabs(y) >= 0x1p-1000) [[likely]] {
+      const double full =
+          N == 121 ? P + step_.M1 * ((X + X + zx) * zx - (Y + Y + zy) * zy) : 0.0;
+      d.Step(i, x, y, full);
+    } else {
+      const W wx = W::Of(X) + (wide_ ? zx_ : sz_.Re()), wy = W::Of(Y) + (wide_ ? zy_ : sz_.Im());
+      const W full = N == 121 ? W::Of(step_.M1) * (wx * wx - wy * wy) : W{};
+      d.StepWide(i, wx, wy, full);
+    }
+  }
+
   // The formula's test on the full point (x, y), its value kept for Square with Values.
   [[gnu::always_inline]] bool Tested(double x, double y) {
     if constexpr (Values) square_ = x * x + y * y;
+    if constexpr (Points) escapedX_ = x, escapedY_ = y;
     return Outside<N>(x, y, bailout_);
   }
 
@@ -287,6 +322,7 @@ class WideOffsets {
   ScaledComplex sz_;
   ScaledConstant sdc_;
   double square_ = 0.0;  // the last test value (Values only)
+  double escapedX_ = 0.0, escapedY_ = 0.0;  // the last tested point (Points only)
 };
 
 template <int N>
@@ -302,7 +338,44 @@ void FollowWideWithValues(const StepwiseDeep& deep, const DeepParams& f,
   FollowRuns<N, WideOffsets<N, true>>(deep, f, orbit, runs, dcx, dcy, n, out, values);
 }
 
+template <int N>
+void FollowWideWithDerivatives(const StepwiseDeep& deep, const DeepParams& f,
+                               const ReferenceOrbit& orbit, Runs& runs, const W* dcx,
+                               const W* dcy, int n, int* out, DeepEscapeValue* values,
+                               const DeepPixelSteps& steps, DeepEscapeDerivative* derivatives) {
+  FollowRuns<N, WideOffsets<N, true, true>, StepwiseDerivative<N>>(
+      deep, f, orbit, runs, dcx, dcy, n, out, values, &steps, derivatives);
+}
+
 }  // namespace
+
+void StepwiseDeep::EvaluateWideOffsetsWithDerivatives(
+    const DeepParams& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
+    const WideDouble* dcy, int n, int* out, DeepEscapeValue* values, const DeepPixelSteps& steps,
+    DeepEscapeDerivative* derivatives) const {
+  if (derivatives == nullptr || !GivesValues())
+    return DeepFormula::EvaluateWideOffsetsWithDerivatives(f, orbit, dcx, dcy, n, out, values,
+                                                           steps, derivatives);
+  // The loop with derivatives keeps the test values too (one loop less to build).
+  std::vector<DeepEscapeValue> scratch;
+  if (values == nullptr) {
+    scratch.resize(static_cast<size_t>(std::max(n, 0)));
+    values = scratch.data();
+  }
+  Runs& runs = RunsOf(f, *this, orbit);
+  auto follow = [&](auto loop) {
+    loop(*this, f, orbit, runs, dcx, dcy, n, out, values, steps, derivatives);
+  };
+  switch (number_) {
+    case 100: return follow(FollowWideWithDerivatives<100>);
+    case 105: return follow(FollowWideWithDerivatives<105>);
+    case 107: return follow(FollowWideWithDerivatives<107>);
+    case 119: return follow(FollowWideWithDerivatives<119>);
+    case 121: return follow(FollowWideWithDerivatives<121>);
+    case 128: return follow(FollowWideWithDerivatives<128>);
+    default: return follow(FollowWideWithDerivatives<200>);
+  }
+}
 
 void StepwiseDeep::EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                                  const WideDouble* dcx, const WideDouble* dcy,
