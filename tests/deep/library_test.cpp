@@ -380,14 +380,15 @@ TEST(DeepLibrary, DerivativesBesideAMinibrotAt1e2000AreTheBruteForces) {
 
 // The derivative for the distance estimate of the formulas whose step changes with the
 // iteration (draws, the iteration's multiplier, parities, abs folds, 200's orbit from the
-// pixel's point without c in its step) against the brute force's, at their fixtures' places
-// at 1e-30 on double and wide offsets and, for 100, 119 and 121, at 1e-600 on wide offsets,
+// pixel's point without c in its step) and of formula 7 (two coupled points) against the
+// brute force's, at their fixtures' places
+// at 1e-30 on double and wide offsets and, for 100, 119, 121 and 7, at 1e-600 on wide offsets,
 // with and without skipping: every escaping pixel escapes where the brute force's does, near
 // its point, with (u, w) within a relative 1e-7 of it plus twice the escaped point's own
 // relative error (the orbit's: up to some 1e-2 for a few pixels that pass close to 0, where
 // the derivative is off by as much, and no more); the points that never escape carry none;
 // the same numbers, bit for bit, on 1, 2 and 3 threads.
-TEST(DeepLibrary, StepwiseDerivativesAreTheBruteForces) {
+TEST(DeepLibrary, DerivativesOfTheStepwiseFormulasAnd7AreTheBruteForces) {
   struct Case {
     const char* name;
     bool doubles;  // also on double offsets
@@ -395,7 +396,8 @@ TEST(DeepLibrary, StepwiseDerivativesAreTheBruteForces) {
   const Case cases[] = {{"f100_1e-30", true},  {"f105_1e-30", true},  {"f107_1e-30", true},
                         {"f119_1e-30", true},  {"f121_1e-30", true},  {"f128_1e-30", true},
                         {"f200_1e-30", true},  {"f121_1e-600", false}, {"f100_1e-600", false},
-                        {"f119_1e-600", false}};
+                        {"f119_1e-600", false}, {"f7_1e-30", true},
+                        {"f7_2_1e-30", true},  {"f7_3_1e-600", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeepPicture p = LoadPicture(kFixtures + "deep_formulas/" + c.name + ".txt");

@@ -148,10 +148,79 @@ void BruteForceFormulaEscapes(DeepPicture& p, int threads, std::vector<double>* 
     AllRows(p, f, *coupled, threads, values);
 }
 
+namespace {
+// Formula 7: z0 = w0 = c; z' = z² + w, w' = w·q + z' (q = M1 + i·M2), holomorphic: dz/dc and
+// dw/dc at 64 bits, dz' = 2z·dz + dw, dw' = q·dw + dz' from 1 and 1; u and w are dz/dc times
+// the column step and the row step as complex numbers.
+BruteForceDerivative CoupledDerivativeAt(const DeepPicture& p, const BigFloat& cx,
+                                         const BigFloat& cy, const BigFloat& col,
+                                         const BigFloat& down) {
+  BruteForceDerivative r;
+  Fractal fractal;
+  ConfigureFormula(fractal, p);
+  const DeepParams f = DeepParamsOf(fractal);
+  const deep_coupled::CoupledDeep& deep = *deep_coupled::CoupledDeepByNumber(7);
+  const long bits = BruteForcePrecision(p);
+  constexpr long kD = 64;
+  BigFloat x(bits), y(bits), u(bits), v(bits);
+  for (BigFloat* b : {&x, &u}) mpfr_set(b->get(), cx.get(), MPFR_RNDN);
+  for (BigFloat* b : {&y, &v}) mpfr_set(b->get(), cy.get(), MPFR_RNDN);
+  BigFloat ax(kD), ay(kD), bx(kD), by(kD), nx(kD), ny(kD), t(kD), s(kD);
+  mpfr_set_d(ax.get(), 1, MPFR_RNDN);
+  mpfr_set_d(ay.get(), 0, MPFR_RNDN);
+  mpfr_set_d(bx.get(), 1, MPFR_RNDN);
+  mpfr_set_d(by.get(), 0, MPFR_RNDN);
+  const double qx = p.modifiers[0], qy = p.modifiers[1];
+  ReferenceScratch scratch(bits);
+  for (int i = 0; i < p.iterations; ++i) {
+    // dz' = 2z·dz + dw
+    mpfr_mul(nx.get(), x.get(), ax.get(), MPFR_RNDN);
+    mpfr_mul(t.get(), y.get(), ay.get(), MPFR_RNDN);
+    mpfr_sub(nx.get(), nx.get(), t.get(), MPFR_RNDN);
+    mpfr_mul_2ui(nx.get(), nx.get(), 1, MPFR_RNDN);
+    mpfr_add(nx.get(), nx.get(), bx.get(), MPFR_RNDN);
+    mpfr_mul(ny.get(), x.get(), ay.get(), MPFR_RNDN);
+    mpfr_mul(t.get(), y.get(), ax.get(), MPFR_RNDN);
+    mpfr_add(ny.get(), ny.get(), t.get(), MPFR_RNDN);
+    mpfr_mul_2ui(ny.get(), ny.get(), 1, MPFR_RNDN);
+    mpfr_add(ny.get(), ny.get(), by.get(), MPFR_RNDN);
+    // dw' = q·dw + dz'
+    mpfr_mul_d(t.get(), bx.get(), qx, MPFR_RNDN);
+    mpfr_mul_d(s.get(), by.get(), qy, MPFR_RNDN);
+    mpfr_sub(t.get(), t.get(), s.get(), MPFR_RNDN);
+    mpfr_mul_d(s.get(), bx.get(), qy, MPFR_RNDN);
+    mpfr_mul_d(by.get(), by.get(), qx, MPFR_RNDN);
+    mpfr_add(by.get(), by.get(), s.get(), MPFR_RNDN);
+    mpfr_add(by.get(), by.get(), ny.get(), MPFR_RNDN);
+    mpfr_add(bx.get(), t.get(), nx.get(), MPFR_RNDN);
+    mpfr_swap(ax.get(), nx.get());
+    mpfr_swap(ay.get(), ny.get());
+    deep.ReferenceStepPair(f, i, x, y, u, v, cx, cy, scratch);
+    const double X = x.ToDouble(), Y = y.ToDouble();
+    if (deep.Escapes(f, X, Y)) {
+      r.escape = i;
+      r.x = X;
+      r.y = Y;
+      // u = dz·col (col real), w = dz·(i·down)
+      mpfr_mul(t.get(), ax.get(), col.get(), MPFR_RNDN);
+      r.ux = t.ToDouble();
+      mpfr_mul(t.get(), ay.get(), col.get(), MPFR_RNDN);
+      r.uy = t.ToDouble();
+      mpfr_mul(t.get(), ay.get(), down.get(), MPFR_RNDN);
+      r.wx = -t.ToDouble();
+      mpfr_mul(t.get(), ax.get(), down.get(), MPFR_RNDN);
+      r.wy = t.ToDouble();
+      return r;
+    }
+  }
+  return r;
+}
+}  // namespace
+
 BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int row) {
   BruteForceDerivative r;
   const deep_stepwise::StepwiseDeep* deep = deep_stepwise::StepwiseDeepByNumber(p.formula);
-  if (deep == nullptr) return r;
+  if (deep == nullptr && p.formula != 7) return r;
   Fractal fractal;
   ConfigureFormula(fractal, p);
   const DeepParams f = DeepParamsOf(fractal);
@@ -179,6 +248,7 @@ BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int r
   mpfr_div_si(col.get(), w.get(), p.width, MPFR_RNDN);
   mpfr_div_si(down.get(), h.get(), p.rows, MPFR_RNDN);
   mpfr_neg(down.get(), down.get(), MPFR_RNDN);
+  if (p.formula == 7) return CoupledDerivativeAt(p, cx, cy, col, down);
 
   const bool julia = p.formula == 200;
   BigFloat x(bits), y(bits);

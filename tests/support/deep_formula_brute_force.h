@@ -36,6 +36,8 @@ int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, con
 // with the iteration's multiplier and, for its absolute values, the sign of what they fold
 // (d|v| = sign(v)·dv): D_{n+1} = J_n·D_n + (column step, row step), without the steps for 200
 // (c has no part in its step) whose orbit starts at the pixel, D_0 = the steps (else 0).
+// Formula 7 too: its two points iterated from the pixel, their derivatives by c carried as
+// complex numbers (its step is holomorphic) and taken along the steps at the escape.
 BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int row);
 
 // The deep path of a formula number that the brute force can follow (any family), or null.
