@@ -454,9 +454,10 @@ struct DoubleOffsets {
     return table.Find(i, remaining, [m](double r) { return m < r; }, length);
   }
   static void Unscale(double&, double&, double&, double&) {}
-  static bool Land(const Frame& fr, int to, double nzx, double nzy, double nux, double nuy,
-                   double& zx, double& zy, double& ux, double& uy, int& i, End& end,
-                   DeepEscapeValue* v) {
+  [[gnu::always_inline]] static bool Land(const Frame& fr, int to, double nzx, double nzy,
+                                          double nux, double nuy, double& zx, double& zy,
+                                          double& ux, double& uy, int& i, End& end,
+                                          DeepEscapeValue* v) {
     const double wx = fr.re[to] + nzx, wy = fr.im[to] + nzy;
     if (Outside(wx, wy, fr.bailout)) {
       KeepValues(v, wx, wy, to == i + 1, fr.re[i] + zx, fr.im[i] + zy);
@@ -519,9 +520,9 @@ class ScaledOffsets {
   void Unscale(double& zx, double& zy, double& ux, double& uy) const {
     for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, static_cast<int>(-scale_));
   }
-  bool Land(const Frame& fr, int to, double nzx, double nzy, double nux, double nuy,
-            double& zx, double& zy, double& ux, double& uy, int& i, End& end,
-            DeepEscapeValue* v) {
+  [[gnu::always_inline]] bool Land(const Frame& fr, int to, double nzx, double nzy, double nux,
+                                   double nuy, double& zx, double& zy, double& ux, double& uy,
+                                   int& i, End& end, DeepEscapeValue* v) {
     const int from = i;
     const double pzx = zx, pzy = zy;
     zx = nzx;
