@@ -8,6 +8,7 @@
 #include <new>
 
 #include "deep/bla.h"
+#include "deep/derivative.h"
 #include "deep/params.h"
 #include "deep/plane_view.h"
 #include "deep/reference_orbit.h"
@@ -239,6 +240,78 @@ inline void Apply(const Composed& s, double zx, double zy, double ux, double uy,
   nuy = (a[4] * zy + a[5] * zx) + (a[6] * uy + a[7] * ux);
 }
 
+// A pixel's derivative by c, (dz, dw) as complex numbers (a[0] + i·a[1], a[2] + i·a[3]) times
+// 2^e, the doubles kept between 2^-400 and 2^400 by exact powers of two: the step is
+// holomorphic, dz' = 2z·dz + dw, dw' = q·dw + dz', with (dz, dw) = (1, 1) where z = w = c;
+// through a composed step (dz, dw) -> A·(dz, dw). At the escape, u = dz·(column step) and
+// w = dz·(row step) as complex products.
+class CoupledDerivative {
+ public:
+  static constexpr bool kOn = true;
+
+  CoupledDerivative(double qx, double qy, const DeepPixelSteps& steps, DeepEscapeDerivative* out)
+      : qx_(qx), qy_(qy), steps_(&steps), out_(out) {}
+
+  // The step from the full point (x, y).
+  [[gnu::always_inline]] void Step(double x, double y) {
+    const double zx = (2 * x * d_[0] - 2 * y * d_[1]) + d_[2];
+    const double zy = (2 * x * d_[1] + 2 * y * d_[0]) + d_[3];
+    const double wx = (qx_ * d_[2] - qy_ * d_[3]) + zx;
+    const double wy = (qx_ * d_[3] + qy_ * d_[2]) + zy;
+    d_[0] = zx, d_[1] = zy, d_[2] = wx, d_[3] = wy;
+    Keep();
+  }
+  // A composed step, (dz, dw) -> A·(dz, dw), from (dz, dw) brought near 1 (A's entries are
+  // finite, so its product is).
+  void Compose(const double a[8]) {
+    Normalise();
+    double n[4];
+    for (int row = 0; row < 2; ++row) {
+      const double* r = a + 4 * row;
+      n[2 * row] = (r[0] * d_[0] - r[1] * d_[1]) + (r[2] * d_[2] - r[3] * d_[3]);
+      n[2 * row + 1] = (r[0] * d_[1] + r[1] * d_[0]) + (r[2] * d_[3] + r[3] * d_[2]);
+    }
+    std::copy(n, n + 4, d_);
+    Keep();
+  }
+  // The pixel escaped at the full point (x, y): its record.
+  void Escaped(double x, double y) const {
+    if (out_ == nullptr) return;
+    using W = WideDouble;
+    const W ax = W::Normal(d_[0], e_), ay = W::Normal(d_[1], e_);
+    const DeepPixelSteps& h = *steps_;
+    *out_ = {x,
+             y,
+             (ax * h.colX - ay * h.colY).ToDouble(),
+             (ax * h.colY + ay * h.colX).ToDouble(),
+             (ax * h.rowX - ay * h.rowY).ToDouble(),
+             (ax * h.rowY + ay * h.rowX).ToDouble()};
+  }
+
+ private:
+  double Largest() const {
+    return std::max(std::max(std::fabs(d_[0]), std::fabs(d_[1])),
+                    std::max(std::fabs(d_[2]), std::fabs(d_[3])));
+  }
+  [[gnu::always_inline]] void Keep() {
+    const double m = Largest();
+    if (!(m <= 0x1p400 && m >= 0x1p-400)) [[unlikely]] Normalise();
+  }
+  [[gnu::noinline]] void Normalise() {
+    const double m = Largest();
+    if (!(m > 0) || !std::isfinite(m)) return;
+    const int k = std::ilogb(m);
+    for (double& v : d_) v = std::ldexp(v, -k);
+    e_ += k;
+  }
+
+  double qx_, qy_;
+  double d_[4] = {1, 0, 1, 0};
+  int64_t e_ = 0;
+  const DeepPixelSteps* steps_;
+  DeepEscapeDerivative* out_;
+};
+
 }  // namespace
 
 namespace {
@@ -273,20 +346,23 @@ inline void KeepValues(DeepEscapeValue* v, double wx, double wy, bool known, dou
 
 // A pixel followed with its full values in doubles from iteration i: z' = z² + w,
 // w' = w·q + z', as the formula's own loop computes them.
+template <class Derivative = NoDerivative>
 End FollowFull(const DeepParams& f, const Frame& fr, double zx, double zy, double ux, double uy,
-               int& i, int iterations, DeepEscapeValue* v) {
+               int& i, int iterations, DeepEscapeValue* v, Derivative* d = nullptr) {
   int check = kDeepStopCheckSteps;
   for (; i < iterations; ++i) {
     if (--check == 0) {
       check = kDeepStopCheckSteps;
       if (f.StopRequested()) return End::kStopped;
     }
+    if constexpr (Derivative::kOn) d->Step(zx, zy);
     const double wx = (zx * zx - zy * zy) + ux;
     const double wy = (zx * zy + zy * zx) + uy;
     const double nux = (ux * fr.qx - uy * fr.qy) + wx;
     const double nuy = (ux * fr.qy + uy * fr.qx) + wy;
     if (Outside(wx, wy, fr.bailout)) [[unlikely]] {
       KeepValues(v, wx, wy, true, zx, zy);
+      if constexpr (Derivative::kOn) d->Escaped(wx, wy);
       return End::kEscaped;
     }
     zx = wx;
@@ -314,10 +390,10 @@ End FollowFull(const DeepParams& f, const Frame& fr, double zx, double zy, doubl
 //                                   step's last iteration) for the next step, or true with
 //                                   the loop's `end`; at an escape the test values into v
 //                                   (when given), the one before known where to is i + 1
-template <class Offsets>
+template <class Offsets, class Derivative = NoDerivative>
 End FollowOffsets(const DeepParams& f, const Frame& fr, Offsets o, double& zx, double& zy,
                   double& ux, double& uy, int& i, int iterations, long long& skipped,
-                  DeepEscapeValue* v) {
+                  DeepEscapeValue* v, Derivative* d = nullptr) {
   int check = kDeepStopCheckSteps;
   for (; i < iterations; ++i) {
     if (--check == 0) {
@@ -345,11 +421,13 @@ End FollowOffsets(const DeepParams& f, const Frame& fr, Offsets o, double& zx, d
     if (s != nullptr) {
       // The composed step is linear: it applies to scaled offsets as they are.
       Apply(*s, zx, zy, ux, uy, nzx, nzy, nux, nuy);
+      if constexpr (Derivative::kOn) d->Compose(s->a);
       to = i + length;
       skipped += length - 1;
     } else {
       const double X = fr.re[i], Y = fr.im[i];
       // dz' = (2Z + dz)·dz + dw, dw' = dw·q + dz'
+      if constexpr (Derivative::kOn) d->Step(X + o.Value(zx), Y + o.Value(zy));
       const double ax = (X + X) + o.Value(zx), ay = (Y + Y) + o.Value(zy);
       nzx = (ax * zx - ay * zy) + ux;
       nzy = (ax * zy + ay * zx) + uy;
@@ -357,7 +435,14 @@ End FollowOffsets(const DeepParams& f, const Frame& fr, Offsets o, double& zx, d
       nuy = (ux * fr.qy + uy * fr.qx) + nzy;
     }
     End end;
-    if (o.Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end, v)) return end;
+    // The point it escapes at, should it (before Land unscales the offsets).
+    [[maybe_unused]] double ex = 0, ey = 0;
+    if constexpr (Derivative::kOn) ex = fr.re[to] + o.Value(nzx), ey = fr.im[to] + o.Value(nzy);
+    if (o.Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end, v)) {
+      if constexpr (Derivative::kOn)
+        if (end == End::kEscaped) d->Escaped(ex, ey);
+      return end;
+    }
   }
   return End::kNever;
 }
@@ -369,9 +454,10 @@ struct DoubleOffsets {
     return table.Find(i, remaining, [m](double r) { return m < r; }, length);
   }
   static void Unscale(double&, double&, double&, double&) {}
-  static bool Land(const Frame& fr, int to, double nzx, double nzy, double nux, double nuy,
-                   double& zx, double& zy, double& ux, double& uy, int& i, End& end,
-                   DeepEscapeValue* v) {
+  [[gnu::always_inline]] static bool Land(const Frame& fr, int to, double nzx, double nzy,
+                                          double nux, double nuy, double& zx, double& zy,
+                                          double& ux, double& uy, int& i, End& end,
+                                          DeepEscapeValue* v) {
     const double wx = fr.re[to] + nzx, wy = fr.im[to] + nzy;
     if (Outside(wx, wy, fr.bailout)) {
       KeepValues(v, wx, wy, to == i + 1, fr.re[i] + zx, fr.im[i] + zy);
@@ -434,9 +520,9 @@ class ScaledOffsets {
   void Unscale(double& zx, double& zy, double& ux, double& uy) const {
     for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, static_cast<int>(-scale_));
   }
-  bool Land(const Frame& fr, int to, double nzx, double nzy, double nux, double nuy,
-            double& zx, double& zy, double& ux, double& uy, int& i, End& end,
-            DeepEscapeValue* v) {
+  [[gnu::always_inline]] bool Land(const Frame& fr, int to, double nzx, double nzy, double nux,
+                                   double nuy, double& zx, double& zy, double& ux, double& uy,
+                                   int& i, End& end, DeepEscapeValue* v) {
     const int from = i;
     const double pzx = zx, pzy = zy;
     zx = nzx;
@@ -505,9 +591,10 @@ class ScaledOffsets {
 // A pixel's first stretch below double's range, in ScaledOffsets (none where dc is 0 or large
 // enough for doubles: kDoubles at once); at kDoubles, kFull and kEscaped (zx, zy, ux, uy) hold
 // the offsets or full values unscaled, and i the iteration.
+template <class Derivative = NoDerivative>
 End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, const WideDouble& dcy,
                  double& zx, double& zy, double& ux, double& uy, int& i, int iterations,
-                 long long& skipped, DeepEscapeValue* v) {
+                 long long& skipped, DeepEscapeValue* v, Derivative* d = nullptr) {
   const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
   if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2) {  // doubles hold them as they are
     zx = ux = dcx.ToDouble();
@@ -515,16 +602,20 @@ End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, co
     return End::kDoubles;
   }
   const ScaledOffsets o(dcx, dcy, top, zx, zy, ux, uy);
-  return FollowOffsets(f, fr, o, zx, zy, ux, uy, i, iterations, skipped, v);
+  return FollowOffsets(f, fr, o, zx, zy, ux, uy, i, iterations, skipped, v, d);
 }
 
 // The pixels' colour indices from their offsets (dc[k], as double or WideDouble): Start gives
 // a pixel's first stretch (its offsets from the start run in doubles, or scaled ones below
 // double's range), then it goes on as offsets in doubles and with its full values. With
 // values, each escaping pixel's test values too.
-template <class Number, class Start>
+// With derivatives (and Derivative = CoupledDerivative), each escaping pixel's derivative along
+// `steps` too; Start then takes the pixel's derivative as its last argument.
+template <class Number, class Start, class Derivative = NoDerivative>
 void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dcx,
-              const Number* dcy, int n, int* out, DeepEscapeValue* values, Start start) {
+              const Number* dcy, int n, int* out, DeepEscapeValue* values, Start start,
+              const DeepPixelSteps* steps = nullptr, DeepEscapeDerivative* derivatives = nullptr,
+              Derivative* = nullptr) {
   const std::shared_ptr<const Table> table = TableFor(f, orbit);
   const Frame fr{orbit.re.data(), orbit.im.data(), orbit.re2.data(), orbit.im2.data(),
                  orbit.startLength, f.modifier1, f.modifier2, f.bailout,
@@ -535,12 +626,25 @@ void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dc
     double zx, zy, ux, uy;
     int i = 0;
     DeepEscapeValue* v = values != nullptr ? values + k : nullptr;
-    End end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped, v);
-    if (end == End::kDoubles)
-      end = FollowOffsets(f, fr, DoubleOffsets(), zx, zy, ux, uy, i, f.iterations, skipped, v);
-    if (end == End::kFull) {
-      ++rebased;
-      end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations, v);
+    End end;
+    if constexpr (Derivative::kOn) {
+      Derivative d(f.modifier1, f.modifier2, *steps, derivatives + k);
+      end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped, v, &d);
+      if (end == End::kDoubles)
+        end = FollowOffsets(f, fr, DoubleOffsets(), zx, zy, ux, uy, i, f.iterations, skipped, v,
+                            &d);
+      if (end == End::kFull) {
+        ++rebased;
+        end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations, v, &d);
+      }
+    } else {
+      end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped, v);
+      if (end == End::kDoubles)
+        end = FollowOffsets(f, fr, DoubleOffsets(), zx, zy, ux, uy, i, f.iterations, skipped, v);
+      if (end == End::kFull) {
+        ++rebased;
+        end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations, v);
+      }
     }
     if (end == End::kStopped) return;  // a stopped computation is thrown away
     out[k] = end == End::kEscaped ? static_cast<int>(i * f.colourScale) : never;
@@ -573,6 +677,40 @@ void CoupledDeep::EvaluateWideOffsetsWithValues(const DeepParams& f, const Refer
                DeepEscapeValue* v) {
              return FollowScaled(f, fr, x, y, zx, zy, ux, uy, i, f.iterations, skipped, v);
            });
+}
+
+void CoupledDeep::EvaluateOffsetsWithDerivatives(const DeepParams& f,
+                                                 const ReferenceOrbit& orbit, const double* dcx,
+                                                 const double* dcy, int n, int* out,
+                                                 DeepEscapeValue* values,
+                                                 const DeepPixelSteps& steps,
+                                                 DeepEscapeDerivative* derivatives) const {
+  if (derivatives == nullptr) return EvaluateOffsetsWithValues(f, orbit, dcx, dcy, n, out, values);
+  Evaluate(
+      f, orbit, dcx, dcy, n, out, values,
+      [](const Frame&, double x, double y, double& zx, double& zy, double& ux, double& uy, int&,
+         long long&, DeepEscapeValue*, CoupledDerivative*) {
+        zx = ux = x;
+        zy = uy = y;
+        return End::kDoubles;
+      },
+      &steps, derivatives, static_cast<CoupledDerivative*>(nullptr));
+}
+
+void CoupledDeep::EvaluateWideOffsetsWithDerivatives(
+    const DeepParams& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
+    const WideDouble* dcy, int n, int* out, DeepEscapeValue* values, const DeepPixelSteps& steps,
+    DeepEscapeDerivative* derivatives) const {
+  if (derivatives == nullptr)
+    return EvaluateWideOffsetsWithValues(f, orbit, dcx, dcy, n, out, values);
+  Evaluate(
+      f, orbit, dcx, dcy, n, out, values,
+      [&](const Frame& fr, const WideDouble& x, const WideDouble& y, double& zx, double& zy,
+          double& ux, double& uy, int& i, long long& skipped, DeepEscapeValue* v,
+          CoupledDerivative* d) {
+        return FollowScaled(f, fr, x, y, zx, zy, ux, uy, i, f.iterations, skipped, v, d);
+      },
+      &steps, derivatives, static_cast<CoupledDerivative*>(nullptr));
 }
 
 void CoupledDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,

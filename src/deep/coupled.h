@@ -76,6 +76,20 @@ class CoupledDeep final : public DeepFormula {
   void EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                      const WideDouble* dcx, const WideDouble* dcy, int n,
                                      int* out, DeepEscapeValue* values) const override;
+  // With each escaping point's derivative for the distance estimate too (deep/params.h): the
+  // step is holomorphic, so dz/dc and dw/dc go along as complex numbers with a shared power
+  // of two (dz' = 2z·dz + dw, dw' = q·dw + dz', both 1 at the start, where z = w = c; a
+  // composed step's A alike; a rebase changes nothing), times the picture's steps at the
+  // escape.
+  void EvaluateOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                      const double* dcx, const double* dcy, int n, int* out,
+                                      DeepEscapeValue* values, const DeepPixelSteps& steps,
+                                      DeepEscapeDerivative* derivatives) const override;
+  void EvaluateWideOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                          const WideDouble* dcx, const WideDouble* dcy, int n,
+                                          int* out, DeepEscapeValue* values,
+                                          const DeepPixelSteps& steps,
+                                          DeepEscapeDerivative* derivatives) const override;
 };
 
 // The deep path of the fractal's formula among these, or null.

@@ -29,12 +29,16 @@ struct NoDerivative {
   static constexpr bool kOn = false;
 };
 
-// Formula 1's derivative: J = [[2·M1·x, −2·M1·y], [M2·y, M2·x]] at the full point (x, y).
-struct Formula1Derivative {
+// The carrying of D for any step: D -> J·D + h (or J·D where c has no part in the step),
+// with J the step's Jacobian at the full point, which the formula's own derivative type
+// computes (Formula1Derivative below, the stepwise family's in deep/stepwise_internal.h), and
+// D -> A·D + B·h through a composed step.
+class PlaneDerivative {
+ public:
   static constexpr bool kOn = true;
 
-  Formula1Derivative(const DeepParams& f, const DeepPixelSteps& steps, DeepEscapeDerivative* out)
-      : twoM1_(2.0 * f.modifier1), m2_(f.modifier2), steps_(steps), out_(out) {
+  PlaneDerivative(const DeepPixelSteps& steps, DeepEscapeDerivative* out)
+      : steps_(steps), out_(out) {
     int64_t top = std::max(std::max(steps.colX.Exponent(), steps.colY.Exponent()),
                            std::max(steps.rowX.Exponent(), steps.rowY.Exponent()));
     if (top == WideDouble::kZeroExponent || top == WideDouble::kNotFiniteExponent) top = 0;
@@ -42,17 +46,24 @@ struct Formula1Derivative {
     StepsAtScale();
   }
 
-  // One exact step from the full point (x, y). Where the result leaves the doubles' band (it
-  // has grown, or it shrank by a pass close to 0 below what the doubles at this scale hold,
-  // h included) the step is made again in WideDouble.
-  [[gnu::always_inline]] void Step(double x, double y) {
-    const double a = twoM1_ * x, c = twoM1_ * y, g = m2_ * y, k = m2_ * x;
-    const double nux = (a * ux_ - c * uy_) + hcx_, nuy = (g * ux_ + k * uy_) + hcy_;
-    const double nwx = (a * wx_ - c * wy_) + hrx_, nwy = (g * wx_ + k * wy_) + hry_;
+  // D_0 = h, for orbits that start at the pixel's own point.
+  void StartAtPoint() { ux_ = hcx_, uy_ = hcy_, wx_ = hrx_, wy_ = hry_; }
+
+  // One exact step by the Jacobian J = [[j0, j1], [j2, j3]], h added when c is in the step.
+  // Where the result leaves the doubles' band (it has grown, or it shrank by a pass close to
+  // 0 below what the doubles at this scale hold, h included) the step is made again in
+  // WideDouble.
+  template <bool kWithC = true>
+  [[gnu::always_inline]] void StepBy(double j0, double j1, double j2, double j3) {
+    double nux = j0 * ux_ + j1 * uy_, nuy = j2 * ux_ + j3 * uy_;
+    double nwx = j0 * wx_ + j1 * wy_, nwy = j2 * wx_ + j3 * wy_;
+    if constexpr (kWithC) nux += hcx_, nuy += hcy_, nwx += hrx_, nwy += hry_;
     const double m = Largest(nux, nuy, nwx, nwy);
     if (!(m <= kHigh && m >= kLow)) [[unlikely]] {
       if (!Held(m)) {
-        StepWide(WideDouble::Of(x), WideDouble::Of(y));
+        const WideDouble j[4] = {WideDouble::Of(j0), WideDouble::Of(j1), WideDouble::Of(j2),
+                                 WideDouble::Of(j3)};
+        StepWideBy(j, kWithC);
         return;
       }
       ux_ = nux, uy_ = nuy, wx_ = nwx, wy_ = nwy;
@@ -62,12 +73,10 @@ struct Formula1Derivative {
     ux_ = nux, uy_ = nuy, wx_ = nwx, wy_ = nwy;
   }
 
-  // The same from a full point of any size (one below double's range, as after a rebase deep
-  // in the plane), in WideDouble.
-  void StepWide(const WideDouble& x, const WideDouble& y) {
-    const WideDouble twoM1 = WideDouble::Of(twoM1_), m2 = WideDouble::Of(m2_);
-    const WideDouble j[4] = {twoM1 * x, -(twoM1 * y), m2 * y, m2 * x};
-    const WideDouble one = WideDouble::Of(1.0);
+  // The same with a Jacobian of any size (from a full point below double's range), in
+  // WideDouble.
+  void StepWideBy(const WideDouble* j, bool withC) {
+    const WideDouble one = WideDouble::Of(withC ? 1.0 : 0.0);
     const WideDouble i[4] = {one, WideDouble{}, WideDouble{}, one};
     Compose(j, i);
   }
@@ -156,10 +165,33 @@ struct Formula1Derivative {
     hry_ = at(steps_.rowY);
   }
 
-  double twoM1_, m2_;
   double ux_ = 0.0, uy_ = 0.0, wx_ = 0.0, wy_ = 0.0;
   double hcx_ = 0.0, hcy_ = 0.0, hrx_ = 0.0, hry_ = 0.0;
   int64_t e_ = 0;
   DeepPixelSteps steps_;
   DeepEscapeDerivative* out_;
+};
+
+// Formula 1's derivative: J = [[2·M1·x, −2·M1·y], [M2·y, M2·x]] at the full point (x, y).
+class Formula1Derivative : public PlaneDerivative {
+ public:
+  Formula1Derivative(const DeepParams& f, const DeepPixelSteps& steps, DeepEscapeDerivative* out)
+      : PlaneDerivative(steps, out), twoM1_(2.0 * f.modifier1), m2_(f.modifier2) {}
+
+  // One exact step from the full point (x, y).
+  [[gnu::always_inline]] void Step(double x, double y) {
+    const double a = twoM1_ * x, c = twoM1_ * y;
+    StepBy(a, -c, m2_ * y, m2_ * x);
+  }
+
+  // The same from a full point of any size (one below double's range, as after a rebase deep
+  // in the plane), in WideDouble.
+  void StepWide(const WideDouble& x, const WideDouble& y) {
+    const WideDouble twoM1 = WideDouble::Of(twoM1_), m2 = WideDouble::Of(m2_);
+    const WideDouble j[4] = {twoM1 * x, -(twoM1 * y), m2 * y, m2 * x};
+    StepWideBy(j, true);
+  }
+
+ private:
+  double twoM1_, m2_;
 };

@@ -133,7 +133,7 @@ class DeepFormula {
   // The same that also give each escaping point's derivative along the picture's steps for
   // the distance estimate (deep/params.h) in derivatives[k]; values may be null. A formula
   // whose loops carry none leaves derivatives as they are (the caller's zeros); formula 1's
-  // carry it.
+  // carry it, the stepwise family's that give values (deep/stepwise.h) and formula 7's.
   virtual void EvaluateOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
                                               const double* dcx, const double* dcy, int n,
                                               int* out, DeepEscapeValue* values,

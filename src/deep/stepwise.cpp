@@ -1,6 +1,7 @@
 // Deep paths of the formulas whose step changes with the iteration (deep/stepwise.h).
 #include "deep/stepwise.h"
 #include "deep/stepwise_internal.h"
+#include "deep/stepwise_offsets.h"
 
 #include <algorithm>
 #include <atomic>
@@ -505,94 +506,6 @@ bool StepwiseDeep::Test(const DeepParams& f, double X, double Y) const {
 }
 
 namespace {
-
-// The offsets of FollowRuns in doubles, for views in double's range; with Values, each
-// landing's test value is kept.
-template <int N, bool Values = false>
-class DoubleOffsets {
- public:
-  using Number = double;
-  static constexpr bool kValues = Values;
-  static double DcMax(const DeepParams& f, const ReferenceOrbit& orbit) {
-    return f.deepBla != 0 ? BlaReach(f, orbit) : 0.0;
-  }
-
-  DoubleOffsets(const DeepParams& f, const StepTable& table, int iterations, double dcMax)
-      : table_(table),
-        step_{f.modifier1, f.modifier2, f.modifier3, f.modifier4, f.modifier4 + 2.0},
-        bailout_(f.bailout),
-        iterations_(iterations),
-        restarting_(!f.options.disableRestarts),
-        dcMax_(dcMax) {}
-
-  // A pixel's dc and offset, and whether it may take composed steps (small, so that the
-  // compiler keeps it in registers).
-  struct Pixel {
-    double dcx, dcy, zx, zy;
-    bool skipping;
-    double square;  // the last landing's test value (Values only)
-  };
-
-  Pixel Begin(double dcx, double dcy, bool atPoint) const {
-    // Pixels beyond the tables' reach take every step.
-    return {dcx, dcy, atPoint ? dcx : 0.0, atPoint ? dcy : 0.0,
-            dcMax_ > 0 && Within(dcx, dcy, 0.70710678118654752 * dcMax_), 0.0};
-  }
-  static double Square(const Pixel& p) { return p.square; }
-  static void OntoZero(Pixel& p, double X, double Y) {
-    p.zx = X + p.zx;
-    p.zy = Y + p.zy;
-  }
-  static void Restarted(Pixel&) {}
-
-  [[gnu::always_inline]] Landing Advance(Pixel& p, const Run& run, int idx, int i,
-                                         int& length) const {
-    double nzx, nzy, WX, WY;
-    const BlaStep* s = nullptr;
-    if (p.skipping && run.bla != nullptr)
-      s = run.bla->Find(idx, iterations_ - i, [&](double r) { return Within(p.zx, p.zy, r); },
-                        length);
-    if (s != nullptr) {
-      nzx = (s->a[0] * p.zx + s->a[1] * p.zy) + (s->b[0] * p.dcx + s->b[1] * p.dcy);
-      nzy = (s->a[2] * p.zx + s->a[3] * p.zy) + (s->b[2] * p.dcx + s->b[3] * p.dcy);
-      WX = s->landX;
-      WY = s->landY;
-    } else {
-      const double X = run.re[idx], Y = run.im[idx];
-      const double P = run.unfolded != nullptr ? run.unfolded[idx] : 0.0;
-      step_(table_, i, X, Y, P, p.zx, p.zy, p.dcx, p.dcy, nzx, nzy);
-      WX = run.re[idx + 1];
-      WY = run.im[idx + 1];
-    }
-    const double wx = WX + nzx, wy = WY + nzy;
-    if constexpr (Values) p.square = wx * wx + wy * wy;
-    if (Outside<N>(wx, wy, bailout_)) [[unlikely]]
-      return Landing::kEscaped;
-    if (restarting_ && i + length < iterations_ &&
-        std::max(std::fabs(wx), std::fabs(wy)) <
-            kGlitchRatio * std::max(std::fabs(WX), std::fabs(WY))) [[unlikely]] {
-      p.zx = wx;
-      p.zy = wy;
-      return Landing::kRestart;
-    }
-    p.zx = nzx;
-    p.zy = nzy;
-    return Landing::kGoOn;
-  }
-
- private:
-  // |v| < r in each coordinate (no squares, which leave double's range first).
-  static bool Within(double vx, double vy, double r) {
-    return vx < r && -r < vx && vy < r && -r < vy;
-  }
-
-  const StepTable& table_;
-  const OffsetStep<N> step_;
-  const double bailout_;
-  const int iterations_;
-  const bool restarting_;
-  const double dcMax_;
-};
 
 template <int N>
 void Follow(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit, Runs& runs,

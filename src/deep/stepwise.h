@@ -87,6 +87,17 @@ class StepwiseDeep final : public DeepFormula {
                                      const WideDouble* dcx, const WideDouble* dcy, int n,
                                      int* out, DeepEscapeValue* values) const override;
 
+  // With each escaping point's derivative for the distance estimate too (deep/derivative.h),
+  // for the members that give values; 104 and 131 carry none.
+  void EvaluateOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                      const double* dcx, const double* dcy, int n, int* out,
+                                      DeepEscapeValue* values, const DeepPixelSteps& steps,
+                                      DeepEscapeDerivative* derivatives) const override;
+  void EvaluateWideOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                          const WideDouble* dcx, const WideDouble* dcy, int n,
+                                          int* out, DeepEscapeValue* values,
+                                          const DeepPixelSteps& steps,
+                                          DeepEscapeDerivative* derivatives) const override;
   // The step from (x, y) at iteration i with the table's constants (the table holds i).
   // (121: `unfolded`, when given, gets M1·(x² − y²) before its fold.)
   void StepWith(const DeepParams& f, const StepTable& t, int i, BigFloat& x, BigFloat& y,

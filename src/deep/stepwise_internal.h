@@ -11,8 +11,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "deep/delta.h"
+#include "deep/derivative.h"
 #include "deep/params.h"
 #include "deep/stepwise.h"
 #include "numbers/wide_double.h"
@@ -148,6 +150,87 @@ struct OffsetStep {
   }
 };
 
+// The signs of the folds: the derivative of |v| is sign(v) (+1 at 0, the side the offsets
+// take there too).
+inline double SignOf(double v) { return v >= 0 ? 1.0 : -1.0; }
+inline WideDouble SignOf(const WideDouble& v) { return WideDouble::Of(NonNegative(v) ? 1.0 : -1.0); }
+
+// The Jacobian of step i of formula N at the full point (x, y), row-major, with the
+// iteration's multiplier and the folds' signs taken at the full point (121: P its unfolded
+// value M1·(x² − y²), whose sign folds the step at even i). V is double or WideDouble.
+template <int N, class V>
+inline void StepJacobian(const StepTable& t, const DeepParams& f, int i, const V& x, const V& y,
+                         const V& P, V j[4]) {
+  auto k = [](double v) {
+    if constexpr (std::is_same_v<V, double>) return v;
+    else return WideDouble::Of(v);
+  };
+  (void)P;
+  if constexpr (N == 100 || N == 104 || N == 200) {
+    const V m = k(t.multiplier[i]);
+    j[0] = k(2.0) * x, j[1] = k(-2.0) * y, j[2] = m * y, j[3] = m * x;
+  } else if constexpr (N == 105) {  // m·|x|·|y|
+    const V m = k(t.multiplier[i]);
+    j[0] = k(2.0) * x, j[1] = k(-2.0) * y;
+    j[2] = m * SignOf(x) * Magnitude(y), j[3] = m * SignOf(y) * Magnitude(x);
+  } else if constexpr (N == 119) {  // k·(|x| − |y|), (M4 + 2)·x·y
+    const V m = k(t.multiplier[i]), c4 = k(f.modifier4 + 2.0);
+    j[0] = m * SignOf(x), j[1] = -(m * SignOf(y)), j[2] = c4 * y, j[3] = c4 * x;
+  } else if constexpr (N == 131) {
+    j[0] = k(2.0) * x, j[1] = k(-2.0) * y, j[2] = k(2.0) * y, j[3] = k(2.0) * x;
+  } else {  // 107, 121, 128: q·(x² − y²), w·x·y
+    double q = N == 107 ? t.multiplier[i] : N == 121 ? f.modifier1 : f.modifier3;
+    const double w = N == 128 ? f.modifier4 : f.modifier2;
+    if constexpr (N == 121)
+      if (i % 2 == 0 && Negative(P)) q = -q;
+    j[0] = k(2.0 * q) * x, j[1] = k(-2.0 * q) * y, j[2] = k(w) * y, j[3] = k(w) * x;
+  }
+}
+
+// Formula N's derivative for the distance estimate (deep/derivative.h): D -> J·D + h by the
+// Jacobian of its full step, J·D alone for 200 (c has no part in its step; its orbit starts
+// at the pixel's point, D_0 = h). A restart changes nothing in it: D is of the full point.
+template <int N>
+class StepwiseDerivative : public PlaneDerivative {
+ public:
+  StepwiseDerivative(const DeepParams& f, const StepTable& table, const DeepPixelSteps& steps,
+                     DeepEscapeDerivative* out, bool atPoint)
+      : PlaneDerivative(steps, out), f_(f), table_(table) {
+    if (atPoint) StartAtPoint();
+  }
+
+  // Step i from the full point (x, y) (121: P, its unfolded value).
+  [[gnu::always_inline]] void Step(int i, double x, double y, double P) {
+    double j[4];
+    StepJacobian<N, double>(table_, f_, i, x, y, P, j);
+    StepBy<kWithC>(j[0], j[1], j[2], j[3]);
+  }
+  // The same from a full point of any size, in WideDouble.
+  void StepWide(int i, const WideDouble& x, const WideDouble& y, const WideDouble& P) {
+    WideDouble j[4];
+    StepJacobian<N, WideDouble>(table_, f_, i, x, y, P, j);
+    StepWideBy(j, kWithC);
+  }
+
+ private:
+  static constexpr bool kWithC = N != 200;
+  const DeepParams& f_;
+  const StepTable& table_;
+};
+
+// A pixel's derivative of formula N in FollowRuns: none (NoDerivative), or StepwiseDerivative
+// writing to `out`.
+template <class Derivative>
+Derivative PixelDerivative(const DeepParams& f, const StepTable& table,
+                           const DeepPixelSteps* steps, DeepEscapeDerivative* out, bool atPoint) {
+  if constexpr (Derivative::kOn) {
+    return Derivative(f, table, *steps, out, atPoint);
+  } else {
+    (void)f, (void)table, (void)steps, (void)out, (void)atPoint;
+    return Derivative{};
+  }
+}
+
 // What a pixel does after a step or composed step: goes on, escapes at the step's last
 // iteration, or restarts on the run from 0 at the iteration after it (its offset already made
 // the full value it restarts with).
@@ -174,13 +257,18 @@ enum class Landing { kGoOn, kEscaped, kRestart };
 //                                       iterations i … i + length − 1 from the run's point idx
 //   double Square(p)                    X² + Y² of the full point the last Advance tested
 //                                       (kept only by offsets made with Values)
+// Advance also takes the pixel's derivative (NoDerivative, or StepwiseDerivative<N>): the
+// step's Jacobian at the full point before each exact step, the composed step's A and B, and
+// the escaped point at the escape.
 // With values (Offsets made with Values), each escaping point's test value and the one before
-// it go to values[k]; the one before is 0 where a composed step landed on the escape.
-template <int N, class Offsets>
+// it go to values[k]; the one before is 0 where a composed step landed on the escape. With a
+// Derivative, each escaping point's derivative along `steps` goes to derivatives[k].
+template <int N, class Offsets, class Derivative = NoDerivative>
 void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
                 Runs& runs, const typename Offsets::Number* dcx,
                 const typename Offsets::Number* dcy, int n, int* out,
-                DeepEscapeValue* values = nullptr) {
+                DeepEscapeValue* values = nullptr, const DeepPixelSteps* steps = nullptr,
+                DeepEscapeDerivative* derivatives = nullptr) {
   constexpr bool kValues = Offsets::kValues;
   const int never = f.colourCount - 1;
   const int iterations = std::min(f.iterations, runs.table->Length());
@@ -194,6 +282,9 @@ void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
   for (int k = 0; k < n; ++k) {
     const Run* run = &start;
     typename Offsets::Pixel p = o.Begin(dcx[k], dcy[k], atPoint);
+    Derivative d = PixelDerivative<Derivative>(f, *runs.table, steps,
+                                               Derivative::kOn ? &derivatives[k] : nullptr,
+                                               atPoint);
     int result = never;
     int check = kDeepStopCheckSteps;
     double previous = 0.0;  // the test value of the point before (values only)
@@ -218,7 +309,7 @@ void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
         }
       }
       int length = 1;
-      const Landing landing = o.Advance(p, *run, idx, i, length);
+      const Landing landing = o.Advance(p, *run, idx, i, length, d);
       if (length != 1) [[unlikely]] {
         skipped += length - 1;
         if (run == &restarted) skippedOnRestarts += length - 1;

@@ -14,6 +14,7 @@
 #include "deep/formula1.h"
 #include "deep/params.h"
 #include "deep/render.h"
+#include "deep_formula_brute_force.h"
 #include "deep_pictures.h"
 
 namespace {
@@ -150,13 +151,15 @@ TEST(DeepLibrary, OffsetStepOverDualsIsTheLinearisedStep) {
 }
 
 namespace {
-// Each pixel's derivative by the brute force, the rows shared out over two threads.
-std::vector<BruteForceDerivative> BruteForceDerivatives(const DeepPicture& p) {
+// Each pixel's derivative by the brute force (formula 1's, or `at`), the rows shared out over
+// two threads.
+std::vector<BruteForceDerivative> BruteForceDerivatives(
+    const DeepPicture& p,
+    BruteForceDerivative (*at)(const DeepPicture&, int, int) = BruteForceDerivativeAt) {
   std::vector<BruteForceDerivative> all(static_cast<size_t>(p.width) * p.rows);
   auto rows = [&](int first) {
     for (int r = first; r < p.rows; r += 2)
-      for (int c = 0; c < p.width; ++c)
-        all[static_cast<size_t>(r) * p.width + c] = BruteForceDerivativeAt(p, c, r);
+      for (int c = 0; c < p.width; ++c) all[static_cast<size_t>(r) * p.width + c] = at(p, c, r);
   };
   std::thread other(rows, 1);
   rows(0);
@@ -372,5 +375,82 @@ TEST(DeepLibrary, DerivativesBesideAMinibrotAt1e2000AreTheBruteForces) {
       worst = std::max(worst, error);
     }
     std::printf("derivative at 1e-2000, skipping %d: worst relative error %.3g\n", bla, worst);
+  }
+}
+
+// The derivative for the distance estimate of the formulas whose step changes with the
+// iteration (draws, the iteration's multiplier, parities, abs folds, 200's orbit from the
+// pixel's point without c in its step) and of formula 7 (two coupled points) against the
+// brute force's, at their fixtures' places
+// at 1e-30 on double and wide offsets and, for 100, 119, 121 and 7, at 1e-600 on wide offsets,
+// with and without skipping: every escaping pixel escapes where the brute force's does, near
+// its point, with (u, w) within a relative 1e-7 of it plus twice the escaped point's own
+// relative error (the orbit's: up to some 1e-2 for a few pixels that pass close to 0, where
+// the derivative is off by as much, and no more); the points that never escape carry none;
+// the same numbers, bit for bit, on 1, 2 and 3 threads.
+TEST(DeepLibrary, DerivativesOfTheStepwiseFormulasAnd7AreTheBruteForces) {
+  struct Case {
+    const char* name;
+    bool doubles;  // also on double offsets
+  };
+  const Case cases[] = {{"f100_1e-30", true},  {"f105_1e-30", true},  {"f107_1e-30", true},
+                        {"f119_1e-30", true},  {"f121_1e-30", true},  {"f128_1e-30", true},
+                        {"f200_1e-30", true},  {"f121_1e-600", false}, {"f100_1e-600", false},
+                        {"f119_1e-600", false}, {"f7_1e-30", true},
+                        {"f7_2_1e-30", true},  {"f7_3_1e-600", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeepPicture p = LoadPicture(kFixtures + "deep_formulas/" + c.name + ".txt");
+    p.width = 8;
+    p.rows = 6;
+    const std::vector<BruteForceDerivative> truth = BruteForceDerivatives(p, FormulaDerivativeAt);
+    int escaped = 0;
+    for (const BruteForceDerivative& t : truth) escaped += t.escape >= 0;
+    EXPECT_GE(escaped, 8);
+    for (bool wide : {false, true}) {
+      if (!wide && !c.doubles) continue;
+      for (int bla : {0, 1}) {
+        SCOPED_TRACE(std::string(wide ? "wide" : "double") + (bla ? " skipping" : ""));
+        DeepParams d = ParamsOf(p);
+        d.options.forceWideOffsets = wide;
+        d.deepBla = bla;
+        const DerivativeRows rows = RowsWithDerivatives(d);
+        double worst = 0, worstOnExactPoints = 0, worstPoint = 0;
+        for (size_t k = 0; k < truth.size(); ++k) {
+          const BruteForceDerivative& t = truth[k];
+          const DeepEscapeDerivative& e = rows.derivatives[k];
+          if (t.escape < 0) {
+            EXPECT_EQ(rows.counts[k], d.colourCount - 1) << k;
+            EXPECT_TRUE(SameDerivative(e, DeepEscapeDerivative{})) << k;
+            continue;
+          }
+          ASSERT_EQ(rows.counts[k], t.escape) << k;
+          // The escaped point's own error (the orbit's, a few pixels that pass close to 0
+          // carry up to some 1e-2 of it), and the derivative's.
+          const double point = std::hypot(e.x - t.x, e.y - t.y) / std::hypot(t.x, t.y);
+          EXPECT_LE(point, 0.05) << k;
+          const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
+          const double dx = e.ux - t.ux, dy = e.uy - t.uy, ex = e.wx - t.wx, ey = e.wy - t.wy;
+          const double error = std::sqrt(dx * dx + dy * dy + ex * ex + ey * ey) / size;
+          EXPECT_LE(error, 1e-7 + 2 * point) << k << ", the point's error " << point;
+          worst = std::max(worst, error);
+          if (point <= 1e-9) worstOnExactPoints = std::max(worstOnExactPoints, error);
+          worstPoint = std::max(worstPoint, point);
+        }
+        std::printf(
+            "derivative of %s, %s offsets, skipping %d: worst relative error %.3g (%.3g where "
+            "the escaped point is within 1e-9; the point's worst error %.3g)\n",
+            c.name, wide ? "wide" : "double", bla, worst, worstOnExactPoints, worstPoint);
+        if (bla == 1) {
+          for (int threads : {1, 2, 3}) {
+            d.renderThreads = threads;
+            const DerivativeRows again = RowsWithDerivatives(d);
+            EXPECT_EQ(again.counts, rows.counts);
+            for (size_t k = 0; k < truth.size(); ++k)
+              EXPECT_TRUE(SameDerivative(again.derivatives[k], rows.derivatives[k])) << k;
+          }
+        }
+      }
+    }
   }
 }

@@ -147,3 +147,198 @@ void BruteForceFormulaEscapes(DeepPicture& p, int threads, std::vector<double>* 
   else if (const auto* coupled = deep_coupled::CoupledDeepByNumber(p.formula))
     AllRows(p, f, *coupled, threads, values);
 }
+
+namespace {
+// Formula 7: z0 = w0 = c; z' = z² + w, w' = w·q + z' (q = M1 + i·M2), holomorphic: dz/dc and
+// dw/dc at 64 bits, dz' = 2z·dz + dw, dw' = q·dw + dz' from 1 and 1; u and w are dz/dc times
+// the column step and the row step as complex numbers.
+BruteForceDerivative CoupledDerivativeAt(const DeepPicture& p, const BigFloat& cx,
+                                         const BigFloat& cy, const BigFloat& col,
+                                         const BigFloat& down) {
+  BruteForceDerivative r;
+  Fractal fractal;
+  ConfigureFormula(fractal, p);
+  const DeepParams f = DeepParamsOf(fractal);
+  const deep_coupled::CoupledDeep& deep = *deep_coupled::CoupledDeepByNumber(7);
+  const long bits = BruteForcePrecision(p);
+  constexpr long kD = 64;
+  BigFloat x(bits), y(bits), u(bits), v(bits);
+  for (BigFloat* b : {&x, &u}) mpfr_set(b->get(), cx.get(), MPFR_RNDN);
+  for (BigFloat* b : {&y, &v}) mpfr_set(b->get(), cy.get(), MPFR_RNDN);
+  BigFloat ax(kD), ay(kD), bx(kD), by(kD), nx(kD), ny(kD), t(kD), s(kD);
+  mpfr_set_d(ax.get(), 1, MPFR_RNDN);
+  mpfr_set_d(ay.get(), 0, MPFR_RNDN);
+  mpfr_set_d(bx.get(), 1, MPFR_RNDN);
+  mpfr_set_d(by.get(), 0, MPFR_RNDN);
+  const double qx = p.modifiers[0], qy = p.modifiers[1];
+  ReferenceScratch scratch(bits);
+  for (int i = 0; i < p.iterations; ++i) {
+    // dz' = 2z·dz + dw
+    mpfr_mul(nx.get(), x.get(), ax.get(), MPFR_RNDN);
+    mpfr_mul(t.get(), y.get(), ay.get(), MPFR_RNDN);
+    mpfr_sub(nx.get(), nx.get(), t.get(), MPFR_RNDN);
+    mpfr_mul_2ui(nx.get(), nx.get(), 1, MPFR_RNDN);
+    mpfr_add(nx.get(), nx.get(), bx.get(), MPFR_RNDN);
+    mpfr_mul(ny.get(), x.get(), ay.get(), MPFR_RNDN);
+    mpfr_mul(t.get(), y.get(), ax.get(), MPFR_RNDN);
+    mpfr_add(ny.get(), ny.get(), t.get(), MPFR_RNDN);
+    mpfr_mul_2ui(ny.get(), ny.get(), 1, MPFR_RNDN);
+    mpfr_add(ny.get(), ny.get(), by.get(), MPFR_RNDN);
+    // dw' = q·dw + dz'
+    mpfr_mul_d(t.get(), bx.get(), qx, MPFR_RNDN);
+    mpfr_mul_d(s.get(), by.get(), qy, MPFR_RNDN);
+    mpfr_sub(t.get(), t.get(), s.get(), MPFR_RNDN);
+    mpfr_mul_d(s.get(), bx.get(), qy, MPFR_RNDN);
+    mpfr_mul_d(by.get(), by.get(), qx, MPFR_RNDN);
+    mpfr_add(by.get(), by.get(), s.get(), MPFR_RNDN);
+    mpfr_add(by.get(), by.get(), ny.get(), MPFR_RNDN);
+    mpfr_add(bx.get(), t.get(), nx.get(), MPFR_RNDN);
+    mpfr_swap(ax.get(), nx.get());
+    mpfr_swap(ay.get(), ny.get());
+    deep.ReferenceStepPair(f, i, x, y, u, v, cx, cy, scratch);
+    const double X = x.ToDouble(), Y = y.ToDouble();
+    if (deep.Escapes(f, X, Y)) {
+      r.escape = i;
+      r.x = X;
+      r.y = Y;
+      // u = dz·col (col real), w = dz·(i·down)
+      mpfr_mul(t.get(), ax.get(), col.get(), MPFR_RNDN);
+      r.ux = t.ToDouble();
+      mpfr_mul(t.get(), ay.get(), col.get(), MPFR_RNDN);
+      r.uy = t.ToDouble();
+      mpfr_mul(t.get(), ay.get(), down.get(), MPFR_RNDN);
+      r.wx = -t.ToDouble();
+      mpfr_mul(t.get(), ax.get(), down.get(), MPFR_RNDN);
+      r.wy = t.ToDouble();
+      return r;
+    }
+  }
+  return r;
+}
+}  // namespace
+
+BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int row) {
+  BruteForceDerivative r;
+  const deep_stepwise::StepwiseDeep* deep = deep_stepwise::StepwiseDeepByNumber(p.formula);
+  if (deep == nullptr && p.formula != 7) return r;
+  Fractal fractal;
+  ConfigureFormula(fractal, p);
+  const DeepParams f = DeepParamsOf(fractal);
+  const long bits = BruteForcePrecision(p);
+  BigFloat re(bits), im(bits), h(bits), w(bits), cx(bits), cy(bits), t(bits);
+  BigFloat::Parse(p.centreRe, bits, re);
+  BigFloat::Parse(p.centreIm, bits, im);
+  BigFloat::Parse(p.height, bits, h);
+  mpfr_mul_si(w.get(), h.get(), p.width, MPFR_RNDN);
+  mpfr_div_si(w.get(), w.get(), p.rows, MPFR_RNDN);
+  // IM + H/2 − r·H/Hpx, RE − W/2 + c·W/Wpx
+  mpfr_mul_si(t.get(), h.get(), row, MPFR_RNDN);
+  mpfr_div_si(t.get(), t.get(), p.rows, MPFR_RNDN);
+  mpfr_div_2ui(cy.get(), h.get(), 1, MPFR_RNDN);
+  mpfr_sub(cy.get(), cy.get(), t.get(), MPFR_RNDN);
+  mpfr_add(cy.get(), cy.get(), im.get(), MPFR_RNDN);
+  mpfr_mul_si(t.get(), w.get(), column, MPFR_RNDN);
+  mpfr_div_si(t.get(), t.get(), p.width, MPFR_RNDN);
+  mpfr_div_2ui(cx.get(), w.get(), 1, MPFR_RNDN);
+  mpfr_sub(cx.get(), t.get(), cx.get(), MPFR_RNDN);
+  mpfr_add(cx.get(), cx.get(), re.get(), MPFR_RNDN);
+  // The steps: (W/Wpx, 0) for a column, (0, −H/Hpx) for a row.
+  constexpr long kD = 64;
+  BigFloat col(kD), down(kD);
+  mpfr_div_si(col.get(), w.get(), p.width, MPFR_RNDN);
+  mpfr_div_si(down.get(), h.get(), p.rows, MPFR_RNDN);
+  mpfr_neg(down.get(), down.get(), MPFR_RNDN);
+  if (p.formula == 7) return CoupledDerivativeAt(p, cx, cy, col, down);
+
+  const bool julia = p.formula == 200;
+  BigFloat x(bits), y(bits);
+  BigFloat ux(kD), uy(kD), wx(kD), wy(kD);
+  for (BigFloat* v : {&ux, &uy, &wx, &wy}) mpfr_set_zero(v->get(), 1);
+  if (julia) {
+    mpfr_set(x.get(), cx.get(), MPFR_RNDN);
+    mpfr_set(y.get(), cy.get(), MPFR_RNDN);
+    mpfr_set(ux.get(), col.get(), MPFR_RNDN);
+    mpfr_set(wy.get(), down.get(), MPFR_RNDN);
+  } else {
+    mpfr_set_zero(x.get(), 1);
+    mpfr_set_zero(y.get(), 1);
+  }
+  const auto table = deep_stepwise::TableFor(f, *deep, p.iterations);
+  const double M1 = p.modifiers[0], M2 = p.modifiers[1], M3 = p.modifiers[2],
+               M4 = p.modifiers[3];
+  BigFloat j[4] = {BigFloat(kD), BigFloat(kD), BigFloat(kD), BigFloat(kD)};
+  BigFloat n[4] = {BigFloat(kD), BigFloat(kD), BigFloat(kD), BigFloat(kD)};
+  BigFloat q(kD), fold(bits), fy(bits);
+  // J·(vx, vy) + (sx, sy) into (nx, ny).
+  auto apply = [&](BigFloat& vx, BigFloat& vy, mpfr_srcptr sx, mpfr_srcptr sy, BigFloat& nx,
+                   BigFloat& ny) {
+    mpfr_mul(nx.get(), j[0].get(), vx.get(), MPFR_RNDN);
+    mpfr_mul(q.get(), j[1].get(), vy.get(), MPFR_RNDN);
+    mpfr_add(nx.get(), nx.get(), q.get(), MPFR_RNDN);
+    if (sx != nullptr && !julia) mpfr_add(nx.get(), nx.get(), sx, MPFR_RNDN);
+    mpfr_mul(ny.get(), j[2].get(), vx.get(), MPFR_RNDN);
+    mpfr_mul(q.get(), j[3].get(), vy.get(), MPFR_RNDN);
+    mpfr_add(ny.get(), ny.get(), q.get(), MPFR_RNDN);
+    if (sy != nullptr && !julia) mpfr_add(ny.get(), ny.get(), sy, MPFR_RNDN);
+  };
+  auto sign = [](const BigFloat& v) { return mpfr_sgn(v.get()) < 0 ? -1.0 : 1.0; };
+  ReferenceScratch scratch(bits);
+  FormulaRandom rng(f.randomSeed);
+  for (int i = 0; i < p.iterations; ++i) {
+    const double m = table->multiplier[i];
+    // J = [[dX/dx, dX/dy], [dY/dx, dY/dy]] at (x, y).
+    double qx = 1, qy = 1;  // X = qx·(x² − y²) …, Y = qy·x·y …, for the unfolded members
+    switch (p.formula) {
+      case 105:  // X = x² − y² + cx …, Y = m·|x|·|y| + cy …
+        mpfr_mul_d(j[0].get(), x.get(), 2.0, MPFR_RNDN);
+        mpfr_mul_d(j[1].get(), y.get(), -2.0, MPFR_RNDN);
+        mpfr_abs(j[2].get(), y.get(), MPFR_RNDN);
+        mpfr_mul_d(j[2].get(), j[2].get(), m * sign(x), MPFR_RNDN);
+        mpfr_abs(j[3].get(), x.get(), MPFR_RNDN);
+        mpfr_mul_d(j[3].get(), j[3].get(), m * sign(y), MPFR_RNDN);
+        break;
+      case 119:  // X = m·(|x| − |y|) + cx …, Y = (M4 + 2)·x·y + cy …
+        mpfr_set_d(j[0].get(), m * sign(x), MPFR_RNDN);
+        mpfr_set_d(j[1].get(), -m * sign(y), MPFR_RNDN);
+        mpfr_mul_d(j[2].get(), y.get(), M4 + 2.0, MPFR_RNDN);
+        mpfr_mul_d(j[3].get(), x.get(), M4 + 2.0, MPFR_RNDN);
+        break;
+      default:
+        if (p.formula == 100 || p.formula == 200) qy = m;  // X = x² − y² …, Y = m·x·y …
+        if (p.formula == 107) qx = m, qy = M2;              // X = i·M1·(x² − y²) + cx
+        if (p.formula == 128) qx = M3, qy = M4;
+        if (p.formula == 121) {  // X = |M1·(x² − y²)| + cx at even i, else unfolded
+          qx = M1, qy = M2;
+          mpfr_sqr(fold.get(), x.get(), MPFR_RNDN);
+          mpfr_sqr(fy.get(), y.get(), MPFR_RNDN);
+          mpfr_sub(fold.get(), fold.get(), fy.get(), MPFR_RNDN);
+          mpfr_mul_d(fold.get(), fold.get(), M1, MPFR_RNDN);
+          if (i % 2 == 0) qx *= sign(fold);
+        }
+        mpfr_mul_d(j[0].get(), x.get(), 2.0 * qx, MPFR_RNDN);
+        mpfr_mul_d(j[1].get(), y.get(), -2.0 * qx, MPFR_RNDN);
+        mpfr_mul_d(j[2].get(), y.get(), qy, MPFR_RNDN);
+        mpfr_mul_d(j[3].get(), x.get(), qy, MPFR_RNDN);
+        break;
+    }
+    apply(ux, uy, col.get(), nullptr, n[0], n[1]);
+    apply(wx, wy, nullptr, down.get(), n[2], n[3]);
+    mpfr_swap(ux.get(), n[0].get());
+    mpfr_swap(uy.get(), n[1].get());
+    mpfr_swap(wx.get(), n[2].get());
+    mpfr_swap(wy.get(), n[3].get());
+    deep->ReferenceStep(f, i, x, y, cx, cy, scratch);
+    const double X = x.ToDouble(), Y = y.ToDouble();
+    if (deep->EscapesAfter(f, i, X, Y, rng)) {
+      r.escape = i;
+      r.x = X;
+      r.y = Y;
+      r.ux = ux.ToDouble();
+      r.uy = uy.ToDouble();
+      r.wx = wx.ToDouble();
+      r.wy = wy.ToDouble();
+      return r;
+    }
+  }
+  return r;
+}

@@ -28,6 +28,18 @@ int FormulaEscapeOf(const Fractal& f, const deep_stepwise::StepwiseDeep& deep, c
 int FormulaEscapeOf(const Fractal& f, const deep_coupled::CoupledDeep& deep, const BigFloat& cx,
                     const BigFloat& cy, int iterations, long bits, double* value = nullptr);
 
+// One pixel of a picture of a formula whose step changes with the iteration (100, 105, 107,
+// 119, 121, 128, 200), placed as BruteForceFormulaEscapes places it, with its derivative for
+// the distance estimate as BruteForceDerivativeAt gives formula 1's: the orbit by the
+// formula's own step at the picture's precision, D = (u, w) at 64 bits by the Jacobian of
+// each step written out here from the formula's definition, at the point before the step,
+// with the iteration's multiplier and, for its absolute values, the sign of what they fold
+// (d|v| = sign(v)·dv): D_{n+1} = J_n·D_n + (column step, row step), without the steps for 200
+// (c has no part in its step) whose orbit starts at the pixel, D_0 = the steps (else 0).
+// Formula 7 too: its two points iterated from the pixel, their derivatives by c carried as
+// complex numbers (its step is holomorphic) and taken along the steps at the escape.
+BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int row);
+
 // The deep path of a formula number that the brute force can follow (any family), or null.
 const DeepFormula* BruteForceDeepByNumber(int number);
 
