@@ -2,6 +2,7 @@
 // (deep/derivative.h, StepwiseDerivative in deep/stepwise_internal.h), apart from the loops
 // without it so that those are built as they were.
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "deep/params.h"
@@ -12,22 +13,44 @@
 namespace deep_stepwise {
 namespace {
 
-template <int N>
+// The loop of member N with the derivative, on double or wide offsets.
+template <int N, class Number>
 void FollowWithDerivatives(const StepwiseDeep& deep, const DeepParams& f,
-                           const ReferenceOrbit& orbit, Runs& runs, const double* dcx,
-                           const double* dcy, int n, int* out, DeepEscapeValue* values,
+                           const ReferenceOrbit& orbit, Runs& runs, const Number* dcx,
+                           const Number* dcy, int n, int* out, DeepEscapeValue* values,
                            const DeepPixelSteps& steps, DeepEscapeDerivative* derivatives) {
-  FollowRuns<N, DoubleOffsets<N, true>, StepwiseDerivative<N>>(deep, f, orbit, runs, dcx, dcy, n,
-                                                               out, values, &steps, derivatives);
+  using Offsets = std::conditional_t<std::is_same_v<Number, double>, DoubleOffsets<N, true>,
+                                     WideOffsets<N, true, true>>;
+  FollowRuns<N, Offsets, StepwiseDerivative<N>>(deep, f, orbit, runs, dcx, dcy, n, out, values,
+                                                &steps, derivatives);
 }
 
-template <int N>
-void FollowWideWithDerivatives(const StepwiseDeep& deep, const DeepParams& f,
-                               const ReferenceOrbit& orbit, Runs& runs, const W* dcx,
-                               const W* dcy, int n, int* out, DeepEscapeValue* values,
-                               const DeepPixelSteps& steps, DeepEscapeDerivative* derivatives) {
-  FollowRuns<N, WideOffsets<N, true, true>, StepwiseDerivative<N>>(
-      deep, f, orbit, runs, dcx, dcy, n, out, values, &steps, derivatives);
+// The member's loop with the derivative. It keeps the test values too (one loop less to
+// build), in a scratch array where the caller asks for none.
+template <class Number>
+void FollowMemberWithDerivatives(const StepwiseDeep& deep, int number, const DeepParams& f,
+                                 const ReferenceOrbit& orbit, const Number* dcx,
+                                 const Number* dcy, int n, int* out, DeepEscapeValue* values,
+                                 const DeepPixelSteps& steps,
+                                 DeepEscapeDerivative* derivatives) {
+  std::vector<DeepEscapeValue> scratch;
+  if (values == nullptr) {
+    scratch.resize(static_cast<size_t>(std::max(n, 0)));
+    values = scratch.data();
+  }
+  Runs& runs = RunsOf(f, deep, orbit);
+  auto follow = [&]<int N>(std::integral_constant<int, N>) {
+    FollowWithDerivatives<N>(deep, f, orbit, runs, dcx, dcy, n, out, values, steps, derivatives);
+  };
+  switch (number) {
+    case 100: return follow(std::integral_constant<int, 100>{});
+    case 105: return follow(std::integral_constant<int, 105>{});
+    case 107: return follow(std::integral_constant<int, 107>{});
+    case 119: return follow(std::integral_constant<int, 119>{});
+    case 121: return follow(std::integral_constant<int, 121>{});
+    case 128: return follow(std::integral_constant<int, 128>{});
+    default: return follow(std::integral_constant<int, 200>{});
+  }
 }
 
 }  // namespace
@@ -41,25 +64,8 @@ void StepwiseDeep::EvaluateOffsetsWithDerivatives(const DeepParams& f,
   if (derivatives == nullptr || !GivesValues())
     return DeepFormula::EvaluateOffsetsWithDerivatives(f, orbit, dcx, dcy, n, out, values, steps,
                                                        derivatives);
-  // The loop with derivatives keeps the test values too (one loop less to build).
-  std::vector<DeepEscapeValue> scratch;
-  if (values == nullptr) {
-    scratch.resize(static_cast<size_t>(std::max(n, 0)));
-    values = scratch.data();
-  }
-  Runs& runs = RunsOf(f, *this, orbit);
-  auto follow = [&](auto loop) {
-    loop(*this, f, orbit, runs, dcx, dcy, n, out, values, steps, derivatives);
-  };
-  switch (number_) {
-    case 100: return follow(FollowWithDerivatives<100>);
-    case 105: return follow(FollowWithDerivatives<105>);
-    case 107: return follow(FollowWithDerivatives<107>);
-    case 119: return follow(FollowWithDerivatives<119>);
-    case 121: return follow(FollowWithDerivatives<121>);
-    case 128: return follow(FollowWithDerivatives<128>);
-    default: return follow(FollowWithDerivatives<200>);
-  }
+  FollowMemberWithDerivatives(*this, number_, f, orbit, dcx, dcy, n, out, values, steps,
+                              derivatives);
 }
 
 void StepwiseDeep::EvaluateWideOffsetsWithDerivatives(
@@ -69,25 +75,8 @@ void StepwiseDeep::EvaluateWideOffsetsWithDerivatives(
   if (derivatives == nullptr || !GivesValues())
     return DeepFormula::EvaluateWideOffsetsWithDerivatives(f, orbit, dcx, dcy, n, out, values,
                                                            steps, derivatives);
-  // The loop with derivatives keeps the test values too (one loop less to build).
-  std::vector<DeepEscapeValue> scratch;
-  if (values == nullptr) {
-    scratch.resize(static_cast<size_t>(std::max(n, 0)));
-    values = scratch.data();
-  }
-  Runs& runs = RunsOf(f, *this, orbit);
-  auto follow = [&](auto loop) {
-    loop(*this, f, orbit, runs, dcx, dcy, n, out, values, steps, derivatives);
-  };
-  switch (number_) {
-    case 100: return follow(FollowWideWithDerivatives<100>);
-    case 105: return follow(FollowWideWithDerivatives<105>);
-    case 107: return follow(FollowWideWithDerivatives<107>);
-    case 119: return follow(FollowWideWithDerivatives<119>);
-    case 121: return follow(FollowWideWithDerivatives<121>);
-    case 128: return follow(FollowWideWithDerivatives<128>);
-    default: return follow(FollowWideWithDerivatives<200>);
-  }
+  FollowMemberWithDerivatives(*this, number_, f, orbit, dcx, dcy, n, out, values, steps,
+                              derivatives);
 }
 
 }  // namespace deep_stepwise
