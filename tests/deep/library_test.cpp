@@ -192,6 +192,17 @@ bool SameDerivative(const DeepEscapeDerivative& a, const DeepEscapeDerivative& b
   return a.x == b.x && a.y == b.y && a.ux == b.ux && a.uy == b.uy && a.wx == b.wx &&
          a.wy == b.wy;
 }
+
+// 1, 2 and 3 threads give the rows' counts and derivatives bit for bit.
+void ExpectTheSameOnThreads(DeepParams d, const DerivativeRows& rows) {
+  for (int threads : {1, 2, 3}) {
+    d.renderThreads = threads;
+    const DerivativeRows again = RowsWithDerivatives(d);
+    EXPECT_EQ(again.counts, rows.counts) << threads << " threads";
+    for (size_t k = 0; k < rows.derivatives.size(); ++k)
+      EXPECT_TRUE(SameDerivative(again.derivatives[k], rows.derivatives[k])) << k;
+  }
+}
 }  // namespace
 
 // Formula 1's derivative for the distance estimate against the brute force's, near a
@@ -328,15 +339,7 @@ TEST(DeepLibrary, DerivativesAreTheBruteForces) {
             EXPECT_LE(std::sqrt(ax * ax + ay * ay + bx * bx + by * by) / size, 1e-7) << k;
           }
         }
-        if (bla == 1) {
-          for (int threads : {1, 2, 3}) {
-            d.renderThreads = threads;
-            const DerivativeRows again = RowsWithDerivatives(d);
-            EXPECT_EQ(again.counts, rows.counts);
-            for (size_t k = 0; k < truth.size(); ++k)
-              EXPECT_TRUE(SameDerivative(again.derivatives[k], rows.derivatives[k])) << k;
-          }
-        }
+        if (bla == 1) ExpectTheSameOnThreads(d, rows);
       }
     }
   }
@@ -441,15 +444,7 @@ TEST(DeepLibrary, DerivativesOfTheStepwiseFormulasAnd7AreTheBruteForces) {
             "derivative of %s, %s offsets, skipping %d: worst relative error %.3g (%.3g where "
             "the escaped point is within 1e-9; the point's worst error %.3g)\n",
             c.name, wide ? "wide" : "double", bla, worst, worstOnExactPoints, worstPoint);
-        if (bla == 1) {
-          for (int threads : {1, 2, 3}) {
-            d.renderThreads = threads;
-            const DerivativeRows again = RowsWithDerivatives(d);
-            EXPECT_EQ(again.counts, rows.counts);
-            for (size_t k = 0; k < truth.size(); ++k)
-              EXPECT_TRUE(SameDerivative(again.derivatives[k], rows.derivatives[k])) << k;
-          }
-        }
+        if (bla == 1) ExpectTheSameOnThreads(d, rows);
       }
     }
   }

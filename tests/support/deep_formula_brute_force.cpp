@@ -89,29 +89,43 @@ const DeepFormula* BruteForceDeepByNumber(int number) {
 }
 
 namespace {
-template <class Deep>
-void Rows(DeepPicture& p, const Fractal& f, const Deep& deep, long bits, int first, int step,
-          std::vector<double>* values) {
-  BigFloat re(bits), im(bits), h(bits), w(bits), cx(bits), cy(bits), t(bits);
-  BigFloat::Parse(p.centreRe, bits, re);
-  BigFloat::Parse(p.centreIm, bits, im);
-  BigFloat::Parse(p.height, bits, h);
-  mpfr_mul_si(w.get(), h.get(), p.width, MPFR_RNDN);
-  mpfr_div_si(w.get(), w.get(), p.rows, MPFR_RNDN);
-  for (int r = first; r < p.rows; r += step) {
-    // IM + H/2 − r·H/Hpx
+// The picture's points in MPFR: its centre, height and width at the brute force's precision.
+struct PicturePlane {
+  BigFloat re, im, h, w, t;
+  PicturePlane(const DeepPicture& p, long bits) : re(bits), im(bits), h(bits), w(bits), t(bits) {
+    BigFloat::Parse(p.centreRe, bits, re);
+    BigFloat::Parse(p.centreIm, bits, im);
+    BigFloat::Parse(p.height, bits, h);
+    mpfr_mul_si(w.get(), h.get(), p.width, MPFR_RNDN);
+    mpfr_div_si(w.get(), w.get(), p.rows, MPFR_RNDN);
+  }
+  // IM + H/2 − r·H/Hpx
+  void Row(const DeepPicture& p, int r, BigFloat& cy) {
     mpfr_mul_si(t.get(), h.get(), r, MPFR_RNDN);
     mpfr_div_si(t.get(), t.get(), p.rows, MPFR_RNDN);
     mpfr_div_2ui(cy.get(), h.get(), 1, MPFR_RNDN);
     mpfr_sub(cy.get(), cy.get(), t.get(), MPFR_RNDN);
     mpfr_add(cy.get(), cy.get(), im.get(), MPFR_RNDN);
+  }
+  // RE − W/2 + c·W/Wpx
+  void Column(const DeepPicture& p, int c, BigFloat& cx) {
+    mpfr_mul_si(t.get(), w.get(), c, MPFR_RNDN);
+    mpfr_div_si(t.get(), t.get(), p.width, MPFR_RNDN);
+    mpfr_div_2ui(cx.get(), w.get(), 1, MPFR_RNDN);
+    mpfr_sub(cx.get(), t.get(), cx.get(), MPFR_RNDN);
+    mpfr_add(cx.get(), cx.get(), re.get(), MPFR_RNDN);
+  }
+};
+
+template <class Deep>
+void Rows(DeepPicture& p, const Fractal& f, const Deep& deep, long bits, int first, int step,
+          std::vector<double>* values) {
+  PicturePlane plane(p, bits);
+  BigFloat cx(bits), cy(bits);
+  for (int r = first; r < p.rows; r += step) {
+    plane.Row(p, r, cy);
     for (int c = 0; c < p.width; ++c) {
-      // RE − W/2 + c·W/Wpx
-      mpfr_mul_si(t.get(), w.get(), c, MPFR_RNDN);
-      mpfr_div_si(t.get(), t.get(), p.width, MPFR_RNDN);
-      mpfr_div_2ui(cx.get(), w.get(), 1, MPFR_RNDN);
-      mpfr_sub(cx.get(), t.get(), cx.get(), MPFR_RNDN);
-      mpfr_add(cx.get(), cx.get(), re.get(), MPFR_RNDN);
+      plane.Column(p, c, cx);
       const size_t at = static_cast<size_t>(r) * p.width + c;
       p.escapes[at] = FormulaEscapeOf(f, deep, cx, cy, p.iterations, bits,
                                       values != nullptr ? &(*values)[at] : nullptr);
@@ -225,23 +239,12 @@ BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int r
   ConfigureFormula(fractal, p);
   const DeepParams f = DeepParamsOf(fractal);
   const long bits = BruteForcePrecision(p);
-  BigFloat re(bits), im(bits), h(bits), w(bits), cx(bits), cy(bits), t(bits);
-  BigFloat::Parse(p.centreRe, bits, re);
-  BigFloat::Parse(p.centreIm, bits, im);
-  BigFloat::Parse(p.height, bits, h);
-  mpfr_mul_si(w.get(), h.get(), p.width, MPFR_RNDN);
-  mpfr_div_si(w.get(), w.get(), p.rows, MPFR_RNDN);
-  // IM + H/2 − r·H/Hpx, RE − W/2 + c·W/Wpx
-  mpfr_mul_si(t.get(), h.get(), row, MPFR_RNDN);
-  mpfr_div_si(t.get(), t.get(), p.rows, MPFR_RNDN);
-  mpfr_div_2ui(cy.get(), h.get(), 1, MPFR_RNDN);
-  mpfr_sub(cy.get(), cy.get(), t.get(), MPFR_RNDN);
-  mpfr_add(cy.get(), cy.get(), im.get(), MPFR_RNDN);
-  mpfr_mul_si(t.get(), w.get(), column, MPFR_RNDN);
-  mpfr_div_si(t.get(), t.get(), p.width, MPFR_RNDN);
-  mpfr_div_2ui(cx.get(), w.get(), 1, MPFR_RNDN);
-  mpfr_sub(cx.get(), t.get(), cx.get(), MPFR_RNDN);
-  mpfr_add(cx.get(), cx.get(), re.get(), MPFR_RNDN);
+  PicturePlane plane(p, bits);
+  BigFloat cx(bits), cy(bits);
+  plane.Row(p, row, cy);
+  plane.Column(p, column, cx);
+  const BigFloat& w = plane.w;
+  const BigFloat& h = plane.h;
   // The steps: (W/Wpx, 0) for a column, (0, −H/Hpx) for a row.
   constexpr long kD = 64;
   BigFloat col(kD), down(kD);
