@@ -19,9 +19,10 @@
 #include "numbers/dual.h"
 #include "simd/lanes.h"
 
-// The helpers of the steps over dual lanes. They live beside Lanes so that the rows' generic
-// steps find them by argument-dependent lookup (the rows are written before this file); each
-// is a template of the instruction set, so no two builds share one.
+// A lanes constant mixed with a dual of lanes. These live beside Lanes so that the rows'
+// generic steps find them by argument-dependent lookup (the rows are written before this
+// file); each is a template of the instruction set, so no two builds share one. The functions
+// over duals are engine/formula_rows.h's, written once for doubles and lanes.
 namespace simd {
 
 template <class Isa>
@@ -58,208 +59,14 @@ LaneDual<Isa> operator/(const LaneDual<Isa>& a, Lanes<Isa> c) {
   return {a.v / c, {a.d[0] / c, a.d[1] / c}};
 }
 
-// PixelDual's Scaled: the parts factor·x', a part that is 0 staying 0.
-template <class Isa>
-LaneDual<Isa> ScaledLanes(Lanes<Isa> v, const LaneDual<Isa>& x, Lanes<Isa> factor) {
-  LaneDual<Isa> r{v, {}};
-  for (int k = 0; k < 2; ++k)
-    r.d[k] = Select(x.d[k] == 0.0, Lanes<Isa>(0.0), factor * x.d[k]);
-  return r;
-}
-template <class Isa>
-LaneDual<Isa> Abs(const LaneDual<Isa>& x) {
-  return ScaledLanes(Abs(x.v), x, Select(SignBit(x.v), Lanes<Isa>(-1.0), Lanes<Isa>(1.0)));
-}
-template <class Isa>
-LaneDual<Isa> Sqrt(const LaneDual<Isa>& x) {
-  const Lanes<Isa> v = Sqrt(x.v);
-  return ScaledLanes(v, x, 0.5 / v);
-}
-template <class Isa>
-LaneDual<Isa> Sin(const LaneDual<Isa>& x) {
-  return ScaledLanes(Sin(x.v), x, Cos(x.v));
-}
-template <class Isa>
-LaneDual<Isa> Cos(const LaneDual<Isa>& x) {
-  return ScaledLanes(Cos(x.v), x, -Sin(x.v));
-}
-template <class Isa>
-LaneDual<Isa> Tan(const LaneDual<Isa>& x) {
-  const Lanes<Isa> v = Tan(x.v);
-  return ScaledLanes(v, x, 1.0 + v * v);
-}
-template <class Isa>
-LaneDual<Isa> Exp(const LaneDual<Isa>& x) {
-  const Lanes<Isa> v = Exp(x.v);
-  return ScaledLanes(v, x, v);
-}
-template <class Isa>
-LaneDual<Isa> Log(const LaneDual<Isa>& x) {
-  return ScaledLanes(Log(x.v), x, 1.0 / x.v);
-}
-template <class Isa>
-LaneDual<Isa> Atan2(const LaneDual<Isa>& y, const LaneDual<Isa>& x) {
-  LaneDual<Isa> r{Atan2(y.v, x.v), {}};
-  const Lanes<Isa> q = x.v * x.v + y.v * y.v;
-  for (int k = 0; k < 2; ++k) {
-    const Lanes<Isa> t = x.v * y.d[k] - y.v * x.d[k];
-    r.d[k] = Select(t == 0.0, Lanes<Isa>(0.0), t / q);
-  }
-  return r;
-}
-// (x^p)' = p x^p / x, and p x^(p-1) where x is 0 (that power computed only where a lane needs
-// it).
-template <class Isa>
-LaneDual<Isa> PowLanes(const LaneDual<Isa>& x, Lanes<Isa> p) {
-  const Lanes<Isa> v = Pow(x.v, p);
-  const auto zero = x.v == 0.0;
-  Lanes<Isa> factor = p * v / x.v;
-  if (zero.Bits() != 0) factor = Select(zero, p * Pow(x.v, p - 1.0), factor);
-  return ScaledLanes(v, x, factor);
-}
-template <class Isa>
-LaneDual<Isa> Pow(const LaneDual<Isa>& x, double p) {
-  return PowLanes(x, Lanes<Isa>(p));
-}
-template <class Isa>
-LaneDual<Isa> Pow(const LaneDual<Isa>& x, Lanes<Isa> p) {
-  return PowLanes(x, p);
-}
-template <class Isa>
-void SinCos(const LaneDual<Isa>& t, LaneDual<Isa>& s, LaneDual<Isa>& c) {
-  const Lanes<Isa> sv = Sin(t.v), cv = Cos(t.v);
-  s = ScaledLanes(sv, t, cv);
-  c = ScaledLanes(cv, t, -sv);
-}
-template <class Isa>
-LaneDual<Isa> Select(LaneMask<Isa> c, const LaneDual<Isa>& a, const LaneDual<Isa>& b) {
-  return {Select(c, a.v, b.v), {Select(c, a.d[0], b.d[0]), Select(c, a.d[1], b.d[1])}};
-}
-template <class Isa>
-LaneMask<Isa> Even(const LaneDual<Isa>& t) {
-  return Even(t.v);
-}
-
 }  // namespace simd
 
 namespace {
 
-// DualComplex (engine/formula_rows.h) over dual lanes: every operation the same as its.
+// DualComplex (engine/formula_rows.h) over dual lanes: the same template, so every
+// operation is the same as its.
 template <class Isa>
-struct LaneDualComplex {
-  using L = simd::Lanes<Isa>;
-  using T = simd::LaneDual<Isa>;
-  using Mask = typename L::Mask;
-  T re, im;
-
-  static T Constant(L a) { return T{a, {L(0.0), L(0.0)}}; }
-
-  LaneDualComplex() = default;
-  LaneDualComplex(T r, T i) : re(r), im(i) {}
-  LaneDualComplex(double r, double i) : re(Constant(r)), im(Constant(i)) {}
-  LaneDualComplex(L r, L i) : re(Constant(r)), im(Constant(i)) {}
-  LaneDualComplex(T r, double i) : re(r), im(Constant(i)) {}
-  LaneDualComplex(double r, T i) : re(Constant(r)), im(i) {}
-  // A constant (no derivative).
-  LaneDualComplex(Complex z)  // NOLINT(google-explicit-constructor)
-      : LaneDualComplex(z.re, z.im) {}
-
-  friend LaneDualComplex operator+(const LaneDualComplex& z, const LaneDualComplex& w) {
-    return {z.re + w.re, z.im + w.im};
-  }
-  friend LaneDualComplex operator-(const LaneDualComplex& z, const LaneDualComplex& w) {
-    return {z.re - w.re, z.im - w.im};
-  }
-  friend LaneDualComplex operator*(const LaneDualComplex& z, const LaneDualComplex& w) {
-    return {z.re * w.re - z.im * w.im, z.re * w.im + z.im * w.re};
-  }
-  friend LaneDualComplex operator+(const LaneDualComplex& z, double r) { return {z.re + r, z.im}; }
-  friend LaneDualComplex operator-(const LaneDualComplex& z, double r) { return {z.re - r, z.im}; }
-  friend LaneDualComplex operator*(const LaneDualComplex& z, double r) {
-    return {z.re * r, z.im * r};
-  }
-  friend LaneDualComplex operator+(const LaneDualComplex& z, const T& r) {
-    return {z.re + r, z.im};
-  }
-  friend LaneDualComplex operator-(const LaneDualComplex& z, const T& r) {
-    return {z.re - r, z.im};
-  }
-  friend LaneDualComplex operator*(const LaneDualComplex& z, const T& r) {
-    return {z.re * r, z.im * r};
-  }
-  friend LaneDualComplex operator/(const LaneDualComplex& z, const LaneDualComplex& w) {
-    const T d = w.re * w.re + w.im * w.im;
-    return {(z.re * w.re + z.im * w.im) / d, (z.im * w.re - z.re * w.im) / d};
-  }
-  friend LaneDualComplex operator/(const LaneDualComplex& z, double r) {
-    const double r2 = r * r;
-    return {z.re * r / r2, z.im * r / r2};
-  }
-  friend LaneDualComplex operator/(const LaneDualComplex& z, const T& r) {
-    const T r2 = r * r;
-    return {z.re * r / r2, z.im * r / r2};
-  }
-  friend LaneDualComplex Select(Mask c, const LaneDualComplex& a, const LaneDualComplex& b) {
-    return {Select(c, a.re, b.re), Select(c, a.im, b.im)};
-  }
-
-  friend T abs(const LaneDualComplex& z) {
-    const T p = Abs(z.re);
-    const T q = Abs(z.im);
-    const Mask larger = p.v > q.v;
-    const T big = Select(larger, p, q);
-    const T small = Select(larger, q, p);
-    const T t = small / big;
-    return Select(p.v == 0.0 && q.v == 0.0, Constant(0.0), big * Sqrt(t * t + 1.0));
-  }
-  friend T arg(const LaneDualComplex& z) { return Atan2(z.im, z.re); }
-  friend LaneDualComplex exp(const LaneDualComplex& z) {
-    const T e = Exp(z.re);
-    T s, c;
-    SinCos(z.im, s, c);
-    return {e * c, e * s};
-  }
-  friend LaneDualComplex log(const LaneDualComplex& z) {
-    const T modulus = Select(z.re.v == 0.0 && z.im.v == 0.0, Constant(0.0),
-                             Sqrt(z.re * z.re + z.im * z.im));
-    return {Log(modulus), Atan2(z.im, z.re)};
-  }
-  friend LaneDualComplex sin(const LaneDualComplex& z) {
-    const T ep = Exp(z.im);
-    const T em = Exp(-z.im);
-    const T ch = (ep + em) / 2.0;
-    const T sh = (ep - em) / 2.0;
-    T s, c;
-    SinCos(z.re, s, c);
-    return {s * ch, c * sh};
-  }
-  friend LaneDualComplex cos(const LaneDualComplex& z) {
-    const T ep = Exp(z.im);
-    const T em = Exp(-z.im);
-    const T ch = (ep + em) / 2.0;
-    const T sh = (ep - em) / 2.0;
-    T s, c;
-    SinCos(z.re, s, c);
-    return {c * ch, -s * sh};
-  }
-  friend LaneDualComplex tan(const LaneDualComplex& z) { return sin(z) / cos(z); }
-  friend LaneDualComplex pow(const LaneDualComplex& z, double p) {
-    const T m = Pow(z.re * z.re + z.im * z.im, p / 2.0);
-    const T theta = Atan2(z.im, z.re);
-    T s, c;
-    SinCos(p * theta, s, c);
-    return {m * c, m * s};
-  }
-  friend LaneDualComplex pow(const LaneDualComplex& z, const LaneDualComplex& w) {
-    const T l = Log(abs(z));
-    const T a = arg(z);
-    const T m = Exp(w.re * l - w.im * a);
-    const T t = w.im * l + w.re * a;
-    T s, c;
-    SinCos(t, s, c);
-    return {m * c, m * s};
-  }
-};
+using LaneDualComplex = DualComplexOf<simd::Lanes<Isa>>;
 
 // A complex dual of lanes kept lane by lane: its six parts (value, by the column, by the row
 // of the real part, then of the imaginary part) in arrays of one double a lane.
