@@ -95,160 +95,36 @@ struct DualSlots {
     return C{{L::Load(p[0]), {L::Load(p[1]), L::Load(p[2])}},
              {L::Load(p[3]), {L::Load(p[4]), L::Load(p[5])}}};
   }
+  double Re(int l) const { return p[0][l]; }
+  double Im(int l) const { return p[3][l]; }
+};
+
+// The dual orbit of the lane loop: c as a function of the pixel, as DualRecord makes it (d the
+// plane's step of one column and one row), and the distance kept in the escape record.
+template <class Isa>
+struct DualOrbit {
+  using Slots = DualSlots<Isa>;
+  using Value = simd::LaneDual<Isa>;
+  formula1_kernel::Steps d;
+
+  static simd::Lanes<Isa> Plain(const Value& v) { return v.v; }
+  DualComplex Point(double x, double y) const {
+    return {PixelDual{x, {d.colX, d.rowX}}, PixelDual{y, {d.colY, d.rowY}}};
+  }
+  void Keep(EscapeRecord& r, const Slots& ns, int l) const {
+    KeepDistance(r, ns.p[0][l], ns.p[3][l], ns.p[1][l], ns.p[4][l], ns.p[2][l], ns.p[5][l]);
+  }
 };
 
 // The row's distance records of n points (xs[k], ys[k]), d the plane's step of one column and
-// one row: exactly DualRecord's of engine/formula_duals.cpp for each. It keeps the lane loop's
-// order of engine/formula_lanes.h (RunRowLanes): the steps in lanes until a lane escapes,
-// reaches its last step or a stop check is due, then those lanes are settled lane by lane
-// and take the next points. A stop request gives up the points in the lanes. Everything it
-// calls is inlined (flatten): the compiler's limits on a large file's growth otherwise leave
-// the small helpers of the duals as calls, which cost up to a quarter of the time.
+// one row: exactly DualRecord's of engine/formula_duals.cpp for each, in the lane loop of
+// engine/formula_lanes.h (RunOrbitLanes). Everything it calls is inlined (flatten): the
+// compiler's limits on a large file's growth otherwise leave the small helpers of the duals
+// as calls, which cost up to a quarter of the time.
 template <class Isa, class Row>
 [[gnu::flatten]] void RunDualRowLanes(const Fractal& f, const double* xs, const double* ys, int n,
-                     const formula1_kernel::Steps& d, EscapeRecord* out) {
-  using L = simd::Lanes<Isa>;
-  using C = LaneDualComplex<Isa>;
-  constexpr int N = Isa::kLanes;
-  constexpr Test K = Row::kTest;
-  const auto step = Row::Step(f);
-  const auto value = Row::Value(f);
-  constexpr bool kReports =
-      (K == Test::A || K == Test::B || K == Test::C) &&
-      std::is_same_v<std::remove_cvref_t<decltype(value)>, std::remove_cvref_t<decltype(SumSq)>>;
-  const double bailout = f.bailout;
-  const L b(bailout);
-  const int last = f.iterations - 1;
-
-  DualSlots<Isa> zs, cs, ss, ns;
-  alignas(64) double it[N], vv[N];
-  int point[N];
-  long long start[N];
-  int next = 0, active = 0, on = 0;  // on: one bit for each lane that holds a point
-  alignas(64) long long stepOf[N] = {};
-  [[maybe_unused]] const int draws = Row::Draws(f);
-  [[maybe_unused]] const double* table =
-      Row::kRandom ? DrawTable(f.randomSeed, static_cast<long long>(f.iterations) * draws)
-                   : nullptr;
-  [[maybe_unused]] typename Isa::I drawAt = Isa::SetI(0), drawStep = Isa::SetI(0);
-  auto drawSteps = [&] {
-    alignas(64) long long a[N];
-    for (int l = 0; l < N; ++l) a[l] = ((on >> l) & 1) ? draws : 0;
-    return Isa::LoadI(a);
-  };
-  [[maybe_unused]] auto draw = [&](int k) { return L::Of(Isa::Gather(table + k, drawAt)); };
-  auto load = [&](int l, long long s) {
-    if (next < n) {
-      // c as a function of the pixel, as DualRecord makes it; the start and state from it.
-      const DualComplex c{PixelDual{xs[next], {d.colX, d.rowX}},
-                          PixelDual{ys[next], {d.colY, d.rowY}}};
-      zs.Put(l, Row::Start(f, c));
-      cs.Put(l, c);
-      ss.Put(l, Row::State(f, c));
-      it[l] = 0.0;
-      stepOf[l] = 0;
-      point[l] = next++;
-      start[l] = s;
-      ++active;
-      on |= 1 << l;
-    } else {
-      zs.Clear(l), cs.Clear(l), ss.Clear(l);
-      it[l] = 0.0;
-      stepOf[l] = 0;
-      point[l] = -1;
-      start[l] = kNoStep;
-      on &= ~(1 << l);
-    }
-  };
-  for (int l = 0; l < N; ++l) load(l, 0);
-  if constexpr (Row::kRandom) drawStep = drawSteps();
-  auto limitStep = [&] {
-    long long limit = kNoStep;
-    for (int l = 0; l < N; ++l)
-      if (point[l] >= 0 && start[l] + last < limit) limit = start[l] + last;
-    return limit;
-  };
-  long long limit = limitStep();
-  long long check = kStopCheckSteps - 1;
-  C z = zs.Load(), c = cs.Load();
-  [[maybe_unused]] C state = ss.Load();
-  L i = L::Load(it);
-  auto advance = [&](simd::LaneDual<Isa>& v) {
-    if constexpr (Row::kRandom) {
-      const C w = step(z, c, i, draw);
-      v = value(w, i);
-      return w;
-    } else if constexpr (Row::kState) {
-      const C w = step(z, c, i, state);
-      if constexpr (Row::kValueOfState)
-        v = state.re;
-      else
-        v = value(w, i);
-      return w;
-    } else {
-      const C w = step(z, c, i);
-      v = value(w, i);
-      return w;
-    }
-  };
-  for (long long s = 0; active > 0; ++s) {
-    simd::LaneDual<Isa> v;
-    const C w = advance(v);
-    const int escaped = Escapes<K>(v.v, b).Bits() & on;
-    if (escaped == 0 && s != limit && s != check) {
-      z = w;
-      i = i + 1.0;
-      if constexpr (Row::kRandom) drawAt = Isa::AddI(drawAt, drawStep);
-      continue;
-    }
-    if (s == check) {
-      check += kStopCheckSteps;
-      if (f.StopRequested()) return;
-    }
-    ns.Store(w);
-    v.v.Store(vv);
-    zs.Store(z);
-    i.Store(it);
-    if constexpr (Row::kState) ss.Store(state);
-    if constexpr (Row::kRandom) Isa::StoreI(stepOf, drawAt);
-    for (int l = 0; l < N; ++l) {
-      if (point[l] < 0) continue;
-      const int k = static_cast<int>(s - start[l]);
-      if ((escaped >> l) & 1) {
-        const int index = static_cast<int>(k * f.colourScale);
-        EscapeRecord r;
-        if (index >= 0 && index < f.iterations) {
-          r.count = index;
-          if constexpr (kReports) {
-            const double previous = zs.p[0][l] * zs.p[0][l] + zs.p[3][l] * zs.p[3][l];
-            r.fraction = static_cast<float>(
-                ContinuousEscapeValue(index, vv[l], previous, bailout) - index);
-          }
-          KeepDistance(r, ns.p[0][l], ns.p[3][l], ns.p[1][l], ns.p[4][l], ns.p[2][l],
-                       ns.p[5][l]);
-        }
-        out[point[l]] = r;
-      } else if (k == last) {
-        out[point[l]] = EscapeRecord();
-      } else {
-        zs.Copy(l, ns);
-        it[l] = it[l] + 1.0;
-        stepOf[l] += draws;
-        continue;
-      }
-      --active;
-      load(l, s + 1);
-    }
-    limit = limitStep();
-    z = zs.Load();
-    c = cs.Load();
-    if constexpr (Row::kState) state = ss.Load();
-    if constexpr (Row::kRandom) {
-      drawAt = Isa::LoadI(stepOf);
-      drawStep = drawSteps();
-    }
-    i = L::Load(it);
-  }
+                                      const formula1_kernel::Steps& d, EscapeRecord* out) {
+  RunOrbitLanes<Isa, Row, LaneKeep::kRecord>(f, xs, ys, n, DualOrbit<Isa>{d}, out);
 }
 
 // One step of the row over dual lanes for n orbits (DualStepFn; n a multiple of the lanes).
@@ -269,31 +145,10 @@ void StepDualRowLanes(const Fractal& f, int n, const double* const* z, const dou
     }
     const L i = L::Load(t);
     const C zl = zs.Load(), cl = cs.Load();
-    C w;
+    [[maybe_unused]] auto draw = DrawsOfSteps<Isa, Row>(f, is + k);
+    C state = Row::State(f, cl);
     simd::LaneDual<Isa> val;
-    if constexpr (Row::kRandom) {
-      const int draws = Row::Draws(f);
-      int most = 0;
-      for (int l = 0; l < N; ++l) most = std::max(most, is[k + l]);
-      const double* table = DrawTable(f.randomSeed, static_cast<long long>(most + 1) * draws);
-      auto draw = [&](int d) {
-        alignas(64) double u[N];
-        for (int l = 0; l < N; ++l) u[l] = table[static_cast<size_t>(is[k + l]) * draws + d];
-        return L::Load(u);
-      };
-      w = step(zl, cl, i, draw);
-      val = value(w, i);
-    } else if constexpr (Row::kState) {
-      C state = Row::State(f, cl);
-      w = step(zl, cl, i, state);
-      if constexpr (Row::kValueOfState)
-        val = state.re;
-      else
-        val = value(w, i);
-    } else {
-      w = step(zl, cl, i);
-      val = value(w, i);
-    }
+    const C w = StepRow<Row>(step, value, zl, cl, i, state, draw, val);
     ns.Store(w);
     val.v.Store(vv);
     for (int l = 0; l < N; ++l) {

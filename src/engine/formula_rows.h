@@ -309,6 +309,39 @@ constexpr auto SumSq = [](auto z, auto) { return z.re * z.re + z.im * z.im; };
 constexpr auto DiffSq = [](auto z, auto) { return z.re * z.re - z.im * z.im; };
 constexpr auto RatioSq = [](auto z, auto) { return z.re * z.re / (z.im * z.im); };
 
+// The loops' common pieces, over doubles, lanes and duals alike.
+
+// Whether the row's record reports the continuous escape value: an outward test on |z|².
+template <class Row>
+constexpr bool kReportsFraction =
+    (Row::kTest == Test::A || Row::kTest == Test::B || Row::kTest == Test::C) &&
+    std::is_same_v<std::remove_cvref_t<decltype(Row::Value(std::declval<const Fractal&>()))>,
+                   std::remove_cvref_t<decltype(SumSq)>>;
+
+// One step of the row from z: the next z, and its test value in v. A row with a state
+// changes state in place (its test value may be the state's real part); a random row takes
+// its draws from draw. The other rows ignore state and draw.
+template <class Row, class Step, class ValueFn, class C, class I, class Draw, class V>
+inline C StepRow(const Step& step, const ValueFn& value, const C& z, const C& c, I i,
+                 [[maybe_unused]] C& state, [[maybe_unused]] Draw& draw, V& v) {
+  if constexpr (Row::kRandom) {
+    const C w = step(z, c, i, draw);
+    v = value(w, i);
+    return w;
+  } else if constexpr (Row::kState) {
+    const C w = step(z, c, i, state);
+    if constexpr (Row::kValueOfState)
+      v = state.re;
+    else
+      v = value(w, i);
+    return w;
+  } else {
+    const C w = step(z, c, i);
+    v = value(w, i);
+    return w;
+  }
+}
+
 // ---- The rows --------------------------------------------------------------------------------
 
 // What most rows share: z0 = c, the test value |z|^2, nothing carried beside z. A row with
