@@ -71,21 +71,14 @@ using LaneDualComplex = DualComplexOf<simd::Lanes<Isa>>;
 // A complex dual of lanes kept lane by lane: its six parts (value, by the column, by the row
 // of the real part, then of the imaginary part) in arrays of one double a lane.
 template <class Isa>
-struct DualSlots {
-  static constexpr int N = Isa::kLanes;
+struct DualSlots : PartSlots<6, Isa::kLanes> {
   using C = LaneDualComplex<Isa>;
   using L = simd::Lanes<Isa>;
-  alignas(64) double p[6][N];
+  using PartSlots<6, Isa::kLanes>::p;
 
   void Put(int l, const DualComplex& z) {
     p[0][l] = z.re.v, p[1][l] = z.re.d[0], p[2][l] = z.re.d[1];
     p[3][l] = z.im.v, p[4][l] = z.im.d[0], p[5][l] = z.im.d[1];
-  }
-  void Clear(int l) {
-    for (auto& part : p) part[l] = 0.0;
-  }
-  void Copy(int l, const DualSlots& from) {
-    for (int k = 0; k < 6; ++k) p[k][l] = from.p[k][l];
   }
   void Store(const C& z) {
     z.re.v.Store(p[0]), z.re.d[0].Store(p[1]), z.re.d[1].Store(p[2]);

@@ -103,22 +103,21 @@ void DualStep(const Fractal& f, int n, const double* const* z, const double* con
   }
 }
 
-template <class... Rows>
-DualStepFn FindDualStep(int number, RowList<Rows...>) {
-  DualStepFn found = nullptr;
-  ((number == Rows::kNumber ? (found = Rows::kDistance ? &DualStep<Rows> : nullptr, true)
-                            : false) ||
+// What `of` gives for the row numbered `number` in the list (of<Row>()), null for a row
+// without a distance or a number without a row.
+template <class Fn, class Of, class... Rows>
+Fn OfDistanceRow(int number, RowList<Rows...>, Of of) {
+  Fn found = nullptr;
+  ((number == Rows::kNumber
+        ? (found = Rows::kDistance ? of.template operator()<Rows>() : nullptr, true)
+        : false) ||
    ...);
   return found;
 }
 
-template <class... Rows>
-DualRecordFn FindDualRecord(int number, RowList<Rows...>) {
-  DualRecordFn found = nullptr;
-  ((number == Rows::kNumber ? (found = Rows::kDistance ? &DualRecord<Rows> : nullptr, true)
-                            : false) ||
-   ...);
-  return found;
+DualRecordFn FindDualRecord(int number) {
+  return OfDistanceRow<DualRecordFn>(number, LaneRows{},
+                                     []<class Row>() { return &DualRecord<Row>; });
 }
 
 struct Entry {
@@ -132,7 +131,7 @@ const std::vector<Entry>& Table() {
     std::vector<Entry> entries;
     const simd::Level level = simd::Best();
     for (int number : FormulaNumbers()) {
-      const DualRecordFn fn = FindDualRecord(number, LaneRows{});
+      const DualRecordFn fn = FindDualRecord(number);
       if (fn == nullptr) continue;
       const DualLaneRecordFn lanes =
           level == simd::Level::kAvx512 ? DualLaneFnsAvx512(number).record
@@ -154,7 +153,9 @@ DualRecordFn DualRecordFor(const Fractal& f) {
   return nullptr;
 }
 
-DualStepFn ScalarDualStep(int number) { return FindDualStep(number, LaneRows{}); }
+DualStepFn ScalarDualStep(int number) {
+  return OfDistanceRow<DualStepFn>(number, LaneRows{}, []<class Row>() { return &DualStep<Row>; });
+}
 
 DualLaneRecordFn DualLaneRecordsFor(const Fractal& f) {
   if (f.iterations < 1 || overlay_detail::Active(f)) return nullptr;

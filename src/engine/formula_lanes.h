@@ -151,18 +151,28 @@ struct LanePoints {
   }
 };
 
-// A complex of lanes kept lane by lane: its real and imaginary parts in arrays of one double
-// a lane (the lane loop's storage of a plain orbit).
+// K parts of N lanes kept lane by lane, an array of one double a lane for each part: the
+// storage of the lane loop's orbits, which add how a value is put, stored and loaded.
+template <int K, int N>
+struct PartSlots {
+  alignas(64) double p[K][N];
+
+  void Clear(int l) {
+    for (auto& part : p) part[l] = 0.0;
+  }
+  void Copy(int l, const PartSlots& from) {
+    for (int k = 0; k < K; ++k) p[k][l] = from.p[k][l];
+  }
+};
+
+// A complex of lanes kept lane by lane: its real and imaginary parts.
 template <class Isa>
-struct ComplexSlots {
-  static constexpr int N = Isa::kLanes;
+struct ComplexSlots : PartSlots<2, Isa::kLanes> {
   using C = LaneComplex<Isa>;
   using L = simd::Lanes<Isa>;
-  alignas(64) double p[2][N];
+  using PartSlots<2, Isa::kLanes>::p;
 
   void Put(int l, Complex z) { p[0][l] = z.re, p[1][l] = z.im; }
-  void Clear(int l) { p[0][l] = p[1][l] = 0.0; }
-  void Copy(int l, const ComplexSlots& from) { p[0][l] = from.p[0][l], p[1][l] = from.p[1][l]; }
   void Store(const C& z) { z.re.Store(p[0]), z.im.Store(p[1]); }
   C Load() const { return C{L::Load(p[0]), L::Load(p[1])}; }
   double Re(int l) const { return p[0][l]; }
