@@ -42,15 +42,7 @@ void BulbMarchLanes(const Fractal& f, const double* xs, const double* ys, int n,
   int point[N], s[N];
   int next = 0, on = 0;  // on: one bit for each lane that holds a pixel
 
-  auto finish = [&](int l, int index) {
-    if constexpr (std::is_same_v<Out, int>) {
-      out[point[l]] = index;
-    } else {
-      EscapeRecord record;
-      if (index >= 0 && index < iterations) record.count = index;
-      out[point[l]] = record;
-    }
-  };
+  auto finish = [&](int l, int index) { KeepIndex(out[point[l]], index, iterations); };
   // The start of a step along the ray, as the scalar loop's; false where the march is over.
   auto startStep = [&](int l) {
     if (!(s[l] < iterations && p[l] < halfLength)) return false;

@@ -19,9 +19,10 @@
 #include "numbers/dual.h"
 #include "simd/lanes.h"
 
-// The helpers of the steps over dual lanes. They live beside Lanes so that the rows' generic
-// steps find them by argument-dependent lookup (the rows are written before this file); each
-// is a template of the instruction set, so no two builds share one.
+// A lanes constant mixed with a dual of lanes. These live beside Lanes so that the rows'
+// generic steps find them by argument-dependent lookup (the rows are written before this
+// file); each is a template of the instruction set, so no two builds share one. The functions
+// over duals are engine/formula_rows.h's, written once for doubles and lanes.
 namespace simd {
 
 template <class Isa>
@@ -58,227 +59,26 @@ LaneDual<Isa> operator/(const LaneDual<Isa>& a, Lanes<Isa> c) {
   return {a.v / c, {a.d[0] / c, a.d[1] / c}};
 }
 
-// PixelDual's Scaled: the parts factor·x', a part that is 0 staying 0.
-template <class Isa>
-LaneDual<Isa> ScaledLanes(Lanes<Isa> v, const LaneDual<Isa>& x, Lanes<Isa> factor) {
-  LaneDual<Isa> r{v, {}};
-  for (int k = 0; k < 2; ++k)
-    r.d[k] = Select(x.d[k] == 0.0, Lanes<Isa>(0.0), factor * x.d[k]);
-  return r;
-}
-template <class Isa>
-LaneDual<Isa> Abs(const LaneDual<Isa>& x) {
-  return ScaledLanes(Abs(x.v), x, Select(SignBit(x.v), Lanes<Isa>(-1.0), Lanes<Isa>(1.0)));
-}
-template <class Isa>
-LaneDual<Isa> Sqrt(const LaneDual<Isa>& x) {
-  const Lanes<Isa> v = Sqrt(x.v);
-  return ScaledLanes(v, x, 0.5 / v);
-}
-template <class Isa>
-LaneDual<Isa> Sin(const LaneDual<Isa>& x) {
-  return ScaledLanes(Sin(x.v), x, Cos(x.v));
-}
-template <class Isa>
-LaneDual<Isa> Cos(const LaneDual<Isa>& x) {
-  return ScaledLanes(Cos(x.v), x, -Sin(x.v));
-}
-template <class Isa>
-LaneDual<Isa> Tan(const LaneDual<Isa>& x) {
-  const Lanes<Isa> v = Tan(x.v);
-  return ScaledLanes(v, x, 1.0 + v * v);
-}
-template <class Isa>
-LaneDual<Isa> Exp(const LaneDual<Isa>& x) {
-  const Lanes<Isa> v = Exp(x.v);
-  return ScaledLanes(v, x, v);
-}
-template <class Isa>
-LaneDual<Isa> Log(const LaneDual<Isa>& x) {
-  return ScaledLanes(Log(x.v), x, 1.0 / x.v);
-}
-template <class Isa>
-LaneDual<Isa> Atan2(const LaneDual<Isa>& y, const LaneDual<Isa>& x) {
-  LaneDual<Isa> r{Atan2(y.v, x.v), {}};
-  const Lanes<Isa> q = x.v * x.v + y.v * y.v;
-  for (int k = 0; k < 2; ++k) {
-    const Lanes<Isa> t = x.v * y.d[k] - y.v * x.d[k];
-    r.d[k] = Select(t == 0.0, Lanes<Isa>(0.0), t / q);
-  }
-  return r;
-}
-// (x^p)' = p x^p / x, and p x^(p-1) where x is 0 (that power computed only where a lane needs
-// it).
-template <class Isa>
-LaneDual<Isa> PowLanes(const LaneDual<Isa>& x, Lanes<Isa> p) {
-  const Lanes<Isa> v = Pow(x.v, p);
-  const auto zero = x.v == 0.0;
-  Lanes<Isa> factor = p * v / x.v;
-  if (zero.Bits() != 0) factor = Select(zero, p * Pow(x.v, p - 1.0), factor);
-  return ScaledLanes(v, x, factor);
-}
-template <class Isa>
-LaneDual<Isa> Pow(const LaneDual<Isa>& x, double p) {
-  return PowLanes(x, Lanes<Isa>(p));
-}
-template <class Isa>
-LaneDual<Isa> Pow(const LaneDual<Isa>& x, Lanes<Isa> p) {
-  return PowLanes(x, p);
-}
-template <class Isa>
-void SinCos(const LaneDual<Isa>& t, LaneDual<Isa>& s, LaneDual<Isa>& c) {
-  const Lanes<Isa> sv = Sin(t.v), cv = Cos(t.v);
-  s = ScaledLanes(sv, t, cv);
-  c = ScaledLanes(cv, t, -sv);
-}
-template <class Isa>
-LaneDual<Isa> Select(LaneMask<Isa> c, const LaneDual<Isa>& a, const LaneDual<Isa>& b) {
-  return {Select(c, a.v, b.v), {Select(c, a.d[0], b.d[0]), Select(c, a.d[1], b.d[1])}};
-}
-template <class Isa>
-LaneMask<Isa> Even(const LaneDual<Isa>& t) {
-  return Even(t.v);
-}
-
 }  // namespace simd
 
 namespace {
 
-// DualComplex (engine/formula_rows.h) over dual lanes: every operation the same as its.
+// DualComplex (engine/formula_rows.h) over dual lanes: the same template, so every
+// operation is the same as its.
 template <class Isa>
-struct LaneDualComplex {
-  using L = simd::Lanes<Isa>;
-  using T = simd::LaneDual<Isa>;
-  using Mask = typename L::Mask;
-  T re, im;
-
-  static T Constant(L a) { return T{a, {L(0.0), L(0.0)}}; }
-
-  LaneDualComplex() = default;
-  LaneDualComplex(T r, T i) : re(r), im(i) {}
-  LaneDualComplex(double r, double i) : re(Constant(r)), im(Constant(i)) {}
-  LaneDualComplex(L r, L i) : re(Constant(r)), im(Constant(i)) {}
-  LaneDualComplex(T r, double i) : re(r), im(Constant(i)) {}
-  LaneDualComplex(double r, T i) : re(Constant(r)), im(i) {}
-  // A constant (no derivative).
-  LaneDualComplex(Complex z)  // NOLINT(google-explicit-constructor)
-      : LaneDualComplex(z.re, z.im) {}
-
-  friend LaneDualComplex operator+(const LaneDualComplex& z, const LaneDualComplex& w) {
-    return {z.re + w.re, z.im + w.im};
-  }
-  friend LaneDualComplex operator-(const LaneDualComplex& z, const LaneDualComplex& w) {
-    return {z.re - w.re, z.im - w.im};
-  }
-  friend LaneDualComplex operator*(const LaneDualComplex& z, const LaneDualComplex& w) {
-    return {z.re * w.re - z.im * w.im, z.re * w.im + z.im * w.re};
-  }
-  friend LaneDualComplex operator+(const LaneDualComplex& z, double r) { return {z.re + r, z.im}; }
-  friend LaneDualComplex operator-(const LaneDualComplex& z, double r) { return {z.re - r, z.im}; }
-  friend LaneDualComplex operator*(const LaneDualComplex& z, double r) {
-    return {z.re * r, z.im * r};
-  }
-  friend LaneDualComplex operator+(const LaneDualComplex& z, const T& r) {
-    return {z.re + r, z.im};
-  }
-  friend LaneDualComplex operator-(const LaneDualComplex& z, const T& r) {
-    return {z.re - r, z.im};
-  }
-  friend LaneDualComplex operator*(const LaneDualComplex& z, const T& r) {
-    return {z.re * r, z.im * r};
-  }
-  friend LaneDualComplex operator/(const LaneDualComplex& z, const LaneDualComplex& w) {
-    const T d = w.re * w.re + w.im * w.im;
-    return {(z.re * w.re + z.im * w.im) / d, (z.im * w.re - z.re * w.im) / d};
-  }
-  friend LaneDualComplex operator/(const LaneDualComplex& z, double r) {
-    const double r2 = r * r;
-    return {z.re * r / r2, z.im * r / r2};
-  }
-  friend LaneDualComplex operator/(const LaneDualComplex& z, const T& r) {
-    const T r2 = r * r;
-    return {z.re * r / r2, z.im * r / r2};
-  }
-  friend LaneDualComplex Select(Mask c, const LaneDualComplex& a, const LaneDualComplex& b) {
-    return {Select(c, a.re, b.re), Select(c, a.im, b.im)};
-  }
-
-  friend T abs(const LaneDualComplex& z) {
-    const T p = Abs(z.re);
-    const T q = Abs(z.im);
-    const Mask larger = p.v > q.v;
-    const T big = Select(larger, p, q);
-    const T small = Select(larger, q, p);
-    const T t = small / big;
-    return Select(p.v == 0.0 && q.v == 0.0, Constant(0.0), big * Sqrt(t * t + 1.0));
-  }
-  friend T arg(const LaneDualComplex& z) { return Atan2(z.im, z.re); }
-  friend LaneDualComplex exp(const LaneDualComplex& z) {
-    const T e = Exp(z.re);
-    T s, c;
-    SinCos(z.im, s, c);
-    return {e * c, e * s};
-  }
-  friend LaneDualComplex log(const LaneDualComplex& z) {
-    const T modulus = Select(z.re.v == 0.0 && z.im.v == 0.0, Constant(0.0),
-                             Sqrt(z.re * z.re + z.im * z.im));
-    return {Log(modulus), Atan2(z.im, z.re)};
-  }
-  friend LaneDualComplex sin(const LaneDualComplex& z) {
-    const T ep = Exp(z.im);
-    const T em = Exp(-z.im);
-    const T ch = (ep + em) / 2.0;
-    const T sh = (ep - em) / 2.0;
-    T s, c;
-    SinCos(z.re, s, c);
-    return {s * ch, c * sh};
-  }
-  friend LaneDualComplex cos(const LaneDualComplex& z) {
-    const T ep = Exp(z.im);
-    const T em = Exp(-z.im);
-    const T ch = (ep + em) / 2.0;
-    const T sh = (ep - em) / 2.0;
-    T s, c;
-    SinCos(z.re, s, c);
-    return {c * ch, -s * sh};
-  }
-  friend LaneDualComplex tan(const LaneDualComplex& z) { return sin(z) / cos(z); }
-  friend LaneDualComplex pow(const LaneDualComplex& z, double p) {
-    const T m = Pow(z.re * z.re + z.im * z.im, p / 2.0);
-    const T theta = Atan2(z.im, z.re);
-    T s, c;
-    SinCos(p * theta, s, c);
-    return {m * c, m * s};
-  }
-  friend LaneDualComplex pow(const LaneDualComplex& z, const LaneDualComplex& w) {
-    const T l = Log(abs(z));
-    const T a = arg(z);
-    const T m = Exp(w.re * l - w.im * a);
-    const T t = w.im * l + w.re * a;
-    T s, c;
-    SinCos(t, s, c);
-    return {m * c, m * s};
-  }
-};
+using LaneDualComplex = DualComplexOf<simd::Lanes<Isa>>;
 
 // A complex dual of lanes kept lane by lane: its six parts (value, by the column, by the row
 // of the real part, then of the imaginary part) in arrays of one double a lane.
 template <class Isa>
-struct DualSlots {
-  static constexpr int N = Isa::kLanes;
+struct DualSlots : PartSlots<6, Isa::kLanes> {
   using C = LaneDualComplex<Isa>;
   using L = simd::Lanes<Isa>;
-  alignas(64) double p[6][N];
+  using PartSlots<6, Isa::kLanes>::p;
 
   void Put(int l, const DualComplex& z) {
     p[0][l] = z.re.v, p[1][l] = z.re.d[0], p[2][l] = z.re.d[1];
     p[3][l] = z.im.v, p[4][l] = z.im.d[0], p[5][l] = z.im.d[1];
-  }
-  void Clear(int l) {
-    for (auto& part : p) part[l] = 0.0;
-  }
-  void Copy(int l, const DualSlots& from) {
-    for (int k = 0; k < 6; ++k) p[k][l] = from.p[k][l];
   }
   void Store(const C& z) {
     z.re.v.Store(p[0]), z.re.d[0].Store(p[1]), z.re.d[1].Store(p[2]);
@@ -288,160 +88,36 @@ struct DualSlots {
     return C{{L::Load(p[0]), {L::Load(p[1]), L::Load(p[2])}},
              {L::Load(p[3]), {L::Load(p[4]), L::Load(p[5])}}};
   }
+  double Re(int l) const { return p[0][l]; }
+  double Im(int l) const { return p[3][l]; }
+};
+
+// The dual orbit of the lane loop: c as a function of the pixel, as DualRecord makes it (d the
+// plane's step of one column and one row), and the distance kept in the escape record.
+template <class Isa>
+struct DualOrbit {
+  using Slots = DualSlots<Isa>;
+  using Value = simd::LaneDual<Isa>;
+  formula1_kernel::Steps d;
+
+  static simd::Lanes<Isa> Plain(const Value& v) { return v.v; }
+  DualComplex Point(double x, double y) const {
+    return {PixelDual{x, {d.colX, d.rowX}}, PixelDual{y, {d.colY, d.rowY}}};
+  }
+  void Keep(EscapeRecord& r, const Slots& ns, int l) const {
+    KeepDistance(r, ns.p[0][l], ns.p[3][l], ns.p[1][l], ns.p[4][l], ns.p[2][l], ns.p[5][l]);
+  }
 };
 
 // The row's distance records of n points (xs[k], ys[k]), d the plane's step of one column and
-// one row: exactly DualRecord's of engine/formula_duals.cpp for each. It keeps the lane loop's
-// order of engine/formula_lanes.h (RunRowLanes): the steps in lanes until a lane escapes,
-// reaches its last step or a stop check is due, then those lanes are settled lane by lane
-// and take the next points. A stop request gives up the points in the lanes. Everything it
-// calls is inlined (flatten): the compiler's limits on a large file's growth otherwise leave
-// the small helpers of the duals as calls, which cost up to a quarter of the time.
+// one row: exactly DualRecord's of engine/formula_duals.cpp for each, in the lane loop of
+// engine/formula_lanes.h (RunOrbitLanes). Everything it calls is inlined (flatten): the
+// compiler's limits on a large file's growth otherwise leave the small helpers of the duals
+// as calls, which cost up to a quarter of the time.
 template <class Isa, class Row>
 [[gnu::flatten]] void RunDualRowLanes(const Fractal& f, const double* xs, const double* ys, int n,
-                     const formula1_kernel::Steps& d, EscapeRecord* out) {
-  using L = simd::Lanes<Isa>;
-  using C = LaneDualComplex<Isa>;
-  constexpr int N = Isa::kLanes;
-  constexpr Test K = Row::kTest;
-  const auto step = Row::Step(f);
-  const auto value = Row::Value(f);
-  constexpr bool kReports =
-      (K == Test::A || K == Test::B || K == Test::C) &&
-      std::is_same_v<std::remove_cvref_t<decltype(value)>, std::remove_cvref_t<decltype(SumSq)>>;
-  const double bailout = f.bailout;
-  const L b(bailout);
-  const int last = f.iterations - 1;
-
-  DualSlots<Isa> zs, cs, ss, ns;
-  alignas(64) double it[N], vv[N];
-  int point[N];
-  long long start[N];
-  int next = 0, active = 0, on = 0;  // on: one bit for each lane that holds a point
-  alignas(64) long long stepOf[N] = {};
-  [[maybe_unused]] const int draws = Row::Draws(f);
-  [[maybe_unused]] const double* table =
-      Row::kRandom ? DrawTable(f.randomSeed, static_cast<long long>(f.iterations) * draws)
-                   : nullptr;
-  [[maybe_unused]] typename Isa::I drawAt = Isa::SetI(0), drawStep = Isa::SetI(0);
-  auto drawSteps = [&] {
-    alignas(64) long long a[N];
-    for (int l = 0; l < N; ++l) a[l] = ((on >> l) & 1) ? draws : 0;
-    return Isa::LoadI(a);
-  };
-  [[maybe_unused]] auto draw = [&](int k) { return L::Of(Isa::Gather(table + k, drawAt)); };
-  auto load = [&](int l, long long s) {
-    if (next < n) {
-      // c as a function of the pixel, as DualRecord makes it; the start and state from it.
-      const DualComplex c{PixelDual{xs[next], {d.colX, d.rowX}},
-                          PixelDual{ys[next], {d.colY, d.rowY}}};
-      zs.Put(l, Row::Start(f, c));
-      cs.Put(l, c);
-      ss.Put(l, Row::State(f, c));
-      it[l] = 0.0;
-      stepOf[l] = 0;
-      point[l] = next++;
-      start[l] = s;
-      ++active;
-      on |= 1 << l;
-    } else {
-      zs.Clear(l), cs.Clear(l), ss.Clear(l);
-      it[l] = 0.0;
-      stepOf[l] = 0;
-      point[l] = -1;
-      start[l] = kNoStep;
-      on &= ~(1 << l);
-    }
-  };
-  for (int l = 0; l < N; ++l) load(l, 0);
-  if constexpr (Row::kRandom) drawStep = drawSteps();
-  auto limitStep = [&] {
-    long long limit = kNoStep;
-    for (int l = 0; l < N; ++l)
-      if (point[l] >= 0 && start[l] + last < limit) limit = start[l] + last;
-    return limit;
-  };
-  long long limit = limitStep();
-  long long check = kStopCheckSteps - 1;
-  C z = zs.Load(), c = cs.Load();
-  [[maybe_unused]] C state = ss.Load();
-  L i = L::Load(it);
-  auto advance = [&](simd::LaneDual<Isa>& v) {
-    if constexpr (Row::kRandom) {
-      const C w = step(z, c, i, draw);
-      v = value(w, i);
-      return w;
-    } else if constexpr (Row::kState) {
-      const C w = step(z, c, i, state);
-      if constexpr (Row::kValueOfState)
-        v = state.re;
-      else
-        v = value(w, i);
-      return w;
-    } else {
-      const C w = step(z, c, i);
-      v = value(w, i);
-      return w;
-    }
-  };
-  for (long long s = 0; active > 0; ++s) {
-    simd::LaneDual<Isa> v;
-    const C w = advance(v);
-    const int escaped = Escapes<K>(v.v, b).Bits() & on;
-    if (escaped == 0 && s != limit && s != check) {
-      z = w;
-      i = i + 1.0;
-      if constexpr (Row::kRandom) drawAt = Isa::AddI(drawAt, drawStep);
-      continue;
-    }
-    if (s == check) {
-      check += kStopCheckSteps;
-      if (f.StopRequested()) return;
-    }
-    ns.Store(w);
-    v.v.Store(vv);
-    zs.Store(z);
-    i.Store(it);
-    if constexpr (Row::kState) ss.Store(state);
-    if constexpr (Row::kRandom) Isa::StoreI(stepOf, drawAt);
-    for (int l = 0; l < N; ++l) {
-      if (point[l] < 0) continue;
-      const int k = static_cast<int>(s - start[l]);
-      if ((escaped >> l) & 1) {
-        const int index = static_cast<int>(k * f.colourScale);
-        EscapeRecord r;
-        if (index >= 0 && index < f.iterations) {
-          r.count = index;
-          if constexpr (kReports) {
-            const double previous = zs.p[0][l] * zs.p[0][l] + zs.p[3][l] * zs.p[3][l];
-            r.fraction = static_cast<float>(
-                ContinuousEscapeValue(index, vv[l], previous, bailout) - index);
-          }
-          KeepDistance(r, ns.p[0][l], ns.p[3][l], ns.p[1][l], ns.p[4][l], ns.p[2][l],
-                       ns.p[5][l]);
-        }
-        out[point[l]] = r;
-      } else if (k == last) {
-        out[point[l]] = EscapeRecord();
-      } else {
-        zs.Copy(l, ns);
-        it[l] = it[l] + 1.0;
-        stepOf[l] += draws;
-        continue;
-      }
-      --active;
-      load(l, s + 1);
-    }
-    limit = limitStep();
-    z = zs.Load();
-    c = cs.Load();
-    if constexpr (Row::kState) state = ss.Load();
-    if constexpr (Row::kRandom) {
-      drawAt = Isa::LoadI(stepOf);
-      drawStep = drawSteps();
-    }
-    i = L::Load(it);
-  }
+                                      const formula1_kernel::Steps& d, EscapeRecord* out) {
+  RunOrbitLanes<Isa, Row, LaneKeep::kRecord>(f, xs, ys, n, DualOrbit<Isa>{d}, out);
 }
 
 // One step of the row over dual lanes for n orbits (DualStepFn; n a multiple of the lanes).
@@ -462,31 +138,10 @@ void StepDualRowLanes(const Fractal& f, int n, const double* const* z, const dou
     }
     const L i = L::Load(t);
     const C zl = zs.Load(), cl = cs.Load();
-    C w;
+    [[maybe_unused]] auto draw = DrawsOfSteps<Isa, Row>(f, is + k);
+    C state = Row::State(f, cl);
     simd::LaneDual<Isa> val;
-    if constexpr (Row::kRandom) {
-      const int draws = Row::Draws(f);
-      int most = 0;
-      for (int l = 0; l < N; ++l) most = std::max(most, is[k + l]);
-      const double* table = DrawTable(f.randomSeed, static_cast<long long>(most + 1) * draws);
-      auto draw = [&](int d) {
-        alignas(64) double u[N];
-        for (int l = 0; l < N; ++l) u[l] = table[static_cast<size_t>(is[k + l]) * draws + d];
-        return L::Load(u);
-      };
-      w = step(zl, cl, i, draw);
-      val = value(w, i);
-    } else if constexpr (Row::kState) {
-      C state = Row::State(f, cl);
-      w = step(zl, cl, i, state);
-      if constexpr (Row::kValueOfState)
-        val = state.re;
-      else
-        val = value(w, i);
-    } else {
-      w = step(zl, cl, i);
-      val = value(w, i);
-    }
+    const C w = StepRow<Row>(step, value, zl, cl, i, state, draw, val);
     ns.Store(w);
     val.v.Store(vv);
     for (int l = 0; l < N; ++l) {

@@ -47,9 +47,6 @@ EscapeRecord DualRecord(const Fractal& f, double cx, double cy, const formula1_k
   constexpr Test K = Row::kTest;
   const auto step = Row::Step(f);
   const auto value = Row::Value(f);
-  constexpr bool kReports =
-      (K == Test::A || K == Test::B || K == Test::C) &&
-      std::is_same_v<std::remove_cvref_t<decltype(value)>, std::remove_cvref_t<decltype(SumSq)>>;
   const double b = f.bailout;
   const int n = f.iterations;
   // c as a function of the pixel: its column moves it by (colX, colY), its row by (rowX, rowY).
@@ -60,27 +57,14 @@ EscapeRecord DualRecord(const Fractal& f, double cx, double cy, const formula1_k
   [[maybe_unused]] auto draw = [&](int) { return rng.Next(); };
   for (int i = 0; i < n; ++i) {
     if (GiveUp(f, i)) break;
-    C next;
     T v;
-    if constexpr (Row::kRandom) {
-      next = step(z, c, i, draw);
-      v = value(next, i);
-    } else if constexpr (Row::kState) {
-      next = step(z, c, i, state);
-      if constexpr (Row::kValueOfState)
-        v = state.re;
-      else
-        v = value(next, i);
-    } else {
-      next = step(z, c, i);
-      v = value(next, i);
-    }
+    const C next = StepRow<Row>(step, value, z, c, i, state, draw, v);
     if (Escapes<K>(v.v, b)) {
       EscapeRecord r;
       const int index = static_cast<int>(i * f.colourScale);
       if (index < 0 || index >= f.iterations) return r;
       r.count = index;
-      if constexpr (kReports) {
+      if constexpr (kReportsFraction<Row>) {
         const double previous = z.re.v * z.re.v + z.im.v * z.im.v;
         r.fraction = static_cast<float>(ContinuousEscapeValue(index, v.v, previous, b) - index);
       }
@@ -106,47 +90,34 @@ void DualStep(const Fractal& f, int n, const double* const* z, const double* con
     };
     const DualComplex zk{part(z, 0), part(z, 3)}, ck{part(c, 0), part(c, 3)};
     const int i = is[k];
-    DualComplex w;
-    PixelDual t;
-    if constexpr (Row::kRandom) {
-      FormulaRandom rng(f.randomSeed);  // the draws of step i
+    DualComplex state = Row::State(f, ck);
+    FormulaRandom rng(f.randomSeed);  // the draws of step i
+    if constexpr (Row::kRandom)
       for (long long j = 0; j < static_cast<long long>(i) * Row::Draws(f); ++j) rng.Next();
-      auto draw = [&](int) { return rng.Next(); };
-      w = step(zk, ck, i, draw);
-      t = value(w, i);
-    } else if constexpr (Row::kState) {
-      DualComplex state = Row::State(f, ck);
-      w = step(zk, ck, i, state);
-      if constexpr (Row::kValueOfState)
-        t = state.re;
-      else
-        t = value(w, i);
-    } else {
-      w = step(zk, ck, i);
-      t = value(w, i);
-    }
+    auto draw = [&](int) { return rng.Next(); };
+    PixelDual t;
+    const DualComplex w = StepRow<Row>(step, value, zk, ck, i, state, draw, t);
     next[0][k] = w.re.v, next[1][k] = w.re.d[0], next[2][k] = w.re.d[1];
     next[3][k] = w.im.v, next[4][k] = w.im.d[0], next[5][k] = w.im.d[1];
     v[k] = t.v;
   }
 }
 
-template <class... Rows>
-DualStepFn FindDualStep(int number, RowList<Rows...>) {
-  DualStepFn found = nullptr;
-  ((number == Rows::kNumber ? (found = Rows::kDistance ? &DualStep<Rows> : nullptr, true)
-                            : false) ||
+// What `of` gives for the row numbered `number` in the list (of<Row>()), null for a row
+// without a distance or a number without a row.
+template <class Fn, class Of, class... Rows>
+Fn OfDistanceRow(int number, RowList<Rows...>, Of of) {
+  Fn found = nullptr;
+  ((number == Rows::kNumber
+        ? (found = Rows::kDistance ? of.template operator()<Rows>() : nullptr, true)
+        : false) ||
    ...);
   return found;
 }
 
-template <class... Rows>
-DualRecordFn FindDualRecord(int number, RowList<Rows...>) {
-  DualRecordFn found = nullptr;
-  ((number == Rows::kNumber ? (found = Rows::kDistance ? &DualRecord<Rows> : nullptr, true)
-                            : false) ||
-   ...);
-  return found;
+DualRecordFn FindDualRecord(int number) {
+  return OfDistanceRow<DualRecordFn>(number, LaneRows{},
+                                     []<class Row>() { return &DualRecord<Row>; });
 }
 
 struct Entry {
@@ -160,7 +131,7 @@ const std::vector<Entry>& Table() {
     std::vector<Entry> entries;
     const simd::Level level = simd::Best();
     for (int number : FormulaNumbers()) {
-      const DualRecordFn fn = FindDualRecord(number, LaneRows{});
+      const DualRecordFn fn = FindDualRecord(number);
       if (fn == nullptr) continue;
       const DualLaneRecordFn lanes =
           level == simd::Level::kAvx512 ? DualLaneFnsAvx512(number).record
@@ -182,7 +153,9 @@ DualRecordFn DualRecordFor(const Fractal& f) {
   return nullptr;
 }
 
-DualStepFn ScalarDualStep(int number) { return FindDualStep(number, LaneRows{}); }
+DualStepFn ScalarDualStep(int number) {
+  return OfDistanceRow<DualStepFn>(number, LaneRows{}, []<class Row>() { return &DualStep<Row>; });
+}
 
 DualLaneRecordFn DualLaneRecordsFor(const Fractal& f) {
   if (f.iterations < 1 || overlay_detail::Active(f)) return nullptr;

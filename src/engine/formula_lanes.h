@@ -121,29 +121,102 @@ enum class LaneKeep { kIndex, kRecord };
 
 constexpr long long kNoStep = LLONG_MAX / 4;
 
-// The row's loop over n points: exactly the scalar Iterate's index (or record) for each. A
-// stop request gives up the points in the lanes (their values are never shown).
-template <class Isa, class Row, LaneKeep kKeep, class Out>
-void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Out* out) {
-  using L = simd::Lanes<Isa>;
+// The lane loops' bookkeeping: the point each of N lanes holds (-1 for none) and the step at
+// which it started there, the next of the n points to take, a bit for each lane holding one.
+template <int N>
+struct LanePoints {
+  int point[N];
+  long long start[N];
+  int next = 0, on = 0;
+
+  // Lane l takes the next point at step s (true), or is left empty when none is left.
+  bool Take(int l, int n, long long s) {
+    if (next < n) {
+      point[l] = next++;
+      start[l] = s;
+      on |= 1 << l;
+      return true;
+    }
+    point[l] = -1;
+    start[l] = kNoStep;
+    on &= ~(1 << l);
+    return false;
+  }
+  // The first step at which a lane's point takes its last step (step `last` of its own).
+  long long Limit(int last) const {
+    long long limit = kNoStep;
+    for (int l = 0; l < N; ++l)
+      if (point[l] >= 0 && start[l] + last < limit) limit = start[l] + last;
+    return limit;
+  }
+};
+
+// K parts of N lanes kept lane by lane, an array of one double a lane for each part: the
+// storage of the lane loop's orbits, which add how a value is put, stored and loaded.
+template <int K, int N>
+struct PartSlots {
+  alignas(64) double p[K][N];
+
+  void Clear(int l) {
+    for (auto& part : p) part[l] = 0.0;
+  }
+  void Copy(int l, const PartSlots& from) {
+    for (int k = 0; k < K; ++k) p[k][l] = from.p[k][l];
+  }
+};
+
+// A complex of lanes kept lane by lane: its real and imaginary parts.
+template <class Isa>
+struct ComplexSlots : PartSlots<2, Isa::kLanes> {
   using C = LaneComplex<Isa>;
+  using L = simd::Lanes<Isa>;
+  using PartSlots<2, Isa::kLanes>::p;
+
+  void Put(int l, Complex z) { p[0][l] = z.re, p[1][l] = z.im; }
+  void Store(const C& z) { z.re.Store(p[0]), z.im.Store(p[1]); }
+  C Load() const { return C{L::Load(p[0]), L::Load(p[1])}; }
+  double Re(int l) const { return p[0][l]; }
+  double Im(int l) const { return p[1][l]; }
+};
+
+// The plain orbit of the lane loop: the point c = (x, y), z and the test value of lanes of
+// doubles, nothing kept beside the escape record.
+template <class Isa>
+struct PlainOrbit {
+  using Slots = ComplexSlots<Isa>;
+  using Value = simd::Lanes<Isa>;
+  static Value Plain(Value v) { return v; }
+  Complex Point(double x, double y) const { return {x, y}; }
+  void Keep(EscapeRecord&, const Slots&, int) const {}
+};
+
+// The row's loop over n points: exactly the scalar Iterate's index (or record) for each, over
+// the orbit Orbit (PlainOrbit, or the duals of engine/formula_dual_lanes.h): the steps in
+// lanes until a lane escapes, reaches its last step or a stop check is due, then those lanes
+// are settled lane by lane and take the next points. A stop request gives up the points in
+// the lanes (their values are never shown).
+template <class Isa, class Row, LaneKeep kKeep, class Orbit, class Out>
+inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, int n,
+                          const Orbit& orbit, Out* out) {
+  using L = simd::Lanes<Isa>;
+  using Slots = typename Orbit::Slots;
+  using C = typename Slots::C;
+  using Value = typename Orbit::Value;
   constexpr int N = Isa::kLanes;
   constexpr Test K = Row::kTest;
   const auto step = Row::Step(f);
   const auto value = Row::Value(f);
-  constexpr bool kReports =
-      (K == Test::A || K == Test::B || K == Test::C) &&
-      std::is_same_v<std::remove_cvref_t<decltype(value)>, std::remove_cvref_t<decltype(SumSq)>>;
   const double bailout = f.bailout;
   const L b(bailout);
   const int last = f.iterations - 1;
-  const int never = f.colourCount - 1;
+  [[maybe_unused]] const int never = f.colourCount - 1;
 
-  alignas(64) double zr[N], zi[N], cr[N], ci[N], it[N], sr[N], si[N];
-  alignas(64) double nr[N], ni[N], vv[N];
-  int point[N];
-  long long start[N];
-  int next = 0, active = 0, on = 0;  // on: one bit for each lane that holds a point
+  Slots zs, cs, ss, ns;  // z, c, the row's state, the step's next z
+  alignas(64) double it[N], vv[N];
+  LanePoints<N> lanes;
+  int& on = lanes.on;
+  const int* const point = lanes.point;
+  const long long* const start = lanes.start;
   // The random rows: where each lane's step starts in the table of draws (0 for no point).
   alignas(64) long long stepOf[N] = {};
   [[maybe_unused]] const int draws = Row::Draws(f);
@@ -159,60 +232,28 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
   // The k-th draw of each lane's step.
   [[maybe_unused]] auto draw = [&](int k) { return L::Of(Isa::Gather(table + k, drawAt)); };
   auto load = [&](int l, long long s) {
-    if (next < n) {
-      const Complex c{xs[next], ys[next]};
-      const Complex z = Row::Start(f, c), state = Row::State(f, c);
-      zr[l] = z.re, zi[l] = z.im, cr[l] = c.re, ci[l] = c.im, it[l] = 0.0;
-      sr[l] = state.re, si[l] = state.im;
-      stepOf[l] = 0;
-      point[l] = next++;
-      start[l] = s;
-      ++active;
-      on |= 1 << l;
+    it[l] = 0.0;
+    stepOf[l] = 0;
+    if (lanes.Take(l, n, s)) {
+      const auto c = orbit.Point(xs[point[l]], ys[point[l]]);
+      zs.Put(l, Row::Start(f, c));
+      cs.Put(l, c);
+      ss.Put(l, Row::State(f, c));
     } else {
-      zr[l] = zi[l] = cr[l] = ci[l] = it[l] = sr[l] = si[l] = 0.0;
-      stepOf[l] = 0;
-      point[l] = -1;
-      start[l] = kNoStep;
-      on &= ~(1 << l);
+      zs.Clear(l), cs.Clear(l), ss.Clear(l);
     }
   };
   for (int l = 0; l < N; ++l) load(l, 0);
   if constexpr (Row::kRandom) drawStep = drawSteps();
-  auto limitStep = [&] {
-    long long limit = kNoStep;
-    for (int l = 0; l < N; ++l)
-      if (point[l] >= 0 && start[l] + last < limit) limit = start[l] + last;
-    return limit;
-  };
-  long long limit = limitStep();
+  long long limit = lanes.Limit(last);
   long long check = kStopCheckSteps - 1;  // the next step that looks at a stop request
-  C z{L::Load(zr), L::Load(zi)}, c{L::Load(cr), L::Load(ci)};
-  [[maybe_unused]] C state{L::Load(sr), L::Load(si)};
+  C z = zs.Load(), c = cs.Load();
+  [[maybe_unused]] C state = ss.Load();
   L i = L::Load(it);
-  // The step, with the row's state when it has one (changed in place), and its test value.
-  auto advance = [&](L& v) {
-    if constexpr (Row::kRandom) {
-      const C w = step(z, c, i, draw);
-      v = value(w, i);
-      return w;
-    } else if constexpr (Row::kState) {
-      const C w = step(z, c, i, state);
-      if constexpr (Row::kValueOfState)
-        v = state.re;
-      else
-        v = value(w, i);
-      return w;
-    } else {
-      const C w = step(z, c, i);
-      v = value(w, i);
-      return w;
-    }
-  };
-  for (long long s = 0; active > 0; ++s) {
-    L v;
-    const C w = advance(v);
-    const int escaped = Escapes<K>(v, b).Bits() & on;
+  for (long long s = 0; on != 0; ++s) {
+    Value v;
+    const C w = StepRow<Row>(step, value, z, c, i, state, draw, v);
+    const int escaped = Escapes<K>(Orbit::Plain(v), b).Bits() & on;
     if (escaped == 0 && s != limit && s != check) {
       z = w;
       i = i + 1.0;
@@ -223,16 +264,11 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
       check += kStopCheckSteps;
       if (f.StopRequested()) return;
     }
-    w.re.Store(nr);
-    w.im.Store(ni);
-    v.Store(vv);
-    z.re.Store(zr);
-    z.im.Store(zi);
+    ns.Store(w);
+    Orbit::Plain(v).Store(vv);
+    zs.Store(z);
     i.Store(it);
-    if constexpr (Row::kState) {
-      state.re.Store(sr);
-      state.im.Store(si);
-    }
+    if constexpr (Row::kState) ss.Store(state);
     if constexpr (Row::kRandom) Isa::StoreI(stepOf, drawAt);
     for (int l = 0; l < N; ++l) {
       if (point[l] < 0) continue;
@@ -245,11 +281,12 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
           EscapeRecord r;
           if (index >= 0 && index < f.iterations) {
             r.count = index;
-            if constexpr (kReports) {
-              const double previous = zr[l] * zr[l] + zi[l] * zi[l];
+            if constexpr (kReportsFraction<Row>) {
+              const double previous = zs.Re(l) * zs.Re(l) + zs.Im(l) * zs.Im(l);
               r.fraction = static_cast<float>(
                   ContinuousEscapeValue(index, vv[l], previous, bailout) - index);
             }
+            orbit.Keep(r, ns, l);
           }
           out[point[l]] = r;
         }
@@ -259,25 +296,49 @@ void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Ou
         else
           out[point[l]] = EscapeRecord();
       } else {
-        zr[l] = nr[l];
-        zi[l] = ni[l];
+        zs.Copy(l, ns);
         it[l] = it[l] + 1.0;
         stepOf[l] += draws;
         continue;
       }
-      --active;
       load(l, s + 1);
     }
-    limit = limitStep();
-    z = C{L::Load(zr), L::Load(zi)};
-    c = C{L::Load(cr), L::Load(ci)};
-    if constexpr (Row::kState) state = C{L::Load(sr), L::Load(si)};
+    limit = lanes.Limit(last);
+    z = zs.Load();
+    c = cs.Load();
+    if constexpr (Row::kState) state = ss.Load();
     if constexpr (Row::kRandom) {
       drawAt = Isa::LoadI(stepOf);
       drawStep = drawSteps();
     }
     i = L::Load(it);
   }
+}
+
+// The row's loop over n plain points (see RunOrbitLanes).
+template <class Isa, class Row, LaneKeep kKeep, class Out>
+void RunRowLanes(const Fractal& f, const double* xs, const double* ys, int n, Out* out) {
+  RunOrbitLanes<Isa, Row, kKeep>(f, xs, ys, n, PlainOrbit<Isa>{}, out);
+}
+
+// The draws of one step of a random row in lanes, lane l at step steps[l]: draw(d) the d-th
+// draw of each lane's step. Nothing for the other rows.
+template <class Isa, class Row>
+auto DrawsOfSteps(const Fractal& f, const int* steps) {
+  using L = simd::Lanes<Isa>;
+  constexpr int N = Isa::kLanes;
+  const int draws = Row::Draws(f);
+  const double* table = nullptr;
+  if constexpr (Row::kRandom) {
+    int most = 0;
+    for (int l = 0; l < N; ++l) most = std::max(most, steps[l]);
+    table = DrawTable(f.randomSeed, static_cast<long long>(most + 1) * draws);
+  }
+  return [=](int d) {
+    alignas(64) double u[N];
+    for (int l = 0; l < N; ++l) u[l] = table[static_cast<size_t>(steps[l]) * draws + d];
+    return L::Load(u);
+  };
 }
 
 // One step of the row in lanes, for n orbits (n a multiple of the lane count).
@@ -297,27 +358,11 @@ void StepRowLanes(const Fractal& f, int n, const double* zr, const double* zi, c
     }
     const L i = L::Load(t[4]);
     const C z{L::Load(t[0]), L::Load(t[1])}, c{L::Load(t[2]), L::Load(t[3])};
-    C w;
-    if constexpr (Row::kRandom) {
-      const int draws = Row::Draws(f);
-      int most = 0;
-      for (int l = 0; l < N; ++l) most = std::max(most, is[k + l]);
-      const double* table = DrawTable(f.randomSeed, static_cast<long long>(most + 1) * draws);
-      auto draw = [&](int d) {
-        alignas(64) double u[N];
-        for (int l = 0; l < N; ++l) u[l] = table[static_cast<size_t>(is[k + l]) * draws + d];
-        return L::Load(u);
-      };
-      w = step(z, c, i, draw);
-      value(w, i).Store(t[5]);
-    } else if constexpr (Row::kState) {
-      C state = Row::State(f, c);
-      w = step(z, c, i, state);
-      (Row::kValueOfState ? state.re : value(w, i)).Store(t[5]);
-    } else {
-      w = step(z, c, i);
-      value(w, i).Store(t[5]);
-    }
+    [[maybe_unused]] auto draw = DrawsOfSteps<Isa, Row>(f, is + k);
+    C state = Row::State(f, c);
+    L val;
+    const C w = StepRow<Row>(step, value, z, c, i, state, draw, val);
+    val.Store(t[5]);
     w.re.Store(t[0]);
     w.im.Store(t[1]);
     for (int l = 0; l < N; ++l) nr[k + l] = t[0][l], ni[k + l] = t[1][l], v[k + l] = t[5][l];

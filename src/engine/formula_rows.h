@@ -18,6 +18,8 @@
 
 #include <climits>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "numbers/complex.h"
 #include "numbers/deterministic_math.h"
@@ -73,150 +75,197 @@ inline bool MultipleOf(int i, int period) { return i % period == 0; }
 // pixel's column and row. The value parts perform exactly the double step's operations (the
 // same functions of numbers/deterministic_math.h, in the same order), so the orbit, its count
 // and its test values are the double loop's bit for bit; the parts follow the chain rule.
+//
+// The helpers are written once over the value type V: double for the scalar loop, vector
+// lanes for engine/formula_dual_lanes.h (where each lane performs the scalar operations in the
+// same order). A branch is Select(condition, a, b) with both sides computed, which for doubles
+// gives the branch's own value.
 using PixelDual = Dual<2, double>;
+
+inline bool SignBit(double x) { return std::signbit(x); }
+// Whether the condition holds anywhere: itself for a bool, any lane for a mask of lanes.
+inline bool Any(bool c) { return c; }
+template <class Mask>
+inline bool Any(const Mask& c) {
+  return c.Bits() != 0;
+}
 
 // f(x) with the parts f'(x)·x'. A part that is 0 stays 0 even where f' is infinite (the
 // square root or a power below 1 of 0, the logarithm of 0): a constant stays a constant, as
 // formula 112's first step sqrt(M1·0²) from z0 = 0 needs.
-inline PixelDual Scaled(double v, const PixelDual& x, double factor) {
-  PixelDual r{v, {}};
-  for (int k = 0; k < 2; ++k) r.d[k] = x.d[k] == 0.0 ? 0.0 : factor * x.d[k];
+template <class V>
+inline Dual<2, V> Scaled(V v, const Dual<2, V>& x, V factor) {
+  Dual<2, V> r{v, {}};
+  for (int k = 0; k < 2; ++k) r.d[k] = Select(x.d[k] == 0.0, V(0.0), factor * x.d[k]);
   return r;
 }
 // fabs of the value (so −0 gives +0 as the double step does); the parts of the side it is on.
-inline PixelDual Abs(const PixelDual& x) {
-  return Scaled(std::fabs(x.v), x, std::signbit(x.v) ? -1.0 : 1.0);
+template <class V>
+inline Dual<2, V> Abs(const Dual<2, V>& x) {
+  return Scaled(Abs(x.v), x, Select(SignBit(x.v), V(-1.0), V(1.0)));
 }
-inline PixelDual Sqrt(const PixelDual& x) {
-  const double v = std::sqrt(x.v);
-  return Scaled(v, x, 0.5 / v);
+template <class V>
+inline Dual<2, V> Sqrt(const Dual<2, V>& x) {
+  const V v = Sqrt(x.v);
+  return Scaled(v, x, V(0.5 / v));
 }
-inline PixelDual Sin(const PixelDual& x) { return Scaled(dmath::sin(x.v), x, dmath::cos(x.v)); }
-inline PixelDual Cos(const PixelDual& x) { return Scaled(dmath::cos(x.v), x, -dmath::sin(x.v)); }
-inline PixelDual Tan(const PixelDual& x) {
-  const double v = dmath::tan(x.v);
-  return Scaled(v, x, 1.0 + v * v);
+template <class V>
+inline Dual<2, V> Sin(const Dual<2, V>& x) {
+  return Scaled(Sin(x.v), x, Cos(x.v));
 }
-inline PixelDual Exp(const PixelDual& x) {
-  const double v = dmath::exp(x.v);
+template <class V>
+inline Dual<2, V> Cos(const Dual<2, V>& x) {
+  return Scaled(Cos(x.v), x, V(-Sin(x.v)));
+}
+template <class V>
+inline Dual<2, V> Tan(const Dual<2, V>& x) {
+  const V v = Tan(x.v);
+  return Scaled(v, x, V(1.0 + v * v));
+}
+template <class V>
+inline Dual<2, V> Exp(const Dual<2, V>& x) {
+  const V v = Exp(x.v);
   return Scaled(v, x, v);
 }
-inline PixelDual Log(const PixelDual& x) { return Scaled(dmath::log(x.v), x, 1.0 / x.v); }
-inline PixelDual Atan2(const PixelDual& y, const PixelDual& x) {
-  PixelDual r{dmath::atan2(y.v, x.v), {}};
-  const double q = x.v * x.v + y.v * y.v;
+template <class V>
+inline Dual<2, V> Log(const Dual<2, V>& x) {
+  return Scaled(Log(x.v), x, V(1.0 / x.v));
+}
+template <class V>
+inline Dual<2, V> Atan2(const Dual<2, V>& y, const Dual<2, V>& x) {
+  Dual<2, V> r{Atan2(y.v, x.v), {}};
+  const V q = x.v * x.v + y.v * y.v;
   for (int k = 0; k < 2; ++k) {
-    const double t = x.v * y.d[k] - y.v * x.d[k];
-    r.d[k] = t == 0.0 ? 0.0 : t / q;  // a constant's angle, also at the origin
+    const V t = x.v * y.d[k] - y.v * x.d[k];
+    r.d[k] = Select(t == 0.0, V(0.0), V(t / q));  // a constant's angle, also at the origin
   }
   return r;
 }
-// (x^p)' = p x^p / x, one power less than p x^(p-1) (which serves at x = 0).
-inline PixelDual Pow(const PixelDual& x, double p) {
-  const double v = dmath::pow(x.v, p);
-  return Scaled(v, x, x.v != 0.0 ? p * v / x.v : p * dmath::pow(x.v, p - 1.0));
+// (x^p)' = p x^p / x, one power less than p x^(p-1) (which serves at x = 0, computed only
+// where a value is 0). p a double, or lanes of powers over lanes.
+template <class V, class P>
+  requires std::is_convertible_v<P, V>
+inline Dual<2, V> Pow(const Dual<2, V>& x, P power) {
+  const V p(power);
+  const V v = Pow(x.v, p);
+  const auto zero = x.v == 0.0;
+  V factor = p * v / x.v;
+  if (Any(zero)) factor = Select(zero, V(p * Pow(x.v, V(p - 1.0))), factor);
+  return Scaled(v, x, factor);
 }
 // Sin(t) and Cos(t) at once: the same values, two real functions instead of four.
-inline void SinCos(const PixelDual& t, PixelDual& s, PixelDual& c) {
-  const double sv = dmath::sin(t.v), cv = dmath::cos(t.v);
+template <class V>
+inline void SinCos(const Dual<2, V>& t, Dual<2, V>& s, Dual<2, V>& c) {
+  const V sv = Sin(t.v), cv = Cos(t.v);
   s = Scaled(sv, t, cv);
-  c = Scaled(cv, t, -sv);
+  c = Scaled(cv, t, V(-sv));
 }
-inline PixelDual Select(bool c, const PixelDual& a, const PixelDual& b) { return c ? a : b; }
-inline bool Even(const PixelDual& t) { return Even(t.v); }
+template <class Mask, class V>
+inline Dual<2, V> Select(Mask c, const Dual<2, V>& a, const Dual<2, V>& b) {
+  return {Select(c, a.v, b.v), {Select(c, a.d[0], b.d[0]), Select(c, a.d[1], b.d[1])}};
+}
+template <class V>
+inline auto Even(const Dual<2, V>& t) {
+  return Even(t.v);
+}
 
-// numbers/complex.h's complex over PixelDual parts: every operation the same as Complex's.
-struct DualComplex {
-  using T = PixelDual;
+// numbers/complex.h's complex over dual parts of V: every operation the same as Complex's.
+template <class V>
+struct DualComplexOf {
+  using T = Dual<2, V>;
+  using Mask = decltype(std::declval<V>() == 0.0);
   T re, im;
 
-  DualComplex() = default;
-  DualComplex(T r, T i) : re(r), im(i) {}
-  DualComplex(double r, double i) : re(T::Constant(r)), im(T::Constant(i)) {}
-  DualComplex(T r, double i) : re(r), im(T::Constant(i)) {}
-  DualComplex(double r, T i) : re(T::Constant(r)), im(i) {}
-  // A constant (no derivative).
-  DualComplex(Complex z) : DualComplex(z.re, z.im) {}  // NOLINT(google-explicit-constructor)
+  static T Constant(V a) { return T{a, {V(0.0), V(0.0)}}; }
 
-  friend DualComplex operator+(const DualComplex& z, const DualComplex& w) {
+  DualComplexOf() = default;
+  DualComplexOf(T r, T i) : re(r), im(i) {}
+  DualComplexOf(double r, double i) : re(Constant(r)), im(Constant(i)) {}
+  DualComplexOf(V r, V i)
+    requires(!std::is_same_v<V, double>)
+      : re(Constant(r)), im(Constant(i)) {}
+  DualComplexOf(T r, double i) : re(r), im(Constant(i)) {}
+  DualComplexOf(double r, T i) : re(Constant(r)), im(i) {}
+  // A constant (no derivative).
+  DualComplexOf(Complex z)  // NOLINT(google-explicit-constructor)
+      : DualComplexOf(z.re, z.im) {}
+
+  friend DualComplexOf operator+(const DualComplexOf& z, const DualComplexOf& w) {
     return {z.re + w.re, z.im + w.im};
   }
-  friend DualComplex operator-(const DualComplex& z, const DualComplex& w) {
+  friend DualComplexOf operator-(const DualComplexOf& z, const DualComplexOf& w) {
     return {z.re - w.re, z.im - w.im};
   }
-  friend DualComplex operator*(const DualComplex& z, const DualComplex& w) {
+  friend DualComplexOf operator*(const DualComplexOf& z, const DualComplexOf& w) {
     return {z.re * w.re - z.im * w.im, z.re * w.im + z.im * w.re};
   }
-  friend DualComplex operator+(const DualComplex& z, double r) { return {z.re + r, z.im}; }
-  friend DualComplex operator-(const DualComplex& z, double r) { return {z.re - r, z.im}; }
-  friend DualComplex operator*(const DualComplex& z, double r) { return {z.re * r, z.im * r}; }
-  friend DualComplex operator+(const DualComplex& z, const T& r) { return {z.re + r, z.im}; }
-  friend DualComplex operator-(const DualComplex& z, const T& r) { return {z.re - r, z.im}; }
-  friend DualComplex operator*(const DualComplex& z, const T& r) { return {z.re * r, z.im * r}; }
-  friend DualComplex operator/(const DualComplex& z, const DualComplex& w) {
+  friend DualComplexOf operator+(const DualComplexOf& z, double r) { return {z.re + r, z.im}; }
+  friend DualComplexOf operator-(const DualComplexOf& z, double r) { return {z.re - r, z.im}; }
+  friend DualComplexOf operator*(const DualComplexOf& z, double r) {
+    return {z.re * r, z.im * r};
+  }
+  friend DualComplexOf operator+(const DualComplexOf& z, const T& r) { return {z.re + r, z.im}; }
+  friend DualComplexOf operator-(const DualComplexOf& z, const T& r) { return {z.re - r, z.im}; }
+  friend DualComplexOf operator*(const DualComplexOf& z, const T& r) {
+    return {z.re * r, z.im * r};
+  }
+  friend DualComplexOf operator/(const DualComplexOf& z, const DualComplexOf& w) {
     const T d = w.re * w.re + w.im * w.im;
     return {(z.re * w.re + z.im * w.im) / d, (z.im * w.re - z.re * w.im) / d};
   }
-  friend DualComplex operator/(const DualComplex& z, double r) {
+  friend DualComplexOf operator/(const DualComplexOf& z, double r) {
     const double r2 = r * r;
     return {z.re * r / r2, z.im * r / r2};
   }
-  friend DualComplex operator/(const DualComplex& z, const T& r) {
+  friend DualComplexOf operator/(const DualComplexOf& z, const T& r) {
     const T r2 = r * r;
     return {z.re * r / r2, z.im * r / r2};
   }
-  friend DualComplex Select(bool c, const DualComplex& a, const DualComplex& b) {
-    return c ? a : b;
+  friend DualComplexOf Select(Mask c, const DualComplexOf& a, const DualComplexOf& b) {
+    return {Select(c, a.re, b.re), Select(c, a.im, b.im)};
   }
 
-  friend T abs(const DualComplex& z) {
+  friend T abs(const DualComplexOf& z) {
     const T p = Abs(z.re);
     const T q = Abs(z.im);
-    if (p.v == 0.0 && q.v == 0.0) return T::Constant(0.0);
-    const T big = p.v > q.v ? p : q;
-    const T small = p.v > q.v ? q : p;
+    const Mask larger = p.v > q.v;
+    const T big = Select(larger, p, q);
+    const T small = Select(larger, q, p);
     const T t = small / big;
-    return big * Sqrt(t * t + 1.0);
+    return Select(p.v == 0.0 && q.v == 0.0, Constant(0.0), big * Sqrt(t * t + 1.0));
   }
-  friend T arg(const DualComplex& z) { return Atan2(z.im, z.re); }
-  friend DualComplex exp(const DualComplex& z) {
+  friend T arg(const DualComplexOf& z) { return Atan2(z.im, z.re); }
+  friend DualComplexOf exp(const DualComplexOf& z) {
     const T e = Exp(z.re);
     T s, c;
     SinCos(z.im, s, c);
     return {e * c, e * s};
   }
-  friend DualComplex log(const DualComplex& z) {
-    const T modulus = (z.re.v == 0.0 && z.im.v == 0.0) ? T::Constant(0.0)
-                                                       : Sqrt(z.re * z.re + z.im * z.im);
+  friend DualComplexOf log(const DualComplexOf& z) {
+    const T modulus = Select(z.re.v == 0.0 && z.im.v == 0.0, Constant(0.0),
+                             Sqrt(z.re * z.re + z.im * z.im));
     return {Log(modulus), Atan2(z.im, z.re)};
   }
-  friend DualComplex sin(const DualComplex& z) {
-    const T ep = Exp(z.im);
-    const T em = Exp(-z.im);
-    const T ch = (ep + em) / 2.0;
-    const T sh = (ep - em) / 2.0;
-    T s, c;
-    SinCos(z.re, s, c);
+  // sin z = (sin x cosh y, cos x sinh y), cos z = (cos x cosh y, −sin x sinh y).
+  friend DualComplexOf sin(const DualComplexOf& z) {
+    T ch, sh, s, c;
+    CoshSinhSinCos(z, ch, sh, s, c);
     return {s * ch, c * sh};
   }
-  friend DualComplex cos(const DualComplex& z) {
-    const T ep = Exp(z.im);
-    const T em = Exp(-z.im);
-    const T ch = (ep + em) / 2.0;
-    const T sh = (ep - em) / 2.0;
-    T s, c;
-    SinCos(z.re, s, c);
+  friend DualComplexOf cos(const DualComplexOf& z) {
+    T ch, sh, s, c;
+    CoshSinhSinCos(z, ch, sh, s, c);
     return {c * ch, -s * sh};
   }
-  friend DualComplex tan(const DualComplex& z) { return sin(z) / cos(z); }
-  friend DualComplex pow(const DualComplex& z, double p) {
+  friend DualComplexOf tan(const DualComplexOf& z) { return sin(z) / cos(z); }
+  friend DualComplexOf pow(const DualComplexOf& z, double p) {
     const T m = Pow(z.re * z.re + z.im * z.im, p / 2.0);
     const T theta = Atan2(z.im, z.re);
     T s, c;
     SinCos(p * theta, s, c);
     return {m * c, m * s};
   }
-  friend DualComplex pow(const DualComplex& z, const DualComplex& w) {
+  friend DualComplexOf pow(const DualComplexOf& z, const DualComplexOf& w) {
     const T l = Log(abs(z));
     const T a = arg(z);
     const T m = Exp(w.re * l - w.im * a);
@@ -225,8 +274,18 @@ struct DualComplex {
     SinCos(t, s, c);
     return {m * c, m * s};
   }
-};
 
+ private:
+  // cosh and sinh of the imaginary part (from its two exponentials), sin and cos of the real.
+  static void CoshSinhSinCos(const DualComplexOf& z, T& ch, T& sh, T& s, T& c) {
+    const T ep = Exp(z.im);
+    const T em = Exp(-z.im);
+    ch = (ep + em) / 2.0;
+    sh = (ep - em) / 2.0;
+    SinCos(z.re, s, c);
+  }
+};
+using DualComplex = DualComplexOf<double>;
 // t' = |t|, reflected at M4 into M3 − t'.
 template <class T>
 inline T AbsFold(T t, double m3, double m4) {
@@ -249,6 +308,39 @@ inline C AbsParts(C z) {
 constexpr auto SumSq = [](auto z, auto) { return z.re * z.re + z.im * z.im; };
 constexpr auto DiffSq = [](auto z, auto) { return z.re * z.re - z.im * z.im; };
 constexpr auto RatioSq = [](auto z, auto) { return z.re * z.re / (z.im * z.im); };
+
+// The loops' common pieces, over doubles, lanes and duals alike.
+
+// Whether the row's record reports the continuous escape value: an outward test on |z|².
+template <class Row>
+constexpr bool kReportsFraction =
+    (Row::kTest == Test::A || Row::kTest == Test::B || Row::kTest == Test::C) &&
+    std::is_same_v<std::remove_cvref_t<decltype(Row::Value(std::declval<const Fractal&>()))>,
+                   std::remove_cvref_t<decltype(SumSq)>>;
+
+// One step of the row from z: the next z, and its test value in v. A row with a state
+// changes state in place (its test value may be the state's real part); a random row takes
+// its draws from draw. The other rows ignore state and draw.
+template <class Row, class Step, class ValueFn, class C, class I, class Draw, class V>
+inline C StepRow(const Step& step, const ValueFn& value, const C& z, const C& c, I i,
+                 [[maybe_unused]] C& state, [[maybe_unused]] Draw& draw, V& v) {
+  if constexpr (Row::kRandom) {
+    const C w = step(z, c, i, draw);
+    v = value(w, i);
+    return w;
+  } else if constexpr (Row::kState) {
+    const C w = step(z, c, i, state);
+    if constexpr (Row::kValueOfState)
+      v = state.re;
+    else
+      v = value(w, i);
+    return w;
+  } else {
+    const C w = step(z, c, i);
+    v = value(w, i);
+    return w;
+  }
+}
 
 // ---- The rows --------------------------------------------------------------------------------
 

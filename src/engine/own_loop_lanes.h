@@ -139,31 +139,17 @@ void RunOwnLoopLanes(const Fractal& f, const double* xs, const double* ys, int n
   const int last = f.iterations - 1;
   const int never = f.colourCount - 1;
   alignas(64) double vars[K][N], cr[N], ci[N], it[N];
-  int point[N];
-  long long start[N];
-  int next = 0, on = 0;  // on: one bit for each lane that holds a point
-  auto finish = [&](int l, int index) {
-    if constexpr (std::is_same_v<Out, int>) {
-      out[point[l]] = index;
-    } else {
-      EscapeRecord record;
-      if (index >= 0 && index < f.iterations) record.count = index;
-      out[point[l]] = record;
-    }
-  };
+  LanePoints<N> lanes;
+  int* const point = lanes.point;
+  const long long* const start = lanes.start;
+  auto finish = [&](int l, int index) { KeepIndex(out[point[l]], index, f.iterations); };
   auto load = [&](int l, long long s) {
     double v[K] = {};
-    if (next < n) {
-      cr[l] = xs[next], ci[l] = ys[next], it[l] = 0.0;
+    if (lanes.Take(l, n, s)) {
+      cr[l] = xs[point[l]], ci[l] = ys[point[l]], it[l] = 0.0;
       loop.Start(cr[l], ci[l], v);
-      point[l] = next++;
-      start[l] = s;
-      on |= 1 << l;
     } else {
       cr[l] = ci[l] = it[l] = 0.0;
-      point[l] = -1;
-      start[l] = kNoStep;
-      on &= ~(1 << l);
     }
     for (int k = 0; k < K; ++k) vars[k][l] = v[k];
   };
@@ -177,19 +163,13 @@ void RunOwnLoopLanes(const Fractal& f, const double* xs, const double* ys, int n
     }
   }
   for (int l = 0; l < N; ++l) load(l, 0);
-  auto limitStep = [&] {
-    long long limit = kNoStep;
-    for (int l = 0; l < N; ++l)
-      if (point[l] >= 0 && start[l] + last < limit) limit = start[l] + last;
-    return limit;
-  };
-  long long limit = limitStep();
+  long long limit = lanes.Limit(last);
   long long check = kStopCheckSteps - 1;  // the next step that looks at a stop request
   L v[K];
   for (int k = 0; k < K; ++k) v[k] = L::Load(vars[k]);
   L cx = L::Load(cr), cy = L::Load(ci), i = L::Load(it);
-  for (long long s = 0; on != 0; ++s) {
-    const int ended = loop.Step(v, cx, cy, i).Bits() & on;
+  for (long long s = 0; lanes.on != 0; ++s) {
+    const int ended = loop.Step(v, cx, cy, i).Bits() & lanes.on;
     if (ended == 0 && s != limit && s != check) {
       i = i + 1.0;
       continue;
@@ -215,7 +195,7 @@ void RunOwnLoopLanes(const Fractal& f, const double* xs, const double* ys, int n
       }
       load(l, s + 1);
     }
-    limit = limitStep();
+    limit = lanes.Limit(last);
     for (int k = 0; k < K; ++k) v[k] = L::Load(vars[k]);
     cx = L::Load(cr), cy = L::Load(ci), i = L::Load(it);
   }

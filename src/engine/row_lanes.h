@@ -34,3 +34,16 @@ LaneRowFns LaneRowFnsAvx512(int number);
 // a lane version (formula 1, which has vector loops of its own), an injected image, no
 // iterations, or a processor without AVX2.
 LaneRowFns LaneRowsFor(const Fractal& f);
+
+// What the loops of their own (engine/own_loop_lanes.h, engine/formula402_lanes.h) give for a
+// point that ends with colour index `index`: the index itself, or the record with that count
+// (none outside 0 … iterations − 1). In an unnamed namespace, as the lane files need: no copy
+// built for one instruction set may serve another file.
+namespace {
+inline void KeepIndex(int& out, int index, int) { out = index; }
+inline void KeepIndex(EscapeRecord& out, int index, int iterations) {
+  EscapeRecord record;
+  if (index >= 0 && index < iterations) record.count = index;
+  out = record;
+}
+}  // namespace

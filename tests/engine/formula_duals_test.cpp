@@ -21,6 +21,7 @@
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/row_lanes.h"
+#include "test_support.h"
 
 namespace {
 
@@ -145,8 +146,6 @@ Z Orbit(const Fractal& f, const Case& c, RowStepFn step, double column, double r
   return {zx, zy};
 }
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 struct InstructionSet {
   const char* name;
   const char* feature;
@@ -154,12 +153,6 @@ struct InstructionSet {
 };
 const InstructionSet kSets[] = {{"AVX2", "avx2", DualLaneFnsAvx2},
                                 {"AVX-512", "avx512f", DualLaneFnsAvx512}};
-
-bool Has(const char* feature) {
-  __builtin_cpu_init();
-  return std::strcmp(feature, "avx2") == 0 ? __builtin_cpu_supports("avx2")
-                                           : __builtin_cpu_supports("avx512f");
-}
 
 // The plane's step of one column and one row of f's picture, as the records take it.
 formula1_kernel::Steps PixelStepsOf(const Fractal& f) {
@@ -242,7 +235,7 @@ TEST(FormulaDuals, EveryFormulaWithADistanceHasLanesOnEveryInstructionSet) {
     const bool distance = DualRecordFor(f) != nullptr;
     for (const InstructionSet& set : kSets)
       EXPECT_EQ(set.fns(number).record != nullptr, distance) << number << " " << set.name;
-    if (Has("avx2")) {
+    if (CpuHas("avx2")) {
       EXPECT_EQ(DualLaneRecordsFor(f) != nullptr, distance) << number;
     }
   }
@@ -252,7 +245,7 @@ TEST(FormulaDuals, EachInstructionSetGivesTheScalarDualRecords) {
   // Count, continuous value, distance and slope bit for bit: the table's cases at both their
   // views, and every row with lanes over the sweep's views.
   for (const InstructionSet& set : kSets) {
-    if (!Has(set.feature)) {
+    if (!CpuHas(set.feature)) {
       std::printf("the processor lacks %s: its loops are not checked\n", set.name);
       continue;
     }
@@ -321,7 +314,7 @@ TEST(FormulaDuals, EachInstructionSetStepsLikeTheScalarDualStep) {
     return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0;
   };
   for (const InstructionSet& set : kSets) {
-    if (!Has(set.feature)) continue;
+    if (!CpuHas(set.feature)) continue;
     for (int number : FormulaNumbers()) {
       const DualStepFn lanes = set.fns(number).step;
       if (lanes == nullptr) continue;

@@ -20,6 +20,7 @@
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
 #include "engine/row_lanes.h"
+#include "test_support.h"
 
 namespace {
 
@@ -115,8 +116,6 @@ EscapeRecord ScalarRecord(const Fractal& f, double x, double y) {
   return r;
 }
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 struct InstructionSet {
   const char* name;
   const char* feature;
@@ -124,12 +123,6 @@ struct InstructionSet {
 };
 const InstructionSet kSets[] = {{"AVX2", "avx2", LaneRowFnsAvx2},
                                 {"AVX-512", "avx512f", LaneRowFnsAvx512}};
-
-bool Has(const char* feature) {
-  __builtin_cpu_init();
-  return std::strcmp(feature, "avx2") == 0 ? __builtin_cpu_supports("avx2")
-                                           : __builtin_cpu_supports("avx512f");
-}
 
 // The rows that stay scalar, and why. (The other own loops run in lanes: 402 in float lanes,
 // 136, 400, 401, 403 and 404 as rows of the lane loop, 21, 118, 120, 131 and 138 in lane
@@ -152,7 +145,7 @@ TEST(FormulaLanes, EveryRowOutsideTheScalarListHasLanesOnEveryInstructionSet) {
 
 TEST(FormulaLanes, EachInstructionSetGivesTheScalarIndicesAndRecords) {
   for (const InstructionSet& set : kSets) {
-    if (!Has(set.feature)) {
+    if (!CpuHas(set.feature)) {
       std::printf("the processor lacks %s: its loops are not checked\n", set.name);
       continue;
     }
@@ -226,7 +219,7 @@ TEST(FormulaLanes, EachInstructionSetStepsLikeTheScalarStep) {
     return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0;
   };
   for (const InstructionSet& set : kSets) {
-    if (!Has(set.feature)) continue;
+    if (!CpuHas(set.feature)) continue;
     for (int number : FormulaNumbers()) {
       const LaneRowFns fns = set.fns(number);
       if (fns.step == nullptr) continue;
@@ -266,7 +259,7 @@ TEST(FormulaLanes, AStopRequestGivesUpThePointsInTheLanes) {
   const std::atomic<int> stop{1};
   constexpr int kUntouched = -7;
   for (const InstructionSet& set : kSets) {
-    if (!Has(set.feature)) continue;
+    if (!CpuHas(set.feature)) continue;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(set.name) + ", formula " + std::to_string(c.formula));
       View v = kViews[c.view];

@@ -37,6 +37,7 @@ __m512 Sleef_cinz_powf16_u10avx512fnofma(__m512, __m512);
 #include <vector>
 
 #include "numbers/deterministic_math.h"
+#include "test_support.h"
 
 namespace {
 
@@ -86,12 +87,6 @@ const Width kWidths[] = {
      PowAvx512},
 };
 
-bool Has(const char* feature) {
-  __builtin_cpu_init();
-  return std::string(feature) == "avx2" ? __builtin_cpu_supports("avx2")
-                                        : __builtin_cpu_supports("avx512f");
-}
-
 bool Same(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) ||
          std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
@@ -140,7 +135,7 @@ TEST(FloatVectorMath, EveryWidthGivesTheScalarBits) {
   const Two twos[] = {{"atan2", dmath::sleef::atan2, &Width::atan2},
                       {"pow", dmath::sleef::pow, &Width::pow}};
   for (const Width& w : kWidths) {
-    if (!Has(w.feature)) {
+    if (!CpuHas(w.feature)) {
       std::printf("the processor lacks %s: its functions are not checked\n", w.name);
       continue;
     }

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,3 +47,11 @@ bool TempDir::exists(const std::string& name) const {
   std::error_code ec;
   return fs::exists(fs::symlink_status(file(name), ec));
 }
+
+bool CpuHas(const char* feature) {
+  __builtin_cpu_init();
+  return std::strcmp(feature, "avx2") == 0 ? __builtin_cpu_supports("avx2")
+                                           : __builtin_cpu_supports("avx512f");
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

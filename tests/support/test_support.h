@@ -25,3 +25,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Whether the processor has the instruction set, named as the compiler's CPU checks name it
+// ("avx2" or "avx512f").
+bool CpuHas(const char* feature);
+// The same float bit for bit (one NaN equals only the same NaN).
+bool SameBits(float a, float b);
