@@ -34,10 +34,11 @@
 // The distance estimate's derivative (deep/derivative.h): formula 1 carries it through its
 // double and wide loops, with and without skipping (asked for it, its pixels take the scalar
 // loop, not the vector loops); so do the stepwise family but 104 and 131
-// (deep/stepwise_derivative.cpp) and formula 7 (deep/coupled.cpp). The double loops of the
-// other rows of the common frame give it through their steps over dual numbers
-// (engine/formula_duals.cpp); their deep loops carry none, so below double's precision their
-// records keep none.
+// (deep/stepwise_derivative.cpp), formula 7 (deep/coupled.cpp) and the rows here with a
+// distance, 2, 3, 106, 108, 111, 112, 115 and 129 (deep/formulas_derivative.cpp; 4, 114 and
+// 120, tested on X² / Y² and on draws, have none). The double loops of the other rows of the
+// common frame give it through their steps over dual numbers (engine/formula_duals.cpp);
+// their deep loops carry none, so below double's precision their records keep none.
 //
 //   1    deep: M1·x² + cx − M1·y², M2·x·y + cy from (M3, M4) (deep/formula1.cpp)
 //   2    deep: Julia quadratic x² − y² − 0.7 + M1, M2·x·y + 0.27015 + M1 from the pixel
