@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "deep/derivative.h"
 #include "deep/formula.h"
 #include "numbers/formula_random.h"
 
@@ -88,12 +89,28 @@ class QuadraticDeep final : public DeepFormula {
   void EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                      const WideDouble* dcx, const WideDouble* dcy, int n,
                                      int* out, DeepEscapeValue* values) const override;
+  // The distance estimate's derivative too (deep/formulas_derivative.cpp), for the rows
+  // whose test is a value of the point that grows with it (not 4, 114, 120).
+  bool GivesDerivatives() const;
+  void EvaluateOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                      const double* dcx, const double* dcy, int n, int* out,
+                                      DeepEscapeValue* values, const DeepPixelSteps& steps,
+                                      DeepEscapeDerivative* derivatives) const override;
+  void EvaluateWideOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
+                                          const WideDouble* dcx, const WideDouble* dcy, int n,
+                                          int* out, DeepEscapeValue* values,
+                                          const DeepPixelSteps& steps,
+                                          DeepEscapeDerivative* derivatives) const override;
 
  private:
-  // EvaluateOffsets, with kValues the test values into values too.
-  template <bool kValues>
+  // EvaluateOffsets, with kValues the test values into values too, and with a Derivative
+  // (deep/formulas_internal.h) each escaping point's derivative along `steps` into
+  // derivatives.
+  template <bool kValues, class Derivative = NoDerivative>
   void Follow(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
-              const double* dcy, int n, int* out, DeepEscapeValue* values) const;
+              const double* dcy, int n, int* out, DeepEscapeValue* values,
+              const DeepPixelSteps* steps = nullptr,
+              DeepEscapeDerivative* derivatives = nullptr) const;
   // EvaluateWideOffsets, with the test values into values when it is not null.
   void FollowWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const WideDouble* dcx,
                          const WideDouble* dcy, int n, int* out, DeepEscapeValue* values) const;

@@ -42,7 +42,8 @@ struct DeepEscapeValue {
 // (wx, wy), in plane units per pixel (to the right and down, the rotation included), as the
 // double loops carry them (engine/escape_records.h). All 0 for a point that never escaped
 // and for formulas whose deep loops carry none (formula 1's do, those of the stepwise family
-// that give test values, deep/stepwise.h, and formula 7's).
+// that give test values, deep/stepwise.h, formula 7's and the quadratic family's with a
+// distance, deep/formulas.h).
 struct DeepEscapeDerivative {
   double x = 0.0, y = 0.0;
   double ux = 0.0, uy = 0.0, wx = 0.0, wy = 0.0;

@@ -36,9 +36,10 @@
 // the pixel's own step in the plane), so it stays in range at any depth. Distance in pixels = 2 |z| ln|z| / |grad|, |grad| the root mean
 // square of |u| and |w|. The slope's direction is the gradient of ln|z| over the pixel grid,
 // (z . u, z . w) normalised, in screen directions (right, down). Below double's precision
-// the deep loops of formula 1, of the stepwise family (but 104 and 131) and of formula 7
-// carry the same u and w beside each pixel's offset (deep/derivative.h) and hand out the
-// escaped point with them, from which the record is made the same way.
+// the deep loops of formula 1, of the stepwise family (but 104 and 131), of formula 7 and of
+// the quadratic family (but 4, 114 and 120) carry the same u and w beside each pixel's
+// offset (deep/derivative.h) and hand out the escaped point with them, from which the record
+// is made the same way.
 #pragma once
 
 #include <atomic>

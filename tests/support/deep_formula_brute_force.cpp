@@ -1,6 +1,7 @@
 #include "deep_formula_brute_force.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -229,12 +230,115 @@ BruteForceDerivative CoupledDerivativeAt(const DeepPicture& p, const BigFloat& c
   }
   return r;
 }
+
+// The quadratic family's rows with a distance (2, 3, 106, 108, 111, 112, 115, 129): the orbit
+// by the row's reference step, D at 64 bits by each row's Jacobian at the point before the
+// step, written out from its definition (115 followed before its folds, as its reference step
+// is: A' = M1·A² + cx − M2·B², B' = −M3·|A|·|B| + cy); 2 and 3 have no c in their step and
+// start at the pixel, D_0 = the steps.
+BruteForceDerivative QuadraticDerivativeAt(const DeepPicture& p, const BigFloat& cx,
+                                           const BigFloat& cy, const BigFloat& col,
+                                           const BigFloat& down) {
+  BruteForceDerivative r;
+  const deep_family::QuadraticDeep* deep = deep_family::QuadraticDeepByNumber(p.formula);
+  Fractal fractal;
+  ConfigureFormula(fractal, p);
+  const DeepParams f = DeepParamsOf(fractal);
+  const long bits = BruteForcePrecision(p);
+  constexpr long kD = 64;
+  const bool atPoint = deep->StartsAtPoint();
+  BigFloat x(bits), y(bits);
+  BigFloat ux(kD), uy(kD), wx(kD), wy(kD), nx(kD), ny(kD), q(kD);
+  for (BigFloat* v : {&ux, &uy, &wx, &wy}) mpfr_set_zero(v->get(), 1);
+  if (atPoint) {
+    mpfr_set(x.get(), cx.get(), MPFR_RNDN);
+    mpfr_set(y.get(), cy.get(), MPFR_RNDN);
+    mpfr_set(ux.get(), col.get(), MPFR_RNDN);
+    mpfr_set(wy.get(), down.get(), MPFR_RNDN);
+  } else {
+    double sx = 0, sy = 0;
+    deep->StartPoint(f, sx, sy);
+    mpfr_set_d(x.get(), sx, MPFR_RNDN);
+    mpfr_set_d(y.get(), sy, MPFR_RNDN);
+  }
+  const double M1 = p.modifiers[0], M2 = p.modifiers[1], M3 = p.modifiers[2],
+               M4 = p.modifiers[3];
+  BigFloat j[4] = {BigFloat(kD), BigFloat(kD), BigFloat(kD), BigFloat(kD)};
+  auto sign = [](const BigFloat& v) { return mpfr_sgn(v.get()) < 0 ? -1.0 : 1.0; };
+  // J·(vx, vy) + s into (vx, vy), s the step where c is in the formula's step.
+  auto apply = [&](BigFloat& vx, BigFloat& vy, mpfr_srcptr sx, mpfr_srcptr sy) {
+    mpfr_mul(nx.get(), j[0].get(), vx.get(), MPFR_RNDN);
+    mpfr_mul(q.get(), j[1].get(), vy.get(), MPFR_RNDN);
+    mpfr_add(nx.get(), nx.get(), q.get(), MPFR_RNDN);
+    mpfr_mul(ny.get(), j[2].get(), vx.get(), MPFR_RNDN);
+    mpfr_mul(q.get(), j[3].get(), vy.get(), MPFR_RNDN);
+    mpfr_add(ny.get(), ny.get(), q.get(), MPFR_RNDN);
+    if (!atPoint && sx != nullptr) mpfr_add(nx.get(), nx.get(), sx, MPFR_RNDN);
+    if (!atPoint && sy != nullptr) mpfr_add(ny.get(), ny.get(), sy, MPFR_RNDN);
+    mpfr_swap(vx.get(), nx.get());
+    mpfr_swap(vy.get(), ny.get());
+  };
+  ReferenceScratch scratch(bits);
+  FormulaRandom rng(f.randomSeed);
+  for (int i = 0; i < p.iterations; ++i) {
+    // J = [[dX/dx, dX/dy], [dY/dx, dY/dy]] at (x, y).
+    double a = 1, b = 1;  // X = a·(x² − y²) …, Y = b·x·y …, for the unfolded quadratic rows
+    switch (p.formula) {
+      case 112:  // X = √M1·|x| − √M2·|y| + cx, Y = M3·x·y + cy
+        mpfr_set_d(j[0].get(), std::sqrt(M1) * sign(x), MPFR_RNDN);
+        mpfr_set_d(j[1].get(), -std::sqrt(M2) * sign(y), MPFR_RNDN);
+        mpfr_mul_d(j[2].get(), y.get(), M3, MPFR_RNDN);
+        mpfr_mul_d(j[3].get(), x.get(), M3, MPFR_RNDN);
+        break;
+      case 115:  // X = M1·x² + cx − M2·y², Y = −M3·|x|·|y| + cy
+        mpfr_mul_d(j[0].get(), x.get(), 2.0 * M1, MPFR_RNDN);
+        mpfr_mul_d(j[1].get(), y.get(), -2.0 * M2, MPFR_RNDN);
+        mpfr_abs(j[2].get(), y.get(), MPFR_RNDN);
+        mpfr_mul_d(j[2].get(), j[2].get(), -M3 * sign(x), MPFR_RNDN);
+        mpfr_abs(j[3].get(), x.get(), MPFR_RNDN);
+        mpfr_mul_d(j[3].get(), j[3].get(), -M3 * sign(y), MPFR_RNDN);
+        break;
+      case 129:  // X = M1·x² + cx + M2·y², Y = M3·x² + cy − M4·y²
+        mpfr_mul_d(j[0].get(), x.get(), 2.0 * M1, MPFR_RNDN);
+        mpfr_mul_d(j[1].get(), y.get(), 2.0 * M2, MPFR_RNDN);
+        mpfr_mul_d(j[2].get(), x.get(), 2.0 * M3, MPFR_RNDN);
+        mpfr_mul_d(j[3].get(), y.get(), -2.0 * M4, MPFR_RNDN);
+        break;
+      default:
+        if (p.formula == 2 || p.formula == 3) b = M2;  // x² − y² − 0.7 + M1, M2·x·y + …
+        if (p.formula == 106) a = M1, b = M2;
+        if (p.formula == 108) b = M3;
+        if (p.formula == 111) a = M2, b = M3;
+        mpfr_mul_d(j[0].get(), x.get(), 2.0 * a, MPFR_RNDN);
+        mpfr_mul_d(j[1].get(), y.get(), -2.0 * a, MPFR_RNDN);
+        mpfr_mul_d(j[2].get(), y.get(), b, MPFR_RNDN);
+        mpfr_mul_d(j[3].get(), x.get(), b, MPFR_RNDN);
+        break;
+    }
+    apply(ux, uy, col.get(), nullptr);
+    apply(wx, wy, nullptr, down.get());
+    deep->ReferenceStep(f, i, x, y, cx, cy, scratch);
+    const double X = x.ToDouble(), Y = y.ToDouble();
+    if (deep->EscapesAfter(f, i, X, Y, rng)) {
+      r.escape = i;
+      r.x = X;
+      r.y = Y;
+      r.ux = ux.ToDouble();
+      r.uy = uy.ToDouble();
+      r.wx = wx.ToDouble();
+      r.wy = wy.ToDouble();
+      return r;
+    }
+  }
+  return r;
+}
 }  // namespace
 
 BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int row) {
   BruteForceDerivative r;
   const deep_stepwise::StepwiseDeep* deep = deep_stepwise::StepwiseDeepByNumber(p.formula);
-  if (deep == nullptr && p.formula != 7) return r;
+  const bool quadratic = deep_family::QuadraticDeepByNumber(p.formula) != nullptr;
+  if (deep == nullptr && p.formula != 7 && !quadratic) return r;
   Fractal fractal;
   ConfigureFormula(fractal, p);
   const DeepParams f = DeepParamsOf(fractal);
@@ -252,6 +356,7 @@ BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int r
   mpfr_div_si(down.get(), h.get(), p.rows, MPFR_RNDN);
   mpfr_neg(down.get(), down.get(), MPFR_RNDN);
   if (p.formula == 7) return CoupledDerivativeAt(p, cx, cy, col, down);
+  if (quadratic) return QuadraticDerivativeAt(p, cx, cy, col, down);
 
   const bool julia = p.formula == 200;
   BigFloat x(bits), y(bits);

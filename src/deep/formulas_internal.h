@@ -1,0 +1,316 @@
+// The offset step of the quadratic family (deep/formulas.cpp) and its double loop, shared by
+// the loops without the distance estimate's derivative and those with it
+// (deep/formulas_derivative.cpp), which are built apart.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "deep/bla.h"
+#include "deep/delta.h"
+#include "deep/derivative.h"
+#include "deep/formulas.h"
+#include "deep/params.h"
+#include "deep/reference_orbit.h"
+#include "numbers/formula_random.h"
+#include "numbers/wide_double.h"
+
+namespace deep_family {
+namespace {
+
+// The value of the offsets' number types as a double.
+inline double AsDouble(double v) { return v; }
+inline double AsDouble(const WideDouble& v) { return v.ToDouble(); }
+
+// |X + z| − |X| by the signs of X and X + z: exact where both keep their sign, and where the
+// sign changes both are smaller than z.
+template <class O>
+typename O::V AbsOffset(const typename O::V& X, const typename O::V& z) {
+  const typename O::V w = O::Add(X, z);
+  if (NonNegative(X)) return NonNegative(w) ? z : -O::Add(O::Add(X, X), z);
+  return Negative(w) ? -z : O::Add(O::Add(X, X), z);
+}
+
+// The offset step z' = F(Z + z, C + dc) − F(Z, C) of a family member over an operations type
+// (deep/delta.h): doubles down to about 1e-300, WideDouble and scaled doubles below.
+struct FamilyOffset {
+  // One coordinate's coefficients as numbers of O; which of them are there is told by the
+  // Terms themselves.
+  template <class O>
+  struct Coefficients {
+    using V = typename O::V;
+    V xx, xy, yy, ab, a, b, x, y, c, rac, rbc;
+    V sa, sb;  // √ra, √rb
+    Coefficients(const Terms& k) {
+      xx = O::Set(k.xx), xy = O::Set(k.xy), yy = O::Set(k.yy), ab = O::Set(k.ab);
+      a = O::Set(k.a), b = O::Set(k.b), x = O::Set(k.x), y = O::Set(k.y), c = O::Set(k.c);
+      rac = O::Set(k.rac), rbc = O::Set(k.rbc);
+      sa = O::Set(std::sqrt(k.ra)), sb = O::Set(std::sqrt(k.rb));
+    }
+  };
+
+  template <class O>
+  struct Params {
+    Terms tx, ty;
+    Fold foldX = Fold::kNone, foldY = Fold::kNone;
+    Coefficients<O> kx, ky;
+    // The differences the step's terms need.
+    bool squareX, squareY, product, absProduct, rootX, rootY;
+    // Whether x or y changes its formula where it changes sign (a fold or a root term).
+    bool kinkX, kinkY;
+    Params(const Row& row, const DeepParams& f) : Params(Make(row, f), row) {}
+
+   private:
+    Params(std::pair<Terms, Terms> t, const Row& row)
+        : tx(t.first), ty(t.second), foldX(row.foldX), foldY(row.foldY), kx(tx), ky(ty) {
+      squareX = tx.xx != 0 || ty.xx != 0;
+      squareY = tx.yy != 0 || ty.yy != 0;
+      product = tx.xy != 0 || ty.xy != 0;
+      absProduct = tx.ab != 0 || ty.ab != 0;
+      rootX = tx.rac != 0 || ty.rac != 0;
+      rootY = tx.rbc != 0 || ty.rbc != 0;
+      kinkX = foldX == Fold::kAbs || rootX;
+      kinkY = foldY == Fold::kAbs || rootY;
+    }
+    static std::pair<Terms, Terms> Make(const Row& row, const DeepParams& f) {
+      std::pair<Terms, Terms> t;
+      row.terms(f, t.first, t.second);
+      return t;
+    }
+  };
+
+  template <class O>
+  static typename O::V Combine(const Terms& k, const Coefficients<O>& c,
+                               const typename O::V& dxx, const typename O::V& dxy,
+                               const typename O::V& dyy, const typename O::V& dab,
+                               const typename O::V& da, const typename O::V& db,
+                               const typename O::V& zx, const typename O::V& zy,
+                               const typename O::V& dc, const typename O::V& drx,
+                               const typename O::V& dry) {
+    typename O::V v = O::Set(0.0);
+    if (k.xx != 0) v = O::Add(v, O::Mul(c.xx, dxx));
+    if (k.xy != 0) v = O::Add(v, O::Mul(c.xy, dxy));
+    if (k.yy != 0) v = O::Add(v, O::Mul(c.yy, dyy));
+    if (k.ab != 0) v = O::Add(v, O::Mul(c.ab, dab));
+    if (k.rac != 0) v = O::Add(v, O::Mul(c.rac, O::Mul(c.sa, drx)));
+    if (k.rbc != 0) v = O::Add(v, O::Mul(c.rbc, O::Mul(c.sb, dry)));
+    if (k.a != 0) v = O::Add(v, O::Mul(c.a, da));
+    if (k.b != 0) v = O::Add(v, O::Mul(c.b, db));
+    if (k.x != 0) v = O::Add(v, O::Mul(c.x, zx));
+    if (k.y != 0) v = O::Add(v, O::Mul(c.y, zy));
+    if (k.c != 0) v = O::Add(v, O::Mul(c.c, dc));
+    return v;
+  }
+
+  // z' = F(Z + z, C + dc) − F(Z, C), with the differences
+  //   x² → (2X + zx)·zx,  x·y → (X + zx)·zy + Y·zx,  |x| → AbsOffset
+  // so that no two large terms cancel.
+  template <class O>
+  static void Apply(const typename O::V& X, const typename O::V& Y, const typename O::V& zx,
+                    const typename O::V& zy, const typename O::V& dcx,
+                    const typename O::V& dcy, const Params<O>& p, typename O::V& nzx,
+                    typename O::V& nzy) {
+    using V = typename O::V;
+    const V zero = O::Set(0.0);
+    const V dxx = p.squareX ? O::Mul(O::Add(O::Add(X, X), zx), zx) : zero;
+    const V dyy = p.squareY ? O::Mul(O::Add(O::Add(Y, Y), zy), zy) : zero;
+    const V dxy = p.product ? O::Add(O::Mul(O::Add(X, zx), zy), O::Mul(Y, zx)) : zero;
+    const bool absX = p.foldX == Fold::kAbs, absY = p.foldY == Fold::kAbs;
+    // The root terms are |x| and |y| scaled, whatever the folds.
+    const V drx = absX || p.rootX ? AbsOffset<O>(X, zx) : zero;
+    const V dry = absY || p.rootY ? AbsOffset<O>(Y, zy) : zero;
+    const V da = absX ? drx : zx;
+    const V db = absY ? dry : zy;
+    V dab = zero;
+    if (p.absProduct) {
+      const V A = absX ? Magnitude(X) : X;
+      const V B = absY ? Magnitude(Y) : Y;
+      dab = O::Add(O::Mul(O::Add(A, da), db), O::Mul(B, da));
+    }
+    nzx = Combine<O>(p.tx, p.kx, dxx, dxy, dyy, dab, da, db, zx, zy, dcx, drx, dry);
+    nzy = Combine<O>(p.ty, p.ky, dxx, dxy, dyy, dab, da, db, zx, zy, dcy, drx, dry);
+  }
+
+  // A step in scaled doubles compares the scaled offset (below 2^-470) with the reference
+  // point at each fold: it is the scaled step only where the point is far from the fold.
+  static bool ScaledStepHolds(const Params<DoubleOps>& p, double X, double Y) {
+    return (!p.kinkX || std::fabs(X) >= 0x1p-400) && (!p.kinkY || std::fabs(Y) >= 0x1p-400);
+  }
+};
+
+// ∂/∂x and ∂/∂y of one coordinate's terms at (X, Y), with sx, sy the signs the folds give
+// X and Y (1 without a fold) and rx, ry the signs of X and Y (for the root terms).
+inline void Gradient(const Terms& k, double X, double Y, double sx, double sy, double rx, double ry,
+                     double& dx, double& dy) {
+  dx = 2 * k.xx * X + k.xy * Y + k.ab * sx * (sy * Y) + k.rac * std::sqrt(k.ra) * rx +
+       k.a * sx + k.x;
+  dy = k.xy * X + 2 * k.yy * Y + k.ab * sy * (sx * X) + k.rbc * std::sqrt(k.rb) * ry +
+       k.b * sy + k.y;
+}
+
+// The derivative of a row's step (deep/derivative.h): J = ∂F/∂z at the full point, the folds
+// taking the sign of the full value (|x| → sign(x)), h added where c is in the step, and
+// D_0 = h for the rows whose orbit starts at the pixel's own point.
+class QuadraticDerivative : public PlaneDerivative {
+ public:
+  QuadraticDerivative(const Row& row, const DeepParams& f, const DeepPixelSteps& steps,
+                      DeepEscapeDerivative* out)
+      : PlaneDerivative(steps, out), foldX_(row.foldX == Fold::kAbs),
+        foldY_(row.foldY == Fold::kAbs) {
+    row.terms(f, tx_, ty_);
+    withC_ = tx_.c != 0 || ty_.c != 0;
+    if (row.start == Start::kPoint) StartAtPoint();
+  }
+
+  [[gnu::always_inline]] void Step(double x, double y) {
+    double j[4];
+    Jacobian(x, y, j);
+    if (withC_) StepBy<true>(j[0], j[1], j[2], j[3]);
+    else StepBy<false>(j[0], j[1], j[2], j[3]);
+  }
+
+  // The same from a full point of any size, in WideDouble.
+  void StepWide(const WideDouble& x, const WideDouble& y) {
+    const double rx = x.m >= 0 ? 1.0 : -1.0, ry = y.m >= 0 ? 1.0 : -1.0;
+    const double sx = foldX_ ? rx : 1.0, sy = foldY_ ? ry : 1.0;
+    WideDouble j[4];
+    GradientWide(tx_, x, y, sx, sy, rx, ry, j[0], j[1]);
+    GradientWide(ty_, x, y, sx, sy, rx, ry, j[2], j[3]);
+    StepWideBy(j, withC_);
+  }
+
+ private:
+  // J at (x, y), the signs of the folds and roots those of x and y.
+  void Jacobian(double x, double y, double* j) const {
+    const double rx = x >= 0 ? 1.0 : -1.0, ry = y >= 0 ? 1.0 : -1.0;
+    const double sx = foldX_ ? rx : 1.0, sy = foldY_ ? ry : 1.0;
+    Gradient(tx_, x, y, sx, sy, rx, ry, j[0], j[1]);
+    Gradient(ty_, x, y, sx, sy, rx, ry, j[2], j[3]);
+  }
+
+  // Gradient in WideDouble.
+  static void GradientWide(const Terms& k, const WideDouble& X, const WideDouble& Y, double sx,
+                           double sy, double rx, double ry, WideDouble& dx, WideDouble& dy) {
+    using W = WideDouble;
+    dx = (W::Of(2 * k.xx) * X + W::Of(k.xy) * Y) + W::Of(k.ab * sx * sy) * Y +
+         W::Of(k.rac * std::sqrt(k.ra) * rx + k.a * sx + k.x);
+    dy = (W::Of(k.xy) * X + W::Of(2 * k.yy) * Y) + W::Of(k.ab * sy * sx) * X +
+         W::Of(k.rbc * std::sqrt(k.rb) * ry + k.b * sy + k.y);
+  }
+
+  Terms tx_, ty_;
+  bool foldX_, foldY_, withC_ = true;
+};
+
+// A pixel's derivative in the double loop: none, or the row's writing to derivatives[k].
+template <class Derivative>
+Derivative MakeDerivative(const Row& row, const DeepParams& f, const DeepPixelSteps* steps,
+                          DeepEscapeDerivative* derivatives, int k) {
+  if constexpr (Derivative::kOn) return Derivative(row, f, *steps, &derivatives[k]);
+  else return Derivative{};
+}
+
+}  // namespace
+
+template <bool kValues, class Derivative>
+void QuadraticDeep::Follow(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,
+                           const double* dcy, int n, int* out, DeepEscapeValue* values,
+                           const DeepPixelSteps* steps,
+                           DeepEscapeDerivative* derivatives) const {
+  const FamilyOffset::Params<DoubleOps> p(row_, f);
+  const double* re = orbit.re.data();
+  const double* im = orbit.im.data();
+  const int never = f.colourCount - 1;
+  const bool atPoint = row_.start == Start::kPoint;
+  const auto table = Skips() ? BlaTableFor(f, *this, orbit) : nullptr;
+  // |v| < r in each coordinate (no squares, which leave double's range first).
+  auto within = [](double vx, double vy, double r) {
+    return vx < r && -r < vx && vy < r && -r < vy;
+  };
+  long long skipped = 0;
+  for (int k = 0; k < n; ++k) {
+    FormulaRandom rng(f.randomSeed);
+    const BlaTable* bla =
+        table && within(dcx[k], dcy[k], 0.70710678118654752 * table->dcMax) ? table.get()
+                                                                            : nullptr;
+    int idx = 0, end = orbit.startLength;
+    double zx = atPoint ? dcx[k] : 0.0, zy = atPoint ? dcy[k] : 0.0;
+    [[maybe_unused]] Derivative d = MakeDerivative<Derivative>(row_, f, steps, derivatives, k);
+    int result = never;
+    int check = kDeepStopCheckSteps;
+    for (int i = 0; i < f.iterations;) {
+      if (--check == 0) {
+        check = kDeepStopCheckSteps;
+        if (f.StopRequested()) break;
+      }
+      if (idx + 1 >= end) {
+        // The run has no next point: go on from the rebase run's start with the pixel's own
+        // value.
+        zx = re[idx] + zx;
+        zy = im[idx] + zy;
+        idx = orbit.rebaseStart;
+        end = orbit.rebaseEnd;
+      }
+      // The full point before the step is Z + z (the rebase run starts at 0).
+      [[maybe_unused]] const int from = idx;
+      [[maybe_unused]] const double fromX = zx, fromY = zy;
+      double nzx, nzy, wx, wy;
+      int length = 1;
+      const BlaStep* s = nullptr;
+      if (bla != nullptr)
+        s = bla->Find(idx, f.iterations - i, [&](double r) { return within(zx, zy, r); },
+                      length);
+      if (s != nullptr) {
+        // A composed step: no point it passes over escapes or rebases (its radius), so only
+        // its landing point is tested, at the iteration it stands for.
+        nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx[k] + s->b[1] * dcy[k]);
+        nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx[k] + s->b[3] * dcy[k]);
+        wx = s->landX + nzx;
+        wy = s->landY + nzy;
+        skipped += length - 1;
+        if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
+      } else {
+        if constexpr (Derivative::kOn) d.Step(re[idx] + zx, im[idx] + zy);
+        FamilyOffset::Apply<DoubleOps>(re[idx], im[idx], zx, zy, dcx[k], dcy[k], p, nzx, nzy);
+        wx = re[idx + 1] + nzx;
+        wy = im[idx + 1] + nzy;
+      }
+      idx += length;
+      i += length;
+      if (EscapesAfter(f, i - 1, wx, wy, rng)) {
+        result = static_cast<int>((i - 1) * f.colourScale);
+        if constexpr (Derivative::kOn) d.Escaped(wx, wy);
+        if constexpr (kValues) {
+          // The point before: after a composed step, followed again one step at a time
+          // from where it started (as FollowOffsetOrbit does).
+          int q = from;
+          double qx = fromX, qy = fromY;
+          for (int m = 1; m < length; ++m, ++q) {
+            double ax, ay;
+            FamilyOffset::Apply<DoubleOps>(re[q], im[q], qx, qy, dcx[k], dcy[k], p, ax, ay);
+            qx = ax;
+            qy = ay;
+          }
+          const double px = re[q] + qx, py = im[q] + qy;
+          values[k] = {wx * wx + wy * wy, px * px + py * py};
+        }
+        break;
+      }
+      // Rebase when the pixel is less than twice as far from 0 as from the reference.
+      if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
+        zx = wx;
+        zy = wy;
+        idx = orbit.rebaseStart;
+        end = orbit.rebaseEnd;
+      } else {
+        zx = nzx;
+        zy = nzy;
+      }
+    }
+    out[k] = result;
+  }
+  if (table) table->skipped.fetch_add(skipped, std::memory_order_relaxed);
+}
+
+}  // namespace deep_family
