@@ -381,6 +381,64 @@ TEST(DeepLibrary, DerivativesBesideAMinibrotAt1e2000AreTheBruteForces) {
   }
 }
 
+namespace {
+// The derivative of a fixture's 8 x 6 pixels against the brute force's, on wide offsets and
+// (doubles) double offsets, with and without skipping: every escaping pixel escapes where the
+// brute force's does, near its point, with (u, w) within a relative 1e-7 of it plus
+// pointFactor times the escaped point's own relative error; the points that never escape
+// carry none; the same numbers, bit for bit, on 1, 2 and 3 threads.
+struct DerivativeCase {
+  const char* name;
+  bool doubles;  // also on double offsets
+};
+void ExpectDerivativesOfTheBruteForce(const DerivativeCase& c, double pointFactor) {
+  SCOPED_TRACE(c.name);
+  DeepPicture p = LoadPicture(kFixtures + "deep_formulas/" + c.name + ".txt");
+  p.width = 8;
+  p.rows = 6;
+  const std::vector<BruteForceDerivative> truth = BruteForceDerivatives(p, FormulaDerivativeAt);
+  int escaped = 0;
+  for (const BruteForceDerivative& t : truth) escaped += t.escape >= 0;
+  EXPECT_GE(escaped, 8);
+  for (bool wide : {false, true}) {
+    if (!wide && !c.doubles) continue;
+    for (int bla : {0, 1}) {
+      SCOPED_TRACE(std::string(wide ? "wide" : "double") + (bla ? " skipping" : ""));
+      DeepParams d = ParamsOf(p);
+      d.options.forceWideOffsets = wide;
+      d.deepBla = bla;
+      const DerivativeRows rows = RowsWithDerivatives(d);
+      double worst = 0, worstOnExactPoints = 0, worstPoint = 0;
+      for (size_t k = 0; k < truth.size(); ++k) {
+        const BruteForceDerivative& t = truth[k];
+        const DeepEscapeDerivative& e = rows.derivatives[k];
+        if (t.escape < 0) {
+          EXPECT_EQ(rows.counts[k], d.colourCount - 1) << k;
+          EXPECT_TRUE(SameDerivative(e, DeepEscapeDerivative{})) << k;
+          continue;
+        }
+        ASSERT_EQ(rows.counts[k], t.escape) << k;
+        // The escaped point's own error (the orbit's), and the derivative's.
+        const double point = std::hypot(e.x - t.x, e.y - t.y) / std::hypot(t.x, t.y);
+        EXPECT_LE(point, 0.05) << k;
+        const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
+        const double dx = e.ux - t.ux, dy = e.uy - t.uy, ex = e.wx - t.wx, ey = e.wy - t.wy;
+        const double error = std::sqrt(dx * dx + dy * dy + ex * ex + ey * ey) / size;
+        EXPECT_LE(error, 1e-7 + pointFactor * point) << k << ", the point's error " << point;
+        worst = std::max(worst, error);
+        if (point <= 1e-9) worstOnExactPoints = std::max(worstOnExactPoints, error);
+        worstPoint = std::max(worstPoint, point);
+      }
+      std::printf(
+          "derivative of %s, %s offsets, skipping %d: worst relative error %.3g (%.3g where "
+          "the escaped point is within 1e-9; the point's worst error %.3g)\n",
+          c.name, wide ? "wide" : "double", bla, worst, worstOnExactPoints, worstPoint);
+      if (bla == 1) ExpectTheSameOnThreads(d, rows);
+    }
+  }
+}
+}  // namespace
+
 // The derivative for the distance estimate of the formulas whose step changes with the
 // iteration (draws, the iteration's multiplier, parities, abs folds, 200's orbit from the
 // pixel's point without c in its step) and of formula 7 (two coupled points) against the
@@ -392,62 +450,13 @@ TEST(DeepLibrary, DerivativesBesideAMinibrotAt1e2000AreTheBruteForces) {
 // the derivative is off by as much, and no more); the points that never escape carry none;
 // the same numbers, bit for bit, on 1, 2 and 3 threads.
 TEST(DeepLibrary, DerivativesOfTheStepwiseFormulasAnd7AreTheBruteForces) {
-  struct Case {
-    const char* name;
-    bool doubles;  // also on double offsets
-  };
-  const Case cases[] = {{"f100_1e-30", true},  {"f105_1e-30", true},  {"f107_1e-30", true},
-                        {"f119_1e-30", true},  {"f121_1e-30", true},  {"f128_1e-30", true},
-                        {"f200_1e-30", true},  {"f121_1e-600", false}, {"f100_1e-600", false},
-                        {"f119_1e-600", false}, {"f7_1e-30", true},
-                        {"f7_2_1e-30", true},  {"f7_3_1e-600", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DeepPicture p = LoadPicture(kFixtures + "deep_formulas/" + c.name + ".txt");
-    p.width = 8;
-    p.rows = 6;
-    const std::vector<BruteForceDerivative> truth = BruteForceDerivatives(p, FormulaDerivativeAt);
-    int escaped = 0;
-    for (const BruteForceDerivative& t : truth) escaped += t.escape >= 0;
-    EXPECT_GE(escaped, 8);
-    for (bool wide : {false, true}) {
-      if (!wide && !c.doubles) continue;
-      for (int bla : {0, 1}) {
-        SCOPED_TRACE(std::string(wide ? "wide" : "double") + (bla ? " skipping" : ""));
-        DeepParams d = ParamsOf(p);
-        d.options.forceWideOffsets = wide;
-        d.deepBla = bla;
-        const DerivativeRows rows = RowsWithDerivatives(d);
-        double worst = 0, worstOnExactPoints = 0, worstPoint = 0;
-        for (size_t k = 0; k < truth.size(); ++k) {
-          const BruteForceDerivative& t = truth[k];
-          const DeepEscapeDerivative& e = rows.derivatives[k];
-          if (t.escape < 0) {
-            EXPECT_EQ(rows.counts[k], d.colourCount - 1) << k;
-            EXPECT_TRUE(SameDerivative(e, DeepEscapeDerivative{})) << k;
-            continue;
-          }
-          ASSERT_EQ(rows.counts[k], t.escape) << k;
-          // The escaped point's own error (the orbit's, a few pixels that pass close to 0
-          // carry up to some 1e-2 of it), and the derivative's.
-          const double point = std::hypot(e.x - t.x, e.y - t.y) / std::hypot(t.x, t.y);
-          EXPECT_LE(point, 0.05) << k;
-          const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
-          const double dx = e.ux - t.ux, dy = e.uy - t.uy, ex = e.wx - t.wx, ey = e.wy - t.wy;
-          const double error = std::sqrt(dx * dx + dy * dy + ex * ex + ey * ey) / size;
-          EXPECT_LE(error, 1e-7 + 2 * point) << k << ", the point's error " << point;
-          worst = std::max(worst, error);
-          if (point <= 1e-9) worstOnExactPoints = std::max(worstOnExactPoints, error);
-          worstPoint = std::max(worstPoint, point);
-        }
-        std::printf(
-            "derivative of %s, %s offsets, skipping %d: worst relative error %.3g (%.3g where "
-            "the escaped point is within 1e-9; the point's worst error %.3g)\n",
-            c.name, wide ? "wide" : "double", bla, worst, worstOnExactPoints, worstPoint);
-        if (bla == 1) ExpectTheSameOnThreads(d, rows);
-      }
-    }
-  }
+  const DerivativeCase cases[] = {
+      {"f100_1e-30", true},   {"f105_1e-30", true},   {"f107_1e-30", true},
+      {"f119_1e-30", true},   {"f121_1e-30", true},   {"f128_1e-30", true},
+      {"f200_1e-30", true},   {"f121_1e-600", false}, {"f100_1e-600", false},
+      {"f119_1e-600", false}, {"f7_1e-30", true},     {"f7_2_1e-30", true},
+      {"f7_3_1e-600", false}};
+  for (const DerivativeCase& c : cases) ExpectDerivativesOfTheBruteForce(c, 2);
 }
 
 // The quadratic family's rows with a distance (2 and 3 from the pixel without c in the step,
@@ -459,57 +468,9 @@ TEST(DeepLibrary, DerivativesOfTheStepwiseFormulasAnd7AreTheBruteForces) {
 // fold's sign wrong is an error of order 1); the same on 1, 2 and 3 threads; points that
 // never escape carry none.
 TEST(DeepLibrary, DerivativesOfTheQuadraticRowsAreTheBruteForces) {
-  struct Case {
-    const char* name;
-    bool doubles;  // also on double offsets
-  };
-  const Case cases[] = {{"f2_1e-30", true},    {"f3_1e-30", true},   {"f106_1e-30", true},
-                        {"f108_1e-30", true},  {"f111_1e-30", true}, {"f112_1e-30", true},
-                        {"f115_1e-30", true},  {"f129_1e-30", true}, {"f2_1e-600", false},
-                        {"f115_1e-600", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DeepPicture p = LoadPicture(kFixtures + "deep_formulas/" + c.name + ".txt");
-    p.width = 8;
-    p.rows = 6;
-    const std::vector<BruteForceDerivative> truth = BruteForceDerivatives(p, FormulaDerivativeAt);
-    int escaped = 0;
-    for (const BruteForceDerivative& t : truth) escaped += t.escape >= 0;
-    EXPECT_GE(escaped, 8);
-    for (bool wide : {false, true}) {
-      if (!wide && !c.doubles) continue;
-      for (int bla : {0, 1}) {
-        SCOPED_TRACE(std::string(wide ? "wide" : "double") + (bla ? " skipping" : ""));
-        DeepParams d = ParamsOf(p);
-        d.options.forceWideOffsets = wide;
-        d.deepBla = bla;
-        const DerivativeRows rows = RowsWithDerivatives(d);
-        double worst = 0, worstOnExactPoints = 0, worstPoint = 0;
-        for (size_t k = 0; k < truth.size(); ++k) {
-          const BruteForceDerivative& t = truth[k];
-          const DeepEscapeDerivative& e = rows.derivatives[k];
-          if (t.escape < 0) {
-            EXPECT_EQ(rows.counts[k], d.colourCount - 1) << k;
-            EXPECT_TRUE(SameDerivative(e, DeepEscapeDerivative{})) << k;
-            continue;
-          }
-          ASSERT_EQ(rows.counts[k], t.escape) << k;
-          const double point = std::hypot(e.x - t.x, e.y - t.y) / std::hypot(t.x, t.y);
-          EXPECT_LE(point, 0.05) << k;
-          const double size = std::sqrt(t.ux * t.ux + t.uy * t.uy + t.wx * t.wx + t.wy * t.wy);
-          const double dx = e.ux - t.ux, dy = e.uy - t.uy, ex = e.wx - t.wx, ey = e.wy - t.wy;
-          const double error = std::sqrt(dx * dx + dy * dy + ex * ex + ey * ey) / size;
-          EXPECT_LE(error, 1e-7 + 8 * point) << k << ", the point's error " << point;
-          worst = std::max(worst, error);
-          if (point <= 1e-9) worstOnExactPoints = std::max(worstOnExactPoints, error);
-          worstPoint = std::max(worstPoint, point);
-        }
-        std::printf(
-            "derivative of %s, %s offsets, skipping %d: worst relative error %.3g (%.3g where "
-            "the escaped point is within 1e-9; the point's worst error %.3g)\n",
-            c.name, wide ? "wide" : "double", bla, worst, worstOnExactPoints, worstPoint);
-        if (bla == 1) ExpectTheSameOnThreads(d, rows);
-      }
-    }
-  }
+  const DerivativeCase cases[] = {
+      {"f2_1e-30", true},   {"f3_1e-30", true},   {"f106_1e-30", true}, {"f108_1e-30", true},
+      {"f111_1e-30", true}, {"f112_1e-30", true}, {"f115_1e-30", true}, {"f129_1e-30", true},
+      {"f2_1e-600", false}, {"f115_1e-600", false}};
+  for (const DerivativeCase& c : cases) ExpectDerivativesOfTheBruteForce(c, 8);
 }
