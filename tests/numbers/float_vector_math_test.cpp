@@ -8,23 +8,22 @@
 // are declared here as the library exports them, and only the functions marked for an
 // instruction set call them, after the processor was asked.
 #include <immintrin.h>
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f")
+#define MIRABO_FOR_AVX2 __attribute__((target("avx2")))
+#define MIRABO_FOR_AVX512 __attribute__((target("avx512f")))
 extern "C" {
-__m256 Sleef_cinz_sinf8_u10avx(__m256);
-__m256 Sleef_cinz_cosf8_u10avx(__m256);
-__m256 Sleef_cinz_asinf8_u10avx(__m256);
-__m256 Sleef_cinz_logf8_u10avx(__m256);
-__m256 Sleef_cinz_atan2f8_u10avx(__m256, __m256);
-__m256 Sleef_cinz_powf8_u10avx(__m256, __m256);
-__m512 Sleef_cinz_sinf16_u10avx512fnofma(__m512);
-__m512 Sleef_cinz_cosf16_u10avx512fnofma(__m512);
-__m512 Sleef_cinz_asinf16_u10avx512fnofma(__m512);
-__m512 Sleef_cinz_logf16_u10avx512fnofma(__m512);
-__m512 Sleef_cinz_atan2f16_u10avx512fnofma(__m512, __m512);
-__m512 Sleef_cinz_powf16_u10avx512fnofma(__m512, __m512);
+MIRABO_FOR_AVX2 __m256 Sleef_cinz_sinf8_u10avx(__m256);
+MIRABO_FOR_AVX2 __m256 Sleef_cinz_cosf8_u10avx(__m256);
+MIRABO_FOR_AVX2 __m256 Sleef_cinz_asinf8_u10avx(__m256);
+MIRABO_FOR_AVX2 __m256 Sleef_cinz_logf8_u10avx(__m256);
+MIRABO_FOR_AVX2 __m256 Sleef_cinz_atan2f8_u10avx(__m256, __m256);
+MIRABO_FOR_AVX2 __m256 Sleef_cinz_powf8_u10avx(__m256, __m256);
+MIRABO_FOR_AVX512 __m512 Sleef_cinz_sinf16_u10avx512fnofma(__m512);
+MIRABO_FOR_AVX512 __m512 Sleef_cinz_cosf16_u10avx512fnofma(__m512);
+MIRABO_FOR_AVX512 __m512 Sleef_cinz_asinf16_u10avx512fnofma(__m512);
+MIRABO_FOR_AVX512 __m512 Sleef_cinz_logf16_u10avx512fnofma(__m512);
+MIRABO_FOR_AVX512 __m512 Sleef_cinz_atan2f16_u10avx512fnofma(__m512, __m512);
+MIRABO_FOR_AVX512 __m512 Sleef_cinz_powf16_u10avx512fnofma(__m512, __m512);
 }
-#pragma GCC pop_options
 
 #include <gtest/gtest.h>
 
