@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -90,6 +91,19 @@ const DeepFormula* BruteForceDeepByNumber(int number) {
 }
 
 namespace {
+// The picture's formula and view as the deep library takes them. The derivatives are asked
+// for on many threads at once; a Fractal is made one at a time, as making one sets the
+// console's shared state.
+DeepParams ParamsOfPicture(const DeepPicture& p) {
+  static std::mutex making;
+  const std::lock_guard<std::mutex> lock(making);
+  Fractal fractal;
+  ConfigureFormula(fractal, p);
+  return DeepParamsOf(fractal);
+}
+}  // namespace
+
+namespace {
 // The picture's points in MPFR: its centre, height and width at the brute force's precision.
 struct PicturePlane {
   BigFloat re, im, h, w, t;
@@ -171,9 +185,7 @@ BruteForceDerivative CoupledDerivativeAt(const DeepPicture& p, const BigFloat& c
                                          const BigFloat& cy, const BigFloat& col,
                                          const BigFloat& down) {
   BruteForceDerivative r;
-  Fractal fractal;
-  ConfigureFormula(fractal, p);
-  const DeepParams f = DeepParamsOf(fractal);
+  const DeepParams f = ParamsOfPicture(p);
   const deep_coupled::CoupledDeep& deep = *deep_coupled::CoupledDeepByNumber(7);
   const long bits = BruteForcePrecision(p);
   constexpr long kD = 64;
@@ -241,9 +253,7 @@ BruteForceDerivative QuadraticDerivativeAt(const DeepPicture& p, const BigFloat&
                                            const BigFloat& down) {
   BruteForceDerivative r;
   const deep_family::QuadraticDeep* deep = deep_family::QuadraticDeepByNumber(p.formula);
-  Fractal fractal;
-  ConfigureFormula(fractal, p);
-  const DeepParams f = DeepParamsOf(fractal);
+  const DeepParams f = ParamsOfPicture(p);
   const long bits = BruteForcePrecision(p);
   constexpr long kD = 64;
   const bool atPoint = deep->StartsAtPoint();
@@ -339,9 +349,7 @@ BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int r
   const deep_stepwise::StepwiseDeep* deep = deep_stepwise::StepwiseDeepByNumber(p.formula);
   const bool quadratic = deep_family::QuadraticDeepByNumber(p.formula) != nullptr;
   if (deep == nullptr && p.formula != 7 && !quadratic) return r;
-  Fractal fractal;
-  ConfigureFormula(fractal, p);
-  const DeepParams f = DeepParamsOf(fractal);
+  const DeepParams f = ParamsOfPicture(p);
   const long bits = BruteForcePrecision(p);
   PicturePlane plane(p, bits);
   BigFloat cx(bits), cy(bits);
