@@ -487,57 +487,48 @@ TEST(CreateVideo, FramesOfARunThatIsNotEncodedAreDeleted) {
     f.waypointTable = {Row(f, -2.2, 0.8, -1.5, 1.5, 0), Row(f, -1.6, 0.4, -1.0, 1.0, 2)};
     theFractal = &f;
     // Once two frames are written, the window is closed or Return is pressed; the questions
-    // that follow are answered as they show.
-    std::atomic<bool> stopped{false}, finished{false}, confirmed{false};
-    std::thread watcher([&] {
-      while (!finished) {
-        int written = 0;
-        for (const std::string& name : ListFolder(program.dir.file("Videos/"), false))
-          if (name.rfind("Frame_", 0) == 0 && name.size() > 4 &&
-              name.compare(name.size() - 4, 4, ".jpg") == 0)
-            ++written;
-        if (written >= 2 && closeTheWindow) {
-          SDL_Event e{};
-          e.type = SDL_QUIT;
-          SDL_PushEvent(&e);
-          stopped = true;
-          return;
-        }
-        // Each frame's render empties the queue when it starts: Return is pressed again
-        // until the question shows.
-        if (written >= 2 && !confirmed &&
-            SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) == 0) {
-          SDL_Event e{};
-          e.type = SDL_KEYDOWN;
-          e.key.state = SDL_PRESSED;
-          e.key.keysym.sym = SDLK_RETURN;
-          SDL_PushEvent(&e);
-          stopped = true;
-        }
-        if (confirmed) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
-    bool refused = false;
-    h.OnFrame([&](int) {
+    // that follow are answered as they show. All of it happens on this thread, after each
+    // present: a key pushed from elsewhere could reach the cancel question before it is read
+    // here and answer it.
+    bool stopped = false, confirmed = false, refused = false;
+    const auto step = [&](int) {
       const std::string screen = h.Screen();
       if (!confirmed && screen.find("Do you really want to cancel the rendering?") !=
                             std::string::npos) {
         confirmed = true;
         h.PushKeys("{LEFT}{RET}");  // YES
-      } else if (!refused && screen.find("even if its uncomplete?") != std::string::npos) {
+        return;
+      }
+      if (!refused && screen.find("even if its uncomplete?") != std::string::npos) {
         refused = true;
         h.PushKeys("{RET}");  // NO, the preselected answer
+        return;
       }
-    });
+      if (confirmed || (stopped && closeTheWindow)) return;
+      int written = 0;
+      for (const std::string& name : ListFolder(program.dir.file("Videos/"), false))
+        if (name.rfind("Frame_", 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".jpg") == 0)
+          ++written;
+      if (written < 2) return;
+      if (closeTheWindow) {
+        h.PushQuit();
+        stopped = true;
+      } else if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) == 0) {
+        // Each frame's render empties the queue when it starts: Return is pressed again
+        // until the question shows.
+        h.PushKey(SDLK_RETURN);
+        stopped = true;
+      }
+    };
+    h.OnPresent(step);
+    h.OnFrame(step);
     h.PushKeys("{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}{RET}");
     std::string extension;
     int renderMs = 0, encodeMs = 0, shutdown = 0;
     long long frames = 0;
     const int result = CreateVideo(program.dir.file("Videos/Mirabo_001"), extension, renderMs,
                                    encodeMs, frames, shutdown);
-    finished = true;
-    watcher.join();
     theFractal = nullptr;
     quitRequested = 0;
     console.consoleQuit = 0;
