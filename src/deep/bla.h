@@ -126,8 +126,9 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
   static constexpr double kDoubleLeast = 0x1p-1022;
   static constexpr double kDoubleMax = 0x1.fffffffffffffp+1023;
   // Whether the double product p of x and y is the exact product rounded as WideDouble
-  // rounds it: a normal double, or 0 from a factor 0 (not from underflow).
-  static bool Kept(double x, double y, double p) {
+  // rounds it: a normal double, or 0 from a factor 0 (not from underflow). 1 or 0, an int:
+  // the callers combine eight of them with & to test them without a branch each.
+  static int Kept(double x, double y, double p) {
     const double a = std::fabs(p);
     return ((a >= kDoubleLeast) & (a <= kDoubleMax)) |
            ((p == 0.0) & ((x == 0.0) | (y == 0.0)));
