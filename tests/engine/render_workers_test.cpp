@@ -326,14 +326,21 @@ TEST(RenderPasses, EscapeDuringTheFirstPassAbortsToExploreMode) {
   f.SetIterations(200000);  // slow enough that the key arrives while the workers run
   f.SetRenderPasses(1);
   f.renderPass = 0;
-  std::thread presser([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    SDL_PushEvent(&e);
+  // The pass drops the keys pending when it starts: Escape is pressed again, whenever none is
+  // queued, until the pass returns.
+  std::atomic<bool> returned{false};
+  std::thread presser([&returned] {
+    while (!returned) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) != 0) continue;
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_ESCAPE;
+      SDL_PushEvent(&e);
+    }
   });
   const int result = f.RenderPass();
+  returned = true;
   presser.join();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(f.mode, kExploreMode);
