@@ -243,6 +243,12 @@ BruteForceDerivative CoupledDerivativeAt(const DeepPicture& p, const BigFloat& c
   return r;
 }
 
+// The record of a point escaped at step i at (x, y), with its derivative's columns.
+BruteForceDerivative Escaped(int i, double x, double y, const BigFloat& ux, const BigFloat& uy,
+                             const BigFloat& wx, const BigFloat& wy) {
+  return {i, x, y, ux.ToDouble(), uy.ToDouble(), wx.ToDouble(), wy.ToDouble()};
+}
+
 // The quadratic family's rows with a distance (2, 3, 106, 108, 111, 112, 115, 129): the orbit
 // by the row's reference step, D at 64 bits by each row's Jacobian at the point before the
 // step, written out from its definition (115 followed before its folds, as its reference step
@@ -330,14 +336,7 @@ BruteForceDerivative QuadraticDerivativeAt(const DeepPicture& p, const BigFloat&
     deep->ReferenceStep(f, i, x, y, cx, cy, scratch);
     const double X = x.ToDouble(), Y = y.ToDouble();
     if (deep->EscapesAfter(f, i, X, Y, rng)) {
-      r.escape = i;
-      r.x = X;
-      r.y = Y;
-      r.ux = ux.ToDouble();
-      r.uy = uy.ToDouble();
-      r.wx = wx.ToDouble();
-      r.wy = wy.ToDouble();
-      return r;
+      return Escaped(i, X, Y, ux, uy, wx, wy);
     }
   }
   return r;
@@ -446,14 +445,7 @@ BruteForceDerivative FormulaDerivativeAt(const DeepPicture& p, int column, int r
     deep->ReferenceStep(f, i, x, y, cx, cy, scratch);
     const double X = x.ToDouble(), Y = y.ToDouble();
     if (deep->EscapesAfter(f, i, X, Y, rng)) {
-      r.escape = i;
-      r.x = X;
-      r.y = Y;
-      r.ux = ux.ToDouble();
-      r.uy = uy.ToDouble();
-      r.wx = wx.ToDouble();
-      r.wy = wy.ToDouble();
-      return r;
+      return Escaped(i, X, Y, ux, uy, wx, wy);
     }
   }
   return r;
