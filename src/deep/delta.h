@@ -76,25 +76,28 @@ inline double TestValueOf(double v) { return v; }
 inline double TestValueOf(const WideDouble& v) { return v.ToDouble(); }
 
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
-// or -1 when it does not within `iterations`. With a table of linearised steps
-// (deep/bla.h) the pixel skips the stretches where its offset stays small; `skipped`
-// then counts the iterations it skipped. A non-zero `stop`, looked at every kDeepStopCheckSteps
-// steps, gives the pixel up (-1). With `value`, an escaping pixel leaves there its test values
-// (|w|² of the escaping point and of the one before, deep/params.h); it is not touched
-// otherwise. With `derivative` (deep/derivative.h) the pixel's derivative goes along, and an
-// escaping pixel hands it out there.
-template <class O, class Step, class Derivative = NoDerivative>
+// or -1 when it does not within `iterations`. The offset starts at 0, or at dc itself when
+// `atPoint` (orbits that start at the pixel's own point). `escapes(i, wx, wy)` is the
+// formula's test of the full point after step i, called once for each step and composed step
+// in order: a test that takes the iteration or draws numbers for each step gets them in the
+// order the steps come. With a table of linearised steps (deep/bla.h) the pixel skips the
+// stretches where its offset stays small; `skipped` then counts the iterations it skipped. A
+// non-zero `stop`, looked at every kDeepStopCheckSteps steps, gives the pixel up (-1). With
+// `value`, an escaping pixel leaves there its test values (|w|² of the escaping point and of
+// the one before, deep/params.h); it is not touched otherwise. With `derivative`
+// (deep/derivative.h) the pixel's derivative goes along, and an escaping pixel hands it out
+// there.
+template <class O, class Step, class Test, class Derivative = NoDerivative>
 int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
-                      typename O::V dcx, typename O::V dcy, int iterations, double bailout,
-                      const BlaTable* bla = nullptr, long long* skipped = nullptr,
+                      typename O::V dcx, typename O::V dcy, int iterations, const BlaTable* bla,
+                      long long* skipped, bool atPoint, Test&& escapes,
                       const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr,
                       Derivative* derivative = nullptr) {
   using V = typename O::V;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
-  const V bail = O::Set(bailout);
   int idx = 0, end = orbit.startLength;
-  V zx = O::Set(0.0), zy = O::Set(0.0);
+  V zx = atPoint ? dcx : O::Set(0.0), zy = atPoint ? dcy : O::Set(0.0);
   // |v| < r in each coordinate, without squares (which leave double's range first).
   auto within = [](const V& vx, const V& vy, const V& r) {
     const V low = O::Sub(O::Set(0.0), r);
@@ -126,6 +129,8 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       s = bla->Find(idx, iterations - i, [&](double r) { return within(zx, zy, O::Set(r)); },
                     length);
     if (s != nullptr) {
+      // A composed step: no point it passes over escapes or rebases (its radius), so only
+      // its landing point is tested, at the iteration it stands for.
       nzx = O::Add(O::Add(O::Mul(O::Set(s->a[0]), zx), O::Mul(O::Set(s->a[1]), zy)),
                    O::Add(O::Mul(O::Set(s->b[0]), dcx), O::Mul(O::Set(s->b[1]), dcy)));
       nzy = O::Add(O::Add(O::Mul(O::Set(s->a[2]), zx), O::Mul(O::Set(s->a[3]), zy)),
@@ -144,7 +149,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
     }
     idx += length;
     i += length;
-    if (Step::template Escapes<O>(wx, wy, bail)) {
+    if (escapes(i - 1, wx, wy)) {
       if (skipped != nullptr) *skipped += skips;
       if constexpr (Derivative::kOn) derivative->Escaped(TestValueOf(wx), TestValueOf(wy));
       if (value != nullptr) {
@@ -188,4 +193,21 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
   }
   if (skipped != nullptr) *skipped += skips;
   return -1;
+}
+
+// The same for an orbit that starts at a point shared by every pixel and whose test is the
+// step's own, Step::Escapes against the bailout.
+template <class O, class Step, class Derivative = NoDerivative>
+int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
+                      typename O::V dcx, typename O::V dcy, int iterations, double bailout,
+                      const BlaTable* bla = nullptr, long long* skipped = nullptr,
+                      const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr,
+                      Derivative* derivative = nullptr) {
+  const typename O::V bail = O::Set(bailout);
+  return FollowOffsetOrbit<O, Step>(
+      orbit, p, dcx, dcy, iterations, bla, skipped, false,
+      [&bail](int, const typename O::V& wx, const typename O::V& wy) {
+        return Step::template Escapes<O>(wx, wy, bail);
+      },
+      stop, value, derivative);
 }
