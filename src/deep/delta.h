@@ -14,6 +14,7 @@
 // the scalar loop and the vector loops give the same indices bit for bit.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -173,12 +174,17 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
     // Rebase when the pixel is less than twice as far from 0 as from the reference. Where a
     // coordinate of w is more than 8 times each of the offset's, the squares cannot say so
     // (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as rounded), and they are
-    // left out: deep offsets square to numbers below double's normal range, whose products
-    // cost the processor a hundred times a normal one.
-    const V nx8 = O::Mul(O::Set(8.0), nzx), ny8 = O::Mul(O::Set(8.0), nzy);
-    const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
-    const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
-    const bool far = within(nx8, ny8, ax) || within(nx8, ny8, ay);
+    // left out while a part of the offset is below 2^-500: such offsets square to numbers
+    // below double's normal range, whose products cost the processor a hundred times a normal
+    // one. Larger offsets go straight to the squares, cheaper than that test.
+    const bool small = O::Less(std::min(Magnitude(nzx), Magnitude(nzy)), O::Set(0x1p-500));
+    bool far = false;
+    if (small) {
+      const V nx8 = O::Mul(O::Set(8.0), nzx), ny8 = O::Mul(O::Set(8.0), nzy);
+      const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
+      const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
+      far = within(nx8, ny8, ax) || within(nx8, ny8, ay);
+    }
     if (!far && O::Less(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)),
                         O::Mul(O::Set(kRebaseRatio2),
                                O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy))))) {
