@@ -76,6 +76,33 @@ inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v
 inline double TestValueOf(double v) { return v; }
 inline double TestValueOf(const WideDouble& v) { return v.ToDouble(); }
 
+// Whether a pixel at w = Z + z rebases: where it is less than twice as far from 0 as from
+// the reference, |w|² < 4·|z|². Where a coordinate of w is more than 8 times each of z's,
+// the squares cannot say so (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as
+// rounded, below double's normal range too, where a max² that does not round to 0 is at
+// least half the smallest step), and they are left out while a part of z is below 2^-500:
+// such offsets square to numbers below double's normal range, whose products cost the
+// processor a hundred times a normal one. Larger offsets go straight to the squares, cheaper
+// than that test.
+template <class O>
+[[gnu::always_inline]] inline bool Rebases(const typename O::V& wx, const typename O::V& wy,
+                                           const typename O::V& zx, const typename O::V& zy) {
+  using V = typename O::V;
+  if (O::Less(std::min(Magnitude(zx), Magnitude(zy)), O::Set(0x1p-500))) {
+    // |v| < r in each coordinate.
+    auto within = [](const V& vx, const V& vy, const V& r) {
+      const V low = O::Sub(O::Set(0.0), r);
+      return O::Less(vx, r) & O::Less(low, vx) & O::Less(vy, r) & O::Less(low, vy);
+    };
+    const V zx8 = O::Mul(O::Set(8.0), zx), zy8 = O::Mul(O::Set(8.0), zy);
+    const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
+    const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
+    if (within(zx8, zy8, ax) || within(zx8, zy8, ay)) return false;
+  }
+  return O::Less(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)),
+                 O::Mul(O::Set(kRebaseRatio2), O::Add(O::Mul(zx, zx), O::Mul(zy, zy))));
+}
+
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
 // or -1 when it does not within `iterations`. The offset starts at 0, or at dc itself when
 // `atPoint` (orbits that start at the pixel's own point). `escapes(i, wx, wy)` is the
@@ -171,23 +198,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       }
       return i - 1;
     }
-    // Rebase when the pixel is less than twice as far from 0 as from the reference. Where a
-    // coordinate of w is more than 8 times each of the offset's, the squares cannot say so
-    // (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as rounded), and they are
-    // left out while a part of the offset is below 2^-500: such offsets square to numbers
-    // below double's normal range, whose products cost the processor a hundred times a normal
-    // one. Larger offsets go straight to the squares, cheaper than that test.
-    const bool small = O::Less(std::min(Magnitude(nzx), Magnitude(nzy)), O::Set(0x1p-500));
-    bool far = false;
-    if (small) {
-      const V nx8 = O::Mul(O::Set(8.0), nzx), ny8 = O::Mul(O::Set(8.0), nzy);
-      const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
-      const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
-      far = within(nx8, ny8, ax) || within(nx8, ny8, ay);
-    }
-    if (!far && O::Less(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)),
-                        O::Mul(O::Set(kRebaseRatio2),
-                               O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy))))) {
+    if (Rebases<O>(wx, wy, nzx, nzy)) {
       zx = wx;
       zy = wy;
       idx = orbit.rebaseStart;
