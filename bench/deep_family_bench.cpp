@@ -7,6 +7,11 @@
 //        deep_family_bench --file FRACTAL.ini [WIDTH HEIGHT]
 // renders a fractal file's view (1920 x 1080 unless given) on 2 threads with skipping on and
 // off: the shipped Far_Folds.ini shows formula 115 below double's range (1e-997 high).
+//        deep_family_bench --records [height [iterations]]
+// the same two formulas 640 x 360 with the plain colouring, the smooth one (the loops' test
+// values) and the smooth one with the distance estimate (their derivatives): processor
+// seconds of the pictures alone, the better of three, skipping on and off.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,9 +101,47 @@ void Figure(int number, double m1, double m2, double m3, const char* height, int
               static_cast<double>(skipped), t.done > 0 ? 100.0 * skipped / t.done : 0.0, t.most,
               DeepPathApplies(f) ? "yes" : "no", skipping ? "on" : "off");
 }
+// Figure's picture at 640 x 360 with the plain colouring, the smooth one and the smooth one
+// with the distance estimate, the orbit and tables made by a first picture outside the timing.
+void RecordsFigure(int number, double m1, double m2, double m3, const char* height,
+                   int iterations, bool skipping) {
+  Fractal f;
+  DeepRenderPicture(f, number, 640, 360, skipping);
+  f.SetIterations(iterations);
+  f.SetBailout(4);
+  f.modifier1 = m1;
+  f.modifier2 = m2;
+  f.modifier3 = m3;
+  f.modifier4 = 0;
+  const BigFloat h = Big(height, 64);
+  BigFloat w(64);
+  mpfr_mul_d(w.get(), h.get(), 640.0 / 360.0, MPFR_RNDN);
+  f.SetPlaneView(PlaneView::FromCentre(Big(kRe, 1100), Big(kIm, 1100), w, h));
+  RenderPicture(f, 0);
+  double best[3] = {1e300, 1e300, 1e300};
+  for (int round = 0; round < 3; ++round) {
+    for (const int kind : {0, 1, 2}) {
+      f.colouring.method = kind > 0 ? ColouringMethod::kSmooth : ColouringMethod::kIndex;
+      f.colouring.distance = kind == 2 ? 1.0 : 0.0;
+      const double c0 = ProcessorSeconds();
+      RenderPicture(f, 0);
+      best[kind] = std::min(best[kind], ProcessorSeconds() - c0);
+    }
+  }
+  std::printf("formula %3d  %s high  %6d iterations  processor: plain %7.3f s, smooth %7.3f s, "
+              "smooth with distance %7.3f s  skipping: %s\n",
+              number, height, iterations, best[0], best[1], best[2], skipping ? "on" : "off");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--records") {
+    const char* height = argc > 2 ? argv[2] : "1e-100";
+    const int iterations = argc > 3 ? std::atoi(argv[3]) : 20000;
+    for (bool skipping : {true, false}) RecordsFigure(106, 1, 2, 0, height, iterations, skipping);
+    for (bool skipping : {true, false}) RecordsFigure(108, 0, 0, 2, height, iterations, skipping);
+    return 0;
+  }
   if (argc > 2 && std::string(argv[1]) == "--file") {
     const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
     const int height = argc > 4 ? std::atoi(argv[4]) : 1080;

@@ -14,6 +14,7 @@
 // the scalar loop and the vector loops give the same indices bit for bit.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -75,26 +76,56 @@ inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v
 inline double TestValueOf(double v) { return v; }
 inline double TestValueOf(const WideDouble& v) { return v.ToDouble(); }
 
+// Whether a pixel at w = Z + z rebases: where it is less than twice as far from 0 as from
+// the reference, |w|² < 4·|z|². Where a coordinate of w is more than 8 times each of z's,
+// the squares cannot say so (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as
+// rounded, below double's normal range too, where a max² that does not round to 0 is at
+// least half the smallest step), and they are left out while a part of z is below 2^-500:
+// such offsets square to numbers below double's normal range, whose products cost the
+// processor a hundred times a normal one. Larger offsets go straight to the squares, cheaper
+// than that test.
+template <class O>
+[[gnu::always_inline]] inline bool Rebases(const typename O::V& wx, const typename O::V& wy,
+                                           const typename O::V& zx, const typename O::V& zy) {
+  using V = typename O::V;
+  if (O::Less(std::min(Magnitude(zx), Magnitude(zy)), O::Set(0x1p-500))) {
+    // |v| < r in each coordinate.
+    auto within = [](const V& vx, const V& vy, const V& r) {
+      const V low = O::Sub(O::Set(0.0), r);
+      return O::Less(vx, r) & O::Less(low, vx) & O::Less(vy, r) & O::Less(low, vy);
+    };
+    const V zx8 = O::Mul(O::Set(8.0), zx), zy8 = O::Mul(O::Set(8.0), zy);
+    const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
+    const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
+    if (within(zx8, zy8, ax) || within(zx8, zy8, ay)) return false;
+  }
+  return O::Less(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)),
+                 O::Mul(O::Set(kRebaseRatio2), O::Add(O::Mul(zx, zx), O::Mul(zy, zy))));
+}
+
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
-// or -1 when it does not within `iterations`. With a table of linearised steps
-// (deep/bla.h) the pixel skips the stretches where its offset stays small; `skipped`
-// then counts the iterations it skipped. A non-zero `stop`, looked at every kDeepStopCheckSteps
-// steps, gives the pixel up (-1). With `value`, an escaping pixel leaves there its test values
-// (|w|² of the escaping point and of the one before, deep/params.h); it is not touched
-// otherwise. With `derivative` (deep/derivative.h) the pixel's derivative goes along, and an
-// escaping pixel hands it out there.
-template <class O, class Step, class Derivative = NoDerivative>
+// or -1 when it does not within `iterations`. The offset starts at 0, or at dc itself when
+// `atPoint` (orbits that start at the pixel's own point). `escapes(i, wx, wy)` is the
+// formula's test of the full point after step i, called once for each step and composed step
+// in order: a test that takes the iteration or draws numbers for each step gets them in the
+// order the steps come. With a table of linearised steps (deep/bla.h) the pixel skips the
+// stretches where its offset stays small; `skipped` then counts the iterations it skipped. A
+// non-zero `stop`, looked at every kDeepStopCheckSteps steps, gives the pixel up (-1). With
+// `value`, an escaping pixel leaves there its test values (|w|² of the escaping point and of
+// the one before, deep/params.h); it is not touched otherwise. With `derivative`
+// (deep/derivative.h) the pixel's derivative goes along, and an escaping pixel hands it out
+// there.
+template <class O, class Step, class Test, class Derivative = NoDerivative>
 int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
-                      typename O::V dcx, typename O::V dcy, int iterations, double bailout,
-                      const BlaTable* bla = nullptr, long long* skipped = nullptr,
+                      typename O::V dcx, typename O::V dcy, int iterations, const BlaTable* bla,
+                      long long* skipped, bool atPoint, Test&& escapes,
                       const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr,
                       Derivative* derivative = nullptr) {
   using V = typename O::V;
   const double* re = orbit.re.data();
   const double* im = orbit.im.data();
-  const V bail = O::Set(bailout);
   int idx = 0, end = orbit.startLength;
-  V zx = O::Set(0.0), zy = O::Set(0.0);
+  V zx = atPoint ? dcx : O::Set(0.0), zy = atPoint ? dcy : O::Set(0.0);
   // |v| < r in each coordinate, without squares (which leave double's range first).
   auto within = [](const V& vx, const V& vy, const V& r) {
     const V low = O::Sub(O::Set(0.0), r);
@@ -126,6 +157,8 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       s = bla->Find(idx, iterations - i, [&](double r) { return within(zx, zy, O::Set(r)); },
                     length);
     if (s != nullptr) {
+      // A composed step: no point it passes over escapes or rebases (its radius), so only
+      // its landing point is tested, at the iteration it stands for.
       nzx = O::Add(O::Add(O::Mul(O::Set(s->a[0]), zx), O::Mul(O::Set(s->a[1]), zy)),
                    O::Add(O::Mul(O::Set(s->b[0]), dcx), O::Mul(O::Set(s->b[1]), dcy)));
       nzy = O::Add(O::Add(O::Mul(O::Set(s->a[2]), zx), O::Mul(O::Set(s->a[3]), zy)),
@@ -144,7 +177,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
     }
     idx += length;
     i += length;
-    if (Step::template Escapes<O>(wx, wy, bail)) {
+    if (escapes(i - 1, wx, wy)) {
       if (skipped != nullptr) *skipped += skips;
       if constexpr (Derivative::kOn) derivative->Escaped(TestValueOf(wx), TestValueOf(wy));
       if (value != nullptr) {
@@ -165,18 +198,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
       }
       return i - 1;
     }
-    // Rebase when the pixel is less than twice as far from 0 as from the reference. Where a
-    // coordinate of w is more than 8 times each of the offset's, the squares cannot say so
-    // (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as rounded), and they are
-    // left out: deep offsets square to numbers below double's normal range, whose products
-    // cost the processor a hundred times a normal one.
-    const V nx8 = O::Mul(O::Set(8.0), nzx), ny8 = O::Mul(O::Set(8.0), nzy);
-    const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
-    const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
-    const bool far = within(nx8, ny8, ax) || within(nx8, ny8, ay);
-    if (!far && O::Less(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)),
-                        O::Mul(O::Set(kRebaseRatio2),
-                               O::Add(O::Mul(nzx, nzx), O::Mul(nzy, nzy))))) {
+    if (Rebases<O>(wx, wy, nzx, nzy)) {
       zx = wx;
       zy = wy;
       idx = orbit.rebaseStart;
@@ -188,4 +210,21 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
   }
   if (skipped != nullptr) *skipped += skips;
   return -1;
+}
+
+// The same for an orbit that starts at a point shared by every pixel and whose test is the
+// step's own, Step::Escapes against the bailout.
+template <class O, class Step, class Derivative = NoDerivative>
+int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template Params<O>& p,
+                      typename O::V dcx, typename O::V dcy, int iterations, double bailout,
+                      const BlaTable* bla = nullptr, long long* skipped = nullptr,
+                      const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr,
+                      Derivative* derivative = nullptr) {
+  const typename O::V bail = O::Set(bailout);
+  return FollowOffsetOrbit<O, Step>(
+      orbit, p, dcx, dcy, iterations, bla, skipped, false,
+      [&bail](int, const typename O::V& wx, const typename O::V& wy) {
+        return Step::template Escapes<O>(wx, wy, bail);
+      },
+      stop, value, derivative);
 }

@@ -452,10 +452,8 @@ bool QuadraticDeep::LineariseStep(const DeepParams& f, int, double X, double Y, 
   return true;
 }
 
-// The loop of FollowOffsetOrbit (deep/delta.h) with the family's start and test, written out:
-// the one loop over both, with the escape test a function of (i, x, y) and a start at dc,
-// took 3 to 14 % more processor time on formulas 106 and 108 at 1e-100 (deep_family_bench),
-// with skipping and without.
+// Each pixel's orbit is FollowOffsetOrbit's (deep/delta.h) with the family's start and test
+// (QuadraticDeep::Follow, deep/formulas_internal.h).
 void QuadraticDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                     const double* dcx, const double* dcy, int n,
                                     int* out) const {

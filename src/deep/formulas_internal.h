@@ -219,96 +219,20 @@ void QuadraticDeep::Follow(const DeepParams& f, const ReferenceOrbit& orbit, con
                            const DeepPixelSteps* steps,
                            DeepEscapeDerivative* derivatives) const {
   const FamilyOffset::Params<DoubleOps> p(row_, f);
-  const double* re = orbit.re.data();
-  const double* im = orbit.im.data();
   const int never = f.colourCount - 1;
   const bool atPoint = row_.start == Start::kPoint;
   const auto table = Skips() ? BlaTableFor(f, *this, orbit) : nullptr;
-  // |v| < r in each coordinate (no squares, which leave double's range first).
-  auto within = [](double vx, double vy, double r) {
-    return vx < r && -r < vx && vy < r && -r < vy;
-  };
   long long skipped = 0;
   for (int k = 0; k < n; ++k) {
+    // The pixel's draws, taken one step at a time.
     FormulaRandom rng(f.randomSeed);
-    const BlaTable* bla =
-        table && within(dcx[k], dcy[k], 0.70710678118654752 * table->dcMax) ? table.get()
-                                                                            : nullptr;
-    int idx = 0, end = orbit.startLength;
-    double zx = atPoint ? dcx[k] : 0.0, zy = atPoint ? dcy[k] : 0.0;
     [[maybe_unused]] Derivative d = MakeDerivative<Derivative>(row_, f, steps, derivatives, k);
-    int result = never;
-    int check = kDeepStopCheckSteps;
-    for (int i = 0; i < f.iterations;) {
-      if (--check == 0) {
-        check = kDeepStopCheckSteps;
-        if (f.StopRequested()) break;
-      }
-      if (idx + 1 >= end) {
-        // The run has no next point: go on from the rebase run's start with the pixel's own
-        // value.
-        zx = re[idx] + zx;
-        zy = im[idx] + zy;
-        idx = orbit.rebaseStart;
-        end = orbit.rebaseEnd;
-      }
-      // The full point before the step is Z + z (the rebase run starts at 0).
-      [[maybe_unused]] const int from = idx;
-      [[maybe_unused]] const double fromX = zx, fromY = zy;
-      double nzx, nzy, wx, wy;
-      int length = 1;
-      const BlaStep* s = nullptr;
-      if (bla != nullptr)
-        s = bla->Find(idx, f.iterations - i, [&](double r) { return within(zx, zy, r); },
-                      length);
-      if (s != nullptr) {
-        // A composed step: no point it passes over escapes or rebases (its radius), so only
-        // its landing point is tested, at the iteration it stands for.
-        nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx[k] + s->b[1] * dcy[k]);
-        nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx[k] + s->b[3] * dcy[k]);
-        wx = s->landX + nzx;
-        wy = s->landY + nzy;
-        skipped += length - 1;
-        if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
-      } else {
-        if constexpr (Derivative::kOn) d.Step(re[idx] + zx, im[idx] + zy);
-        FamilyOffset::Apply<DoubleOps>(re[idx], im[idx], zx, zy, dcx[k], dcy[k], p, nzx, nzy);
-        wx = re[idx + 1] + nzx;
-        wy = im[idx + 1] + nzy;
-      }
-      idx += length;
-      i += length;
-      if (EscapesAfter(f, i - 1, wx, wy, rng)) {
-        result = static_cast<int>((i - 1) * f.colourScale);
-        if constexpr (Derivative::kOn) d.Escaped(wx, wy);
-        if constexpr (kValues) {
-          // The point before: after a composed step, followed again one step at a time
-          // from where it started (as FollowOffsetOrbit does).
-          int q = from;
-          double qx = fromX, qy = fromY;
-          for (int m = 1; m < length; ++m, ++q) {
-            double ax, ay;
-            FamilyOffset::Apply<DoubleOps>(re[q], im[q], qx, qy, dcx[k], dcy[k], p, ax, ay);
-            qx = ax;
-            qy = ay;
-          }
-          const double px = re[q] + qx, py = im[q] + qy;
-          values[k] = {wx * wx + wy * wy, px * px + py * py};
-        }
-        break;
-      }
-      // Rebase when the pixel is less than twice as far from 0 as from the reference.
-      if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
-        zx = wx;
-        zy = wy;
-        idx = orbit.rebaseStart;
-        end = orbit.rebaseEnd;
-      } else {
-        zx = nzx;
-        zy = nzy;
-      }
-    }
-    out[k] = result;
+    const int i = FollowOffsetOrbit<DoubleOps, FamilyOffset>(
+        orbit, p, dcx[k], dcy[k], f.iterations, table.get(), &skipped, atPoint,
+        [&](int j, double wx, double wy) { return EscapesAfter(f, j, wx, wy, rng); },
+        f.iterationStop, kValues ? &values[k] : nullptr,
+        Derivative::kOn ? &d : static_cast<Derivative*>(nullptr));
+    out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
   }
   if (table) table->skipped.fetch_add(skipped, std::memory_order_relaxed);
 }

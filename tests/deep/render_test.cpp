@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,67 @@ TEST(DeepRender, AgreesWithTheDoubleLoopWhereTheDoubleLoopIsRight) {
     std::vector<int> distinct = deep;
     std::sort(distinct.begin(), distinct.end());
     EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 50) << v.re;
+  }
+}
+
+// A pixel's rebase test leaves the squares out where w is far beyond the offset: the decision
+// is still theirs, |w|² < 4·|z|² as rounded, for offsets down to double's subnormals (whose
+// squares round to 0 or to a few steps) and below double's range in the wide type, and for
+// points that have left double's range.
+TEST(DeepRender, RebaseTestGivesTheSquaresDecision) {
+  const auto squares = [](double wx, double wy, double zx, double zy) {
+    return wx * wx + wy * wy < kRebaseRatio2 * (zx * zx + zy * zy);
+  };
+  const double inf = HUGE_VAL, nan = std::nan("");
+  struct Case {
+    double wx, wy, zx, zy;
+  } cases[] = {
+      {3.0, 0.0, 1.0, 1.0},                  // |w|² 9 >= 8: no rebase
+      {2.5, 0.0, 1.0, 1.0},                  // 6.25 < 8: rebase
+      {0x1p-600, 0.0, 0x1p-603, 0x1p-603},   // w exactly 8 times z: the squares decide
+      {0x1.000001p-600, 0.0, 0x1p-603, 0.0}, // just beyond: no rebase
+      {0x1p-1070, 0x1p-1074, 0x1p-1074, 0.0},
+      {0x1p-1071, 0.0, 0x1p-1074, 0x1p-1074},
+      {-0x1p-530, 0x1p-531, 0x1p-531, -0x1p-531},
+      {0x1p-540, -0x1p-560, 0.0, 0x1p-600},
+      {0.0, 0.0, 0.0, 0.0},
+      {inf, 0.0, 0x1p-700, 0.0},
+      {nan, 1.0, 0x1p-700, 0.0},
+      {1e300, 1e300, 0x1p-700, 0x1p-700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wx << " " << c.wy << " " << c.zx << " " << c.zy);
+    EXPECT_EQ(Rebases<DoubleOps>(c.wx, c.wy, c.zx, c.zy), squares(c.wx, c.wy, c.zx, c.zy));
+  }
+  // Offsets from 2^-1074 to 2^-400 (both ways of the test), with w from a tenth of z to a
+  // hundred times it: each decision the squares', and some of each kind among those the
+  // squares are left out of.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-1074, -400);
+  int rebased = 0, kept = 0;
+  for (int k = 0; k < 200000; ++k) {
+    const int e = exponent(random);
+    const double zx = std::ldexp(unit(random), e), zy = std::ldexp(unit(random), e - k % 4);
+    const double r = std::pow(10.0, 3 * (unit(random) + 1) / 2 - 1);  // 0.1 to 100
+    const double wx = r * zx * 4 * unit(random), wy = r * zy * 4 * unit(random);
+    const bool expected = squares(wx, wy, zx, zy);
+    ASSERT_EQ(Rebases<DoubleOps>(wx, wy, zx, zy), expected)
+        << std::hexfloat << wx << " " << wy << " " << zx << " " << zy;
+    (expected ? rebased : kept) += 1;
+  }
+  EXPECT_GT(rebased, 1000);
+  EXPECT_GT(kept, 1000);
+  // The same in the wide type, at offsets far below double's range.
+  for (int k = 0; k < 20000; ++k) {
+    const WideDouble zx = WideDouble::Normal(unit(random), -3000 - k % 7);
+    const WideDouble zy = WideDouble::Normal(unit(random), -3000);
+    const double r = 12 * (unit(random) + 1);
+    const WideDouble wx = WideDouble::Of(r * unit(random)) * zx;
+    const WideDouble wy = WideDouble::Of(r * unit(random)) * zy;
+    const bool expected =
+        wx * wx + wy * wy < WideDouble::Of(kRebaseRatio2) * (zx * zx + zy * zy);
+    ASSERT_EQ(Rebases<WideOps>(wx, wy, zx, zy), expected) << k;
   }
 }
 
