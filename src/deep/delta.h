@@ -76,6 +76,16 @@ inline WideDouble Magnitude(const WideDouble& v) { return WideDouble{std::fabs(v
 inline double TestValueOf(double v) { return v; }
 inline double TestValueOf(const WideDouble& v) { return v.ToDouble(); }
 
+// |v| < r in each coordinate, without squares (which leave double's range first). All four
+// tests are made, without a branch each.
+template <class O>
+[[gnu::always_inline]] inline bool Within(const typename O::V& vx, const typename O::V& vy,
+                                          const typename O::V& r) {
+  const typename O::V low = O::Sub(O::Set(0.0), r);
+  const bool a = O::Less(vx, r), b = O::Less(low, vx), c = O::Less(vy, r), d = O::Less(low, vy);
+  return a & b & c & d;
+}
+
 // Whether a pixel at w = Z + z rebases: where it is less than twice as far from 0 as from
 // the reference, |w|² < 4·|z|². Where a coordinate of w is more than 8 times each of z's,
 // the squares cannot say so (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as
@@ -89,15 +99,10 @@ template <class O>
                                            const typename O::V& zx, const typename O::V& zy) {
   using V = typename O::V;
   if (O::Less(std::min(Magnitude(zx), Magnitude(zy)), O::Set(0x1p-500))) {
-    // |v| < r in each coordinate.
-    auto within = [](const V& vx, const V& vy, const V& r) {
-      const V low = O::Sub(O::Set(0.0), r);
-      return O::Less(vx, r) & O::Less(low, vx) & O::Less(vy, r) & O::Less(low, vy);
-    };
     const V zx8 = O::Mul(O::Set(8.0), zx), zy8 = O::Mul(O::Set(8.0), zy);
     const V ax = O::Less(wx, O::Set(0.0)) ? O::Sub(O::Set(0.0), wx) : wx;
     const V ay = O::Less(wy, O::Set(0.0)) ? O::Sub(O::Set(0.0), wy) : wy;
-    if (within(zx8, zy8, ax) || within(zx8, zy8, ay)) return false;
+    if (Within<O>(zx8, zy8, ax) || Within<O>(zx8, zy8, ay)) return false;
   }
   return O::Less(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)),
                  O::Mul(O::Set(kRebaseRatio2), O::Add(O::Mul(zx, zx), O::Mul(zy, zy))));
@@ -126,12 +131,8 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
   const double* im = orbit.im.data();
   int idx = 0, end = orbit.startLength;
   V zx = atPoint ? dcx : O::Set(0.0), zy = atPoint ? dcy : O::Set(0.0);
-  // |v| < r in each coordinate, without squares (which leave double's range first).
-  auto within = [](const V& vx, const V& vy, const V& r) {
-    const V low = O::Sub(O::Set(0.0), r);
-    return O::Less(vx, r) & O::Less(low, vx) & O::Less(vy, r) & O::Less(low, vy);
-  };
-  if (bla != nullptr && !within(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax))) bla = nullptr;
+  if (bla != nullptr && !Within<O>(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax)))
+    bla = nullptr;
   long long skips = 0;
   int check = kDeepStopCheckSteps;
   for (int i = 0; i < iterations;) {
@@ -154,7 +155,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
     int length = 1;
     const BlaStep* s = nullptr;
     if (bla != nullptr)
-      s = bla->Find(idx, iterations - i, [&](double r) { return within(zx, zy, O::Set(r)); },
+      s = bla->Find(idx, iterations - i, [&](double r) { return Within<O>(zx, zy, O::Set(r)); },
                     length);
     if (s != nullptr) {
       // A composed step: no point it passes over escapes or rebases (its radius), so only

@@ -531,7 +531,7 @@ void EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit, const
       std::fill(out + k, out + n, never);
       break;
     }
-    int i;
+    int i = -1;  // set by one of the calls below
     if (values == nullptr && derivatives == nullptr) {
       i = FollowWide<Step>(orbit, pw, pd, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(),
                            &skipped);
