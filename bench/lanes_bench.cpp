@@ -1,10 +1,17 @@
 // Iterations per processor-second of every shipped fractal whose formula runs in vector
 // lanes: the scalar formula point by point against the lane loop of the instruction set the
 // processor has, one thread, over the fractal's own view at 320 x 200 points. Prints a line a
-// fractal and the geometric mean of the speed-ups per family of rows. Figures only.
+// fractal and the geometric mean of the speed-ups per family of rows. The points go to the
+// lane loops in chunks of 256, as the renderer's rows give them.
+//
+// Then formula 1 on a view of 4,096 iterations, two threads, wall time: its vector loops
+// (the renderer's) against a plain scalar loop written the textbook way, side by side (the
+// best of five runs each, the two alternating). Figures only.
 //
 //   lanes_bench [SECONDS_PER_MEASURE]   (default 0.3)
+//   lanes_bench --formula1               (formula 1 alone)
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +19,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/escape_records.h"
+#include "engine/formula1_batch.h"
 #include "engine/fractal.h"
 #include "engine/row_lanes.h"
 #include "output/fractal_file.h"
@@ -49,9 +58,100 @@ const char* Family(int formula) {
   }
 }
 
+// z = z^2 + c from 0 as one writes it without vector instructions (in formula 1's order of
+// operations, so that both give the same counts): the step at which |z|^2 reaches b, or n
+// for a point that never does.
+int PlainCount(double cx, double cy, int n, double b) {
+  double x = 0.0, y = 0.0, xx = 0.0, yy = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double X = xx + cx - yy;
+    const double Y = 2.0 * x * y + cy;
+    xx = X * X;
+    yy = Y * Y;
+    if (!(xx + yy < b)) return i;
+    x = X;
+    y = Y;
+  }
+  return n;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Formula 1 at 640 x 360 points of a view of 4,096 iterations near the seahorse valley, two
+// threads each taking every other row: the vector loops against PlainCount.
+void Formula1AgainstPlainLoop() {
+  constexpr int kWidth = 640, kHeight = 360, kIterations = 4096, kThreads = 2, kChunk = 256;
+  const double cx = -0.743643887037151, cy = 0.13182590420533, height = 0.00015;
+  const double width = height * kWidth / kHeight;
+  Fractal f;  // made here, on the main thread
+  f.SetFractal(1, kIterations, 100.0, 0.0, 0, cx - width / 2, cx + width / 2, cy - height / 2,
+               cy + height / 2, 1.0, 2.0, 0.0, 0.0, 1, 0.14, 1.0, 2);
+  f.renderWidth = kWidth;
+  f.renderHeight = kHeight;
+  f.AllocateIterationBuffer();
+  f.SetMode(kRenderMode);
+  f.deepZoom = 0;
+  const CountingColours counting(f);  // the vector loops give escape counts, as PlainCount
+  std::vector<double> xs, ys;
+  for (int r = 0; r < kHeight; ++r)
+    for (int c = 0; c < kWidth; ++c) {
+      double x, y;
+      f.CellToPlane(c, r, x, y);
+      xs.push_back(x);
+      ys.push_back(y);
+    }
+  std::vector<int> plain(xs.size()), vector(xs.size());
+  auto inThreads = [&](auto row) {
+    const double t0 = WallSeconds();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+      workers.emplace_back([&, t] {
+        for (int r = t; r < kHeight; r += kThreads) row(r * kWidth);
+      });
+    for (auto& w : workers) w.join();
+    return WallSeconds() - t0;
+  };
+  auto plainRuns = [&] {
+    return inThreads([&](int first) {
+      for (int k = first; k < first + kWidth; ++k)
+        plain[static_cast<size_t>(k)] = PlainCount(xs[k], ys[k], kIterations, f.bailout);
+    });
+  };
+  auto vectorRuns = [&] {
+    return inThreads([&](int first) {
+      for (int k = first; k < first + kWidth; k += kChunk)
+        Formula1Batch(f, xs.data() + k, ys.data() + k, std::min(kChunk, first + kWidth - k),
+                      vector.data() + k);
+    });
+  };
+  double bestPlain = 1e300, bestVector = 1e300;
+  for (int run = 0; run < 5; ++run) {
+    bestPlain = std::min(bestPlain, plainRuns());
+    bestVector = std::min(bestVector, vectorRuns());
+  }
+  long long steps = 0;
+  int agree = 0;
+  for (size_t k = 0; k < plain.size(); ++k) {
+    steps += std::min(plain[k] + 1, kIterations);
+    agree += plain[k] == vector[k];
+  }
+  std::printf("\nformula 1, %d x %d points, %d iterations, %d threads, best of 5 (wall):\n",
+              kWidth, kHeight, kIterations, kThreads);
+  std::printf("  plain scalar loop %8.1f ms %10.4g it/s\n", bestPlain * 1e3, steps / bestPlain);
+  std::printf("  vector loops      %8.1f ms %10.4g it/s   %.2fx   (%d of %zu counts agree)\n",
+              bestVector * 1e3, steps / bestVector, bestPlain / bestVector, agree, plain.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--formula1") {
+    Formula1AgainstPlainLoop();
+    return 0;
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 0.3;
   const std::string folder = std::string(MIRABO_PROGRAM_FOLDER) + "Fractal_Types";
   std::vector<std::string> files;
@@ -95,8 +195,8 @@ int main(int argc, char** argv) {
       return total();
     }, seconds);
     const double vector = Rate([&] {
-      for (int k = 0; k < n; k += 64)
-        lanes.index(f, xs.data() + k, ys.data() + k, std::min(64, n - k), out.data() + k);
+      for (int k = 0; k < n; k += 256)
+        lanes.index(f, xs.data() + k, ys.data() + k, std::min(256, n - k), out.data() + k);
       return total();
     }, seconds);
     const std::string name = std::filesystem::path(path).stem().string();
@@ -110,5 +210,6 @@ int main(int argc, char** argv) {
   for (const auto& [family, s] : logSums)
     std::printf("  %-20s %6.2fx over %d fractals\n", family.c_str(), std::exp(s.first / s.second),
                 s.second);
+  Formula1AgainstPlainLoop();
   return 0;
 }

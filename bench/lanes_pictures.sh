@@ -7,7 +7,9 @@
 #    Explore Mode frame of 320 x 256 cells. The computation's time (mirabo-render --time),
 #    the best of RUNS (default 3); the ten slowest of each build.
 # 2. Each fractal at 1920 x 1080 (PNG), 2 threads, as whole processes one after another: the
-#    total wall time of each build, and the fractals of formula 1 on their own.
+#    total wall time of each build, split into the classic fractals and the deep ones (those
+#    whose HEIGHT puts a pixel below double precision at 1080 rows: the perturbation path),
+#    and the fractals of formula 1 on their own.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 old=${1:?usage: lanes_pictures.sh OLD_RENDER NEW_RENDER [RUNS]}
@@ -41,11 +43,27 @@ for title, key in (("old", 1), ("new", 2)):
 print("over 16 ms with the new build: %d of %d" % (sum(r[2] > 16 for r in rows), len(rows)))
 PY
 
+# Whether the file's view takes the deep path at 1080 rows: its HEIGHT over the rows below
+# 2^-53.15, a double's pixel (the files without HEIGHT give their corners, all wide views).
+deep_view() {
+  local height
+  height=$(sed -n 's/^HEIGHT=\([^[:space:]]*\).*/\1/p' "$1" | head -n 1)
+  [ -n "$height" ] && python3 -c "
+import sys
+from decimal import Decimal
+sys.exit(0 if (Decimal('$height') / 1080).ln() / Decimal(2).ln() <= Decimal('-53.150849518197795') else 1)"
+}
+
 echo "== every shipped fractal at 1920 x 1080, 2 threads, whole processes one after another =="
+deep_names=""
+for file in "$here"/data/Fractal_Types/*.ini; do
+  deep_view "$file" && deep_names+=" $(basename "$file" .ini)"
+done
+echo "deep path:$deep_names"
 for build in old new; do
   render=$old; [ "$build" = new ] && render=$new
   t0=$(date +%s.%N)
-  f1=0
+  f1=0 deep=0
   for file in "$here"/data/Fractal_Types/*.ini; do
     s0=$(date +%s.%N)
     "$render" "$file" --size 1920x1080 --threads 2 -o "$tmp/big.png" >/dev/null 2>&1
@@ -53,7 +71,10 @@ for build in old new; do
     if grep -qE '^FUNCTION_NO=1\s*$' "$file"; then
       f1=$(python3 -c "print($f1 + $s1 - $s0)")
     fi
+    case " $deep_names " in
+      *" $(basename "$file" .ini) "*) deep=$(python3 -c "print($deep + $s1 - $s0)") ;;
+    esac
   done
   t1=$(date +%s.%N)
-  python3 -c "print('%s build: all %.2f s, of which formula 1\'s fractals %.2f s' % ('$build', $t1 - $t0, $f1))"
+  python3 -c "t = $t1 - $t0; print('%s build: all %.2f s = classic %.2f s + deep %.2f s; formula 1\'s fractals %.2f s' % ('$build', t, t - $deep, $deep, $f1))"
 done

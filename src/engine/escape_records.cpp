@@ -207,8 +207,9 @@ bool EvaluateRecordRow(const Fractal& f, int a, int row, int first, int stride, 
     const PixelSteps d = StepsOf(f, f.pixelStepX, f.pixelStepY);
     const LaneRecordFn lanes = own || dual != nullptr ? nullptr : LaneRowsFor(f).record;
     if ((own && recordKernel && f.iterations >= 1) || lanes != nullptr || dualLanes != nullptr) {
-      // Chunks of the row through the vector loops (the same records, bit for bit).
-      constexpr int kChunk = 64;
+      // Chunks of the row through the vector loops (the same records, bit for bit), long
+      // enough that the lanes seldom wait on a chunk's last points.
+      constexpr int kChunk = 256;
       double xs[kChunk], ys[kChunk];
       for (int k = 0; k < count; k += kChunk) {
         const int m = std::min(kChunk, count - k);

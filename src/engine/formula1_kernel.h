@@ -8,6 +8,7 @@
 // of a point is a compile-time choice: the index path carries nothing beside z.
 #pragma once
 
+#include <bit>
 #include <climits>
 
 #include "engine/escape_records.h"
@@ -121,16 +122,30 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       check += kStopCheckSteps;
       if (f.StopRequested()) return;  // the points in the lanes are given up
     }
-    Isa::Store(X, nx);
-    Isa::Store(Y, ny);
-    if constexpr (kRecords) Isa::Store(P, Isa::Add(vxx, vyy));
+    // Every lane takes the step; those whose point ends (an escape, or its last step where
+    // the step is the limit) are settled, the others simply go on from it.
+    Isa::Store(x, nx);
+    Isa::Store(y, ny);
+    if constexpr (kDistance) {
+      Isa::Store(ux, vux);
+      Isa::Store(uy, vuy);
+      Isa::Store(wx, vwx);
+      Isa::Store(wy, vwy);
+    }
+    if constexpr (kRecords) {
+      Isa::Store(X, nx);
+      Isa::Store(Y, ny);
+      Isa::Store(P, Isa::Add(vxx, vyy));
+    }
     if constexpr (kDistance) {
       Isa::Store(UX, vux);
       Isa::Store(UY, vuy);
       Isa::Store(WX, vwx);
       Isa::Store(WY, vwy);
     }
-    for (int l = 0; l < N; ++l) {
+    const int settle = step == limit ? (1 << N) - 1 : escaped;
+    for (int bits = settle; bits != 0; bits &= bits - 1) {
+      const int l = std::countr_zero(static_cast<unsigned>(bits));
       const bool esc = (escaped >> l) & 1;
       if (lane[l].point < 0) {
         if (esc) load(l, kNever);  // keep the dummy a dummy
@@ -149,9 +164,6 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
         else
           out[lane[l].point] = never;
       } else {
-        x[l] = X[l];
-        y[l] = Y[l];
-        if constexpr (kDistance) ux[l] = UX[l], uy[l] = UY[l], wx[l] = WX[l], wy[l] = WY[l];
         continue;
       }
       --active;

@@ -73,20 +73,22 @@ struct LaneComplex {
     return {Log(modulus), Atan2(z.im, z.re)};
   }
   friend LaneComplex sin(LaneComplex z) {
-    const T ep = Exp(z.im);
-    const T em = Exp(-z.im);
-    const T ch = (ep + em) / 2.0;
-    const T sh = (ep - em) / 2.0;
+    T ch, sh;
+    CoshSinh(z, ch, sh);
     return {Sin(z.re) * ch, Cos(z.re) * sh};
   }
   friend LaneComplex cos(LaneComplex z) {
-    const T ep = Exp(z.im);
-    const T em = Exp(-z.im);
-    const T ch = (ep + em) / 2.0;
-    const T sh = (ep - em) / 2.0;
+    T ch, sh;
+    CoshSinh(z, ch, sh);
     return {Cos(z.re) * ch, -Sin(z.re) * sh};
   }
-  friend LaneComplex tan(LaneComplex z) { return sin(z) / cos(z); }
+  // sin z / cos z from one set of the four real functions (not each quotient's own).
+  friend LaneComplex tan(LaneComplex z) {
+    T ch, sh;
+    CoshSinh(z, ch, sh);
+    const T s = Sin(z.re), c = Cos(z.re);
+    return LaneComplex{s * ch, c * sh} / LaneComplex{c * ch, -s * sh};
+  }
   friend LaneComplex pow(LaneComplex z, T p) {
     const T m = Pow(z.re * z.re + z.im * z.im, p / 2.0);
     const T theta = Atan2(z.im, z.re);
@@ -98,6 +100,15 @@ struct LaneComplex {
     const T m = Exp(w.re * l - w.im * a);
     const T t = w.im * l + w.re * a;
     return {m * Cos(t), m * Sin(t)};
+  }
+
+ private:
+  // cosh and sinh of the imaginary part, from its two exponentials.
+  static void CoshSinh(LaneComplex z, T& ch, T& sh) {
+    const T ep = Exp(z.im);
+    const T em = Exp(-z.im);
+    ch = (ep + em) / 2.0;
+    sh = (ep - em) / 2.0;
   }
 };
 

@@ -257,7 +257,12 @@ struct DualComplexOf {
     CoshSinhSinCos(z, ch, sh, s, c);
     return {c * ch, -s * sh};
   }
-  friend DualComplexOf tan(const DualComplexOf& z) { return sin(z) / cos(z); }
+  // sin z / cos z from one set of the four real functions (not each quotient's own).
+  friend DualComplexOf tan(const DualComplexOf& z) {
+    T ch, sh, s, c;
+    CoshSinhSinCos(z, ch, sh, s, c);
+    return DualComplexOf{s * ch, c * sh} / DualComplexOf{c * ch, -s * sh};
+  }
   friend DualComplexOf pow(const DualComplexOf& z, double p) {
     const T m = Pow(z.re * z.re + z.im * z.im, p / 2.0);
     const T theta = Atan2(z.im, z.re);
@@ -302,6 +307,21 @@ inline auto Jitter(A a, R r, double m) {
 template <class C>
 inline C AbsParts(C z) {
   return C{Abs(z.re), Abs(z.im)};
+}
+
+// A base fixed for a point's whole orbit, kept as its log modulus and angle (the row's state)
+// so that pow(b, w) takes them once a point rather than at every step.
+template <class C>
+inline C LogAndArg(const C& b) {
+  return C{Log(abs(b)), arg(b)};
+}
+// pow(b, w) from b's LogAndArg: the operations of b's own pow(b, w) after those two.
+template <class C>
+inline C PowFromLogAndArg(const C& logAndArg, const C& w) {
+  const auto l = logAndArg.re, a = logAndArg.im;
+  const auto m = Exp(w.re * l - w.im * a);
+  const auto t = w.im * l + w.re * a;
+  return C{m * Cos(t), m * Sin(t)};
 }
 
 // Test values. Lambdas rather than functions so each row's loop inlines its own.
@@ -414,8 +434,9 @@ struct Row6 : RowOf<6, Test::B> {
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2;
     return [=](auto z, auto, auto) -> decltype(z) {
-      const auto a = Exp(z.re) * Cos(z.im);
-      const auto b = Exp(z.re) * Sin(z.im);
+      const auto e = Exp(z.re);
+      const auto a = e * Cos(z.im);
+      const auto b = e * Sin(z.im);
       return {M1 - 2.0 * a * b, b * b - a * a + M2};
     };
   }
@@ -758,10 +779,16 @@ struct Row125 : RowOf<125, Test::B> {
   }
 };
 
+// pow(c, z) + z; the state is c's LogAndArg.
 struct Row126 : FromM1M2<126, Test::B> {
   static constexpr bool kDistance = false;  // escapes on |tan |z|^2|, not on |z|
+  static constexpr bool kState = true;
+  template <class C>
+  static C State(const Fractal&, C c) { return LogAndArg(c); }
   static auto Step(const Fractal&) {
-    return [=](auto z, auto c, auto) -> decltype(z) { return pow(c, z) + z; };
+    return [=](auto z, auto, auto, auto& logC) -> decltype(z) {
+      return PowFromLogAndArg(logC, z) + z;
+    };
   }
   static auto Value(const Fractal&) {
     return [](auto z, auto) { return Abs(Tan(SumSq(z, 0))); };
@@ -872,14 +899,17 @@ struct Row135 : RowOf<135, Test::B> {
   }
 };
 
+// pow(M3 / c, z) + M4 / c; the state is the base M3 / c's LogAndArg.
 struct Row137 : FromM1M2<137, Test::B> {
+  static constexpr bool kState = true;
+  template <class C>
+  static C State(const Fractal& f, C c) { return LogAndArg(C{Complex{f.modifier3, 0.0}} / c); }
   static auto Step(const Fractal& f) {
-    const double M3 = f.modifier3, M4 = f.modifier4;
-    return [=](auto z, auto c, auto) -> decltype(z) {
+    const double M4 = f.modifier4;
+    return [=](auto z, auto c, auto, auto& logBase) -> decltype(z) {
       using C = decltype(z);
-      const C base = C{Complex{M3, 0.0}} / c;
       const C shift = C{Complex{M4, 0.0}} / c;
-      return pow(base, z) + shift;
+      return PowFromLogAndArg(logBase, z) + shift;
     };
   }
 };

@@ -11,7 +11,11 @@
 #include "engine/worker_jobs.h"
 
 namespace {
-constexpr int kBatch = 64;
+// The cells a vector loop takes at once. Its lanes take the chunk's next point as theirs end,
+// and sit idle only while the chunk's last points finish: a longer chunk has fewer such
+// tails (a worker's share of a 320-cell row is one chunk). The abort flag is read between
+// chunks.
+constexpr int kBatch = 256;
 
 // Formula 1 goes by chunks: with an image injected through the interleaved orbits, without
 // one (or with it switched off) through the vector loops. So do the other rows that have

@@ -84,7 +84,15 @@ inline Complex cos(Complex z) {
   return {dmath::cos(z.re) * ch, -dmath::sin(z.re) * sh};
 }
 
-inline Complex tan(Complex z) { return sin(z) / cos(z); }
+// sin z / cos z from one set of the four real functions (not each quotient's own).
+inline Complex tan(Complex z) {
+  const double ep = dmath::exp(z.im);
+  const double em = dmath::exp(-z.im);
+  const double ch = (ep + em) / 2.0;
+  const double sh = (ep - em) / 2.0;
+  const double s = dmath::sin(z.re), c = dmath::cos(z.re);
+  return Complex{s * ch, c * sh} / Complex{c * ch, -s * sh};
+}
 
 // z^p for real p through the squared modulus, which avoids one square root.
 inline Complex pow(Complex z, double p) {

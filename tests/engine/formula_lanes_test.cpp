@@ -320,4 +320,50 @@ TEST(FormulaLanes, PicturesAgreeAcrossThreadCountsAndWithTheScalarFormula) {
   }
 }
 
+// Rows longer than the chunk the vector loops take at once (a worker's share of a row goes to
+// them in pieces): every cell of every piece gets the scalar formula's index, with one worker
+// and with two, and its escape record (count and continuous value) where the colouring asks
+// for records, over every cell of a row and over every other one.
+TEST(FormulaLanes, RowsLongerThanAChunkGiveEveryCellTheScalarValue) {
+  constexpr int kWide = 600, kHigh = 3;
+  // Formula 1's own loop, rows with and without a state, an own loop.
+  for (int number : {1, 19, 126, 137, 21}) {
+    for (int threads : {1, 2}) {
+      SCOPED_TRACE("formula " + std::to_string(number) + ", " + std::to_string(threads) +
+                   " threads");
+      Fractal f;
+      Configure(f, number, kViews[2], kWide, kHigh);
+      f.renderThreads = threads;
+      ASSERT_EQ(RenderPicture(f, 0), 1);
+      for (int r = 0; r < kHigh; ++r)
+        for (int c = 0; c < kWide; ++c) {
+          double x, y;
+          f.CellToPlane(c, r, x, y);
+          ASSERT_EQ(f.iterationBuffer[static_cast<size_t>(r * kWide + c)], f.formula(f, x, y))
+              << c << ", " << r;
+        }
+    }
+    for (int stride : {1, 2}) {
+      SCOPED_TRACE("formula " + std::to_string(number) + ", records, every " +
+                   std::to_string(stride) + " cells");
+      Fractal f;
+      Configure(f, number, kViews[2], kWide, kHigh);
+      const CountingColours counting(f);
+      const int count = kWide / stride;
+      std::vector<EscapeRecord> records(static_cast<size_t>(count));
+      const std::atomic<int> never{0};
+      ASSERT_TRUE(EvaluateRecordRow(f, 0, 1, stride - 1, stride, count, records.data(),
+                                    kRecordValue, never));
+      for (int k = 0; k < count; ++k) {
+        double x, y;
+        f.CellToPlane(stride - 1 + k * stride, 1, x, y);
+        const EscapeRecord want = ScalarRecord(f, x, y);
+        const EscapeRecord& got = records[static_cast<size_t>(k)];
+        ASSERT_EQ(got.count, want.count) << "cell " << k;
+        ASSERT_TRUE(SameBits(got.fraction, want.fraction)) << "cell " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
