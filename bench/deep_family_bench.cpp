@@ -79,20 +79,26 @@ int FileFigure(const char* path, int width, int height, bool skipping) {
   return 0;
 }
 
-void Figure(int number, double m1, double m2, double m3, const char* height, int iterations,
-            bool skipping) {
-  Fractal f;
-  DeepRenderPicture(f, number, 320, 180, skipping);
+// A width x height picture of the formula about the bench's centre, `height` high.
+void SetUp(Fractal& f, int width, int height, int number, double m1, double m2, double m3,
+           const char* planeHeight, int iterations, bool skipping) {
+  DeepRenderPicture(f, number, width, height, skipping);
   f.SetIterations(iterations);
   f.SetBailout(4);
   f.modifier1 = m1;
   f.modifier2 = m2;
   f.modifier3 = m3;
   f.modifier4 = 0;
-  const BigFloat h = Big(height, 64);
+  const BigFloat h = Big(planeHeight, 64);
   BigFloat w(64);
-  mpfr_mul_d(w.get(), h.get(), 320.0 / 180.0, MPFR_RNDN);
+  mpfr_mul_d(w.get(), h.get(), static_cast<double>(width) / height, MPFR_RNDN);
   f.SetPlaneView(PlaneView::FromCentre(Big(kRe, 1100), Big(kIm, 1100), w, h));
+}
+
+void Figure(int number, double m1, double m2, double m3, const char* height, int iterations,
+            bool skipping) {
+  Fractal f;
+  SetUp(f, 320, 180, number, m1, m2, m3, height, iterations, skipping);
   const TimedPicture t = TimeRender(f);
   const long long skipped = Skipped(f);
   std::printf("formula %3d  %s high  %6d iterations  %7.3f s, processor %7.3f s  %.3g iterations, "
@@ -106,17 +112,7 @@ void Figure(int number, double m1, double m2, double m3, const char* height, int
 void RecordsFigure(int number, double m1, double m2, double m3, const char* height,
                    int iterations, bool skipping) {
   Fractal f;
-  DeepRenderPicture(f, number, 640, 360, skipping);
-  f.SetIterations(iterations);
-  f.SetBailout(4);
-  f.modifier1 = m1;
-  f.modifier2 = m2;
-  f.modifier3 = m3;
-  f.modifier4 = 0;
-  const BigFloat h = Big(height, 64);
-  BigFloat w(64);
-  mpfr_mul_d(w.get(), h.get(), 640.0 / 360.0, MPFR_RNDN);
-  f.SetPlaneView(PlaneView::FromCentre(Big(kRe, 1100), Big(kIm, 1100), w, h));
+  SetUp(f, 640, 360, number, m1, m2, m3, height, iterations, skipping);
   RenderPicture(f, 0);
   double best[3] = {1e300, 1e300, 1e300};
   for (int round = 0; round < 3; ++round) {
