@@ -95,20 +95,44 @@ TEST(DeepRender, VectorLoopsGiveTheScalarLoopsIndices) {
       dy[k] = h / 2 - (k / p.width) * (h / p.rows);
     }
     std::vector<int> scalar(n);
+    // The escaping pixels' test values too, bit for bit (-1 where a pixel never escapes).
+    std::vector<double> scalarValues(2 * n, -1.0);
     const auto params = Formula1Offset::MakeParams<DoubleOps>(DeepParamsOf(f));
     for (int k = 0; k < n; ++k) {
-      const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(*orbit, params, dx[k], dy[k],
-                                                                 f.iterations, f.bailout);
+      DeepEscapeValue value;
+      const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(
+          *orbit, params, dx[k], dy[k], f.iterations, f.bailout, nullptr, nullptr, nullptr,
+          &value);
       scalar[k] = i < 0 ? f.colourCount - 1 : static_cast<int>(i * f.colourScale);
+      if (i >= 0) {
+        scalarValues[2 * k] = value.last;
+        scalarValues[2 * k + 1] = value.previous;
+      }
     }
-    std::vector<int> vector(n, -7);
-    if (__builtin_cpu_supports("avx2")) {
-      Formula1OffsetsAvx2(DeepParamsOf(f), *orbit, dx.data(), dy.data(), n, vector.data());
-      EXPECT_EQ(vector, scalar) << p.name << " AVX2";
-    }
-    if (__builtin_cpu_supports("avx512f")) {
-      Formula1OffsetsAvx512(DeepParamsOf(f), *orbit, dx.data(), dy.data(), n, vector.data());
-      EXPECT_EQ(vector, scalar) << p.name << " AVX-512";
+    using Kernel = void (*)(const DeepParams&, const ReferenceOrbit&, const double*,
+                            const double*, int, int*, DeepEscapeValue*);
+    const struct {
+      const char* name;
+      bool supported;
+      Kernel kernel;
+    } kernels[] = {{"AVX2", __builtin_cpu_supports("avx2") != 0, Formula1OffsetsAvx2},
+                   {"AVX-512", __builtin_cpu_supports("avx512f") != 0, Formula1OffsetsAvx512}};
+    for (const auto& kernel : kernels) {
+      if (!kernel.supported) continue;
+      std::vector<int> vector(n, -7);
+      kernel.kernel(DeepParamsOf(f), *orbit, dx.data(), dy.data(), n, vector.data(), nullptr);
+      EXPECT_EQ(vector, scalar) << p.name << " " << kernel.name;
+      std::vector<DeepEscapeValue> values(n, DeepEscapeValue{-1.0, -1.0});
+      std::fill(vector.begin(), vector.end(), -7);
+      kernel.kernel(DeepParamsOf(f), *orbit, dx.data(), dy.data(), n, vector.data(),
+                    values.data());
+      EXPECT_EQ(vector, scalar) << p.name << " " << kernel.name << " with values";
+      std::vector<double> vectorValues(2 * n);
+      for (int k = 0; k < n; ++k) {
+        vectorValues[2 * k] = values[k].last;
+        vectorValues[2 * k + 1] = values[k].previous;
+      }
+      EXPECT_EQ(vectorValues, scalarValues) << p.name << " " << kernel.name;
     }
   }
 }
