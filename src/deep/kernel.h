@@ -42,7 +42,7 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
   const V bail = Isa::Set(bailout);
   const V ratio2 = Isa::Set(kRebaseRatio2);
   const V tiny = Isa::Set(0x1p-500), eight = Isa::Set(8.0);
-  const V zero = Isa::Set(0.0), unit = Isa::Set(1.0);
+  const V zero = Isa::Set(0.0);
   const V rebaseX0 = Isa::Set(re[orbit.rebaseStart]), rebaseY0 = Isa::Set(im[orbit.rebaseStart]);
   const I one = Isa::SetI(1), rebaseStart = Isa::SetI(orbit.rebaseStart);
   const I rebaseEnd = Isa::SetI(orbit.rebaseEnd);
@@ -108,23 +108,19 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
     // The rebase as Rebases (deep/delta.h) decides it: by squares, but while a lane's offset
     // is below 2^-500 the test without squares goes first, and a lane where a coordinate of
     // w is more than 8 times each of z's does not rebase (the squares would not either). Such
-    // a lane squares 1 and 0 instead of its own numbers, so that its squares, which fall
-    // below double's normal range, slow no lane's products.
-    V sx = wx, sy = wy, tx = nzx, ty = nzy;
+    // a lane squares 0 for z instead of its own offset, whose squares fall below double's
+    // normal range and would slow the product for every lane; |w|² < 4·0 holds for no w.
+    const V w2 = Isa::Add(Isa::Mul(wx, wx), Isa::Mul(wy, wy));
+    V tx = nzx, ty = nzy;
     const V ax = Isa::Abs(nzx), ay = Isa::Abs(nzy);
     if (Isa::Bits(Isa::Or(Isa::Less(ax, tiny), Isa::Less(ay, tiny))) != 0) {
       const V ax8 = Isa::Mul(eight, ax), ay8 = Isa::Mul(eight, ay);
       const V awx = Isa::Abs(wx), awy = Isa::Abs(wy);
       const M far = Isa::Or(Isa::And(Isa::Less(ax8, awx), Isa::Less(ay8, awx)),
                             Isa::And(Isa::Less(ax8, awy), Isa::Less(ay8, awy)));
-      if (Isa::Bits(far) != 0) {
-        sx = Isa::Blend(far, sx, unit);
-        sy = Isa::Blend(far, sy, zero);
-        tx = Isa::Blend(far, tx, zero);
-        ty = Isa::Blend(far, ty, zero);
-      }
+      tx = Isa::Blend(far, tx, zero);
+      ty = Isa::Blend(far, ty, zero);
     }
-    const V w2 = Isa::Add(Isa::Mul(sx, sx), Isa::Mul(sy, sy));
     const V z2 = Isa::Add(Isa::Mul(tx, tx), Isa::Mul(ty, ty));
     const M rebase = Isa::Less(w2, Isa::Mul(ratio2, z2));
     vzx = Isa::Blend(rebase, nzx, wx);
@@ -146,7 +142,7 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
     Isa::StoreI(idx, vidx);
     Isa::StoreI(end, vend);
     if constexpr (kValues) {
-      Isa::Store(lasts, Isa::Add(Isa::Mul(wx, wx), Isa::Mul(wy, wy)));
+      Isa::Store(lasts, w2);
       Isa::Store(previous, before);
     }
     for (int l = 0; l < N; ++l) {
