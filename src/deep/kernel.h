@@ -11,7 +11,7 @@
 // of deep/delta.h on Isa::V:
 //   kLanes; I (64-bit integers), M (lane mask); Load, Store, LoadI, StoreI, SetI, AddI,
 //   Gather(base, I), GreaterEqualI(I, I) -> M, Less(V, V) -> M, NotLess(V, V) -> M,
-//   Blend(M, a, b) (b where set), BlendI, Bits(M) -> int.
+//   Blend(M, a, b) (b where set), BlendI, Bits(M) -> int, Abs(V), And(M, M), Or(M, M).
 #pragma once
 
 #include <atomic>
@@ -41,6 +41,8 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
   const long long last = iterations - 1;
   const V bail = Isa::Set(bailout);
   const V ratio2 = Isa::Set(kRebaseRatio2);
+  const V tiny = Isa::Set(0x1p-500), eight = Isa::Set(8.0);
+  const V zero = Isa::Set(0.0);
   const V rebaseX0 = Isa::Set(re[orbit.rebaseStart]), rebaseY0 = Isa::Set(im[orbit.rebaseStart]);
   const I one = Isa::SetI(1), rebaseStart = Isa::SetI(orbit.rebaseStart);
   const I rebaseEnd = Isa::SetI(orbit.rebaseEnd);
@@ -103,8 +105,23 @@ void RunOffsetKernel(const ReferenceOrbit& orbit, const typename Step::template 
     const V Wx = Isa::Gather(re, vidx), Wy = Isa::Gather(im, vidx);
     const V wx = Isa::Add(Wx, nzx), wy = Isa::Add(Wy, nzy);
     const int escaped = Isa::Bits(Step::template Escapes<Isa>(wx, wy, bail));
+    // The rebase as Rebases (deep/delta.h) decides it: by squares, but while a lane's offset
+    // is below 2^-500 the test without squares goes first, and a lane where a coordinate of
+    // w is more than 8 times each of z's does not rebase (the squares would not either). Such
+    // a lane squares 0 for z instead of its own offset, whose squares fall below double's
+    // normal range and would slow the product for every lane; |w|² < 4·0 holds for no w.
     const V w2 = Isa::Add(Isa::Mul(wx, wx), Isa::Mul(wy, wy));
-    const V z2 = Isa::Add(Isa::Mul(nzx, nzx), Isa::Mul(nzy, nzy));
+    V tx = nzx, ty = nzy;
+    const V ax = Isa::Abs(nzx), ay = Isa::Abs(nzy);
+    if (Isa::Bits(Isa::Or(Isa::Less(ax, tiny), Isa::Less(ay, tiny))) != 0) {
+      const V ax8 = Isa::Mul(eight, ax), ay8 = Isa::Mul(eight, ay);
+      const V awx = Isa::Abs(wx), awy = Isa::Abs(wy);
+      const M far = Isa::Or(Isa::And(Isa::Less(ax8, awx), Isa::Less(ay8, awx)),
+                            Isa::And(Isa::Less(ax8, awy), Isa::Less(ay8, awy)));
+      tx = Isa::Blend(far, tx, zero);
+      ty = Isa::Blend(far, ty, zero);
+    }
+    const V z2 = Isa::Add(Isa::Mul(tx, tx), Isa::Mul(ty, ty));
     const M rebase = Isa::Less(w2, Isa::Mul(ratio2, z2));
     vzx = Isa::Blend(rebase, nzx, wx);
     vzy = Isa::Blend(rebase, nzy, wy);
