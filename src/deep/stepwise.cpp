@@ -21,8 +21,6 @@
 namespace deep_stepwise {
 namespace {
 
-const int kNumbers[] = {100, 104, 105, 107, 119, 121, 128, 131, 200};
-
 // A point this large squares to about 1e200 and still fits doubles; no pixel near it is still
 // inside by x² − y² either (the only test here that is not X² + Y²).
 constexpr double kEnormous = 1e100;
@@ -138,7 +136,7 @@ namespace {
 const StepwiseDeep* Members() {
   static const std::vector<StepwiseDeep> members = [] {
     std::vector<StepwiseDeep> all;
-    for (int n : kNumbers) all.emplace_back(n);
+    for (const StepRow& row : kRows) all.emplace_back(row);
     return all;
   }();
   return members.data();
@@ -169,7 +167,7 @@ bool MakeRun(const DeepParams& f, const StepwiseDeep& deep, const StepTable& tab
   mpfr_set(y.get(), y0.get(), MPFR_RNDN);
   ReferenceScratch s(orbit.precision);
   const int last = std::min({orbit.iterations, table.Length(), first + want - 1});
-  const bool unfolding = deep.number() == 121;
+  const bool unfolding = deep.row().Unfolds();
   const size_t most = static_cast<size_t>(std::max(last - first, 0)) + 1;
   out = OwnRun();
   out.re.reserve(most);
@@ -237,7 +235,7 @@ void View(const std::shared_ptr<Slot>& slot, Run& run) {
 
 bool RunAt(const DeepParams& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit, Runs& runs,
            int n, int iterations, Run& run) {
-  const bool ownPoints = deep.number() == 121;  // its runs also keep the unfolded values
+  const bool ownPoints = deep.row().Unfolds();  // its runs also keep the unfolded values
   if (!ownPoints && n == -1) {
     run = {orbit.re.data(), orbit.im.data(), nullptr, 0, orbit.startLength, nullptr, nullptr};
     return true;
@@ -247,7 +245,7 @@ bool RunAt(const DeepParams& f, const StepwiseDeep& deep, const ReferenceOrbit& 
            orbit.rebaseEnd - orbit.rebaseStart, nullptr, nullptr};
     return true;
   }
-  // 121 starts at 0: its start run is the run from 0 at iteration 0.
+  // Starting at 0, the start run is the run from 0 at iteration 0.
   if (n == -1 && !deep.StartsAtPoint()) n = 0;
   // W_first … W_iterations: the last step a pixel takes from it is iteration − 1's.
   const int want = std::max(iterations - std::max(n, 0), 0) + 1;
@@ -366,7 +364,7 @@ std::shared_ptr<const StepTable> TableFor(const DeepParams& f, const StepwiseDee
   static std::mutex mutex;
   static std::vector<std::pair<TableKey, std::shared_ptr<const StepTable>>> kept;
   TableKey key{deep.number(), f.randomSeed, {f.modifier1, f.modifier2, f.modifier3, f.modifier4},
-               deep.number() == 131 ? f.formulaText : std::string()};
+               deep.row().readsText ? f.formulaText : std::string()};
   iterations = std::max(iterations, 1);
   std::lock_guard<std::mutex> lock(mutex);
   for (auto& [k, table] : kept) {
@@ -387,7 +385,7 @@ std::shared_ptr<const StepTable> TableFor(const DeepParams& f, const StepwiseDee
 void StepwiseDeep::StartPoint(const DeepParams&, double& x, double& y) const { x = y = 0; }
 
 std::string StepwiseDeep::PlanText(const DeepParams& f) const {
-  return number_ == 131 ? f.formulaText : std::string();
+  return row_.readsText ? f.formulaText : std::string();
 }
 
 void StepwiseDeep::ReferenceStep(const DeepParams& f, int i, BigFloat& x, BigFloat& y,
@@ -407,7 +405,7 @@ void StepwiseDeep::StepWith(const DeepParams& f, const StepTable& t, int i, BigF
   mpfr_sqr(b, y.get(), MPFR_RNDN);
   mpfr_sub(a, a, b, MPFR_RNDN);
   mpfr_mul(c, x.get(), y.get(), MPFR_RNDN);
-  switch (number_) {
+  switch (row_.number) {
     case 100:
     case 104:
     case 105:
@@ -416,7 +414,7 @@ void StepwiseDeep::StepWith(const DeepParams& f, const StepTable& t, int i, BigF
       mpfr_add(a, a, cx.get(), MPFR_RNDN);
       mpfr_add_d(a, a, t.shiftX[i], MPFR_RNDN);
       mpfr_sub_d(a, a, M1, MPFR_RNDN);
-      if (number_ == 105) mpfr_abs(c, c, MPFR_RNDN);
+      if (row_.fold == StepFold::kAxes) mpfr_abs(c, c, MPFR_RNDN);
       mpfr_mul_d(c, c, t.multiplier[i], MPFR_RNDN);
       mpfr_add(c, c, cy.get(), MPFR_RNDN);
       mpfr_add_d(c, c, t.shiftY[i], MPFR_RNDN);
@@ -490,7 +488,8 @@ void StepwiseDeep::StepWith(const DeepParams& f, const StepTable& t, int i, BigF
 bool StepwiseDeep::Escapes(const DeepParams& f, double x, double y) const {
   // x² − y² can stay below the bailout however far out the reference goes, and pixels a hair
   // away must go on along it.
-  if (number_ == 104) return !(std::fabs(x) < kEnormous && std::fabs(y) < kEnormous);
+  if (row_.test == StepTest::kDifference)
+    return !(std::fabs(x) < kEnormous && std::fabs(y) < kEnormous);
   return Test(f, x, y);
 }
 
@@ -500,67 +499,37 @@ bool StepwiseDeep::EscapesAfter(const DeepParams& f, int, double X, double Y,
 }
 
 bool StepwiseDeep::Test(const DeepParams& f, double X, double Y) const {
-  if (number_ == 104) return Outside<104>(X, Y, f.bailout);
-  if (number_ == 200) return Outside<200>(X, Y, f.bailout);
-  return Outside<100>(X, Y, f.bailout);
+  bool outside = false;
+  WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
+    outside = Outside<N>(X, Y, f.bailout);
+  });
+  return outside;
 }
-
-namespace {
-
-template <int N>
-void Follow(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit, Runs& runs,
-            const double* dcx, const double* dcy, int n, int* out) {
-  FollowRuns<N, DoubleOffsets<N>>(deep, f, orbit, runs, dcx, dcy, n, out);
-}
-
-template <int N>
-void FollowWithValues(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
-                      Runs& runs, const double* dcx, const double* dcy, int n, int* out,
-                      DeepEscapeValue* values) {
-  FollowRuns<N, DoubleOffsets<N, true>>(deep, f, orbit, runs, dcx, dcy, n, out, values);
-}
-
-}  // namespace
-
-bool StepwiseDeep::GivesValues() const { return number_ != 104 && number_ != 131; }
 
 void StepwiseDeep::EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                              const double* dcx, const double* dcy, int n,
                                              int* out, DeepEscapeValue* values) const {
   if (values == nullptr || !GivesValues()) return EvaluateOffsets(f, orbit, dcx, dcy, n, out);
   Runs& runs = RunsOf(f, *this, orbit);
-  switch (number_) {
-    case 100: return FollowWithValues<100>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 105: return FollowWithValues<105>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 107: return FollowWithValues<107>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 119: return FollowWithValues<119>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 121: return FollowWithValues<121>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 128: return FollowWithValues<128>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    default: return FollowWithValues<200>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-  }
+  WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
+    if constexpr (RowOf(N).givesValues)
+      FollowRuns<N, DoubleOffsets<N, true>>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+  });
 }
 
 void StepwiseDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                    const double* dcx, const double* dcy, int n,
                                    int* out) const {
   Runs& runs = RunsOf(f, *this, orbit);
-  switch (number_) {
-    case 100: Follow<100>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 104: Follow<104>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 105: Follow<105>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 107: Follow<107>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 119: Follow<119>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 121: Follow<121>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 128: Follow<128>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 200: Follow<200>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    default: Follow<131>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-  }
+  WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
+    FollowRuns<N, DoubleOffsets<N>>(*this, f, orbit, runs, dcx, dcy, n, out);
+  });
 }
 
 const StepwiseDeep* StepwiseDeepByNumber(int number) {
   const StepwiseDeep* members = Members();
-  for (size_t k = 0; k < std::size(kNumbers); ++k)
-    if (kNumbers[k] == number) return &members[k];
+  for (size_t k = 0; k < std::size(kRows); ++k)
+    if (kRows[k].number == number) return &members[k];
   return nullptr;
 }
 
@@ -569,7 +538,11 @@ const StepwiseDeep* StepwiseDeepOf(const DeepParams& f) {
 }
 
 const std::vector<int>& StepwiseNumbers() {
-  static const std::vector<int> numbers(std::begin(kNumbers), std::end(kNumbers));
+  static const std::vector<int> numbers = [] {
+    std::vector<int> all;
+    for (const StepRow& row : kRows) all.push_back(row.number);
+    return all;
+  }();
   return numbers;
 }
 

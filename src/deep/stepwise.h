@@ -40,6 +40,7 @@
 
 #include "deep/bla.h"
 #include "deep/formula.h"
+#include "deep/stepwise_rows.h"
 #include "numbers/formula_random.h"
 
 struct ReferenceOrbit;
@@ -58,11 +59,12 @@ struct StepTable {
 
 class StepwiseDeep final : public DeepFormula {
  public:
-  explicit StepwiseDeep(int number) : number_(number) {}
-  int number() const { return number_; }
+  explicit StepwiseDeep(const StepRow& row) : row_(row) {}
+  int number() const { return row_.number; }
+  const StepRow& row() const { return row_; }
 
   void StartPoint(const DeepParams& f, double& x, double& y) const override;
-  bool StartsAtPoint() const override { return number_ == 131 || number_ == 200; }
+  bool StartsAtPoint() const override { return row_.startsAtPoint; }
   void ReferenceStep(const DeepParams& f, int i, BigFloat& x, BigFloat& y, const BigFloat& cx,
                      const BigFloat& cy, ReferenceScratch& scratch) const override;
   bool Escapes(const DeepParams& f, double x, double y) const override;
@@ -78,8 +80,8 @@ class StepwiseDeep final : public DeepFormula {
                            const WideDouble* dcy, int n, int* out) const override;
   double DeepestWidePixelLog2() const override;
   // With each escaping point's test values, for the members tested on X² + Y² as their
-  // double loops are (all but 104, tested on X² − Y², and 131).
-  bool GivesValues() const;
+  // double loops are (StepRow::givesValues).
+  bool GivesValues() const { return row_.givesValues; }
   void EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                  const double* dcx, const double* dcy, int n, int* out,
                                  DeepEscapeValue* values) const override;
@@ -88,7 +90,7 @@ class StepwiseDeep final : public DeepFormula {
                                      int* out, DeepEscapeValue* values) const override;
 
   // With each escaping point's derivative for the distance estimate too (deep/derivative.h),
-  // for the members that give values; 104 and 131 carry none.
+  // for the members that give values.
   void EvaluateOffsetsWithDerivatives(const DeepParams& f, const ReferenceOrbit& orbit,
                                       const double* dcx, const double* dcy, int n, int* out,
                                       DeepEscapeValue* values, const DeepPixelSteps& steps,
@@ -114,11 +116,10 @@ class StepwiseDeep final : public DeepFormula {
                    double tolerance, StepLinearisation& out) const;
 
  private:
-  // The formula's test on the point after a step (X² + Y², or X² − Y² for 104; kind A, 200's
-  // kind B).
+  // The formula's test on the point after a step (StepRow::test).
   bool Test(const DeepParams& f, double X, double Y) const;
 
-  int number_;
+  StepRow row_;
 };
 
 // The composed steps of one run of points W_first, W_first+1, … (length of them; 121: the

@@ -29,12 +29,12 @@ inline double SquareMin(double lo, double hi) {
 }
 
 // True when no point of the square [X − r, X + r] x [Y − r, Y + r] passes the formula's test
-// (X² − Y² for 104, X² + Y² for the others), by intervals, with room for the rounding of the
-// pixel's own test.
-bool SquareStaysInside(int number, double bailout, double X, double Y, double r) {
+// (X² − Y² or X² + Y²), by intervals, with room for the rounding of the pixel's own test.
+bool SquareStaysInside(StepTest test, double bailout, double X, double Y, double r) {
   const double x0 = X - r, x1 = X + r, y0 = Y - r, y1 = Y + r;
   const double scale = SquareMax(x0, x1) + SquareMax(y0, y1);
-  const double v = number == 104 ? SquareMax(x0, x1) - SquareMin(y0, y1) : scale;
+  const double v =
+      test == StepTest::kDifference ? SquareMax(x0, x1) - SquareMin(y0, y1) : scale;
   return std::isfinite(v) && std::isfinite(scale) && v + 1e-13 * scale < bailout;
 }
 
@@ -50,16 +50,16 @@ bool StepwiseDeep::LineariseAt(const DeepParams& f, const StepTable& t, int i, d
   double* a = out.a;
   double kx = 0, ky = 0;  // the second-order bound of each coordinate
   double fold = HUGE_VAL;  // how far an offset may go without crossing a fold
-  switch (number_) {
+  switch (row_.number) {
     case 100:
     case 104:
     case 105:
     case 200: {  // 200: c has no part in its step
       const double m = t.multiplier[i];
-      if (number_ == 200) out.b[0] = out.b[3] = 0;
+      if (!row_.withC) out.b[0] = out.b[3] = 0;
       a[0] = 2 * X;
       a[1] = -2 * Y;
-      if (number_ == 105) {  // m·|x|·|y|
+      if (row_.fold == StepFold::kAxes) {  // m·|x|·|y|
         a[2] = m * sx * std::fabs(Y);
         a[3] = m * sy * std::fabs(X);
         fold = std::min(std::fabs(X), std::fabs(Y));
@@ -84,9 +84,9 @@ bool StepwiseDeep::LineariseAt(const DeepParams& f, const StepTable& t, int i, d
     case 107:
     case 121:
     case 128: {  // q·(x² − y²), w·x·y
-      double q = number_ == 107 ? t.multiplier[i] : number_ == 121 ? M1 : M3;
-      const double w = number_ == 128 ? M4 : M2;
-      if (number_ == 121 && i % 2 == 0) {
+      double q = row_.number == 107 ? t.multiplier[i] : row_.number == 121 ? M1 : M3;
+      const double w = row_.number == 128 ? M4 : M2;
+      if (row_.number == 121 && i % 2 == 0) {
         // |P| through P's sign; the pixel's P + p keeps it while
         // |p| <= |M1|·(2|Z|·|z| + |z|²) < |P|, that is |z| < |P| / (|M1|·(|Z| + √(|Z|² + |P|/|M1|))).
         if (M1 != 0) {
@@ -153,9 +153,9 @@ std::shared_ptr<BlaTable> RunBlaTable(const DeepParams& f, const StepwiseDeep& d
     // of W's larger coordinate, far above a thousandth of it), nor passes the formula's test
     // anywhere in the square about W the radius spans.
     double r = std::min(lin.radius, std::hypot(X, Y) / 3);
-    if (!(r > 0) || !SquareStaysInside(deep.number(), f.bailout, X, Y, 0)) r = 0;
+    if (!(r > 0) || !SquareStaysInside(deep.row().test, f.bailout, X, Y, 0)) r = 0;
     for (int halvings = 0;
-         r > 0 && !SquareStaysInside(deep.number(), f.bailout, X, Y, r * 1.000001); ++halvings)
+         r > 0 && !SquareStaysInside(deep.row().test, f.bailout, X, Y, r * 1.000001); ++halvings)
       r = halvings < 64 ? r / 2 : 0.0;
     s.r = r;
     s.landX = re[idx + 1];

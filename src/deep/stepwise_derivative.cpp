@@ -39,18 +39,11 @@ void FollowMemberWithDerivatives(const StepwiseDeep& deep, int number, const Dee
     values = scratch.data();
   }
   Runs& runs = RunsOf(f, deep, orbit);
-  auto follow = [&]<int N>(std::integral_constant<int, N>) {
-    FollowWithDerivatives<N>(deep, f, orbit, runs, dcx, dcy, n, out, values, steps, derivatives);
-  };
-  switch (number) {
-    case 100: return follow(std::integral_constant<int, 100>{});
-    case 105: return follow(std::integral_constant<int, 105>{});
-    case 107: return follow(std::integral_constant<int, 107>{});
-    case 119: return follow(std::integral_constant<int, 119>{});
-    case 121: return follow(std::integral_constant<int, 121>{});
-    case 128: return follow(std::integral_constant<int, 128>{});
-    default: return follow(std::integral_constant<int, 200>{});
-  }
+  WithMember(number, [&]<int N>(std::integral_constant<int, N>) {
+    if constexpr (RowOf(N).givesValues)
+      FollowWithDerivatives<N>(deep, f, orbit, runs, dcx, dcy, n, out, values, steps,
+                               derivatives);
+  });
 }
 
 }  // namespace
@@ -64,7 +57,7 @@ void StepwiseDeep::EvaluateOffsetsWithDerivatives(const DeepParams& f,
   if (derivatives == nullptr || !GivesValues())
     return DeepFormula::EvaluateOffsetsWithDerivatives(f, orbit, dcx, dcy, n, out, values, steps,
                                                        derivatives);
-  FollowMemberWithDerivatives(*this, number_, f, orbit, dcx, dcy, n, out, values, steps,
+  FollowMemberWithDerivatives(*this, number(), f, orbit, dcx, dcy, n, out, values, steps,
                               derivatives);
 }
 
@@ -75,7 +68,7 @@ void StepwiseDeep::EvaluateWideOffsetsWithDerivatives(
   if (derivatives == nullptr || !GivesValues())
     return DeepFormula::EvaluateWideOffsetsWithDerivatives(f, orbit, dcx, dcy, n, out, values,
                                                            steps, derivatives);
-  FollowMemberWithDerivatives(*this, number_, f, orbit, dcx, dcy, n, out, values, steps,
+  FollowMemberWithDerivatives(*this, number(), f, orbit, dcx, dcy, n, out, values, steps,
                               derivatives);
 }
 

@@ -42,13 +42,13 @@ inline WideDouble AbsOffset(const WideDouble& X, const WideDouble& z) {
   return Negative(w) ? -z : X + X + z;
 }
 
-// The formula's test on the point after a step: X² − Y² for 104, X² + Y² for every other
-// (105's point before its folds has the same squares); kind A, a NaN escapes, but for 200
-// (kind B: at least the bailout, a NaN stays).
+// The formula's test on the point after a step (its row's; 105's point before its folds has
+// the same squares).
 template <int N>
 inline bool Outside(double X, double Y, double bailout) {
-  if constexpr (N == 104) return !(X * X - Y * Y < bailout);
-  if constexpr (N == 200) return X * X + Y * Y >= bailout;
+  constexpr StepTest kTest = RowOf(N).test;
+  if constexpr (kTest == StepTest::kDifference) return !(X * X - Y * Y < bailout);
+  if constexpr (kTest == StepTest::kSquaresAtLeast) return X * X + Y * Y >= bailout;
   return !(X * X + Y * Y < bailout);
 }
 
@@ -143,8 +143,9 @@ struct OffsetStep {
   // the fold, so that no offset below 2^-470 takes it across.
   static bool FarFromFolds(int i, double X, double Y, double P) {
     constexpr double kFar = 0x1p-400;
-    if constexpr (N == 105 || N == 119) return std::fabs(X) >= kFar && std::fabs(Y) >= kFar;
-    if constexpr (N == 121) return i % 2 != 0 || std::fabs(P) >= kFar;
+    constexpr StepFold kFold = RowOf(N).fold;
+    if constexpr (kFold == StepFold::kAxes) return std::fabs(X) >= kFar && std::fabs(Y) >= kFar;
+    if constexpr (kFold == StepFold::kUnfoldedAtEven) return i % 2 != 0 || std::fabs(P) >= kFar;
     (void)i, (void)X, (void)Y, (void)P;
     return true;
   }
@@ -213,7 +214,7 @@ class StepwiseDerivative : public PlaneDerivative {
   }
 
  private:
-  static constexpr bool kWithC = N != 200;
+  static constexpr bool kWithC = RowOf(N).withC;
   const DeepParams& f_;
   const StepTable& table_;
 };

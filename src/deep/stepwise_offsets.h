@@ -113,7 +113,7 @@ class DoubleOffsets {
   // 121's unfolded value M1·(x² − y²) of the full point (X + zx, Y + zy), from the run's P
   // and the offset's part of it (the step's own sum, so that its sign is the fold's).
   double FullUnfolded(double X, double Y, double P, double zx, double zy) const {
-    if constexpr (N != 121) return 0.0;
+    if constexpr (!RowOf(N).Unfolds()) return 0.0;
     return P + step_.M1 * ((X + X + zx) * zx - (Y + Y + zy) * zy);
   }
 
@@ -294,11 +294,11 @@ class WideOffsets {
     const double x = X + zx, y = Y + zy;
     if (std::fabs(x) >= 0x1p-1000 || std::fabs(y) >= 0x1p-1000) [[likely]] {
       const double full =
-          N == 121 ? P + step_.M1 * ((X + X + zx) * zx - (Y + Y + zy) * zy) : 0.0;
+          RowOf(N).Unfolds() ? P + step_.M1 * ((X + X + zx) * zx - (Y + Y + zy) * zy) : 0.0;
       d.Step(i, x, y, full);
     } else {
       const W wx = W::Of(X) + (wide_ ? zx_ : sz_.Re()), wy = W::Of(Y) + (wide_ ? zy_ : sz_.Im());
-      const W full = N == 121 ? W::Of(step_.M1) * (wx * wx - wy * wy) : W{};
+      const W full = RowOf(N).Unfolds() ? W::Of(step_.M1) * (wx * wx - wy * wy) : W{};
       d.StepWide(i, wx, wy, full);
     }
   }

@@ -42,54 +42,25 @@
 #include "numbers/wide_double.h"
 
 namespace deep_stepwise {
-namespace {
-
-template <int N>
-void FollowWide(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
-                Runs& runs, const W* dcx, const W* dcy, int n, int* out) {
-  FollowRuns<N, WideOffsets<N>>(deep, f, orbit, runs, dcx, dcy, n, out);
-}
-
-template <int N>
-void FollowWideWithValues(const StepwiseDeep& deep, const DeepParams& f,
-                          const ReferenceOrbit& orbit, Runs& runs, const W* dcx, const W* dcy,
-                          int n, int* out, DeepEscapeValue* values) {
-  FollowRuns<N, WideOffsets<N, true>>(deep, f, orbit, runs, dcx, dcy, n, out, values);
-}
-
-}  // namespace
 
 void StepwiseDeep::EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                                  const WideDouble* dcx, const WideDouble* dcy,
                                                  int n, int* out, DeepEscapeValue* values) const {
   if (values == nullptr || !GivesValues()) return EvaluateWideOffsets(f, orbit, dcx, dcy, n, out);
   Runs& runs = RunsOf(f, *this, orbit);
-  switch (number_) {
-    case 100: return FollowWideWithValues<100>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 105: return FollowWideWithValues<105>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 107: return FollowWideWithValues<107>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 119: return FollowWideWithValues<119>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 121: return FollowWideWithValues<121>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    case 128: return FollowWideWithValues<128>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-    default: return FollowWideWithValues<200>(*this, f, orbit, runs, dcx, dcy, n, out, values);
-  }
+  WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
+    if constexpr (RowOf(N).givesValues)
+      FollowRuns<N, WideOffsets<N, true>>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+  });
 }
 
 void StepwiseDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                        const WideDouble* dcx, const WideDouble* dcy, int n,
                                        int* out) const {
   Runs& runs = RunsOf(f, *this, orbit);
-  switch (number_) {
-    case 100: FollowWide<100>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 104: FollowWide<104>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 105: FollowWide<105>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 107: FollowWide<107>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 119: FollowWide<119>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 121: FollowWide<121>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 128: FollowWide<128>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    case 200: FollowWide<200>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-    default: FollowWide<131>(*this, f, orbit, runs, dcx, dcy, n, out); break;
-  }
+  WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
+    FollowRuns<N, WideOffsets<N>>(*this, f, orbit, runs, dcx, dcy, n, out);
+  });
 }
 
 double StepwiseDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }
