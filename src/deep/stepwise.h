@@ -40,6 +40,7 @@
 
 #include "deep/bla.h"
 #include "deep/formula.h"
+#include "deep/params.h"
 #include "deep/stepwise_rows.h"
 #include "numbers/formula_random.h"
 
@@ -56,6 +57,30 @@ struct StepTable {
   std::vector<double> multiplier, shiftX, shiftY;
   int Length() const { return static_cast<int>(multiplier.size()); }
 };
+
+// The fractal's modifiers, as a step's coefficients read them (c4 = M4 + 2).
+struct Modifiers {
+  double M1, M2, M3, M4, c4;
+};
+inline Modifiers ModifiersOf(const DeepParams& f) {
+  return {f.modifier1, f.modifier2, f.modifier3, f.modifier4, f.modifier4 + 2.0};
+}
+
+// The value of coefficient c at iteration i.
+[[gnu::always_inline]] inline double CoefficientAt(Coefficient c, const StepTable& t, int i,
+                                                   const Modifiers& m) {
+  switch (c) {
+    case Coefficient::kOne: return 1.0;
+    case Coefficient::kTwo: return 2.0;
+    case Coefficient::kTable: return t.multiplier[i];
+    case Coefficient::kM1: return m.M1;
+    case Coefficient::kM2: return m.M2;
+    case Coefficient::kM3: return m.M3;
+    case Coefficient::kM4: return m.M4;
+    case Coefficient::kM4Plus2: return m.c4;
+  }
+  return 0.0;
+}
 
 class StepwiseDeep final : public DeepFormula {
  public:

@@ -45,52 +45,21 @@ bool StepwiseDeep::LineariseAt(const DeepParams& f, const StepTable& t, int i, d
   out = StepLinearisation();
   out.b[0] = out.b[3] = 1;
   if (!std::isfinite(X) || !std::isfinite(Y)) return true;  // radius 0: never skipped
-  const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
   const double sx = X >= 0 ? 1.0 : -1.0, sy = Y >= 0 ? 1.0 : -1.0;
+  const Modifiers m = ModifiersOf(f);
+  double q = CoefficientAt(row_.q, t, i, m);
+  const double w = CoefficientAt(row_.w, t, i, m);
+  if (!row_.withC) out.b[0] = out.b[3] = 0;  // c has no part in its step
   double* a = out.a;
   double kx = 0, ky = 0;  // the second-order bound of each coordinate
   double fold = HUGE_VAL;  // how far an offset may go without crossing a fold
-  switch (row_.number) {
-    case 100:
-    case 104:
-    case 105:
-    case 200: {  // 200: c has no part in its step
-      const double m = t.multiplier[i];
-      if (!row_.withC) out.b[0] = out.b[3] = 0;
-      a[0] = 2 * X;
-      a[1] = -2 * Y;
-      if (row_.fold == StepFold::kAxes) {  // m·|x|·|y|
-        a[2] = m * sx * std::fabs(Y);
-        a[3] = m * sy * std::fabs(X);
-        fold = std::min(std::fabs(X), std::fabs(Y));
-      } else {
-        a[2] = m * Y;
-        a[3] = m * X;
-      }
-      kx = 1;
-      ky = std::fabs(m) / 2;
-      break;
-    }
-    case 119: {  // k·(|x| − |y|), (M4 + 2)·x·y
-      const double k = t.multiplier[i], c4 = M4 + 2.0;
-      a[0] = k * sx;
-      a[1] = -k * sy;
-      a[2] = c4 * Y;
-      a[3] = c4 * X;
-      ky = std::fabs(c4) / 2;
-      fold = std::min(std::fabs(X), std::fabs(Y));
-      break;
-    }
-    case 107:
-    case 121:
-    case 128: {  // q·(x² − y²), w·x·y
-      double q = row_.number == 107 ? t.multiplier[i] : row_.number == 121 ? M1 : M3;
-      const double w = row_.number == 128 ? M4 : M2;
-      if (row_.number == 121 && i % 2 == 0) {
+  switch (row_.shape) {
+    case StepShape::kSquare:  // q·(x² − y²), w·x·y
+      if (row_.Unfolds() && i % 2 == 0) {
         // |P| through P's sign; the pixel's P + p keeps it while
-        // |p| <= |M1|·(2|Z|·|z| + |z|²) < |P|, that is |z| < |P| / (|M1|·(|Z| + √(|Z|² + |P|/|M1|))).
-        if (M1 != 0) {
-          const double z = std::hypot(X, Y), u = std::fabs(P) / std::fabs(M1);
+        // |p| <= |q|·(2|Z|·|z| + |z|²) < |P|, that is |z| < |P| / (|q|·(|Z| + √(|Z|² + |P|/|q|))).
+        if (q != 0) {
+          const double z = std::hypot(X, Y), u = std::fabs(P) / std::fabs(q);
           fold = std::isfinite(u) ? u / (z + std::sqrt(z * z + u)) : 0.0;
         }
         if (P < 0) q = -q;
@@ -102,16 +71,23 @@ bool StepwiseDeep::LineariseAt(const DeepParams& f, const StepTable& t, int i, d
       kx = std::fabs(q);
       ky = std::fabs(w) / 2;
       break;
-    }
-    case 131:
+    case StepShape::kAbsProduct:  // x² − y², w·|x|·|y|
       a[0] = 2 * X;
       a[1] = -2 * Y;
-      a[2] = 2 * Y;
-      a[3] = 2 * X;
-      kx = ky = 1;
+      a[2] = w * sx * std::fabs(Y);
+      a[3] = w * sy * std::fabs(X);
+      fold = std::min(std::fabs(X), std::fabs(Y));
+      kx = 1;
+      ky = std::fabs(w) / 2;
       break;
-    default:
-      return false;
+    case StepShape::kAbsLinear:  // q·(|x| − |y|), w·x·y
+      a[0] = q * sx;
+      a[1] = -q * sy;
+      a[2] = w * Y;
+      a[3] = w * X;
+      ky = std::fabs(w) / 2;
+      fold = std::min(std::fabs(X), std::fabs(Y));
+      break;
   }
   for (int k = 0; k < 4; ++k)
     if (!std::isfinite(a[k])) return true;

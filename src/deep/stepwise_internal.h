@@ -97,45 +97,42 @@ bool RunAt(const DeepParams& f, const StepwiseDeep& deep, const ReferenceOrbit& 
 bool RunWithBla(const DeepParams& f, const StepwiseDeep& deep, const ReferenceOrbit& orbit,
                 Runs& runs, int n, int iterations, double dcMax, Run& run);
 
-// z' = F_i(Z + z, C + dc) − F_i(Z, C), the shifts cancelled, over the operations type O; one
-// for each formula. (X, Y) is the run's point, P (121) its unfolded value of the step.
+// z' = F_i(Z + z, C + dc) − F_i(Z, C), the shifts cancelled, over the operations type O, by
+// the shape and coefficients of the member's row. (X, Y) is the run's point, P its unfolded
+// value of the step where the row folds at it.
 template <int N, class O = DoubleOps>
-struct OffsetStep {
+struct OffsetStep : Modifiers {
   using V = typename O::V;
-  double M1, M2, M3, M4, c4;
   void operator()(const StepTable& t, int i, const V& X, const V& Y, const V& P, const V& zx,
                   const V& zy, const V& dcx, const V& dcy, V& nzx, V& nzy) const {
+    constexpr StepRow kRow = RowOf(N);
+    const auto set = [&](Coefficient c) { return O::Set(CoefficientAt(c, t, i, *this)); };
     const V dxx = O::Mul(O::Add(O::Add(X, X), zx), zx);
     const V dyy = O::Mul(O::Add(O::Add(Y, Y), zy), zy);
     const V dxy = O::Add(O::Mul(O::Add(X, zx), zy), O::Mul(Y, zx));
-    if constexpr (N == 100 || N == 104) {
-      nzx = O::Add(O::Sub(dxx, dyy), dcx);
-      nzy = O::Add(O::Mul(O::Set(t.multiplier[i]), dxy), dcy);
-    } else if constexpr (N == 105) {
+    V nx, ny;
+    if constexpr (kRow.shape == StepShape::kSquare) {
+      nx = O::Sub(dxx, dyy);
+      if constexpr (kRow.q != Coefficient::kOne) nx = O::Mul(set(kRow.q), nx);
+      if constexpr (kRow.Unfolds())
+        if (i % 2 == 0) nx = AbsOffset(P, nx);
+      ny = O::Mul(set(kRow.w), dxy);
+    } else if constexpr (kRow.shape == StepShape::kAbsProduct) {
       const V da = AbsOffset(X, zx), db = AbsOffset(Y, zy);
       const V dab = O::Add(O::Mul(O::Add(Magnitude(X), da), db), O::Mul(Magnitude(Y), da));
-      nzx = O::Add(O::Sub(dxx, dyy), dcx);
-      nzy = O::Add(O::Mul(O::Set(t.multiplier[i]), dab), dcy);
-    } else if constexpr (N == 119) {
-      const V k = O::Set(t.multiplier[i]);
-      nzx = O::Add(O::Sub(O::Mul(k, AbsOffset(X, zx)), O::Mul(k, AbsOffset(Y, zy))), dcx);
-      nzy = O::Add(O::Mul(O::Set(c4), dxy), dcy);
-    } else if constexpr (N == 107) {
-      nzx = O::Add(O::Mul(O::Set(t.multiplier[i]), O::Sub(dxx, dyy)), dcx);
-      nzy = O::Add(O::Mul(O::Set(M2), dxy), dcy);
-    } else if constexpr (N == 121) {
-      const V p = O::Mul(O::Set(M1), O::Sub(dxx, dyy));
-      nzx = O::Add(i % 2 == 0 ? AbsOffset(P, p) : p, dcx);
-      nzy = O::Add(O::Mul(O::Set(M2), dxy), dcy);
-    } else if constexpr (N == 128) {
-      nzx = O::Add(O::Mul(O::Set(M3), O::Sub(dxx, dyy)), dcx);
-      nzy = O::Add(O::Mul(O::Set(M4), dxy), dcy);
-    } else if constexpr (N == 200) {  // c is not in the step: the pixel is only its start
-      nzx = O::Sub(dxx, dyy);
-      nzy = O::Mul(O::Set(t.multiplier[i]), dxy);
-    } else {  // 131
-      nzx = O::Add(O::Sub(dxx, dyy), dcx);
-      nzy = O::Add(O::Mul(O::Set(2.0), dxy), dcy);
+      nx = O::Sub(dxx, dyy);
+      ny = O::Mul(set(kRow.w), dab);
+    } else {
+      const V q = set(kRow.q);
+      nx = O::Sub(O::Mul(q, AbsOffset(X, zx)), O::Mul(q, AbsOffset(Y, zy)));
+      ny = O::Mul(set(kRow.w), dxy);
+    }
+    if constexpr (kRow.withC) {
+      nzx = O::Add(nx, dcx);
+      nzy = O::Add(ny, dcy);
+    } else {  // the pixel is only its start
+      nzx = nx;
+      nzy = ny;
     }
   }
   // Whether the step from (X, Y) may be made with an offset scaled by a power of two
@@ -145,7 +142,7 @@ struct OffsetStep {
     constexpr double kFar = 0x1p-400;
     constexpr StepFold kFold = RowOf(N).fold;
     if constexpr (kFold == StepFold::kAxes) return std::fabs(X) >= kFar && std::fabs(Y) >= kFar;
-    if constexpr (kFold == StepFold::kUnfoldedAtEven) return i % 2 != 0 || std::fabs(P) >= kFar;
+    if constexpr (kFold == StepFold::kUnfolded) return i % 2 != 0 || std::fabs(P) >= kFar;
     (void)i, (void)X, (void)Y, (void)P;
     return true;
   }
@@ -157,8 +154,9 @@ inline double SignOf(double v) { return v >= 0 ? 1.0 : -1.0; }
 inline WideDouble SignOf(const WideDouble& v) { return WideDouble::Of(NonNegative(v) ? 1.0 : -1.0); }
 
 // The Jacobian of step i of formula N at the full point (x, y), row-major, with the
-// iteration's multiplier and the folds' signs taken at the full point (121: P its unfolded
-// value M1·(x² − y²), whose sign folds the step at even i). V is double or WideDouble.
+// iteration's coefficients and the folds' signs taken at the full point (P its unfolded
+// value, whose sign folds the step at even i where the row folds there). V is double or
+// WideDouble.
 template <int N, class V>
 inline void StepJacobian(const StepTable& t, const DeepParams& f, int i, const V& x, const V& y,
                          const V& P, V j[4]) {
@@ -166,25 +164,21 @@ inline void StepJacobian(const StepTable& t, const DeepParams& f, int i, const V
     if constexpr (std::is_same_v<V, double>) return v;
     else return WideDouble::Of(v);
   };
+  constexpr StepRow kRow = RowOf(N);
+  const Modifiers m = ModifiersOf(f);
+  const V w = k(CoefficientAt(kRow.w, t, i, m));
   (void)P;
-  if constexpr (N == 100 || N == 104 || N == 200) {
-    const V m = k(t.multiplier[i]);
-    j[0] = k(2.0) * x, j[1] = k(-2.0) * y, j[2] = m * y, j[3] = m * x;
-  } else if constexpr (N == 105) {  // m·|x|·|y|
-    const V m = k(t.multiplier[i]);
-    j[0] = k(2.0) * x, j[1] = k(-2.0) * y;
-    j[2] = m * SignOf(x) * Magnitude(y), j[3] = m * SignOf(y) * Magnitude(x);
-  } else if constexpr (N == 119) {  // k·(|x| − |y|), (M4 + 2)·x·y
-    const V m = k(t.multiplier[i]), c4 = k(f.modifier4 + 2.0);
-    j[0] = m * SignOf(x), j[1] = -(m * SignOf(y)), j[2] = c4 * y, j[3] = c4 * x;
-  } else if constexpr (N == 131) {
-    j[0] = k(2.0) * x, j[1] = k(-2.0) * y, j[2] = k(2.0) * y, j[3] = k(2.0) * x;
-  } else {  // 107, 121, 128: q·(x² − y²), w·x·y
-    double q = N == 107 ? t.multiplier[i] : N == 121 ? f.modifier1 : f.modifier3;
-    const double w = N == 128 ? f.modifier4 : f.modifier2;
-    if constexpr (N == 121)
+  if constexpr (kRow.shape == StepShape::kSquare) {  // q·(x² − y²), w·x·y
+    double q = CoefficientAt(kRow.q, t, i, m);
+    if constexpr (kRow.Unfolds())
       if (i % 2 == 0 && Negative(P)) q = -q;
-    j[0] = k(2.0 * q) * x, j[1] = k(-2.0 * q) * y, j[2] = k(w) * y, j[3] = k(w) * x;
+    j[0] = k(2.0 * q) * x, j[1] = k(-2.0 * q) * y, j[2] = w * y, j[3] = w * x;
+  } else if constexpr (kRow.shape == StepShape::kAbsProduct) {  // w·|x|·|y|
+    j[0] = k(2.0) * x, j[1] = k(-2.0) * y;
+    j[2] = w * SignOf(x) * Magnitude(y), j[3] = w * SignOf(y) * Magnitude(x);
+  } else {  // q·(|x| − |y|), w·x·y
+    const V q = k(CoefficientAt(kRow.q, t, i, m));
+    j[0] = q * SignOf(x), j[1] = -(q * SignOf(y)), j[2] = w * y, j[3] = w * x;
   }
 }
 

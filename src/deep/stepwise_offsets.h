@@ -37,7 +37,7 @@ class DoubleOffsets {
 
   DoubleOffsets(const DeepParams& f, const StepTable& table, int iterations, double dcMax)
       : table_(table),
-        step_{f.modifier1, f.modifier2, f.modifier3, f.modifier4, f.modifier4 + 2.0},
+        step_{ModifiersOf(f)},
         bailout_(f.bailout),
         iterations_(iterations),
         restarting_(!f.options.disableRestarts),
@@ -168,8 +168,8 @@ class WideOffsets {
 
   WideOffsets(const DeepParams& f, const StepTable& table, int iterations, double dcMax)
       : table_(table),
-        step_{f.modifier1, f.modifier2, f.modifier3, f.modifier4, f.modifier4 + 2.0},
-        stepWide_{f.modifier1, f.modifier2, f.modifier3, f.modifier4, f.modifier4 + 2.0},
+        step_{ModifiersOf(f)},
+        stepWide_{ModifiersOf(f)},
         bailout_(f.bailout),
         iterations_(iterations),
         restarting_(!f.options.disableRestarts),

@@ -1,8 +1,9 @@
 // The members of the stepwise family (deep/stepwise.h), one row each: what every loop, run
-// and test of the family reads about a member instead of its number. A member's step itself
-// is written once per operation (OffsetStep and StepJacobian in deep/stepwise_internal.h,
-// StepWith in deep/stepwise.cpp, LineariseAt in deep/stepwise_bla.cpp), and its constants of
-// each iteration in BuildTable (deep/stepwise.cpp).
+// and test of the family reads about a member instead of its number. The step's shape and
+// coefficients in a row serve its offsets and Jacobian (OffsetStep and StepJacobian in
+// deep/stepwise_internal.h) and its linearisation (LineariseAt in deep/stepwise_bla.cpp); the
+// step in arbitrary precision (StepWith) and the constants of each iteration (BuildTable) are
+// each member's own code in deep/stepwise.cpp.
 #pragma once
 
 #include <cstddef>
@@ -19,15 +20,29 @@ enum class StepTest {
   kSquaresAtLeast  // escapes where X² + Y² >= bailout (a NaN stays)
 };
 
+// The form of the step from (x, y), before c (where the row takes it) and the shifts; q and w
+// are the row's coefficients.
+enum class StepShape {
+  kSquare,      // q·(x² − y²), w·x·y; with the fold of P = q·(x² − y²), |P| at even iterations
+  kAbsProduct,  // x² − y², w·|x|·|y|
+  kAbsLinear    // q·(|x| − |y|), w·x·y
+};
+
+// Where a coefficient of the step comes from: a constant, the table's multiplier of the
+// iteration (StepTable::multiplier), or the fractal's modifiers (M4 + 2 too).
+enum class Coefficient { kOne, kTwo, kTable, kM1, kM2, kM3, kM4, kM4Plus2 };
+
 // Where a member's step folds the plane by an absolute value.
 enum class StepFold {
   kNone,
   kAxes,           // at x = 0 and at y = 0 (|x|, |y| of the point)
-  kUnfoldedAtEven  // at P = 0 at even iterations, P = M1·(x² − y²) the step's unfolded value
+  kUnfolded  // at P = 0 at even iterations, P = M1·(x² − y²) the step's unfolded value
 };
 
 struct StepRow {
   int number;
+  StepShape shape;
+  Coefficient q, w;
   StepTest test;
   StepFold fold;
   // The orbit starts at the pixel's own point (else at 0).
@@ -40,22 +55,29 @@ struct StepRow {
   // Its constants read the fractal's text.
   bool readsText;
   // Its runs keep each step's unfolded value, the sign of its fold.
-  constexpr bool Unfolds() const { return fold == StepFold::kUnfoldedAtEven; }
+  constexpr bool Unfolds() const { return fold == StepFold::kUnfolded; }
 };
 
+namespace rows {
+using enum StepShape;
+using enum Coefficient;
+using enum StepTest;
+using enum StepFold;
 // By number, ascending.
-inline constexpr StepRow kRows[] = {
-    //    test                      fold                       point  c      values text
-    {100, StepTest::kSquares,       StepFold::kNone,           false, true,  true,  false},
-    {104, StepTest::kDifference,    StepFold::kNone,           false, true,  false, false},
-    {105, StepTest::kSquares,       StepFold::kAxes,           false, true,  true,  false},
-    {107, StepTest::kSquares,       StepFold::kNone,           false, true,  true,  false},
-    {119, StepTest::kSquares,       StepFold::kAxes,           false, true,  true,  false},
-    {121, StepTest::kSquares,       StepFold::kUnfoldedAtEven, false, true,  true,  false},
-    {128, StepTest::kSquares,       StepFold::kNone,           false, true,  true,  false},
-    {131, StepTest::kSquares,       StepFold::kNone,           true,  true,  false, true},
-    {200, StepTest::kSquaresAtLeast, StepFold::kNone,          true,  false, true,  false},
+inline constexpr StepRow kAll[] = {
+    //    shape        q       w         test             fold       point  c      values text
+    {100, kSquare,     kOne,   kTable,   kSquares,        kNone,     false, true,  true,  false},
+    {104, kSquare,     kOne,   kTable,   kDifference,     kNone,     false, true,  false, false},
+    {105, kAbsProduct, kOne,   kTable,   kSquares,        kAxes,     false, true,  true,  false},
+    {107, kSquare,     kTable, kM2,      kSquares,        kNone,     false, true,  true,  false},
+    {119, kAbsLinear,  kTable, kM4Plus2, kSquares,        kAxes,     false, true,  true,  false},
+    {121, kSquare,     kM1,    kM2,      kSquares,        kUnfolded, false, true,  true,  false},
+    {128, kSquare,     kM3,    kM4,      kSquares,        kNone,     false, true,  true,  false},
+    {131, kSquare,     kOne,   kTwo,     kSquares,        kNone,     true,  true,  false, true},
+    {200, kSquare,     kOne,   kTable,   kSquaresAtLeast, kNone,     true,  false, true,  false},
 };
+}  // namespace rows
+inline constexpr const auto& kRows = rows::kAll;
 
 // The row of a member's number (a number of no member does not compile where it is constant).
 constexpr const StepRow& RowOf(int number) {

@@ -14,6 +14,7 @@
 #include <set>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "deep_formula_brute_force.h"
@@ -21,6 +22,7 @@
 #include "deep/formula.h"
 #include "engine/deep_render.h"
 #include "deep/stepwise.h"
+#include "deep/stepwise_internal.h"
 #include "engine/fractal.h"
 #include "deep/reference_orbit.h"
 
@@ -496,5 +498,55 @@ TEST(DeepStepwise, WideOffsetsKeepThePictureFarBelowDoublesRange) {
     EXPECT_GT(Skipped(f), 0);
     EXPECT_EQ(Render(f, 2), one);
     EXPECT_EQ(Render(f, 3), one);
+  }
+}
+
+// Each member's row (the shape and coefficients of its step, whether c is in it, its fold)
+// against the member's own step in MPFR: the offset step of doubles is the exact difference
+// of the steps from W and W + z (with c and c + dc) to the rounding, and the Jacobian at the
+// full point with B (1, or 0 where c is not in the step) is its linear part, at even and odd
+// iterations (the parity fold) and in every quadrant (the sign folds).
+TEST(DeepStepwise, EachMembersRowIsItsOwnStep) {
+  struct Point {
+    int i;
+    double X, Y;
+  };
+  const Point points[] = {{10, 0.3, -0.45}, {11, -0.7, 0.2}, {12, -0.25, -0.6}, {13, 0.55, 0.35}};
+  const double zx = 3e-9, zy = -2e-9, dcx = 1e-9, dcy = 2.5e-9;
+  for (const int number : deep_stepwise::StepwiseNumbers()) {
+    SCOPED_TRACE("formula " + std::to_string(number));
+    const DeepPicture p = LoadPicture(kFixtures + "f" + std::to_string(number) + "_1e-30.txt");
+    Fractal f;
+    ShowFormulaPicture(f, p);
+    const DeepParams params = DeepParamsOf(f);
+    const deep_stepwise::StepwiseDeep& deep = *deep_stepwise::StepwiseDeepOf(params);
+    ASSERT_EQ(deep.number(), number);
+    const auto table = deep_stepwise::TableFor(params, deep, 16);
+    const BigFloat cx(0.1, 600), cy(-0.2, 600);
+    for (const Point& c : points) {
+      SCOPED_TRACE("at " + std::to_string(c.i));
+      double ox, oy;
+      ExactSteps(f, deep, *table, cx, cy, c.i, 1, c.X, c.Y, zx, zy, dcx, dcy, ox, oy);
+      // The unfolded value of the step from W and from W + z, as the runs keep them.
+      double P = 0, full = 0;
+      {
+        BigFloat x(c.X, 600), y(c.Y, 600), px(c.X, 600), py(c.Y, 600);
+        mpfr_add_d(px.get(), px.get(), zx, MPFR_RNDN);
+        mpfr_add_d(py.get(), py.get(), zy, MPFR_RNDN);
+        ReferenceScratch s(600);
+        deep.StepWith(params, *table, c.i, x, y, cx, cy, s, &P);
+        deep.StepWith(params, *table, c.i, px, py, cx, cy, s, &full);
+      }
+      double nzx = 0, nzy = 0, j[4] = {};
+      deep_stepwise::WithMember(number, [&]<int N>(std::integral_constant<int, N>) {
+        const deep_stepwise::OffsetStep<N> step{deep_stepwise::ModifiersOf(params)};
+        step(*table, c.i, c.X, c.Y, P, zx, zy, dcx, dcy, nzx, nzy);
+        deep_stepwise::StepJacobian<N, double>(*table, params, c.i, c.X + zx, c.Y + zy, full, j);
+      });
+      EXPECT_LE(std::hypot(nzx - ox, nzy - oy), 1e-12 * std::hypot(ox, oy));
+      const double b = deep.row().withC ? 1.0 : 0.0;
+      const double lx = j[0] * zx + j[1] * zy + b * dcx, ly = j[2] * zx + j[3] * zy + b * dcy;
+      EXPECT_LE(std::hypot(lx - ox, ly - oy), 1e-6 * std::hypot(ox, oy));
+    }
   }
 }
