@@ -513,7 +513,7 @@ void StepwiseDeep::EvaluateOffsetsWithValues(const DeepParams& f, const Referenc
   Runs& runs = RunsOf(f, *this, orbit);
   WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
     if constexpr (RowOf(N).givesValues)
-      FollowRuns<N, DoubleOffsets<N, true>>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+      FollowMember<N, DoubleOffsets<N, true>>(*this, f, orbit, runs, dcx, dcy, n, out, values);
   });
 }
 
@@ -522,7 +522,7 @@ void StepwiseDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& or
                                    int* out) const {
   Runs& runs = RunsOf(f, *this, orbit);
   WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
-    FollowRuns<N, DoubleOffsets<N>>(*this, f, orbit, runs, dcx, dcy, n, out);
+    FollowMember<N, DoubleOffsets<N>>(*this, f, orbit, runs, dcx, dcy, n, out, nullptr);
   });
 }
 

@@ -110,29 +110,37 @@ struct OffsetStep : Modifiers {
     const V dxx = O::Mul(O::Add(O::Add(X, X), zx), zx);
     const V dyy = O::Mul(O::Add(O::Add(Y, Y), zy), zy);
     const V dxy = O::Add(O::Mul(O::Add(X, zx), zy), O::Mul(Y, zx));
-    V nx, ny;
     if constexpr (kRow.shape == StepShape::kSquare) {
-      nx = O::Sub(dxx, dyy);
-      if constexpr (kRow.q != Coefficient::kOne) nx = O::Mul(set(kRow.q), nx);
-      if constexpr (kRow.Unfolds())
-        if (i % 2 == 0) nx = AbsOffset(P, nx);
-      ny = O::Mul(set(kRow.w), dxy);
+      const V d = O::Sub(dxx, dyy);
+      if constexpr (kRow.q == Coefficient::kOne) {
+        WithC(d, O::Mul(set(kRow.w), dxy), dcx, dcy, nzx, nzy);
+      } else {
+        const V p = O::Mul(set(kRow.q), d);
+        if constexpr (kRow.Unfolds())
+          WithC(i % 2 == 0 ? AbsOffset(P, p) : p, O::Mul(set(kRow.w), dxy), dcx, dcy, nzx, nzy);
+        else
+          WithC(p, O::Mul(set(kRow.w), dxy), dcx, dcy, nzx, nzy);
+      }
     } else if constexpr (kRow.shape == StepShape::kAbsProduct) {
       const V da = AbsOffset(X, zx), db = AbsOffset(Y, zy);
       const V dab = O::Add(O::Mul(O::Add(Magnitude(X), da), db), O::Mul(Magnitude(Y), da));
-      nx = O::Sub(dxx, dyy);
-      ny = O::Mul(set(kRow.w), dab);
+      WithC(O::Sub(dxx, dyy), O::Mul(set(kRow.w), dab), dcx, dcy, nzx, nzy);
     } else {
       const V q = set(kRow.q);
-      nx = O::Sub(O::Mul(q, AbsOffset(X, zx)), O::Mul(q, AbsOffset(Y, zy)));
-      ny = O::Mul(set(kRow.w), dxy);
+      WithC(O::Sub(O::Mul(q, AbsOffset(X, zx)), O::Mul(q, AbsOffset(Y, zy))),
+            O::Mul(set(kRow.w), dxy), dcx, dcy, nzx, nzy);
     }
-    if constexpr (kRow.withC) {
-      nzx = O::Add(nx, dcx);
-      nzy = O::Add(ny, dcy);
-    } else {  // the pixel is only its start
-      nzx = nx;
-      nzy = ny;
+  }
+  // z' from the step's parts (x, y): plus dc where c is in the step, else as they are (the
+  // pixel only gives the start).
+  static void WithC(const V& x, const V& y, const V& dcx, const V& dcy, V& nzx, V& nzy) {
+    if constexpr (RowOf(N).withC) {
+      nzx = O::Add(x, dcx);
+      nzy = O::Add(y, dcy);
+    } else {
+      (void)dcx, (void)dcy;
+      nzx = x;
+      nzy = y;
     }
   }
   // Whether the step from (X, Y) may be made with an offset scaled by a power of two

@@ -407,5 +407,16 @@ class WideOffsets {
   double escapedX_ = 0.0, escapedY_ = 0.0;  // the last tested point (Points only)
 };
 
+// Member N's pixel loop on the offsets `Offsets`, a function of its own whichever way the
+// member was picked (WithMember), so that the compiler builds each loop alone.
+template <int N, class Offsets>
+[[gnu::noinline]] void FollowMember(const StepwiseDeep& deep, const DeepParams& f,
+                                    const ReferenceOrbit& orbit, Runs& runs,
+                                    const typename Offsets::Number* dcx,
+                                    const typename Offsets::Number* dcy, int n, int* out,
+                                    DeepEscapeValue* values) {
+  FollowRuns<N, Offsets>(deep, f, orbit, runs, dcx, dcy, n, out, values);
+}
+
 }  // namespace
 }  // namespace deep_stepwise

@@ -50,7 +50,7 @@ void StepwiseDeep::EvaluateWideOffsetsWithValues(const DeepParams& f, const Refe
   Runs& runs = RunsOf(f, *this, orbit);
   WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
     if constexpr (RowOf(N).givesValues)
-      FollowRuns<N, WideOffsets<N, true>>(*this, f, orbit, runs, dcx, dcy, n, out, values);
+      FollowMember<N, WideOffsets<N, true>>(*this, f, orbit, runs, dcx, dcy, n, out, values);
   });
 }
 
@@ -59,7 +59,7 @@ void StepwiseDeep::EvaluateWideOffsets(const DeepParams& f, const ReferenceOrbit
                                        int* out) const {
   Runs& runs = RunsOf(f, *this, orbit);
   WithMember(row_.number, [&]<int N>(std::integral_constant<int, N>) {
-    FollowRuns<N, WideOffsets<N>>(*this, f, orbit, runs, dcx, dcy, n, out);
+    FollowMember<N, WideOffsets<N>>(*this, f, orbit, runs, dcx, dcy, n, out, nullptr);
   });
 }
 
