@@ -13,12 +13,38 @@
 namespace finder {
 namespace {
 
+// A formula the finder knows, one row each (its step is Step's case of the number).
+struct MapRow {
+  int number;
+  // A Julia type: the start point is the pixel's, c the fractal's constant.
+  bool julia;
+  // Its orbits start at (M3, M4), not at the critical point 0.
+  bool startsAtM34;
+  // Its step takes the square roots of M1 and M2, which must not be negative.
+  bool rootsOfM12;
+};
+
+constexpr MapRow kMaps[] = {
+    // julia  (M3, M4)  roots
+    {1, false, true, false},     {2, true, false, false},     {3, true, false, false},
+    {4, true, false, false},     {106, false, false, false},  {108, false, false, false},
+    {111, false, false, false},  {112, false, false, true},   {114, false, false, false},
+    {115, false, false, false},  {120, false, false, false},  {129, false, false, false},
+};
+
+const MapRow* MapRowOf(int formula) {
+  for (const MapRow& row : kMaps)
+    if (row.number == formula) return &row;
+  return nullptr;
+}
+
 // The formula's step at one point: the constants are the parameter c (or a Julia type's
 // constant), the same at every step.
 struct Map {
   int formula = 1;
   double m1 = 1, m2 = 2, m3 = 0, m4 = 0;
   bool julia = false;
+  bool startsAtM34 = true;
 };
 
 template <class T>
@@ -448,12 +474,13 @@ Check Confirm(const Map& k, const Equation& eq, int p, int pre, const Real& px, 
   return check;
 }
 
-// Formula 1 starts its orbits at (M3, M4), not at the critical point 0: a minibrot of the
-// plane of c shows in its picture only where that start stays as well (it lies in the basin
-// of the minibrot's cycle). False when the start escapes within the iteration count.
+// A formula whose orbits start at (M3, M4), not at the critical point 0 (MapRow::startsAtM34):
+// a minibrot of the plane of c shows in its picture only where that start stays as well (it
+// lies in the basin of the minibrot's cycle). False when the start escapes within the
+// iteration count.
 bool StartStays(const Map& k, const Real& cx, const Real& cy, int iterations,
                 const Request& request) {
-  if (k.formula != 1 || k.julia || (k.m3 == 0 && k.m4 == 0)) return true;
+  if (!k.startsAtM34 || k.julia || (k.m3 == 0 && k.m4 == 0)) return true;
   Real x(k.m3), y(k.m4);
   for (int n = 1; n <= iterations; ++n) {
     if ((n & 255) == 0 && Stopped(request)) return true;  // the caller reports the stop
@@ -509,15 +536,7 @@ std::string LongDoubleText(long double v) {
 
 }  // namespace
 
-bool CanFind(int formula) {
-  switch (formula) {
-    case 1: case 2: case 3: case 4: case 106: case 108: case 111: case 112: case 114:
-    case 115: case 120: case 129:
-      return true;
-    default:
-      return false;
-  }
-}
+bool CanFind(int formula) { return MapRowOf(formula) != nullptr; }
 
 Result Find(const Request& request) {
   Result result;
@@ -547,10 +566,13 @@ Result Find(const Request& request) {
   k.m2 = request.modifiers[1];
   k.m3 = request.modifiers[2];
   k.m4 = request.modifiers[3];
-  k.julia = request.formula >= 2 && request.formula <= 4;
-  if (k.formula == 112 && (k.m1 < 0 || k.m2 < 0)) {
+  const MapRow& row = *MapRowOf(request.formula);
+  k.julia = row.julia;
+  k.startsAtM34 = row.startsAtM34;
+  if (row.rootsOfM12 && (k.m1 < 0 || k.m2 < 0)) {
     result.status = Status::kUnsupported;
-    result.message = "Formula 112 has no finder with a negative modifier 1 or 2";
+    result.message = "Formula " + std::to_string(request.formula) +
+                     " has no finder with a negative modifier 1 or 2";
     return result;
   }
   Equation eq;

@@ -419,6 +419,13 @@ TEST(Finder, RefusesWhatItCannotFind) {
        finder::Status::kPeriodTooHigh},
       {"a formula without a finder",
        with(outside, [](finder::Request& r) { r.formula = 6; }), finder::Status::kUnsupported},
+      {"a square root of a negative modifier",
+       with(outside,
+            [](finder::Request& r) {
+              r.formula = 112;
+              r.modifiers[1] = -0.5;
+            }),
+       finder::Status::kUnsupported},
       {"a centre that is no number",
        with(outside, [](finder::Request& r) { r.centreX = "1.5x"; }), finder::Status::kBadInput},
       {"an empty region",
