@@ -40,7 +40,7 @@ bool EvenCharacterAt(const std::string& text, int i) {
   return k % 2 == 0;
 }
 
-void BuildTable(const DeepParams& f, int number, int length, StepTable& t) {
+void BuildTable(const DeepParams& f, StepConstants constants, int length, StepTable& t) {
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
   t.multiplier.assign(length, 0.0);
   t.shiftX.assign(length, 0.0);
@@ -49,37 +49,37 @@ void BuildTable(const DeepParams& f, int number, int length, StepTable& t) {
   const int period = (M2 > -1.0 && M2 < 1.0) ? 1 : TruncToInt(M2);
   double shift = 0.0;
   for (int i = 0; i < length; ++i) {
-    switch (number) {
-      case 100:
-      case 104:
-      case 105: {
+    switch (constants) {
+      case StepConstants::kDrawn: {
         const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
         t.shiftX[i] = r1 * (2.0 * M1);
         t.multiplier[i] = Jitter(2.0, r2, M3);
         t.shiftY[i] = r3 * (2.0 * M2);
         break;
       }
-      case 119: {
+      case StepConstants::kDrawnAbs: {
         t.multiplier[i] = Jitter(M1, rng.Next(), M2);
         const double r2 = rng.Next(), r3 = rng.Next();
         t.shiftX[i] = r2 * (2.0 * M3);
         t.shiftY[i] = r3 * (2.0 * M3);
         break;
       }
-      case 107: t.multiplier[i] = i * M1; break;
-      case 128:
+      case StepConstants::kIteration: t.multiplier[i] = i * M1; break;
+      case StepConstants::kGrowing:
         if (i % period == 0) shift = shift + M1;
         t.shiftX[i] = t.shiftY[i] = shift;
         break;
-      case 131: t.shiftX[i] = EvenCharacterAt(f.formulaText, i) ? 1.0 : 0.0; break;
-      case 200: {
+      case StepConstants::kText:
+        t.shiftX[i] = EvenCharacterAt(f.formulaText, i) ? 1.0 : 0.0;
+        break;
+      case StepConstants::kDrawnJulia: {
         const double r1 = rng.Next(), r2 = rng.Next(), r3 = rng.Next();
         t.shiftX[i] = r1 * (2.0 * M1);
         t.multiplier[i] = Jitter(M3, r2, M2);
         t.shiftY[i] = r3 * (2.0 * M1);
         break;
       }
-      default: break;
+      case StepConstants::kFixed: break;
     }
   }
 }
@@ -364,19 +364,19 @@ std::shared_ptr<const StepTable> TableFor(const DeepParams& f, const StepwiseDee
   static std::mutex mutex;
   static std::vector<std::pair<TableKey, std::shared_ptr<const StepTable>>> kept;
   TableKey key{deep.number(), f.randomSeed, {f.modifier1, f.modifier2, f.modifier3, f.modifier4},
-               deep.row().readsText ? f.formulaText : std::string()};
+               deep.row().ReadsText() ? f.formulaText : std::string()};
   iterations = std::max(iterations, 1);
   std::lock_guard<std::mutex> lock(mutex);
   for (auto& [k, table] : kept) {
     if (!(k == key)) continue;
     if (table->Length() >= iterations) return table;
     auto longer = std::make_shared<StepTable>();
-    BuildTable(f, deep.number(), std::max(iterations, 2 * table->Length()), *longer);
+    BuildTable(f, deep.row().constants, std::max(iterations, 2 * table->Length()), *longer);
     table = longer;
     return table;
   }
   auto table = std::make_shared<StepTable>();
-  BuildTable(f, deep.number(), std::max(iterations, 1024), *table);
+  BuildTable(f, deep.row().constants, std::max(iterations, 1024), *table);
   if (kept.size() >= 8) kept.erase(kept.begin());
   kept.emplace_back(key, table);
   return table;
@@ -385,7 +385,7 @@ std::shared_ptr<const StepTable> TableFor(const DeepParams& f, const StepwiseDee
 void StepwiseDeep::StartPoint(const DeepParams&, double& x, double& y) const { x = y = 0; }
 
 std::string StepwiseDeep::PlanText(const DeepParams& f) const {
-  return row_.readsText ? f.formulaText : std::string();
+  return row_.ReadsText() ? f.formulaText : std::string();
 }
 
 void StepwiseDeep::ReferenceStep(const DeepParams& f, int i, BigFloat& x, BigFloat& y,

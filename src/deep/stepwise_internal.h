@@ -48,7 +48,7 @@ template <int N>
 inline bool Outside(double X, double Y, double bailout) {
   constexpr StepTest kTest = RowOf(N).test;
   if constexpr (kTest == StepTest::kDifference) return !(X * X - Y * Y < bailout);
-  if constexpr (kTest == StepTest::kSquaresAtLeast) return X * X + Y * Y >= bailout;
+  if constexpr (kTest == StepTest::kSumAtLeast) return X * X + Y * Y >= bailout;
   return !(X * X + Y * Y < bailout);
 }
 

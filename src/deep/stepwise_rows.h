@@ -15,9 +15,9 @@ namespace deep_stepwise {
 
 // The test on the point (X, Y) after a step.
 enum class StepTest {
-  kSquares,        // escapes unless X² + Y² < bailout (a NaN escapes)
-  kDifference,     // escapes unless X² − Y² < bailout (a NaN escapes)
-  kSquaresAtLeast  // escapes where X² + Y² >= bailout (a NaN stays)
+  kSum,         // escapes unless X² + Y² < bailout (a NaN escapes)
+  kDifference,  // escapes unless X² − Y² < bailout (a NaN escapes)
+  kSumAtLeast   // escapes where X² + Y² >= bailout (a NaN stays)
 };
 
 // The form of the step from (x, y), before c (where the row takes it) and the shifts; q and w
@@ -32,6 +32,17 @@ enum class StepShape {
 // iteration (StepTable::multiplier), or the fractal's modifiers (M4 + 2 too).
 enum class Coefficient { kOne, kTwo, kTable, kM1, kM2, kM3, kM4, kM4Plus2 };
 
+// The constants of each iteration in the table (StepTable): the multiplier and the shifts.
+enum class StepConstants {
+  kFixed,       // none changes with the iteration
+  kDrawn,       // 2 ± M3 (r2), shifts r1·2M1 and r3·2M2, drawn each iteration
+  kDrawnAbs,    // M1 ± M2 (r1), shifts r2·2M3 and r3·2M3
+  kDrawnJulia,  // M3 ± M2 (r2), shifts r1·2M1 and r3·2M1
+  kIteration,   // i·M1
+  kGrowing,     // the shift grown by M1 every period of M2 iterations (1 below |M2| < 1)
+  kText         // a shift of 1 where the fractal's text has an even character at i
+};
+
 // Where a member's step folds the plane by an absolute value.
 enum class StepFold {
   kNone,
@@ -43,6 +54,7 @@ struct StepRow {
   int number;
   StepShape shape;
   Coefficient q, w;
+  StepConstants constants;
   StepTest test;
   StepFold fold;
   // The orbit starts at the pixel's own point (else at 0).
@@ -52,10 +64,10 @@ struct StepRow {
   // Its escaping points' test values and distance-estimate derivatives are given (the loops
   // of doubles test X² + Y² on the point they give).
   bool givesValues;
-  // Its constants read the fractal's text.
-  bool readsText;
   // Its runs keep each step's unfolded value, the sign of its fold.
   constexpr bool Unfolds() const { return fold == StepFold::kUnfolded; }
+  // Its constants read the fractal's text.
+  constexpr bool ReadsText() const { return constants == StepConstants::kText; }
 };
 
 namespace rows {
@@ -63,18 +75,19 @@ using enum StepShape;
 using enum Coefficient;
 using enum StepTest;
 using enum StepFold;
+using enum StepConstants;
 // By number, ascending.
 inline constexpr StepRow kAll[] = {
-    //    shape        q       w         test             fold       point  c      values text
-    {100, kSquare,     kOne,   kTable,   kSquares,        kNone,     false, true,  true,  false},
-    {104, kSquare,     kOne,   kTable,   kDifference,     kNone,     false, true,  false, false},
-    {105, kAbsProduct, kOne,   kTable,   kSquares,        kAxes,     false, true,  true,  false},
-    {107, kSquare,     kTable, kM2,      kSquares,        kNone,     false, true,  true,  false},
-    {119, kAbsLinear,  kTable, kM4Plus2, kSquares,        kAxes,     false, true,  true,  false},
-    {121, kSquare,     kM1,    kM2,      kSquares,        kUnfolded, false, true,  true,  false},
-    {128, kSquare,     kM3,    kM4,      kSquares,        kNone,     false, true,  true,  false},
-    {131, kSquare,     kOne,   kTwo,     kSquares,        kNone,     true,  true,  false, true},
-    {200, kSquare,     kOne,   kTable,   kSquaresAtLeast, kNone,     true,  false, true,  false},
+    //    shape        q       w         constants    test         fold       point  c      values
+    {100, kSquare,     kOne,   kTable,   kDrawn,      kSum,        kNone,     false, true,  true},
+    {104, kSquare,     kOne,   kTable,   kDrawn,      kDifference, kNone,     false, true,  false},
+    {105, kAbsProduct, kOne,   kTable,   kDrawn,      kSum,        kAxes,     false, true,  true},
+    {107, kSquare,     kTable, kM2,      kIteration,  kSum,        kNone,     false, true,  true},
+    {119, kAbsLinear,  kTable, kM4Plus2, kDrawnAbs,   kSum,        kAxes,     false, true,  true},
+    {121, kSquare,     kM1,    kM2,      kFixed,      kSum,        kUnfolded, false, true,  true},
+    {128, kSquare,     kM3,    kM4,      kGrowing,    kSum,        kNone,     false, true,  true},
+    {131, kSquare,     kOne,   kTwo,     kText,       kSum,        kNone,     true,  true,  false},
+    {200, kSquare,     kOne,   kTable,   kDrawnJulia, kSumAtLeast, kNone,     true,  false, true},
 };
 }  // namespace rows
 inline constexpr const auto& kRows = rows::kAll;
