@@ -38,8 +38,11 @@ far_flight() { # fractal goal start-colours deep-colours
   # Where the flight stops past the goal depends on the machine's pace: the frames between
   # the goal's log line and the key's release zoom on, up to half a power of ten on a slow
   # machine, and a minibrot that fills the view at the goal is then mostly inside. Its detail
-  # is still there, but it may cover little of the picture.
-  lively deep "$deep_colours" 98
+  # is still there, but it may cover little of the picture; on a loaded machine the flight
+  # has gone on past 1e+(goal + 1) with more than 99 % of the picture inside. So here the
+  # detail is what is judged: its colours, and no single colour covering all of it (the
+  # share is rounded down, so 99 allows anything short of every pixel).
+  lively deep "$deep_colours" 99
 
   # S saves the view; its height is below 1e-1000.
   ui_press "$form" s
