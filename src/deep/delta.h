@@ -267,13 +267,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
                                                                    escapes, value);
   typename decltype(offsets)::Pixel pixel{atPoint ? dcx : O::Set(0.0),
                                           atPoint ? dcy : O::Set(0.0)};
-  int i;
-  if constexpr (Derivative::kOn) {
-    i = FollowOrbit(run, offsets, pixel, iterations, *derivative);
-  } else {
-    NoDerivative none;
-    i = FollowOrbit(run, offsets, pixel, iterations, none);
-  }
+  const int i = FollowOrbitWith(run, offsets, pixel, iterations, derivative);
   if (skipped != nullptr) *skipped += run.skipped;
   return i;
 }

@@ -29,6 +29,7 @@
 // Advance also takes the pixel's derivative (NoDerivative or one of deep/derivative.h).
 #pragma once
 
+#include "deep/derivative.h"
 #include "deep/params.h"
 
 // What a pixel does after a step or composed step: goes on, escapes at the step's last
@@ -87,4 +88,17 @@ template <class Runs, class Offsets, class Derivative>
     }
   }
   return kOrbitNever;
+}
+
+// The same with the pixel's derivative by pointer: none (NoDerivative) where its type has none.
+template <class Runs, class Offsets, class Derivative>
+[[gnu::always_inline]] inline int FollowOrbitWith(Runs& runs, Offsets& o,
+                                                  typename Offsets::Pixel& p, int iterations,
+                                                  Derivative* derivative) {
+  if constexpr (Derivative::kOn) {
+    return FollowOrbit(runs, o, p, iterations, *derivative);
+  } else {
+    NoDerivative none;
+    return FollowOrbit(runs, o, p, iterations, none);
+  }
 }
