@@ -200,7 +200,7 @@ class RebasingOffsets {
     }
     if (escapes_(i + length - 1, wx, wy)) {
       if constexpr (Derivative::kOn) d.Escaped(TestValueOf(wx), TestValueOf(wy));
-      if (value_ != nullptr) Values(run, idx, p, length, wx, wy);
+      if (value_ != nullptr) Values(re, im, idx, p, length, wx, wy);
       return Landing::kEscaped;
     }
     if (Rebases<O>(wx, wy, nzx, nzy)) {
@@ -218,19 +218,18 @@ class RebasingOffsets {
   // (the offset z from the run's point idx), or, after a composed step, the point one short
   // of its end, followed again one step at a time from where it started (within a composed
   // step the pixel never rebases).
-  void Values(const RebaseRun& run, int idx, const Pixel& p, int length, const V& wx,
-              const V& wy) const {
+  void Values(const double* re, const double* im, int idx, const Pixel& p, int length,
+              const V& wx, const V& wy) const {
     value_->last = TestValueOf(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)));
     int q = idx;
     V qx = p.zx, qy = p.zy;
     for (int k = 1; k < length; ++k, ++q) {
       V ax, ay;
-      Step::template Apply<O>(O::Set(run.re[q]), O::Set(run.im[q]), qx, qy, dcx_, dcy_, p_, ax,
-                              ay);
+      Step::template Apply<O>(O::Set(re[q]), O::Set(im[q]), qx, qy, dcx_, dcy_, p_, ax, ay);
       qx = ax;
       qy = ay;
     }
-    const V px = O::Add(O::Set(run.re[q]), qx), py = O::Add(O::Set(run.im[q]), qy);
+    const V px = O::Add(O::Set(re[q]), qx), py = O::Add(O::Set(im[q]), qy);
     value_->previous = TestValueOf(O::Add(O::Mul(px, px), O::Mul(py, py)));
   }
 

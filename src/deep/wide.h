@@ -254,7 +254,7 @@ class RebasingWideOffsets {
           const Landing landing =
               Landed(i + length - 1, nx, ny, re[idx + length], im[idx + length]);
           if (landing == Landing::kEscaped && before_ != nullptr)
-            *before_ = StretchBefore(run, idx, startX, startY, length);
+            *before_ = StretchBefore(re, im, idx, startX, startY, length);
           return landing;
         }
       }
@@ -333,7 +333,8 @@ class RebasingWideOffsets {
     }
     if (escapes_(i + length - 1, wx, wy)) {
       // (z is still where the step started.)
-      if (s != nullptr && before_ != nullptr) *before_ = StretchBefore(run, idx, zx_, zy_, length);
+      if (s != nullptr && before_ != nullptr)
+        *before_ = StretchBefore(re, im, idx, zx_, zy_, length);
       return Landing::kEscaped;
     }
     return LandedWide(nzx, nzy, wx, wy);
@@ -355,15 +356,16 @@ class RebasingWideOffsets {
   }
 
   // |w|² after length − 1 steps from the offset (x, y) at the orbit's point `from`.
-  double StretchBefore(const RebaseRun& run, int from, W x, W y, int length) const {
+  double StretchBefore(const double* re, const double* im, int from, W x, W y,
+                       int length) const {
     for (int k = 1; k < length; ++k, ++from) {
       W ax, ay;
-      Step::template Apply<WideOps>(W::Of(run.re[from]), W::Of(run.im[from]), x, y, dcx_, dcy_,
-                                    pw_, ax, ay);
+      Step::template Apply<WideOps>(W::Of(re[from]), W::Of(im[from]), x, y, dcx_, dcy_, pw_, ax,
+                                    ay);
       x = ax;
       y = ay;
     }
-    const W px = W::Of(run.re[from]) + x, py = W::Of(run.im[from]) + y;
+    const W px = W::Of(re[from]) + x, py = W::Of(im[from]) + y;
     return (px * px + py * py).ToDouble();
   }
 
