@@ -236,10 +236,12 @@ Derivative PixelDerivative(const DeepParams& f, const StepTable& table,
 // pixel goes on from near 0, the run from 0 at its own iteration, made on first use.
 class RestartingRuns {
  public:
+  // `restarted` holds a pixel's latest restart run while it is on it (kept apart, so that
+  // this object, whose members the loop reads at every step, stays in registers).
   RestartingRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
-              Runs& runs, int iterations, double dcMax, const Run& start)
+                 Runs& runs, int iterations, double dcMax, const Run& start, Run& restarted)
       : deep_(deep), f_(f), orbit_(orbit), runs_(runs), iterations_(iterations), dcMax_(dcMax),
-        start_(start) {}
+        start_(start), restarted_(restarted) {}
 
   // Each pixel starts on the start run.
   void Begin() { run_ = &start_; }
@@ -272,7 +274,7 @@ class RestartingRuns {
   const int iterations_;
   const double dcMax_;
   const Run& start_;
-  Run restarted_;  // a pixel's latest restart run, held while it is on it
+  Run& restarted_;
   const Run* run_ = nullptr;
 };
 
@@ -310,7 +312,8 @@ void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
   Offsets o(f, *runs.table, iterations, dcMax);
   Run start;
   if (!RunWithBla(f, deep, orbit, runs, -1, iterations, dcMax, start)) return;  // stopped
-  RestartingRuns r(deep, f, orbit, runs, iterations, dcMax, start);
+  Run restarted;
+  RestartingRuns r(deep, f, orbit, runs, iterations, dcMax, start, restarted);
   for (int k = 0; k < n; ++k) {
     r.Begin();
     typename Offsets::Pixel p = o.Begin(dcx[k], dcy[k], atPoint);
