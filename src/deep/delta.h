@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 #include "deep/bla.h"
 #include "deep/derivative.h"
+#include "deep/follow.h"
 #include "deep/params.h"
 #include "deep/reference_orbit.h"
 #include "numbers/dual.h"
@@ -108,6 +110,137 @@ template <class O>
                  O::Mul(O::Set(kRebaseRatio2), O::Add(O::Mul(zx, zx), O::Mul(zy, zy))));
 }
 
+// The runs of FollowOffsetOrbit: the reference orbit from its start and, wherever a pixel goes
+// on from near 0, the orbit's rebase run, shared by every pixel (the Runs of deep/follow.h).
+class RebaseRun {
+ public:
+  RebaseRun(const ReferenceOrbit& orbit, const std::atomic<int>* stop)
+      : re(orbit.re.data()), im(orbit.im.data()), orbit_(orbit), stop_(stop),
+        end_(orbit.startLength) {}
+
+  bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0; }
+  // The pixel's point on the orbit (the iteration aside: the run it is on tells).
+  int Index(int) const { return idx_; }
+  bool Ends(int idx) const { return idx + 1 >= end_; }
+  const RebaseRun& Current() const { return *this; }
+  // The rebase run starts at 0.
+  OntoZero FromZero(int) {
+    idx_ = orbit_.rebaseStart;
+    end_ = orbit_.rebaseEnd;
+    return OntoZero::kOn;
+  }
+  // On by a step or composed step of `length` iterations, length − 1 of them skipped.
+  void Stepped(int length) {
+    idx_ += length;
+    skipped += length - 1;
+  }
+
+  const double* re;
+  const double* im;
+  long long skipped = 0;
+
+ private:
+  const ReferenceOrbit& orbit_;
+  const std::atomic<int>* stop_;
+  int idx_ = 0, end_;
+};
+
+// The offsets of FollowOffsetOrbit (the Offsets of deep/follow.h) over the operations type O:
+// each step the formula's own, or a composed step from the table, and the rebase test.
+template <class O, class Step, class Test>
+class RebasingOffsets {
+ public:
+  using V = typename O::V;
+  static constexpr bool kValues = false;  // Advance writes them itself
+  struct Pixel {
+    V zx, zy;
+  };
+
+  RebasingOffsets(const typename Step::template Params<O>& p, const V& dcx, const V& dcy,
+                  int iterations, const BlaTable* bla, Test& escapes, DeepEscapeValue* value)
+      : p_(p), dcx_(dcx), dcy_(dcy), iterations_(iterations), bla_(bla), escapes_(escapes),
+        value_(value) {}
+
+  static void OntoZero(Pixel& p, double X, double Y) {
+    p.zx = O::Add(O::Set(X), p.zx);
+    p.zy = O::Add(O::Set(Y), p.zy);
+  }
+  static void Restarted(Pixel&) {}
+  static double Square(const Pixel&) { return 0.0; }
+
+  // The full point before the step is Z + z (the rebase run starts at 0).
+  template <class Derivative>
+  [[gnu::always_inline]] Landing Advance(Pixel& p, const RebaseRun& run, int idx, int i,
+                                         int& length, Derivative& d) {
+    const double* re = run.re;
+    const double* im = run.im;
+    V nzx, nzy, wx, wy;
+    const BlaStep* s = nullptr;
+    if (bla_ != nullptr)
+      s = bla_->Find(idx, iterations_ - i,
+                     [&](double r) { return Within<O>(p.zx, p.zy, O::Set(r)); }, length);
+    if (s != nullptr) {
+      // A composed step: no point it passes over escapes or rebases (its radius), so only
+      // its landing point is tested, at the iteration it stands for.
+      nzx = O::Add(O::Add(O::Mul(O::Set(s->a[0]), p.zx), O::Mul(O::Set(s->a[1]), p.zy)),
+                   O::Add(O::Mul(O::Set(s->b[0]), dcx_), O::Mul(O::Set(s->b[1]), dcy_)));
+      nzy = O::Add(O::Add(O::Mul(O::Set(s->a[2]), p.zx), O::Mul(O::Set(s->a[3]), p.zy)),
+                   O::Add(O::Mul(O::Set(s->b[2]), dcx_), O::Mul(O::Set(s->b[3]), dcy_)));
+      wx = O::Add(O::Set(s->landX), nzx);
+      wy = O::Add(O::Set(s->landY), nzy);
+      if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
+    } else {
+      if constexpr (Derivative::kOn)
+        d.Step(TestValueOf(O::Add(O::Set(re[idx]), p.zx)),
+               TestValueOf(O::Add(O::Set(im[idx]), p.zy)));
+      Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), p.zx, p.zy, dcx_, dcy_, p_,
+                              nzx, nzy);
+      wx = O::Add(O::Set(re[idx + 1]), nzx);
+      wy = O::Add(O::Set(im[idx + 1]), nzy);
+    }
+    if (escapes_(i + length - 1, wx, wy)) {
+      if constexpr (Derivative::kOn) d.Escaped(TestValueOf(wx), TestValueOf(wy));
+      if (value_ != nullptr) Values(re, im, idx, p, length, wx, wy);
+      return Landing::kEscaped;
+    }
+    if (Rebases<O>(wx, wy, nzx, nzy)) {
+      p.zx = wx;
+      p.zy = wy;
+      return Landing::kRestart;
+    }
+    p.zx = nzx;
+    p.zy = nzy;
+    return Landing::kGoOn;
+  }
+
+ private:
+  // The test values of the escaping point w and of the one before: where the step started
+  // (the offset z from the run's point idx), or, after a composed step, the point one short
+  // of its end, followed again one step at a time from where it started (within a composed
+  // step the pixel never rebases).
+  void Values(const double* re, const double* im, int idx, const Pixel& p, int length,
+              const V& wx, const V& wy) const {
+    value_->last = TestValueOf(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)));
+    int q = idx;
+    V qx = p.zx, qy = p.zy;
+    for (int k = 1; k < length; ++k, ++q) {
+      V ax, ay;
+      Step::template Apply<O>(O::Set(re[q]), O::Set(im[q]), qx, qy, dcx_, dcy_, p_, ax, ay);
+      qx = ax;
+      qy = ay;
+    }
+    const V px = O::Add(O::Set(re[q]), qx), py = O::Add(O::Set(im[q]), qy);
+    value_->previous = TestValueOf(O::Add(O::Mul(px, px), O::Mul(py, py)));
+  }
+
+  const typename Step::template Params<O>& p_;
+  const V dcx_, dcy_;
+  const int iterations_;
+  const BlaTable* const bla_;
+  Test& escapes_;
+  DeepEscapeValue* const value_;
+};
+
 // One pixel's orbit followed against the reference orbit: the iteration at which it escapes,
 // or -1 when it does not within `iterations`. The offset starts at 0, or at dc itself when
 // `atPoint` (orbits that start at the pixel's own point). `escapes(i, wx, wy)` is the
@@ -126,91 +259,16 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
                       long long* skipped, bool atPoint, Test&& escapes,
                       const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr,
                       Derivative* derivative = nullptr) {
-  using V = typename O::V;
-  const double* re = orbit.re.data();
-  const double* im = orbit.im.data();
-  int idx = 0, end = orbit.startLength;
-  V zx = atPoint ? dcx : O::Set(0.0), zy = atPoint ? dcy : O::Set(0.0);
   if (bla != nullptr && !Within<O>(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax)))
     bla = nullptr;
-  long long skips = 0;
-  int check = kDeepStopCheckSteps;
-  for (int i = 0; i < iterations;) {
-    if (--check == 0) {
-      check = kDeepStopCheckSteps;
-      if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) break;
-    }
-    if (idx + 1 >= end) {
-      // The run has no next point (its reference escaped): go on from the rebase run's
-      // start, 0, with the pixel's own value.
-      zx = O::Add(O::Set(re[idx]), zx);
-      zy = O::Add(O::Set(im[idx]), zy);
-      idx = orbit.rebaseStart;
-      end = orbit.rebaseEnd;
-    }
-    // The full point before the step is Z + z (the rebase run starts at 0).
-    const int from = idx;
-    const V fromX = zx, fromY = zy;
-    V nzx, nzy, wx, wy;
-    int length = 1;
-    const BlaStep* s = nullptr;
-    if (bla != nullptr)
-      s = bla->Find(idx, iterations - i, [&](double r) { return Within<O>(zx, zy, O::Set(r)); },
-                    length);
-    if (s != nullptr) {
-      // A composed step: no point it passes over escapes or rebases (its radius), so only
-      // its landing point is tested, at the iteration it stands for.
-      nzx = O::Add(O::Add(O::Mul(O::Set(s->a[0]), zx), O::Mul(O::Set(s->a[1]), zy)),
-                   O::Add(O::Mul(O::Set(s->b[0]), dcx), O::Mul(O::Set(s->b[1]), dcy)));
-      nzy = O::Add(O::Add(O::Mul(O::Set(s->a[2]), zx), O::Mul(O::Set(s->a[3]), zy)),
-                   O::Add(O::Mul(O::Set(s->b[2]), dcx), O::Mul(O::Set(s->b[3]), dcy)));
-      wx = O::Add(O::Set(s->landX), nzx);
-      wy = O::Add(O::Set(s->landY), nzy);
-      skips += length - 1;
-      if constexpr (Derivative::kOn) derivative->Compose(s->a, s->b);
-    } else {
-      if constexpr (Derivative::kOn)
-        derivative->Step(TestValueOf(O::Add(O::Set(re[idx]), zx)),
-                         TestValueOf(O::Add(O::Set(im[idx]), zy)));
-      Step::template Apply<O>(O::Set(re[idx]), O::Set(im[idx]), zx, zy, dcx, dcy, p, nzx, nzy);
-      wx = O::Add(O::Set(re[idx + 1]), nzx);
-      wy = O::Add(O::Set(im[idx + 1]), nzy);
-    }
-    idx += length;
-    i += length;
-    if (escapes(i - 1, wx, wy)) {
-      if (skipped != nullptr) *skipped += skips;
-      if constexpr (Derivative::kOn) derivative->Escaped(TestValueOf(wx), TestValueOf(wy));
-      if (value != nullptr) {
-        value->last = TestValueOf(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)));
-        // The point before the escaping one: where the step started, or, after a composed
-        // step, the point one short of its end, followed again one step at a time from
-        // where it started (within a composed step the pixel never rebases).
-        int q = from;
-        V qx = fromX, qy = fromY;
-        for (int k = 1; k < length; ++k, ++q) {
-          V ax, ay;
-          Step::template Apply<O>(O::Set(re[q]), O::Set(im[q]), qx, qy, dcx, dcy, p, ax, ay);
-          qx = ax;
-          qy = ay;
-        }
-        const V px = O::Add(O::Set(re[q]), qx), py = O::Add(O::Set(im[q]), qy);
-        value->previous = TestValueOf(O::Add(O::Mul(px, px), O::Mul(py, py)));
-      }
-      return i - 1;
-    }
-    if (Rebases<O>(wx, wy, nzx, nzy)) {
-      zx = wx;
-      zy = wy;
-      idx = orbit.rebaseStart;
-      end = orbit.rebaseEnd;
-    } else {
-      zx = nzx;
-      zy = nzy;
-    }
-  }
-  if (skipped != nullptr) *skipped += skips;
-  return -1;
+  RebaseRun run(orbit, stop);
+  RebasingOffsets<O, Step, std::remove_reference_t<Test>> offsets(p, dcx, dcy, iterations, bla,
+                                                                   escapes, value);
+  typename decltype(offsets)::Pixel pixel{atPoint ? dcx : O::Set(0.0),
+                                          atPoint ? dcy : O::Set(0.0)};
+  const int i = FollowOrbitWith(run, offsets, pixel, iterations, derivative);
+  if (skipped != nullptr) *skipped += run.skipped;
+  return i;
 }
 
 // The same for an orbit that starts at a point shared by every pixel and whose test is the

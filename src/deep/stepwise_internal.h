@@ -15,6 +15,7 @@
 
 #include "deep/delta.h"
 #include "deep/derivative.h"
+#include "deep/follow.h"
 #include "deep/params.h"
 #include "deep/stepwise.h"
 #include "numbers/wide_double.h"
@@ -234,10 +235,51 @@ Derivative PixelDerivative(const DeepParams& f, const StepTable& table,
   }
 }
 
-// What a pixel does after a step or composed step: goes on, escapes at the step's last
-// iteration, or restarts on the run from 0 at the iteration after it (its offset already made
-// the full value it restarts with).
-enum class Landing { kGoOn, kEscaped, kRestart };
+// The runs of FollowRuns (the Runs of deep/follow.h): the orbit's start run and, wherever a
+// pixel goes on from near 0, the run from 0 at its own iteration, made on first use.
+class RestartingRuns {
+ public:
+  // `restarted` holds a pixel's latest restart run while it is on it (kept apart, so that
+  // this object, whose members the loop reads at every step, stays in registers).
+  RestartingRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
+                 Runs& runs, int iterations, double dcMax, const Run& start, Run& restarted)
+      : deep_(deep), f_(f), orbit_(orbit), runs_(runs), iterations_(iterations), dcMax_(dcMax),
+        start_(start), restarted_(restarted) {}
+
+  // Each pixel starts on the start run.
+  void Begin() { run_ = &start_; }
+  bool Stopped() const { return f_.StopRequested(); }
+  int Index(int i) const { return i - run_->first; }
+  bool Ends(int idx) const { return idx + 1 >= run_->length; }
+  const Run& Current() const { return *run_; }
+  OntoZero FromZero(int i) {
+    if (!RunWithBla(f_, deep_, orbit_, runs_, i, iterations_, dcMax_, restarted_))
+      return OntoZero::kUnmade;
+    run_ = &restarted_;
+    ++restarts;
+    return run_->length < 2 ? OntoZero::kNoPoint : OntoZero::kOn;
+  }
+  // On by a step or composed step of `length` iterations: its skipped ones counted.
+  void Stepped(int length) {
+    if (length != 1) [[unlikely]] {
+      skipped += length - 1;
+      if (run_ == &restarted_) skippedOnRestarts += length - 1;
+    }
+  }
+
+  long long restarts = 0, skipped = 0, skippedOnRestarts = 0;
+
+ private:
+  const StepwiseDeep& deep_;
+  const DeepParams& f_;
+  const ReferenceOrbit& orbit_;
+  Runs& runs_;
+  const int iterations_;
+  const double dcMax_;
+  const Run& start_;
+  Run& restarted_;
+  const Run* run_ = nullptr;
+};
 
 // Each pixel from its start, one step at a time or, where its run's table (deep/bla.h) has a
 // composed step its offset fits, many at once: no point a composed step passes over escapes or
@@ -245,24 +287,17 @@ enum class Landing { kGoOn, kEscaped, kRestart };
 // Where its run ends, or where its step lands much nearer 0 than the run's point, it goes on
 // on the run from 0 at its own iteration.
 //
-// The loop is the same for every number type of the offsets; `Offsets` makes a pixel's steps
-// (the doubles of deep/stepwise.cpp, the wide offsets of deep/stepwise_wide.cpp), its Pixel
-// holds the pixel's offset:
-//   using Number, Pixel                 the type of dc, and of a pixel's state
+// The loop is FollowOrbit's (deep/follow.h) on these runs; `Offsets` makes a pixel's steps
+// (the doubles of deep/stepwise.cpp, the wide offsets of deep/stepwise_wide.cpp) and holds,
+// besides FollowOrbit's members:
+//   using Number                        the type of dc
 //   static double DcMax(f, orbit)       the |dc| the runs' composed steps are made for
 //   Offsets(f, table, iterations, dcMax)
 //   Pixel Begin(dcx, dcy, atPoint)      a pixel's start: z = 0, or dc where the orbit starts
 //                                       at the pixel's own point
-//   void OntoZero(p, X, Y)              z = W + z, the full value, where the run ended at W
-//   void Restarted(p)                   after each restart
-//   Landing Advance(p, run, idx, i, length)
-//                                       the step (length 1) or composed step (length set) of
-//                                       iterations i … i + length − 1 from the run's point idx
-//   double Square(p)                    X² + Y² of the full point the last Advance tested
-//                                       (kept only by offsets made with Values)
-// Advance also takes the pixel's derivative (NoDerivative, or StepwiseDerivative<N>): the
-// step's Jacobian at the full point before each exact step, the composed step's A and B, and
-// the escaped point at the escape.
+// Advance takes the pixel's derivative (NoDerivative, or StepwiseDerivative<N>): the step's
+// Jacobian at the full point before each exact step, the composed step's A and B, and the
+// escaped point at the escape.
 // With values (Offsets made with Values), each escaping point's test value and the one before
 // it go to values[k]; the one before is 0 where a composed step landed on the escape. With a
 // Derivative, each escaping point's derivative along `steps` goes to derivatives[k].
@@ -280,63 +315,21 @@ void FollowRuns(const StepwiseDeep& deep, const DeepParams& f, const ReferenceOr
   Offsets o(f, *runs.table, iterations, dcMax);
   Run start;
   if (!RunWithBla(f, deep, orbit, runs, -1, iterations, dcMax, start)) return;  // stopped
-  Run restarted;  // a pixel's latest restart run, held while it is on it
-  long long restarts = 0, skipped = 0, skippedOnRestarts = 0;
+  Run restarted;
+  RestartingRuns r(deep, f, orbit, runs, iterations, dcMax, start, restarted);
   for (int k = 0; k < n; ++k) {
-    const Run* run = &start;
+    r.Begin();
     typename Offsets::Pixel p = o.Begin(dcx[k], dcy[k], atPoint);
     Derivative d = PixelDerivative<Derivative>(f, *runs.table, steps,
                                                Derivative::kOn ? &derivatives[k] : nullptr,
                                                atPoint);
-    int result = never;
-    int check = kDeepStopCheckSteps;
-    double previous = 0.0;  // the test value of the point before (values only)
-    for (int i = 0; i < iterations;) {
-      if (--check == 0) {
-        check = kDeepStopCheckSteps;
-        if (f.StopRequested()) break;
-      }
-      int idx = i - run->first;
-      if (idx + 1 >= run->length) {
-        // The run has no next point (its reference escaped): go on from 0 at this iteration
-        // with the pixel's own value.
-        o.OntoZero(p, run->re[idx], run->im[idx]);
-        if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;
-        run = &restarted;
-        ++restarts;
-        o.Restarted(p);
-        idx = 0;
-        if (run->length < 2) {  // not even F(0, C) is a number: neither is the pixel's point
-          result = static_cast<int>(i * f.colourScale);
-          break;
-        }
-      }
-      int length = 1;
-      const Landing landing = o.Advance(p, *run, idx, i, length, d);
-      if (length != 1) [[unlikely]] {
-        skipped += length - 1;
-        if (run == &restarted) skippedOnRestarts += length - 1;
-      }
-      i += length;  // the iteration after the step's last, i − 1
-      if (landing == Landing::kEscaped) {
-        result = static_cast<int>((i - 1) * f.colourScale);
-        if constexpr (kValues) values[k] = {o.Square(p), length == 1 ? previous : 0.0};
-        break;
-      }
-      if constexpr (kValues) previous = o.Square(p);
-      if (landing == Landing::kRestart) {
-        // Much nearer 0 than its reference point: go on from 0 at the pixel's next iteration.
-        if (!RunWithBla(f, deep, orbit, runs, i, iterations, dcMax, restarted)) return;
-        run = &restarted;
-        ++restarts;
-        o.Restarted(p);
-      }
-    }
-    out[k] = result;
+    const int i = FollowOrbit(r, o, p, iterations, d, kValues ? &values[k] : nullptr);
+    if (i == kOrbitUnmade) return;
+    out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
   }
-  runs.restarts.fetch_add(restarts, std::memory_order_relaxed);
-  runs.skipped.fetch_add(skipped, std::memory_order_relaxed);
-  runs.skippedOnRestarts.fetch_add(skippedOnRestarts, std::memory_order_relaxed);
+  runs.restarts.fetch_add(r.restarts, std::memory_order_relaxed);
+  runs.skipped.fetch_add(r.skipped, std::memory_order_relaxed);
+  runs.skippedOnRestarts.fetch_add(r.skippedOnRestarts, std::memory_order_relaxed);
 }
 
 }  // namespace deep_stepwise

@@ -24,9 +24,11 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <type_traits>
 
 #include "deep/delta.h"
 #include "deep/derivative.h"
+#include "deep/follow.h"
 #include "deep/params.h"
 #include "numbers/scaled_double.h"
 
@@ -161,12 +163,331 @@ template <class Derivative>
   }
 }
 
-// The iteration at which the pixel (offset dc from the reference point) escapes, or -1. With
-// a table of linearised steps (deep/bla.h), the pixel tries its composed steps before
-// each exact step as FollowOffsetOrbit does, and `skipped` counts the iterations it skipped.
-// A composed step taken while the offset is scaled is made in doubles at the scale where that
-// gives the WideDouble step to the bit (WideBlaStep::ApplyScaled), else in WideDouble; when it
-// lands small beside a large reference point, the pixel stays scaled as after a scaled step.
+// The offsets of FollowWide (the Offsets of deep/follow.h, on the orbit's RebaseRun): each
+// step in the cheapest of doubles, scaled doubles and WideDouble that gives WideDouble's step
+// (see the top of this file). With a table of linearised steps (deep/bla.h), the pixel tries
+// its composed steps before each exact step as FollowOffsetOrbit does. A composed step taken
+// while the offset is scaled is made in doubles at the scale where that gives the WideDouble
+// step to the bit (WideBlaStep::ApplyScaled), else in WideDouble; when it lands small beside a
+// large reference point, the pixel stays scaled as after a scaled step.
+template <class Step, class Test>
+class RebasingWideOffsets {
+ public:
+  using W = WideDouble;
+  static constexpr bool kValues = false;
+  // The pixel's state is kept in the object itself (one object a pixel).
+  struct Pixel {};
+
+  RebasingWideOffsets(const typename Step::template Params<WideOps>& pw,
+                      const typename Step::template Params<DoubleOps>& pd, const W& dcx,
+                      const W& dcy, int iterations, const WideBlaTable* bla, bool atPoint,
+                      Test& escapes, double* before)
+      : pw_(pw),
+        pd_(pd),
+        pn_(std::bit_cast<typename Step::template Params<NotingDoubleOps>>(pd)),
+        dcx_(dcx),
+        dcy_(dcy),
+        iterations_(iterations),
+        bla_(bla),
+        escapes_(escapes),
+        before_(before),
+        sdc_(dcx, dcy),
+        dcTop_(std::max(dcx.Exponent(), dcy.Exponent()) + 1),
+        dcUnscaled_(ExactAt(dcx, 0) && ExactAt(dcy, 0)),
+        dc0x_(Unscale(dcx, 0)),
+        dc0y_(Unscale(dcy, 0)) {
+    if (bla_ != nullptr) {
+      const W r = bla_->dcMax * W::Of(0.70710678118654752);
+      if (!AbsBelow(dcx, r) || !AbsBelow(dcy, r)) bla_ = nullptr;
+    }
+    // Scaled from the first step (z1 = dc), unless the point is the reference's own: then
+    // wide.
+    if (ScaleFor(dcx, dcy)) wide_ = false;
+    if (atPoint) {
+      zx_ = dcx;
+      zy_ = dcy;
+      sz_.x = sdc_.x;
+      sz_.y = sdc_.y;
+    }
+  }
+
+  // z = W + z in WideDouble, where the run ended at W.
+  void OntoZero(Pixel&, double X, double Y) {
+    ToWide();
+    zx_ = W::Of(X) + zx_;
+    zy_ = W::Of(Y) + zy_;
+  }
+  // (Each landing has already settled the offset it goes on from near 0 with.)
+  static void Restarted(Pixel&) {}
+  static double Square(const Pixel&) { return 0.0; }
+
+  template <class Derivative>
+  [[gnu::always_inline]] Landing Advance(Pixel&, const RebaseRun& run, int idx, int i,
+                                         int& length, Derivative& d) {
+    const double* re = run.re;
+    const double* im = run.im;
+    // The full point before the step as a double, for the derivative's step.
+    [[maybe_unused]] double fullX, fullY;
+    if constexpr (Derivative::kOn) {
+      fullX = re[idx] + (wide_ ? zx_.ToDouble() : TimesPow2(sz_.x, sz_.scale));
+      fullY = im[idx] + (wide_ ? zy_.ToDouble() : TimesPow2(sz_.y, sz_.scale));
+    }
+    const WideBlaStep* s = nullptr;
+    if (bla_ != nullptr && wide_) {
+      s = bla_->Find(idx, iterations_ - i,
+                     [&](const W& r) { return AbsBelow(zx_, r) && AbsBelow(zy_, r); }, length);
+    } else if (bla_ != nullptr) {
+      // The larger part of the scaled offset against the radii, brought to WideDouble once.
+      const W larger = W::Normal(sz_.Larger(), sz_.scale);
+      s = bla_->Find(idx, iterations_ - i, [&](const W& r) { return AbsBelow(larger, r); },
+                     length);
+      double nx, ny;
+      if (s != nullptr) {
+        const WideBlaTable::Doubles& ab = bla_->DoublesOf(s, idx);
+        if (sdc_.exact ? WideBlaStep::ApplyScaled(ab.a, ab.b, sz_.x, sz_.y, sdc_.x, sdc_.y, nx, ny)
+                       : WideBlaStep::ApplyScaledWithoutDc(ab.a, s->bTop, sz_.x, sz_.y,
+                                                           dcTop_ - sz_.scale, nx, ny)) {
+          // (The landing point is the orbit's own, read from the orbit.)
+          if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
+          W startX, startY;
+          if (before_ != nullptr) startX = sz_.Re(), startY = sz_.Im();
+          const Landing landing =
+              Landed(i + length - 1, nx, ny, re[idx + length], im[idx + length]);
+          if (landing == Landing::kEscaped && before_ != nullptr)
+            *before_ = StretchBefore(re, im, idx, startX, startY, length);
+          return landing;
+        }
+      }
+      if (s != nullptr) ToWide();  // only WideDouble has this step
+    }
+    if (s == nullptr && !wide_ && sz_.scale == 0 && sz_.Larger() < kDoubleFrom) {
+      // Unscaled below 2^-480 (as after rebasing): in doubles where they give the WideDouble
+      // step to the bit, however small its result; else in WideDouble.
+      double nx, ny;
+      if (sdc_.exact &&
+          ExactDoubleStep<Step>(re[idx], im[idx], sz_.x, sz_.y, sdc_.x, sdc_.y, pn_, nx, ny)) {
+        if constexpr (Derivative::kOn)
+          DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
+        return Landed(i, nx, ny, re[idx + 1], im[idx + 1]);
+      }
+      wide_ = true;
+      zx_ = W::Of(sz_.x);
+      zy_ = W::Of(sz_.y);
+    }
+    if (s == nullptr && !wide_) {
+      double nzx, nzy;
+      Step::template Apply<DoubleOps>(re[idx], im[idx], sz_.x, sz_.y, sdc_.x, sdc_.y, pd_, nzx,
+                                      nzy);
+      const double large = Larger(nzx, nzy);
+      const double Wx = re[idx + 1], Wy = im[idx + 1];
+      if (sz_.scale == 0 && large >= kDoubleFrom) {
+        if constexpr (Derivative::kOn)
+          DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
+        return LandedUnscaled(i, nzx, nzy, Wx, Wy);
+      }
+      if (sz_.scale < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
+          ScaledStepHolds<Step>(pd_, re[idx], im[idx])) {
+        if constexpr (Derivative::kOn)
+          DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
+        if (escapes_(i, Wx, Wy)) return Landing::kEscaped;
+        sz_.x = nzx;
+        sz_.y = nzy;
+        if (large >= kDoubleFrom) {
+          // Grown out of its scale: the next one up (exact, powers of two).
+          const int64_t next = std::min<int64_t>(0, sz_.scale + kScaleStep);
+          sz_.Rescale(next);
+          sdc_.At(sz_.scale);
+        }
+        return Landing::kGoOn;
+      }
+      // Too small a result or reference point for this scale: unscaled in doubles where they
+      // give the WideDouble step to the bit, else in WideDouble.
+      if (dcUnscaled_ && ExactAt(sz_.Re(), 0) && ExactAt(sz_.Im(), 0)) {
+        const double ux = TimesPow2(sz_.x, sz_.scale), uy = TimesPow2(sz_.y, sz_.scale);
+        double nx, ny;
+        if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x_, dc0y_, pn_, nx, ny)) {
+          if constexpr (Derivative::kOn)
+            DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
+          sz_.scale = 0;
+          sdc_.At(sz_.scale);
+          return Landed(i, nx, ny, re[idx + 1], im[idx + 1]);
+        }
+      }
+      ToWide();
+    }
+    W nzx, nzy, wx, wy;
+    if (s != nullptr) {
+      // A composed step: z' = A·z + B·dc, landing `length` points on.
+      nzx = (s->a[0] * zx_ + s->a[1] * zy_) + (s->b[0] * dcx_ + s->b[1] * dcy_);
+      nzy = (s->a[2] * zx_ + s->a[3] * zy_) + (s->b[2] * dcx_ + s->b[3] * dcy_);
+      if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
+      wx = W::Of(s->landX) + nzx;
+      wy = W::Of(s->landY) + nzy;
+    } else {
+      if constexpr (Derivative::kOn)
+        DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
+      Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx_, zy_, dcx_, dcy_, pw_,
+                                    nzx, nzy);
+      wx = W::Of(re[idx + 1]) + nzx;
+      wy = W::Of(im[idx + 1]) + nzy;
+    }
+    if (escapes_(i + length - 1, wx, wy)) {
+      // (z is still where the step started.)
+      if (s != nullptr && before_ != nullptr)
+        *before_ = StretchBefore(re, im, idx, zx_, zy_, length);
+      return Landing::kEscaped;
+    }
+    return LandedWide(nzx, nzy, wx, wy);
+  }
+
+ private:
+  // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
+  // (or to doubles at scale 1); stays when both are 0 or not finite.
+  bool ScaleFor(const W& x, const W& y) {
+    if (!ScaledComplex::ScaleFor(x, y, kScaledLog2, sz_.scale)) return false;
+    sdc_.At(sz_.scale);
+    return true;
+  }
+  void ToWide() {
+    if (wide_) return;
+    wide_ = true;
+    zx_ = sz_.Re();
+    zy_ = sz_.Im();
+  }
+
+  // |w|² after length − 1 steps from the offset (x, y) at the orbit's point `from`.
+  double StretchBefore(const double* re, const double* im, int from, W x, W y,
+                       int length) const {
+    for (int k = 1; k < length; ++k, ++from) {
+      W ax, ay;
+      Step::template Apply<WideOps>(W::Of(re[from]), W::Of(im[from]), x, y, dcx_, dcy_, pw_, ax,
+                                    ay);
+      x = ax;
+      y = ay;
+    }
+    const W px = W::Of(re[from]) + x, py = W::Of(im[from]) + y;
+    return (px * px + py * py).ToDouble();
+  }
+
+  // The landing of a step made in unscaled doubles at w = (Wx, Wy) + z', z' = (nx, ny) of
+  // 2^-480 and more: tested, and gone on from in doubles (unscaled however small after a
+  // rebase: the next step tells whether doubles hold it).
+  [[gnu::always_inline]] Landing LandedUnscaled(int i, double nx, double ny, double Wx,
+                                                double Wy) {
+    const double wx = Wx + nx, wy = Wy + ny;
+    if (escapes_(i, wx, wy)) return Landing::kEscaped;
+    if (wx * wx + wy * wy < kRebaseRatio2 * (nx * nx + ny * ny)) {
+      sz_.x = wx;
+      sz_.y = wy;
+      return Landing::kRestart;
+    }
+    sz_.x = nx;
+    sz_.y = ny;
+    return Landing::kGoOn;
+  }
+
+  // The landing of a step made in WideDouble, z' = (nx, ny), w = Z + z' = (wx, wy), not
+  // escaped: the rebase test, and doubles again where the offset allows.
+  Landing LandedWide(const W& nx, const W& ny, const W& wx, const W& wy) {
+    Landing landing = Landing::kGoOn;
+    if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nx * nx + ny * ny)) {
+      zx_ = wx;
+      zy_ = wy;
+      landing = Landing::kRestart;
+    } else {
+      zx_ = nx;
+      zy_ = ny;
+    }
+    if (ScaleFor(zx_, zy_)) {
+      wide_ = false;
+      sz_ = ScaledComplex::Of(zx_, zy_, sz_.scale);
+    }
+    return landing;
+  }
+
+  // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
+  // (nx, ny) at the scale of sz_ to the bit, tested and gone on from as the exact steps do:
+  // scaled (or unscaled from 2^-500 on) when the result is below 2^-480 beside a point of
+  // 2^-400 (the point is the landing's to the last bit, far from rebasing), in doubles when it
+  // has grown to 2^-480, else in WideDouble. (i: the iteration the step ends.)
+  Landing Landed(int i, double nx, double ny, double Wx, double Wy) {
+    const int64_t top = W::Normal(Larger(nx, ny), sz_.scale).Exponent();
+    const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
+    if (top != W::kZeroExponent && top < kDoubleFromLog2 &&
+        Larger(Wx, Wy) >= kScaledPointLeast) {
+      if (escapes_(i, Wx, Wy)) return Landing::kEscaped;
+      sz_ = {nx, ny, sz_.scale};
+      sz_.Rescale(next);
+      sdc_.At(sz_.scale);
+      return Landing::kGoOn;
+    }
+    if (top >= kDoubleFromLog2) {
+      nx = TimesPow2(nx, sz_.scale);
+      ny = TimesPow2(ny, sz_.scale);
+      sz_.scale = 0;
+      sdc_.At(sz_.scale);
+      return LandedUnscaled(i, nx, ny, Wx, Wy);
+    }
+    const W nzx = W::Normal(nx, sz_.scale), nzy = W::Normal(ny, sz_.scale);
+    if (ExactAt(W::Of(Wx), sz_.scale) && ExactAt(W::Of(Wy), sz_.scale)) {
+      // A point small enough to be a double at the scale (the reference passing near 0):
+      // w = W + z there, and the rebase test (the same at any scale) in doubles where they
+      // give WideDouble's answer.
+      const double ux = TimesPow2(Wx, -sz_.scale) + nx, uy = TimesPow2(Wy, -sz_.scale) + ny;
+      if (escapes_(i, W::Normal(ux, sz_.scale), W::Normal(uy, sz_.scale)))
+        return Landing::kEscaped;
+      NotingDoubleOps::lost = false;
+      using N = NotingDoubleOps;
+      const bool rebase = N::Less(N::Add(N::Mul(ux, ux), N::Mul(uy, uy)),
+                                  N::Mul(kRebaseRatio2, N::Add(N::Mul(nx, nx), N::Mul(ny, ny))));
+      if (!NotingDoubleOps::lost) {
+        const double ox = rebase ? ux : nx, oy = rebase ? uy : ny;
+        const Landing landing = rebase ? Landing::kRestart : Landing::kGoOn;
+        const int64_t to = W::Normal(Larger(ox, oy), sz_.scale).Exponent();
+        if (to != W::kZeroExponent) {
+          const int64_t scale = std::min<int64_t>(0, to - kScaledLog2);
+          sz_ = {ox, oy, sz_.scale};
+          sz_.Rescale(scale);
+          sdc_.At(sz_.scale);
+          return landing;
+        }
+        wide_ = true;
+        zx_ = W::Normal(ox, sz_.scale);
+        zy_ = W::Normal(oy, sz_.scale);
+        return landing;
+      }
+    }
+    const W wx = W::Of(Wx) + nzx, wy = W::Of(Wy) + nzy;
+    if (escapes_(i, wx, wy)) return Landing::kEscaped;
+    wide_ = true;
+    return LandedWide(nzx, nzy, wx, wy);
+  }
+
+  const typename Step::template Params<WideOps>& pw_;
+  const typename Step::template Params<DoubleOps>& pd_;
+  // The step's constants for NotingDoubleOps: the same doubles.
+  const typename Step::template Params<NotingDoubleOps> pn_;
+  const W dcx_, dcy_;
+  const int iterations_;
+  const WideBlaTable* bla_;
+  Test& escapes_;
+  double* const before_;
+  // The offset is zx_, zy_ while `wide_`, else the scaled doubles sz_, with the point's dc at
+  // their scale in sdc_ (made again only when the scale changes), and |dc| < 2^dcTop_ in each
+  // part.
+  bool wide_ = true;
+  W zx_, zy_;
+  ScaledComplex sz_;
+  ScaledConstant sdc_;
+  const int64_t dcTop_;
+  // dc unscaled, and whether it is a double to the bit.
+  const bool dcUnscaled_;
+  const double dc0x_, dc0y_;
+};
+
+// The iteration at which the pixel (offset dc from the reference point) escapes, or -1: the
+// pixel loop (deep/follow.h) on the orbit's rebase run with RebasingWideOffsets; with a table
+// of linearised steps (deep/bla.h), `skipped` counts the iterations it skipped.
 //
 // The orbit's offset starts at 0, or at dc itself when `atPoint` (orbits that start at their
 // own point). `escapes(i, x, y)` is the formula's test of the full point after step i, called
@@ -183,317 +504,13 @@ int FollowWide(const ReferenceOrbit& orbit, const typename Step::template Params
                const WideDouble& dcy, int iterations, const WideBlaTable* bla,
                long long* skipped, bool atPoint, Test&& escapes,
                Derivative* derivative = nullptr, double* before = nullptr) {
-  using W = WideDouble;
-  const double* re = orbit.re.data();
-  const double* im = orbit.im.data();
-  // The step's constants for NotingDoubleOps: the same doubles.
-  const auto pn = std::bit_cast<typename Step::template Params<NotingDoubleOps>>(pd);
-  int idx = 0, end = orbit.startLength;
-  // The offset is zx, zy while `wide`, else the scaled doubles sz, with the point's dc at
-  // their scale in sdc (made again only when the scale changes), and |dc| < 2^dcTop in each
-  // part.
-  bool wide = true;
-  W zx, zy;
-  ScaledComplex sz;
-  ScaledConstant sdc(dcx, dcy);
-  const int64_t dcTop = std::max(dcx.Exponent(), dcy.Exponent()) + 1;
-  // dc unscaled, and whether it is a double to the bit.
-  const bool dcUnscaled = ExactAt(dcx, 0) && ExactAt(dcy, 0);
-  const double dc0x = Unscale(dcx, 0), dc0y = Unscale(dcy, 0);
-  // Leaves WideDouble for the scale that brings the larger part of (x, y) to 2^kScaledLog2
-  // (or to doubles at scale 1); stays when both are 0 or not finite.
-  auto scaleFor = [&](const W& x, const W& y) {
-    if (!ScaledComplex::ScaleFor(x, y, kScaledLog2, sz.scale)) return false;
-    sdc.At(sz.scale);
-    return true;
-  };
-  if (bla != nullptr) {
-    const W r = bla->dcMax * W::Of(0.70710678118654752);
-    if (!AbsBelow(dcx, r) || !AbsBelow(dcy, r)) bla = nullptr;
-  }
-  long long skips = 0;
-  auto escaped = [&](int i) {
-    if (skipped != nullptr) *skipped += skips;
-    return i;
-  };
-  // |w|² after length − 1 steps from the offset (x, y) at the orbit's point `from`.
-  auto stretchBefore = [&](int from, W x, W y, int length) {
-    for (int k = 1; k < length; ++k, ++from) {
-      W ax, ay;
-      Step::template Apply<WideOps>(W::Of(re[from]), W::Of(im[from]), x, y, dcx, dcy, pw, ax,
-                                    ay);
-      x = ax;
-      y = ay;
-    }
-    const W px = W::Of(re[from]) + x, py = W::Of(im[from]) + y;
-    return (px * px + py * py).ToDouble();
-  };
-  // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
-  // (nx, ny) at the scale of sz to the bit, tested and gone on from as the exact steps do:
-  // scaled (or unscaled from 2^-500 on) when the result is below 2^-480 beside a point of
-  // 2^-400 (the point is the landing's to the last bit, far from rebasing), in doubles when it
-  // has grown to 2^-480, else in WideDouble. True when the pixel escapes there.
-  // (i: the iteration the step ends.)
-  auto landed = [&](int i, double nx, double ny, double Wx, double Wy) {
-    const int64_t top = W::Normal(Larger(nx, ny), sz.scale).Exponent();
-    const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
-    if (top != W::kZeroExponent && top < kDoubleFromLog2 &&
-        Larger(Wx, Wy) >= kScaledPointLeast) {
-      if (escapes(i, Wx, Wy)) return true;
-      sz = {nx, ny, sz.scale};
-      sz.Rescale(next);
-      sdc.At(sz.scale);
-      return false;
-    }
-    if (top >= kDoubleFromLog2) {
-      nx = TimesPow2(nx, sz.scale);
-      ny = TimesPow2(ny, sz.scale);
-      sz.scale = 0;
-      sdc.At(sz.scale);
-      const double wx = Wx + nx, wy = Wy + ny;
-      if (escapes(i, wx, wy)) return true;
-      if (wx * wx + wy * wy < kRebaseRatio2 * (nx * nx + ny * ny)) {
-        idx = orbit.rebaseStart;
-        end = orbit.rebaseEnd;
-        // Unscaled however small: the next step tells whether doubles hold it.
-        sz.x = wx;
-        sz.y = wy;
-      } else {
-        sz.x = nx;
-        sz.y = ny;
-      }
-      return false;
-    }
-    const W nzx = W::Normal(nx, sz.scale), nzy = W::Normal(ny, sz.scale);
-    if (ExactAt(W::Of(Wx), sz.scale) && ExactAt(W::Of(Wy), sz.scale)) {
-      // A point small enough to be a double at the scale (the reference passing near 0):
-      // w = W + z there, and the rebase test (the same at any scale) in doubles where they
-      // give WideDouble's answer.
-      const double ux = TimesPow2(Wx, -sz.scale) + nx, uy = TimesPow2(Wy, -sz.scale) + ny;
-      if (escapes(i, W::Normal(ux, sz.scale), W::Normal(uy, sz.scale))) return true;
-      NotingDoubleOps::lost = false;
-      using N = NotingDoubleOps;
-      const bool rebase = N::Less(N::Add(N::Mul(ux, ux), N::Mul(uy, uy)),
-                                  N::Mul(kRebaseRatio2, N::Add(N::Mul(nx, nx), N::Mul(ny, ny))));
-      if (!NotingDoubleOps::lost) {
-        double ox = nx, oy = ny;
-        if (rebase) {
-          ox = ux;
-          oy = uy;
-          idx = orbit.rebaseStart;
-          end = orbit.rebaseEnd;
-        }
-        const int64_t to = W::Normal(Larger(ox, oy), sz.scale).Exponent();
-        if (to != W::kZeroExponent) {
-          const int64_t scale = std::min<int64_t>(0, to - kScaledLog2);
-          sz = {ox, oy, sz.scale};
-          sz.Rescale(scale);
-          sdc.At(sz.scale);
-          return false;
-        }
-        wide = true;
-        zx = W::Normal(ox, sz.scale);
-        zy = W::Normal(oy, sz.scale);
-        return false;
-      }
-    }
-    const W wx = W::Of(Wx) + nzx, wy = W::Of(Wy) + nzy;
-    if (escapes(i, wx, wy)) return true;
-    zx = nzx;
-    zy = nzy;
-    if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
-      zx = wx;
-      zy = wy;
-      idx = orbit.rebaseStart;
-      end = orbit.rebaseEnd;
-    }
-    wide = !scaleFor(zx, zy);
-    if (!wide) {
-      sz = ScaledComplex::Of(zx, zy, sz.scale);
-    }
-    return false;
-  };
-  // Scaled from the first step (z1 = dc), unless the point is the reference's own: then wide.
-  if (scaleFor(dcx, dcy)) wide = false;
-  if (atPoint) {
-    zx = dcx;
-    zy = dcy;
-    sz.x = sdc.x;
-    sz.y = sdc.y;
-  }
-  for (int i = 0; i < iterations; ++i) {
-    if (idx + 1 >= end) {
-      // The run has no next point: go on from the rebase run's start with the pixel's value.
-      if (!wide) {
-        wide = true;
-        zx = sz.Re();
-        zy = sz.Im();
-      }
-      zx = W::Of(re[idx]) + zx;
-      zy = W::Of(im[idx]) + zy;
-      idx = orbit.rebaseStart;
-      end = orbit.rebaseEnd;
-    }
-    // The full point before the step as a double, for the derivative's step.
-    [[maybe_unused]] double fullX, fullY;
-    if constexpr (Derivative::kOn) {
-      fullX = re[idx] + (wide ? zx.ToDouble() : TimesPow2(sz.x, sz.scale));
-      fullY = im[idx] + (wide ? zy.ToDouble() : TimesPow2(sz.y, sz.scale));
-    }
-    const WideBlaStep* s = nullptr;
-    int length = 1;
-    if (bla != nullptr && wide) {
-      s = bla->Find(idx, iterations - i,
-                    [&](const W& r) { return AbsBelow(zx, r) && AbsBelow(zy, r); }, length);
-    } else if (bla != nullptr) {
-      // The larger part of the scaled offset against the radii, brought to WideDouble once.
-      const W larger = W::Normal(sz.Larger(), sz.scale);
-      s = bla->Find(idx, iterations - i, [&](const W& r) { return AbsBelow(larger, r); },
-                    length);
-      double nx, ny;
-      if (s != nullptr) {
-        const WideBlaTable::Doubles& d = bla->DoublesOf(s, idx);
-        if (sdc.exact ? WideBlaStep::ApplyScaled(d.a, d.b, sz.x, sz.y, sdc.x, sdc.y, nx, ny)
-                      : WideBlaStep::ApplyScaledWithoutDc(d.a, s->bTop, sz.x, sz.y,
-                                                          dcTop - sz.scale, nx, ny)) {
-          // (The landing point is the orbit's own, read from the orbit.)
-          if constexpr (Derivative::kOn) derivative->Compose(s->a, s->b);
-          W startX, startY;
-          if (before != nullptr) startX = sz.Re(), startY = sz.Im();
-          idx += length;
-          i += length - 1;
-          skips += length - 1;
-          if (landed(i, nx, ny, re[idx], im[idx])) {
-            if (before != nullptr) *before = stretchBefore(idx - length, startX, startY, length);
-            return escaped(i);
-          }
-          continue;
-        }
-      }
-      if (s != nullptr) {
-        // Only WideDouble has this step.
-        wide = true;
-        zx = sz.Re();
-        zy = sz.Im();
-      }
-    }
-    if (s == nullptr && !wide && sz.scale == 0 && sz.Larger() < kDoubleFrom) {
-      // Unscaled below 2^-480 (as after rebasing): in doubles where they give the WideDouble
-      // step to the bit, however small its result; else in WideDouble.
-      double nx, ny;
-      if (sdc.exact &&
-          ExactDoubleStep<Step>(re[idx], im[idx], sz.x, sz.y, sdc.x, sdc.y, pn, nx, ny)) {
-        if constexpr (Derivative::kOn)
-          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
-        ++idx;
-        if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
-        continue;
-      }
-      wide = true;
-      zx = W::Of(sz.x);
-      zy = W::Of(sz.y);
-    }
-    if (s == nullptr && !wide) {
-      double nzx, nzy;
-      Step::template Apply<DoubleOps>(re[idx], im[idx], sz.x, sz.y, sdc.x, sdc.y, pd, nzx,
-                                      nzy);
-      const double large = Larger(nzx, nzy);
-      const double Wx = re[idx + 1], Wy = im[idx + 1];
-      if (sz.scale == 0 && large >= kDoubleFrom) {
-        if constexpr (Derivative::kOn)
-          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
-        ++idx;
-        const double wx = Wx + nzx, wy = Wy + nzy;
-        if (escapes(i, wx, wy)) return escaped(i);
-        if (wx * wx + wy * wy < kRebaseRatio2 * (nzx * nzx + nzy * nzy)) {
-          idx = orbit.rebaseStart;
-          end = orbit.rebaseEnd;
-          // Unscaled however small: the next step tells whether doubles hold it.
-          sz.x = wx;
-          sz.y = wy;
-        } else {
-          sz.x = nzx;
-          sz.y = nzy;
-        }
-        continue;
-      }
-      if (sz.scale < 0 && large >= kScaledResultLeast && Larger(Wx, Wy) >= kScaledPointLeast &&
-          ScaledStepHolds<Step>(pd, re[idx], im[idx])) {
-        if constexpr (Derivative::kOn)
-          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
-        ++idx;
-        if (escapes(i, Wx, Wy)) return escaped(i);
-        sz.x = nzx;
-        sz.y = nzy;
-        if (large >= kDoubleFrom) {
-          // Grown out of its scale: the next one up (exact, powers of two).
-          const int64_t next = std::min<int64_t>(0, sz.scale + kScaleStep);
-          sz.Rescale(next);
-          sdc.At(sz.scale);
-        }
-        continue;
-      }
-      // Too small a result or reference point for this scale: unscaled in doubles where they
-      // give the WideDouble step to the bit, else in WideDouble.
-      if (dcUnscaled && ExactAt(sz.Re(), 0) && ExactAt(sz.Im(), 0)) {
-        const double ux = TimesPow2(sz.x, sz.scale), uy = TimesPow2(sz.y, sz.scale);
-        double nx, ny;
-        if (ExactDoubleStep<Step>(re[idx], im[idx], ux, uy, dc0x, dc0y, pn, nx, ny)) {
-          if constexpr (Derivative::kOn)
-          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
-          ++idx;
-          sz.scale = 0;
-          sdc.At(sz.scale);
-          if (landed(i, nx, ny, re[idx], im[idx])) return escaped(i);
-          continue;
-        }
-      }
-      wide = true;
-      zx = sz.Re();
-      zy = sz.Im();
-    }
-    W nzx, nzy, wx, wy;
-    if (s != nullptr) {
-      // A composed step: z' = A·z + B·dc, landing `length` points on.
-      nzx = (s->a[0] * zx + s->a[1] * zy) + (s->b[0] * dcx + s->b[1] * dcy);
-      nzy = (s->a[2] * zx + s->a[3] * zy) + (s->b[2] * dcx + s->b[3] * dcy);
-      if constexpr (Derivative::kOn) derivative->Compose(s->a, s->b);
-      idx += length;
-      i += length - 1;
-      skips += length - 1;
-      wx = W::Of(s->landX) + nzx;
-      wy = W::Of(s->landY) + nzy;
-    } else {
-      if constexpr (Derivative::kOn)
-          DerivativeStep(*derivative, fullX, fullY, re[idx], im[idx], wide, zx, zy, sz);
-      Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx, zy, dcx, dcy, pw, nzx,
-                                    nzy);
-      ++idx;
-      wx = W::Of(re[idx]) + nzx;
-      wy = W::Of(im[idx]) + nzy;
-    }
-    if (escapes(i, wx, wy)) {
-      // (z is still where the step started.)
-      if (s != nullptr && before != nullptr)
-        *before = stretchBefore(idx - length, zx, zy, length);
-      return escaped(i);
-    }
-    if (wx * wx + wy * wy < W::Of(kRebaseRatio2) * (nzx * nzx + nzy * nzy)) {
-      zx = wx;
-      zy = wy;
-      idx = orbit.rebaseStart;
-      end = orbit.rebaseEnd;
-    } else {
-      zx = nzx;
-      zy = nzy;
-    }
-    if (scaleFor(zx, zy)) {
-      wide = false;
-      sz = ScaledComplex::Of(zx, zy, sz.scale);
-    }
-  }
-  if (skipped != nullptr) *skipped += skips;
-  return -1;
+  RebaseRun run(orbit, nullptr);
+  RebasingWideOffsets<Step, std::remove_reference_t<Test>> offsets(
+      pw, pd, dcx, dcy, iterations, bla, atPoint, escapes, before);
+  typename decltype(offsets)::Pixel pixel;
+  const int i = FollowOrbitWith(run, offsets, pixel, iterations, derivative);
+  if (skipped != nullptr) *skipped += run.skipped;
+  return i;
 }
 
 // The same for a formula whose orbit starts at a point shared by every pixel and whose test
