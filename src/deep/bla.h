@@ -116,7 +116,7 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
     // |B·dc| < 2^(bTop + 1 + dcTop + 1) in each coordinate; WideDouble's sum keeps the larger
     // term alone when the exponents are more than 60 apart.
     const int64_t below = bTop + dcTop + 2 + 61;
-    if (x == 0.0 || y == 0.0 || std::ilogb(x) < below || std::ilogb(y) < below) return false;
+    if (x == 0.0 || y == 0.0 || FloorLog2(x) < below || FloorLog2(y) < below) return false;
     nzx = x;
     nzy = y;
     return true;
