@@ -64,7 +64,7 @@ struct WideDouble {
   static constexpr int64_t kNotFiniteExponent = int64_t{1} << 60;
 
   // m·2^e brought to |m| in [1, 2).
-  static WideDouble Normal(double m, int64_t e) {
+  [[gnu::always_inline]] static WideDouble Normal(double m, int64_t e) {
     uint64_t bits = std::bit_cast<uint64_t>(m);
     int64_t ex = static_cast<int64_t>((bits >> 52) & 0x7ff);
     if (ex == 0) {
@@ -99,7 +99,7 @@ struct WideDouble {
     return Normal(a.m * b.m, a.e + b.e);
   }
 
-  friend WideDouble operator+(WideDouble a, WideDouble b) {
+  [[gnu::always_inline]] friend WideDouble operator+(WideDouble a, WideDouble b) {
     if (b.m == 0.0) return a.m == 0.0 ? WideDouble{a.m + b.m, kZeroExponent} : a;
     if (a.m == 0.0) return b;
     if (a.e < b.e) std::swap(a, b);
