@@ -83,17 +83,19 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
   [[gnu::always_inline]] static bool ApplyScaled(const double* da, const double* db, double zx,
                                                  double zy, double dcx, double dcy,
                                                  double& nzx, double& nzy) {
-    const double p0 = da[0] * zx, p1 = da[1] * zy, p2 = db[0] * dcx, p3 = db[1] * dcy;
-    const double q0 = da[2] * zx, q1 = da[3] * zy, q2 = db[2] * dcx, q3 = db[3] * dcy;
-    if (!(Kept(da[0], zx, p0) & Kept(da[1], zy, p1) & Kept(db[0], dcx, p2) &
-          Kept(db[1], dcy, p3) & Kept(da[2], zx, q0) & Kept(da[3], zy, q1) &
-          Kept(db[2], dcx, q2) & Kept(db[3], dcy, q3)))
+    // Each column of A and B by its factor, the x and y rows side by side in one pair.
+    const Pair zxs = {zx, zx}, zys = {zy, zy}, dcxs = {dcx, dcx}, dcys = {dcy, dcy};
+    const Pair a0 = {da[0], da[2]}, a1 = {da[1], da[3]}, b0 = {db[0], db[2]},
+               b1 = {db[1], db[3]};
+    const Pair p0 = a0 * zxs, p1 = a1 * zys, p2 = b0 * dcxs, p3 = b1 * dcys;
+    if (!AllKept((Kept(a0, zxs, p0) & Kept(a1, zys, p1)) &
+                 (Kept(b0, dcxs, p2) & Kept(b1, dcys, p3))))
       return false;
     // Sums that cancel below double's normal range are exact, as in WideDouble.
-    const double x = (p0 + p1) + (p2 + p3), y = (q0 + q1) + (q2 + q3);
-    if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
-    nzx = x;
-    nzy = y;
+    const Pair n = (p0 + p1) + (p2 + p3);
+    if (!(std::fabs(n[0]) <= kDoubleMax && std::fabs(n[1]) <= kDoubleMax)) return false;
+    nzx = n[0];
+    nzy = n[1];
     return true;
   }
 
@@ -107,16 +109,17 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
   [[gnu::always_inline]] static bool ApplyScaledWithoutDc(const double* da, int64_t bTop,
                                                           double zx, double zy, int64_t dcTop,
                                                           double& nzx, double& nzy) {
-    const double p0 = da[0] * zx, p1 = da[1] * zy, q0 = da[2] * zx, q1 = da[3] * zy;
-    if (!(Kept(da[0], zx, p0) & Kept(da[1], zy, p1) & Kept(da[2], zx, q0) &
-          Kept(da[3], zy, q1)))
-      return false;
-    const double x = p0 + p1, y = q0 + q1;
+    const Pair zxs = {zx, zx}, zys = {zy, zy};
+    const Pair a0 = {da[0], da[2]}, a1 = {da[1], da[3]};
+    const Pair p0 = a0 * zxs, p1 = a1 * zys;
+    if (!AllKept(Kept(a0, zxs, p0) & Kept(a1, zys, p1))) return false;
+    const Pair n = p0 + p1;
+    const double x = n[0], y = n[1];
     if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
     // |B·dc| < 2^(bTop + 1 + dcTop + 1) in each coordinate; WideDouble's sum keeps the larger
     // term alone when the exponents are more than 60 apart.
     const int64_t below = bTop + dcTop + 2 + 61;
-    if (x == 0.0 || y == 0.0 || std::ilogb(x) < below || std::ilogb(y) < below) return false;
+    if (x == 0.0 || y == 0.0 || FloorLog2(x) < below || FloorLog2(y) < below) return false;
     nzx = x;
     nzy = y;
     return true;
@@ -125,14 +128,20 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
  private:
   static constexpr double kDoubleLeast = 0x1p-1022;
   static constexpr double kDoubleMax = 0x1.fffffffffffffp+1023;
-  // Whether the double product p of x and y is the exact product rounded as WideDouble
-  // rounds it: a normal double, or 0 from a factor 0 (not from underflow). 1 or 0, an int:
-  // the callers combine eight of them with & to test them without a branch each.
-  static int Kept(double x, double y, double p) {
-    const double a = std::fabs(p);
+  // Two doubles side by side (the x and y rows of a step), and a mask of two lanes (all bits
+  // set where a comparison holds).
+  using Pair = double __attribute__((vector_size(16)));
+  using Mask = int64_t __attribute__((vector_size(16)));
+  // Whether each double product p of x and y is the exact product rounded as WideDouble
+  // rounds it: a normal double, or 0 from a factor 0 (not from underflow). Per lane, without
+  // a branch: the callers combine the masks with & and test them once.
+  static Mask Kept(Pair x, Pair y, Pair p) {
+    const Pair a = (Pair)((Mask)p & (Mask){INT64_MAX, INT64_MAX});
+    const Pair zero = {0.0, 0.0};
     return ((a >= kDoubleLeast) & (a <= kDoubleMax)) |
-           ((p == 0.0) & ((x == 0.0) | (y == 0.0)));
+           ((p == zero) & ((x == zero) | (y == zero)));
   }
+  static bool AllKept(Mask m) { return (m[0] & m[1]) != 0; }
 };
 
 // The table over coefficients, radii and dcMax of type T (double, or WideDouble for offsets

@@ -13,13 +13,6 @@
 
 #include "numbers/wide_double.h"
 
-// x·2^s as a double, exact where the result is a normal double.
-inline double TimesPow2(double x, int64_t s) {
-  if (s >= -1022 && s <= 1023)
-    return x * std::bit_cast<double>(static_cast<uint64_t>(s + 1023) << 52);
-  return std::ldexp(x, static_cast<int>(std::clamp<int64_t>(s, -2200, 2200)));
-}
-
 // x·2^-k as a double.
 inline double Unscale(const WideDouble& x, int64_t k) {
   return x.IsZero() ? 0.0 : WideDouble{x.m, x.e - k}.ToDouble();

@@ -7,10 +7,53 @@
 // mantissas (NaN) pass through, and a NaN compares false.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+
+// x·2^n as a double, rounded once, as std::ldexp rounds it (0 or infinity where it leaves
+// double's range), for any n: by powers of 2 made from their bits, at most three products of
+// which only the last can round. A step down first goes by 2^-969 at a time: where that lands
+// below double's normal range (and rounds), what is left of n is at most -54, so the result
+// is 0 both ways.
+inline double TimesPow2(double x, int64_t n) {
+  auto pow2 = [](int64_t k) {
+    return std::bit_cast<double>(static_cast<uint64_t>(k + 1023) << 52);
+  };
+  if (n >= -1022 && n <= 1023) [[likely]]
+    return x * pow2(n);
+  if (n > 1023) {
+    x *= 0x1p1023;
+    n -= 1023;
+    if (n > 1023) {
+      x *= 0x1p1023;
+      n = std::min<int64_t>(n - 1023, 1023);
+    }
+  } else {
+    x *= 0x1p-969;
+    n += 969;
+    if (n < -1022) {
+      x *= 0x1p-969;
+      n = std::max<int64_t>(n + 969, -1022);
+    }
+  }
+  return x * pow2(n);
+}
+
+// std::ilogb from the bits: e with |x| in [2^e, 2^(e+1)) for finite x other than 0 (also
+// subnormal); FP_ILOGB0 for 0, INT_MAX for infinity and FP_ILOGBNAN for not a number.
+inline int FloorLog2(double x) {
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const int ex = static_cast<int>((bits >> 52) & 0x7ff);
+  if (ex != 0 && ex != 0x7ff) [[likely]]
+    return ex - 1023;
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  if (ex == 0) return fraction == 0 ? FP_ILOGB0 : -1011 - std::countl_zero(fraction);
+  return fraction == 0 ? INT_MAX : FP_ILOGBNAN;
+}
 
 struct WideDouble {
   double m = 0.0;
@@ -21,7 +64,7 @@ struct WideDouble {
   static constexpr int64_t kNotFiniteExponent = int64_t{1} << 60;
 
   // m·2^e brought to |m| in [1, 2).
-  static WideDouble Normal(double m, int64_t e) {
+  [[gnu::always_inline]] static WideDouble Normal(double m, int64_t e) {
     uint64_t bits = std::bit_cast<uint64_t>(m);
     int64_t ex = static_cast<int64_t>((bits >> 52) & 0x7ff);
     if (ex == 0) {
@@ -43,12 +86,7 @@ struct WideDouble {
   // The nearest double (0 below double's range, infinity above it).
   double ToDouble() const {
     if (m == 0.0) return 0.0;
-    // In double's normal range the power of 2 is made from its bits (exact, as ldexp is).
-    if (e >= -1022 && e <= 1023 && std::isfinite(m))
-      return m * std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52);
-    if (e > 1100) return std::ldexp(m, 1100);
-    if (e < -1100) return std::ldexp(m, -1100);
-    return std::ldexp(m, static_cast<int>(e));
+    return TimesPow2(m, std::clamp<int64_t>(e, -1100, 1100));
   }
 
   bool IsZero() const { return m == 0.0; }
@@ -61,7 +99,7 @@ struct WideDouble {
     return Normal(a.m * b.m, a.e + b.e);
   }
 
-  friend WideDouble operator+(WideDouble a, WideDouble b) {
+  [[gnu::always_inline]] friend WideDouble operator+(WideDouble a, WideDouble b) {
     if (b.m == 0.0) return a.m == 0.0 ? WideDouble{a.m + b.m, kZeroExponent} : a;
     if (a.m == 0.0) return b;
     if (a.e < b.e) std::swap(a, b);

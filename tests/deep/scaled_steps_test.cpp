@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "deep/bla.h"
@@ -138,6 +140,85 @@ TEST(DeepScaledSteps, ComposedStepSweepOverScales) {
   EXPECT_GT(usualMade, usual * 9 / 10);
   EXPECT_GT(made, 50000);
   EXPECT_GT(withoutDc, 20000);
+}
+
+namespace {
+// The composed step in doubles as its rule reads, one product at a time: each product a
+// normal double or 0 from a factor 0, each sum finite.
+bool ProductKept(double x, double y, double p) {
+  const double a = std::fabs(p);
+  return (a >= 0x1p-1022 && a <= std::numeric_limits<double>::max()) ||
+         (p == 0.0 && (x == 0.0 || y == 0.0));
+}
+bool RuleStep(const double* a, const double* b, double zx, double zy, double dcx, double dcy,
+              bool withDc, int64_t below, double& nx, double& ny) {
+  const double f[4] = {zx, zy, dcx, dcy};
+  const double* m[4] = {a, a + 1, b, b + 1};  // the column each factor multiplies
+  double p[2][4];
+  for (int row = 0; row < 2; ++row) {
+    for (int k = 0; k < (withDc ? 4 : 2); ++k) {
+      const double c = m[k][2 * row];
+      p[row][k] = c * f[k];
+      if (!ProductKept(c, f[k], p[row][k])) return false;
+    }
+  }
+  const double x = withDc ? (p[0][0] + p[0][1]) + (p[0][2] + p[0][3]) : p[0][0] + p[0][1];
+  const double y = withDc ? (p[1][0] + p[1][1]) + (p[1][2] + p[1][3]) : p[1][0] + p[1][1];
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  if (!withDc && (x == 0.0 || y == 0.0 || std::ilogb(x) < below || std::ilogb(y) < below))
+    return false;
+  nx = x;
+  ny = y;
+  return true;
+}
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+// Both composed steps in doubles decide as the rule does for every product and give its bits,
+// at the edges of double's range too: zeros of both signs, subnormals, the largest doubles,
+// infinities and not-a-number among coefficients and factors, each in either row and column.
+TEST(DeepScaledSteps, ComposedStepInDoublesDecidesByEachProduct) {
+  using L = std::numeric_limits<double>;
+  const double edges[] = {0.0, -0.0, L::denorm_min(), -0x1.8p-1050, L::min(), -0x1.8p-1000,
+                          0x1.3p-500, -0x1.7p-23, 1.0, -1.5, 0x1.1p+500, -0x1.fp+1000,
+                          L::max(), L::infinity(), -L::infinity(), L::quiet_NaN()};
+  std::mt19937_64 random(37);
+  std::uniform_int_distribution<size_t> pick(0, std::size(edges) - 1);
+  std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-1080, 1030);
+  auto any = [&] {
+    return random() % 3 == 0 ? edges[pick(random)] : std::ldexp(mantissa(random), exponent(random));
+  };
+  int made[2] = {0, 0}, declined[2] = {0, 0};
+  for (int n = 0; n < 400000; ++n) {
+    double a[4], b[4];
+    for (int k = 0; k < 4; ++k) {
+      a[k] = any();
+      b[k] = any();
+    }
+    const double zx = any(), zy = any(), dcx = any(), dcy = any();
+    const int64_t below = -1100 + n % 2200;
+    for (int withDc = 0; withDc < 2; ++withDc) {
+      double wantX = 0, wantY = 0, nx = 7, ny = 7;
+      const bool want = RuleStep(a, b, zx, zy, dcx, dcy, withDc, below, wantX, wantY);
+      // (ApplyScaledWithoutDc takes bTop + dcTop + 63 as the least exponent of the result.)
+      const bool got = withDc ? WideBlaStep::ApplyScaled(a, b, zx, zy, dcx, dcy, nx, ny)
+                              : WideBlaStep::ApplyScaledWithoutDc(a, below - 63, zx, zy, 0, nx, ny);
+      ASSERT_EQ(got, want) << "step " << n << (withDc ? " with dc" : " without dc");
+      if (got) {
+        ASSERT_TRUE(SameBits(nx, wantX) && SameBits(ny, wantY)) << "step " << n;
+        ++made[withDc];
+      } else {
+        ASSERT_TRUE(nx == 7 && ny == 7) << "step " << n << ": written, yet declined";
+        ++declined[withDc];
+      }
+    }
+  }
+  // Both answers come up often in both forms.
+  for (int withDc = 0; withDc < 2; ++withDc) {
+    EXPECT_GT(made[withDc], 10000);
+    EXPECT_GT(declined[withDc], 10000);
+  }
 }
 
 // The unscaled exact step in doubles against the same step in WideDouble: equal wherever it
