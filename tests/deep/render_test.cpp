@@ -506,38 +506,51 @@ TEST(DeepBla, WideComposedStepsFollowTheExactSteps) {
     const auto table = BuildWideBlaTable(DeepParamsOf(f), *deep, *orbit, dcMax);
     ASSERT_NE(table, nullptr);
     const auto params = Formula1Offset::MakeParams<WideOps>(DeepParamsOf(f));
-    const W dcx = W::Of(-0.56) * dcMax, dcy = W::Of(0.42) * dcMax;
+    // Offsets within the table's reach: one inside, and one of a pixel near the side of a
+    // wide view, with a part beyond dcMax/sqrt(2). That pixel takes the table too.
+    const double offsets[][2] = {{-0.56, 0.42}, {0.95, -0.25}};
+    const DeepParams params0 = DeepParamsOf(f);
+    long long sideSkipped = 0;
+    deep_wide::FollowWide<Formula1Offset>(
+        *orbit, params, Formula1Offset::MakeParams<DoubleOps>(params0),
+        W::Of(offsets[1][0]) * dcMax, W::Of(offsets[1][1]) * dcMax, params0.iterations,
+        params0.bailout, table.get(), &sideSkipped);
+    EXPECT_GT(sideSkipped, 0);
     int checked = 0;
-    for (int r = 0; r < table->runCount; ++r) {
-      const WideBlaTable::Run& run = table->runs[r];
-      for (int l = 1; l < run.levels; ++l) {
-        for (int j = 0; j < run.count[l]; ++j) largest = std::max(largest, run.At(l, j).b[0].e);
-        if (l > 10) continue;
-        for (const int j : {0, run.count[l] / 2}) {
-          const WideBlaTable::Step& s = run.At(l, j);
-          if (!(s.r.m > 0)) continue;
-          W zx = W::Of(0.9) * s.r, zy = W::Of(-0.95) * s.r;
-          const W lx = (s.a[0] * zx + s.a[1] * zy) + (s.b[0] * dcx + s.b[1] * dcy);
-          const W ly = (s.a[2] * zx + s.a[3] * zy) + (s.b[2] * dcx + s.b[3] * dcy);
-          const int first = run.start + (j << l);
-          for (int k = first; k < first + (1 << l); ++k) {
-            W nx, ny;
-            Formula1Offset::Apply<WideOps>(W::Of(orbit->re[k]), W::Of(orbit->im[k]), zx, zy, dcx,
-                                           dcy, params, nx, ny);
-            zx = nx;
-            zy = ny;
+    for (const auto& offset : offsets) {
+      const W dcx = W::Of(offset[0]) * dcMax, dcy = W::Of(offset[1]) * dcMax;
+      for (int r = 0; r < table->runCount; ++r) {
+        const WideBlaTable::Run& run = table->runs[r];
+        for (int l = 1; l < run.levels; ++l) {
+          for (int j = 0; j < run.count[l]; ++j) largest = std::max(largest, run.At(l, j).b[0].e);
+          if (l > 10) continue;
+          for (const int j : {0, run.count[l] / 2}) {
+            const WideBlaTable::Step& s = run.At(l, j);
+            if (!(s.r.m > 0)) continue;
+            W zx = W::Of(0.9) * s.r, zy = W::Of(-0.95) * s.r;
+            const W lx = (s.a[0] * zx + s.a[1] * zy) + (s.b[0] * dcx + s.b[1] * dcy);
+            const W ly = (s.a[2] * zx + s.a[3] * zy) + (s.b[2] * dcx + s.b[3] * dcy);
+            const int first = run.start + (j << l);
+            for (int k = first; k < first + (1 << l); ++k) {
+              W nx, ny;
+              Formula1Offset::Apply<WideOps>(W::Of(orbit->re[k]), W::Of(orbit->im[k]), zx, zy, dcx,
+                                             dcy, params, nx, ny);
+              zx = nx;
+              zy = ny;
+            }
+            // Both measured against the exact result's scale, brought to doubles.
+            const int64_t scale = std::max(zx.e, zy.e);
+            auto d = [&](const W& v) { return v.IsZero() ? 0.0 : W{v.m, v.e - scale}.ToDouble(); };
+            const double error = std::hypot(d(lx - zx), d(ly - zy));
+            const double size = std::hypot(d(zx), d(zy));
+            EXPECT_LE(error, 4.0 * (1 << l) * table->tolerance * size)
+                << "run " << r << " level " << l << " entry " << j;
+            ++checked;
           }
-          // Both measured against the exact result's scale, brought to doubles.
-          const int64_t scale = std::max(zx.e, zy.e);
-          auto d = [&](const W& v) { return v.IsZero() ? 0.0 : W{v.m, v.e - scale}.ToDouble(); };
-          const double error = std::hypot(d(lx - zx), d(ly - zy)), size = std::hypot(d(zx), d(zy));
-          EXPECT_LE(error, 4.0 * (1 << l) * table->tolerance * size)
-              << "run " << r << " level " << l << " entry " << j;
-          ++checked;
         }
       }
     }
-    EXPECT_GE(checked, 4);
+    EXPECT_GE(checked, 8);
   }
   EXPECT_GE(pictures, 2);
   // Coefficients that doubles could not hold.
