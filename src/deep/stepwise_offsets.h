@@ -135,19 +135,19 @@ using deep_wide::kScaleStep;
 using deep_wide::Larger;
 
 // The larger magnitude of x and y.
-W LargerWide(const W& x, const W& y) {
+[[maybe_unused]] W LargerWide(const W& x, const W& y) {
   const W a = Magnitude(x), b = Magnitude(y);
   return a < b ? b : a;
 }
 
 // The |dc| the runs' composed steps are made for in pictures with wide offsets (0: none).
-double WideDcMax(const DeepParams& f, const ReferenceOrbit& orbit) {
+[[maybe_unused]] double WideDcMax(const DeepParams& f, const ReferenceOrbit& orbit) {
   if (f.deepBla == 0) return 0;
   return std::max(BlaReach(f, orbit), 0x1p-1022);
 }
 
 // The exponent of the largest of a composed step's B (WideDouble::kZeroExponent when B is 0).
-int64_t TopOf(const double b[4]) {
+[[maybe_unused]] int64_t TopOf(const double b[4]) {
   const double top = std::max(std::max(std::fabs(b[0]), std::fabs(b[1])),
                               std::max(std::fabs(b[2]), std::fabs(b[3])));
   return top == 0 ? W::kZeroExponent : std::ilogb(top);

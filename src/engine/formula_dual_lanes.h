@@ -156,7 +156,7 @@ void StepDualRowLanes(const Fractal& f, int n, const double* const* z, const dou
 template <class Isa, class... Rows>
 DualLaneFns FindDualLaneFns(int number, RowList<Rows...>) {
   DualLaneFns found;
-  ((number == Rows::kNumber
+  (void)((number == Rows::kNumber
         ? (Rows::kDistance
                ? (found = DualLaneFns{&RunDualRowLanes<Isa, Rows>, &StepDualRowLanes<Isa, Rows>})
                : found,

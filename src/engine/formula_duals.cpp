@@ -108,7 +108,7 @@ void DualStep(const Fractal& f, int n, const double* const* z, const double* con
 template <class Fn, class Of, class... Rows>
 Fn OfDistanceRow(int number, RowList<Rows...>, Of of) {
   Fn found = nullptr;
-  ((number == Rows::kNumber
+  (void)((number == Rows::kNumber
         ? (found = Rows::kDistance ? of.template operator()<Rows>() : nullptr, true)
         : false) ||
    ...);
