@@ -200,6 +200,19 @@ struct BlaTableOf {
 };
 
 struct BlaTable : BlaTableOf<double> {};
+
+// Whether a pixel whose offset from the reference point is dc takes a table made for offsets
+// up to dcMax: |dc| < dcMax, the squares compared with a margin of 2^-20 for their rounding.
+// (Every pixel of the view is within dcMax; judging each part against dcMax/sqrt(2) instead
+// left the pixels near the sides of a wide view without the table.) dcMax is a power of 2, so
+// dc/dcMax is exact and its square stays in double's range however deep the view.
+inline bool WithinReach(double dcx, double dcy, double dcMax) {
+  const double x = dcx / dcMax, y = dcy / dcMax;
+  return x * x + y * y < 1.0 - 0x1p-20;
+}
+inline bool WithinReach(const WideDouble& dcx, const WideDouble& dcy, const WideDouble& dcMax) {
+  return dcx * dcx + dcy * dcy < dcMax * dcMax * WideDouble::Of(1.0 - 0x1p-20);
+}
 struct WideBlaTable : BlaTableOf<WideDouble, WideBlaStep> {
   // Each step's a and b as doubles, apart from the rest in one cache line, in the order of its
   // run's nodes (a[0] not a number where they are not doubles): all a pixel in scaled doubles

@@ -259,8 +259,7 @@ int FollowOffsetOrbit(const ReferenceOrbit& orbit, const typename Step::template
                       long long* skipped, bool atPoint, Test&& escapes,
                       const std::atomic<int>* stop = nullptr, DeepEscapeValue* value = nullptr,
                       Derivative* derivative = nullptr) {
-  if (bla != nullptr && !Within<O>(dcx, dcy, O::Set(0.70710678118654752 * bla->dcMax)))
-    bla = nullptr;
+  if (bla != nullptr && !WithinReach(dcx, dcy, O::Set(bla->dcMax))) bla = nullptr;
   RebaseRun run(orbit, stop);
   RebasingOffsets<O, Step, std::remove_reference_t<Test>> offsets(p, dcx, dcy, iterations, bla,
                                                                    escapes, value);

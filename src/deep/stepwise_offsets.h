@@ -54,7 +54,7 @@ class DoubleOffsets {
   Pixel Begin(double dcx, double dcy, bool atPoint) const {
     // Pixels beyond the tables' reach take every step.
     return {dcx, dcy, atPoint ? dcx : 0.0, atPoint ? dcy : 0.0,
-            dcMax_ > 0 && Within(dcx, dcy, 0.70710678118654752 * dcMax_), 0.0};
+            dcMax_ > 0 && WithinReach(dcx, dcy, dcMax_), 0.0};
   }
   static double Square(const Pixel& p) { return p.square; }
   static void OntoZero(Pixel& p, double X, double Y) {
@@ -174,7 +174,7 @@ class WideOffsets {
         iterations_(iterations),
         restarting_(!f.options.disableRestarts),
         dcMax_(dcMax),
-        dcReach_(W::Of(0.70710678118654752 * dcMax)) {}
+        dcMaxWide_(W::Of(dcMax)) {}
 
   // A pixel's state is kept in the object itself (too large for registers either way).
   struct Pixel {};
@@ -184,7 +184,7 @@ class WideOffsets {
     dx_ = dx;
     dy_ = dy;
     // Pixels beyond the tables' reach take every step.
-    skipping_ = dcMax_ > 0 && AbsBelow(dx, dcReach_) && AbsBelow(dy, dcReach_);
+    skipping_ = dcMax_ > 0 && WithinReach(dx, dy, dcMaxWide_);
     dcTop_ = std::max(dx.Exponent(), dy.Exponent()) + 1;
     wide_ = true;
     zx_ = atPoint ? dx : W{};
@@ -392,7 +392,7 @@ class WideOffsets {
   const int iterations_;
   const bool restarting_;
   const double dcMax_;
-  const W dcReach_;
+  const W dcMaxWide_;
   // The pixel's dc, whether it may take composed steps, and |dc| < 2^dcTop_ in each part.
   W dx_, dy_;
   bool skipping_ = false;

@@ -196,13 +196,7 @@ class RebasingWideOffsets {
         dcUnscaled_(ExactAt(dcx, 0) && ExactAt(dcy, 0)),
         dc0x_(Unscale(dcx, 0)),
         dc0y_(Unscale(dcy, 0)) {
-    // The table holds for offsets up to dcMax (deep/bla.h): every pixel of the view, whose
-    // offset is at most the view's half diagonal plus the reference's offset. Judged by |dc|
-    // itself (with a margin for the rounding of its square), not by each part against
-    // dcMax/sqrt(2), which left the pixels near the sides of a wide view without the table.
-    if (bla_ != nullptr &&
-        !(dcx * dcx + dcy * dcy < bla_->dcMax * bla_->dcMax * W::Of(1.0 - 0x1p-20)))
-      bla_ = nullptr;
+    if (bla_ != nullptr && !WithinReach(dcx, dcy, bla_->dcMax)) bla_ = nullptr;
     // Scaled from the first step (z1 = dc), unless the point is the reference's own: then
     // wide.
     if (ScaleFor(dcx, dcy)) wide_ = false;

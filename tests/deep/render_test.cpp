@@ -557,6 +557,27 @@ TEST(DeepBla, WideComposedStepsFollowTheExactSteps) {
   EXPECT_GT(largest, 1023);
 }
 
+// A pixel takes the table when |dc| is below the reach it was made for, at any depth: in
+// doubles near the bottom of their range too, where the squares of dc and dcMax themselves
+// would be 0.
+TEST(DeepBla, PixelsWithinTheReachTakeTheTable) {
+  struct Case {
+    double x, y;  // dc as parts of dcMax
+    bool within;
+  } cases[] = {{0.0, 0.0, true},    {0.95, -0.25, true}, {-0.8, 0.0, true},  {0.0, 0.99, true},
+               {0.75, 0.75, false}, {1.0, 0.0, false},   {-0.6, -0.85, false}};
+  for (const int log2 : {0, -100, -600, -1000, -1060}) {
+    const double dcMax = std::ldexp(1.0, log2);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "2^" << log2 << " (" << c.x << ", " << c.y << ")");
+      EXPECT_EQ(WithinReach(c.x * dcMax, c.y * dcMax, dcMax), c.within);
+      const WideDouble wide{1.0, log2 * 5 - 1};
+      EXPECT_EQ(WithinReach(WideDouble::Of(c.x) * wide, WideDouble::Of(c.y) * wide, wide),
+                c.within);
+    }
+  }
+}
+
 TEST(DeepBla, DeepMinibrotIsTheSameOnOneTwoAndThreeThreads) {
   Fractal f;
   ShowPicture(f, Minibrot200());
