@@ -38,7 +38,9 @@ struct LaneState {
 
 constexpr long long kNever = LLONG_MAX / 4;
 
-template <class Isa, Keep kKeep, class Out>
+// kUnitM1: M1 is 1, so the loop leaves out its two products by M1 (1·v is v, bit for bit),
+// which takes a quarter off the step's chain of dependent operations.
+template <class Isa, Keep kKeep, bool kUnitM1, class Out>
 void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const Steps& d,
               Out* out) {
   constexpr bool kRecords = kKeep != Keep::kIndex;
@@ -98,7 +100,8 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   }
 
   for (long long step = 0; active > 0; ++step) {
-    const V nx = Isa::Sub(Isa::Add(Isa::Mul(m1, vxx), vcx), Isa::Mul(m1, vyy));
+    const V nx = kUnitM1 ? Isa::Sub(Isa::Add(vxx, vcx), vyy)
+                         : Isa::Sub(Isa::Add(Isa::Mul(m1, vxx), vcx), Isa::Mul(m1, vyy));
     const V ny = Isa::Add(Isa::Mul(Isa::Mul(m2, vx), vy), vcy);
     if constexpr (kDistance) {
       const V a = Isa::Mul(twoM1, vx), c = Isa::Mul(twoM1, vy), e = Isa::Mul(m2, vy),
@@ -185,10 +188,20 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   }
 }
 
+// The loop for what is kept, with or without M1's products.
+template <class Isa, Keep kKeep, class Out>
+void RunLanesFor(const Fractal& f, const double* xs, const double* ys, int n, const Steps& d,
+                 Out* out) {
+  if (f.modifier1 == 1.0)
+    RunLanes<Isa, kKeep, true>(f, xs, ys, n, d, out);
+  else
+    RunLanes<Isa, kKeep, false>(f, xs, ys, n, d, out);
+}
+
 // The colour indices of n points (formula 1's vector loop).
 template <class Isa>
 void RunKernel(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
-  RunLanes<Isa, Keep::kIndex>(f, xs, ys, n, Steps{}, out);
+  RunLanesFor<Isa, Keep::kIndex>(f, xs, ys, n, Steps{}, out);
 }
 
 // The records of n points, with the distance estimate when asked.
@@ -196,9 +209,9 @@ template <class Isa>
 void RunRecords(const Fractal& f, const double* xs, const double* ys, int n, const Steps& d,
                 bool distance, EscapeRecord* out) {
   if (distance)
-    RunLanes<Isa, Keep::kRecordAndDistance>(f, xs, ys, n, d, out);
+    RunLanesFor<Isa, Keep::kRecordAndDistance>(f, xs, ys, n, d, out);
   else
-    RunLanes<Isa, Keep::kRecord>(f, xs, ys, n, d, out);
+    RunLanesFor<Isa, Keep::kRecord>(f, xs, ys, n, d, out);
 }
 
 }  // namespace formula1_kernel
