@@ -104,15 +104,18 @@ void Formula1AgainstPlainLoop() {
       ys.push_back(y);
     }
   std::vector<int> plain(xs.size()), vector(xs.size());
+  struct Times {
+    double wall, processor;
+  };
   auto inThreads = [&](auto row) {
-    const double t0 = WallSeconds();
+    const double t0 = WallSeconds(), p0 = ProcessorSeconds();
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t)
       workers.emplace_back([&, t] {
         for (int r = t; r < kHeight; r += kThreads) row(r * kWidth);
       });
     for (auto& w : workers) w.join();
-    return WallSeconds() - t0;
+    return Times{WallSeconds() - t0, ProcessorSeconds() - p0};
   };
   auto plainRuns = [&] {
     return inThreads([&](int first) {
@@ -127,10 +130,13 @@ void Formula1AgainstPlainLoop() {
                       vector.data() + k);
     });
   };
-  double bestPlain = 1e300, bestVector = 1e300;
+  double bestPlain = 1e300, bestVector = 1e300, cpuPlain = 1e300, cpuVector = 1e300;
   for (int run = 0; run < 5; ++run) {
-    bestPlain = std::min(bestPlain, plainRuns());
-    bestVector = std::min(bestVector, vectorRuns());
+    const Times p = plainRuns(), v = vectorRuns();
+    bestPlain = std::min(bestPlain, p.wall);
+    bestVector = std::min(bestVector, v.wall);
+    cpuPlain = std::min(cpuPlain, p.processor);
+    cpuVector = std::min(cpuVector, v.processor);
   }
   long long steps = 0;
   int agree = 0;
@@ -143,6 +149,8 @@ void Formula1AgainstPlainLoop() {
   std::printf("  plain scalar loop %8.1f ms %10.4g it/s\n", bestPlain * 1e3, steps / bestPlain);
   std::printf("  vector loops      %8.1f ms %10.4g it/s   %.2fx   (%d of %zu counts agree)\n",
               bestVector * 1e3, steps / bestVector, bestPlain / bestVector, agree, plain.size());
+  std::printf("  processor time: plain %.1f ms, vector %.1f ms, %.2fx\n", cpuPlain * 1e3,
+              cpuVector * 1e3, cpuPlain / cpuVector);
 }
 
 }  // namespace

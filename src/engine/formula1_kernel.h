@@ -53,6 +53,7 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   const double scale = f.colourScale;
   const int never = f.colourCount - 1;
   const V m1 = Isa::Set(M1), m2 = Isa::Set(M2), bail = Isa::Set(b);
+  const V startX = Isa::Set(M3), startY = Isa::Set(M4), zero = Isa::Set(0.0);
 
   alignas(64) double x[N], y[N], cx[N], cy[N], X[N], Y[N];
   // The records' only: the test value before the last step, and the derivatives.
@@ -126,15 +127,11 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       if (f.StopRequested()) return;  // the points in the lanes are given up
     }
     // Every lane takes the step; those whose point ends (an escape, or its last step where
-    // the step is the limit) are settled, the others simply go on from it.
-    Isa::Store(x, nx);
-    Isa::Store(y, ny);
-    if constexpr (kDistance) {
-      Isa::Store(ux, vux);
-      Isa::Store(uy, vuy);
-      Isa::Store(wx, vwx);
-      Isa::Store(wy, vwy);
-    }
+    // the step is the limit) are settled and take the next point in place, in the vectors
+    // themselves (a vector read back from single lanes' stores would wait for them), the
+    // others simply go on from it.
+    vx = nx;
+    vy = ny;
     if constexpr (kRecords) {
       Isa::Store(X, nx);
       Isa::Store(Y, ny);
@@ -150,39 +147,52 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     for (int bits = settle; bits != 0; bits &= bits - 1) {
       const int l = std::countr_zero(static_cast<unsigned>(bits));
       const bool esc = (escaped >> l) & 1;
-      if (lane[l].point < 0) {
-        if (esc) load(l, kNever);  // keep the dummy a dummy
+      if (lane[l].point >= 0) {
+        const long long i = step - lane[l].start;
+        if (esc) {
+          if constexpr (kRecords)
+            out[lane[l].point] = Escaped(static_cast<int>(i), X[l], Y[l], P[l], b, kDistance,
+                                         UX[l], UY[l], WX[l], WY[l]);
+          else
+            out[lane[l].point] = static_cast<int>(static_cast<double>(i) * scale);
+        } else if (i == last) {
+          if constexpr (kRecords)
+            out[lane[l].point] = EscapeRecord();
+          else
+            out[lane[l].point] = never;
+        } else {
+          continue;
+        }
+        --active;
+      } else if (!esc) {
         continue;
       }
-      const long long i = step - lane[l].start;
-      if (esc) {
-        if constexpr (kRecords)
-          out[lane[l].point] = Escaped(static_cast<int>(i), X[l], Y[l], P[l], b, kDistance,
-                                       UX[l], UY[l], WX[l], WY[l]);
-        else
-          out[lane[l].point] = static_cast<int>(static_cast<double>(i) * scale);
-      } else if (i == last) {
-        if constexpr (kRecords)
-          out[lane[l].point] = EscapeRecord();
-        else
-          out[lane[l].point] = never;
+      // The lane takes the next point from its start, or becomes (or stays) a dummy of zeros.
+      const auto m = Isa::OneLane(l);
+      if (next < n) {
+        vx = Isa::Blend(m, vx, startX);
+        vy = Isa::Blend(m, vy, startY);
+        vcx = Isa::Blend(m, vcx, Isa::Set(xs[next]));
+        vcy = Isa::Blend(m, vcy, Isa::Set(ys[next]));
+        lane[l].point = next++;
+        lane[l].start = step + 1;
+        ++active;
       } else {
-        continue;
+        vx = Isa::Blend(m, vx, zero);
+        vy = Isa::Blend(m, vy, zero);
+        vcx = Isa::Blend(m, vcx, zero);
+        vcy = Isa::Blend(m, vcy, zero);
+        lane[l].point = -1;
+        lane[l].start = kNever;
       }
-      --active;
-      load(l, step + 1);
+      if constexpr (kDistance) {
+        vux = Isa::Blend(m, vux, zero);
+        vuy = Isa::Blend(m, vuy, zero);
+        vwx = Isa::Blend(m, vwx, zero);
+        vwy = Isa::Blend(m, vwy, zero);
+      }
     }
     limit = limitStep();
-    vx = Isa::Load(x);
-    vy = Isa::Load(y);
-    vcx = Isa::Load(cx);
-    vcy = Isa::Load(cy);
-    if constexpr (kDistance) {
-      vux = Isa::Load(ux);
-      vuy = Isa::Load(uy);
-      vwx = Isa::Load(wx);
-      vwy = Isa::Load(wy);
-    }
     vxx = Isa::Mul(vx, vx);
     vyy = Isa::Mul(vy, vy);
   }

@@ -37,6 +37,11 @@ struct Avx2 {
     return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), m));
   }
   static int Bits(M m) { return _mm256_movemask_pd(m); }
+  // Lane l alone.
+  static M OneLane(int l) {
+    return _mm256_castsi256_pd(
+        _mm256_cmpeq_epi64(_mm256_set_epi64x(3, 2, 1, 0), _mm256_set1_epi64x(l)));
+  }
   // The rest of what the formulas' lanes take (simd/lanes.h).
   static V Div(V a, V b) { return _mm256_div_pd(a, b); }
   static V Sqrt(V a) { return _mm256_sqrt_pd(a); }
