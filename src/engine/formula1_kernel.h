@@ -8,6 +8,7 @@
 // of a point is a compile-time choice: the index path carries nothing beside z.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 
@@ -39,87 +40,107 @@ struct LaneState {
 constexpr long long kNever = LLONG_MAX / 4;
 
 // kUnitM1: M1 is 1, so the loop leaves out its two products by M1 (1·v is v, bit for bit),
-// which takes a quarter off the step's chain of dependent operations.
-template <class Isa, Keep kKeep, bool kUnitM1, class Out>
+// which takes a quarter off the step's chain of dependent operations. kTwo: two vectors of
+// points step side by side (not with the derivatives): each step's operations wait on the
+// step before, and the second, independent vector fills that time. Lane j is lane j % N of
+// vector j / N. The vectors are plain locals, so that they stay in registers.
+template <class Isa, Keep kKeep, bool kUnitM1, bool kTwo, class Out>
 void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const Steps& d,
               Out* out) {
   constexpr bool kRecords = kKeep != Keep::kIndex;
   constexpr bool kDistance = kKeep == Keep::kRecordAndDistance;
+  static_assert(!(kDistance && kTwo));
   constexpr int N = Isa::kLanes;
+  constexpr int kAll = kTwo ? 2 * N : N;  // lanes in all
   using V = typename Isa::V;
   const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3, M4 = f.modifier4;
   const double b = f.bailout;
   const int last = f.iterations - 1;
   const double scale = f.colourScale;
   const int never = f.colourCount - 1;
-  const V m1 = Isa::Set(M1), m2 = Isa::Set(M2), bail = Isa::Set(b);
-  const V startX = Isa::Set(M3), startY = Isa::Set(M4), zero = Isa::Set(0.0);
+  const V m1 = Isa::Set(M1), m2 = Isa::Set(M2), bail = Isa::Set(b), zero = Isa::Set(0.0);
 
-  alignas(64) double x[N], y[N], cx[N], cy[N], X[N], Y[N];
-  // The records' only: the test value before the last step, and the derivatives.
-  alignas(64) double P[N];
-  alignas(64) double ux[N], uy[N], wx[N], wy[N];
-  alignas(64) double UX[N] = {}, UY[N] = {}, WX[N] = {}, WY[N] = {};
-  LaneState lane[N];
+  // The escapes' values, read lane by lane (records only): the point, the test value before
+  // it, and the derivatives.
+  alignas(64) double X[kAll], Y[kAll], P[kAll];
+  alignas(64) double UX[kAll] = {}, UY[kAll] = {}, WX[kAll] = {}, WY[kAll] = {};
+  LaneState lane[kAll];
   int next = 0;
   int active = 0;
-  auto load = [&](int l, long long step) {
-    if constexpr (kDistance) ux[l] = uy[l] = wx[l] = wy[l] = 0.0;
-    if (next < n) {
-      x[l] = M3;
-      y[l] = M4;
-      cx[l] = xs[next];
-      cy[l] = ys[next];
-      lane[l].point = next++;
-      lane[l].start = step;
-      ++active;
-    } else {
-      x[l] = y[l] = cx[l] = cy[l] = 0.0;
-      lane[l].point = -1;
-      lane[l].start = kNever;
-    }
-  };
-  for (int l = 0; l < N; ++l) load(l, 0);
-  auto limitStep = [&] {
-    long long limit = kNever;
-    for (int l = 0; l < N; ++l)
-      if (lane[l].point >= 0 && lane[l].start + last < limit) limit = lane[l].start + last;
-    return limit;
-  };
-  long long limit = limitStep();
-  long long check = kStopCheckSteps;  // the next step that looks at Fractal::iterationStop
-  V vx = Isa::Load(x), vy = Isa::Load(y), vcx = Isa::Load(cx), vcy = Isa::Load(cy);
-  V vxx = Isa::Mul(vx, vx), vyy = Isa::Mul(vy, vy);
+  V x0 = zero, y0 = zero, cx0 = zero, cy0 = zero, x1 = zero, y1 = zero, cx1 = zero, cy1 = zero;
   // The derivatives u = dz/dcolumn, w = dz/drow (distance only).
-  [[maybe_unused]] V vux{}, vuy{}, vwx{}, vwy{};
+  [[maybe_unused]] V ux = zero, uy = zero, wx = zero, wy = zero;
   [[maybe_unused]] V twoM1{}, colX{}, colY{}, rowX{}, rowY{};
   if constexpr (kDistance) {
-    vux = Isa::Load(ux), vuy = Isa::Load(uy), vwx = Isa::Load(wx), vwy = Isa::Load(wy);
     twoM1 = Isa::Set(2.0 * M1);
     colX = Isa::Set(d.colX), colY = Isa::Set(d.colY), rowX = Isa::Set(d.rowX),
     rowY = Isa::Set(d.rowY);
   }
+  long long limit = kNever;  // the step at which the first of the lanes' points runs out
+  // Lane j takes the next point from its start at step `start` (z = (M3, M4), derivatives 0),
+  // or becomes (or stays) a dummy of zeros that never ends.
+  auto take = [&](int j, long long start) {
+    double px = 0.0, py = 0.0, sx = 0.0, sy = 0.0;
+    if (next < n) {
+      px = xs[next], py = ys[next], sx = M3, sy = M4;
+      lane[j].point = next++;
+      lane[j].start = start;
+      limit = std::min(limit, start + last);
+      ++active;
+    } else {
+      lane[j].point = -1;
+      lane[j].start = kNever;
+    }
+    const auto m = Isa::OneLane(j % N);
+    if (j < N) {
+      x0 = Isa::Blend(m, x0, Isa::Set(sx)), y0 = Isa::Blend(m, y0, Isa::Set(sy));
+      cx0 = Isa::Blend(m, cx0, Isa::Set(px)), cy0 = Isa::Blend(m, cy0, Isa::Set(py));
+      if constexpr (kDistance) {
+        ux = Isa::Blend(m, ux, zero), uy = Isa::Blend(m, uy, zero);
+        wx = Isa::Blend(m, wx, zero), wy = Isa::Blend(m, wy, zero);
+      }
+    } else {
+      x1 = Isa::Blend(m, x1, Isa::Set(sx)), y1 = Isa::Blend(m, y1, Isa::Set(sy));
+      cx1 = Isa::Blend(m, cx1, Isa::Set(px)), cy1 = Isa::Blend(m, cy1, Isa::Set(py));
+    }
+  };
+  for (int j = 0; j < kAll; ++j) take(j, 0);
+  auto limitStep = [&] {
+    long long first = kNever;
+    for (int j = 0; j < kAll; ++j)
+      if (lane[j].point >= 0 && lane[j].start + last < first) first = lane[j].start + last;
+    return first;
+  };
+  long long check = kStopCheckSteps;  // the next step that looks at Fractal::iterationStop
+  V xx0 = Isa::Mul(x0, x0), yy0 = Isa::Mul(y0, y0);
+  [[maybe_unused]] V xx1 = Isa::Mul(x1, x1), yy1 = Isa::Mul(y1, y1);
 
   for (long long step = 0; active > 0; ++step) {
-    const V nx = kUnitM1 ? Isa::Sub(Isa::Add(vxx, vcx), vyy)
-                         : Isa::Sub(Isa::Add(Isa::Mul(m1, vxx), vcx), Isa::Mul(m1, vyy));
-    const V ny = Isa::Add(Isa::Mul(Isa::Mul(m2, vx), vy), vcy);
+    const V nx0 = kUnitM1 ? Isa::Sub(Isa::Add(xx0, cx0), yy0)
+                          : Isa::Sub(Isa::Add(Isa::Mul(m1, xx0), cx0), Isa::Mul(m1, yy0));
+    const V ny0 = Isa::Add(Isa::Mul(Isa::Mul(m2, x0), y0), cy0);
     if constexpr (kDistance) {
-      const V a = Isa::Mul(twoM1, vx), c = Isa::Mul(twoM1, vy), e = Isa::Mul(m2, vy),
-              g = Isa::Mul(m2, vx);
-      const V nux = Isa::Add(Isa::Sub(Isa::Mul(a, vux), Isa::Mul(c, vuy)), colX);
-      const V nuy = Isa::Add(Isa::Add(Isa::Mul(e, vux), Isa::Mul(g, vuy)), colY);
-      const V nwx = Isa::Add(Isa::Sub(Isa::Mul(a, vwx), Isa::Mul(c, vwy)), rowX);
-      const V nwy = Isa::Add(Isa::Add(Isa::Mul(e, vwx), Isa::Mul(g, vwy)), rowY);
-      vux = nux, vuy = nuy, vwx = nwx, vwy = nwy;
+      const V a = Isa::Mul(twoM1, x0), c = Isa::Mul(twoM1, y0), e = Isa::Mul(m2, y0),
+              g = Isa::Mul(m2, x0);
+      const V nux = Isa::Add(Isa::Sub(Isa::Mul(a, ux), Isa::Mul(c, uy)), colX);
+      const V nuy = Isa::Add(Isa::Add(Isa::Mul(e, ux), Isa::Mul(g, uy)), colY);
+      const V nwx = Isa::Add(Isa::Sub(Isa::Mul(a, wx), Isa::Mul(c, wy)), rowX);
+      const V nwy = Isa::Add(Isa::Add(Isa::Mul(e, wx), Isa::Mul(g, wy)), rowY);
+      ux = nux, uy = nuy, wx = nwx, wy = nwy;
     }
-    const V nxx = Isa::Mul(nx, nx), nyy = Isa::Mul(ny, ny);
-    const int escaped = Isa::NotBelow(Isa::Add(nxx, nyy), bail);
+    const V nxx0 = Isa::Mul(nx0, nx0), nyy0 = Isa::Mul(ny0, ny0);
+    int escaped = Isa::NotBelow(Isa::Add(nxx0, nyy0), bail);
+    [[maybe_unused]] V nx1, ny1, nxx1, nyy1;
+    if constexpr (kTwo) {
+      nx1 = kUnitM1 ? Isa::Sub(Isa::Add(xx1, cx1), yy1)
+                    : Isa::Sub(Isa::Add(Isa::Mul(m1, xx1), cx1), Isa::Mul(m1, yy1));
+      ny1 = Isa::Add(Isa::Mul(Isa::Mul(m2, x1), y1), cy1);
+      nxx1 = Isa::Mul(nx1, nx1), nyy1 = Isa::Mul(ny1, ny1);
+      escaped |= Isa::NotBelow(Isa::Add(nxx1, nyy1), bail) << N;
+    }
     if (escaped == 0 && step != limit && step != check) {
-      vx = nx;
-      vy = ny;
-      vxx = nxx;
-      vyy = nyy;
+      x0 = nx0, y0 = ny0, xx0 = nxx0, yy0 = nyy0;
+      if constexpr (kTwo) x1 = nx1, y1 = ny1, xx1 = nxx1, yy1 = nyy1;
       continue;
     }
     if (step == check) {
@@ -130,71 +151,56 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     // the step is the limit) are settled and take the next point in place, in the vectors
     // themselves (a vector read back from single lanes' stores would wait for them), the
     // others simply go on from it.
-    vx = nx;
-    vy = ny;
     if constexpr (kRecords) {
-      Isa::Store(X, nx);
-      Isa::Store(Y, ny);
-      Isa::Store(P, Isa::Add(vxx, vyy));
+      Isa::Store(X, nx0);
+      Isa::Store(Y, ny0);
+      Isa::Store(P, Isa::Add(xx0, yy0));
+      if constexpr (kTwo) {
+        Isa::Store(X + N, nx1);
+        Isa::Store(Y + N, ny1);
+        Isa::Store(P + N, Isa::Add(xx1, yy1));
+      }
     }
     if constexpr (kDistance) {
-      Isa::Store(UX, vux);
-      Isa::Store(UY, vuy);
-      Isa::Store(WX, vwx);
-      Isa::Store(WY, vwy);
+      Isa::Store(UX, ux);
+      Isa::Store(UY, uy);
+      Isa::Store(WX, wx);
+      Isa::Store(WY, wy);
     }
-    const int settle = step == limit ? (1 << N) - 1 : escaped;
+    x0 = nx0, y0 = ny0;
+    if constexpr (kTwo) x1 = nx1, y1 = ny1;
+    const bool atLimit = step == limit;
+    const int settle = atLimit ? (1 << kAll) - 1 : escaped;
+    bool ended = atLimit;  // a lane whose point ran out at `limit` was settled
     for (int bits = settle; bits != 0; bits &= bits - 1) {
-      const int l = std::countr_zero(static_cast<unsigned>(bits));
-      const bool esc = (escaped >> l) & 1;
-      if (lane[l].point >= 0) {
-        const long long i = step - lane[l].start;
+      const int j = std::countr_zero(static_cast<unsigned>(bits));
+      const bool esc = (escaped >> j) & 1;
+      if (lane[j].point >= 0) {
+        const long long i = step - lane[j].start;
         if (esc) {
           if constexpr (kRecords)
-            out[lane[l].point] = Escaped(static_cast<int>(i), X[l], Y[l], P[l], b, kDistance,
-                                         UX[l], UY[l], WX[l], WY[l]);
+            out[lane[j].point] = Escaped(static_cast<int>(i), X[j], Y[j], P[j], b, kDistance,
+                                         UX[j], UY[j], WX[j], WY[j]);
           else
-            out[lane[l].point] = static_cast<int>(static_cast<double>(i) * scale);
+            out[lane[j].point] = static_cast<int>(static_cast<double>(i) * scale);
         } else if (i == last) {
           if constexpr (kRecords)
-            out[lane[l].point] = EscapeRecord();
+            out[lane[j].point] = EscapeRecord();
           else
-            out[lane[l].point] = never;
+            out[lane[j].point] = never;
         } else {
           continue;
         }
+        ended = ended || lane[j].start + last == limit;
         --active;
       } else if (!esc) {
         continue;
       }
-      // The lane takes the next point from its start, or becomes (or stays) a dummy of zeros.
-      const auto m = Isa::OneLane(l);
-      if (next < n) {
-        vx = Isa::Blend(m, vx, startX);
-        vy = Isa::Blend(m, vy, startY);
-        vcx = Isa::Blend(m, vcx, Isa::Set(xs[next]));
-        vcy = Isa::Blend(m, vcy, Isa::Set(ys[next]));
-        lane[l].point = next++;
-        lane[l].start = step + 1;
-        ++active;
-      } else {
-        vx = Isa::Blend(m, vx, zero);
-        vy = Isa::Blend(m, vy, zero);
-        vcx = Isa::Blend(m, vcx, zero);
-        vcy = Isa::Blend(m, vcy, zero);
-        lane[l].point = -1;
-        lane[l].start = kNever;
-      }
-      if constexpr (kDistance) {
-        vux = Isa::Blend(m, vux, zero);
-        vuy = Isa::Blend(m, vuy, zero);
-        vwx = Isa::Blend(m, vwx, zero);
-        vwy = Isa::Blend(m, vwy, zero);
-      }
+      take(j, step + 1);
     }
-    limit = limitStep();
-    vxx = Isa::Mul(vx, vx);
-    vyy = Isa::Mul(vy, vy);
+    if (ended) limit = limitStep();
+    xx0 = Isa::Mul(x0, x0), yy0 = Isa::Mul(y0, y0);
+    if constexpr (kTwo) xx1 = Isa::Mul(x1, x1), yy1 = Isa::Mul(y1, y1);
   }
 }
 
@@ -202,10 +208,11 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
 template <class Isa, Keep kKeep, class Out>
 void RunLanesFor(const Fractal& f, const double* xs, const double* ys, int n, const Steps& d,
                  Out* out) {
+  constexpr bool kTwo = kKeep != Keep::kRecordAndDistance;
   if (f.modifier1 == 1.0)
-    RunLanes<Isa, kKeep, true>(f, xs, ys, n, d, out);
+    RunLanes<Isa, kKeep, true, kTwo>(f, xs, ys, n, d, out);
   else
-    RunLanes<Isa, kKeep, false>(f, xs, ys, n, d, out);
+    RunLanes<Isa, kKeep, false, kTwo>(f, xs, ys, n, d, out);
 }
 
 // The colour indices of n points (formula 1's vector loop).
