@@ -6,6 +6,7 @@
 #include <mpfr.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -508,40 +509,55 @@ TEST(EscapeRecords, EachInstructionSetsLoopGivesTheSameIndicesAndRecords) {
   __builtin_cpu_init();
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("avx512f"))
     GTEST_SKIP() << "the processor lacks AVX2 or AVX-512";
-  Fractal f;
-  const double m[4] = {1.0, 2.0, 0.0, 0.0};
-  Configure(f, 1, 64, 40, -2.2, -1.2, 0.8, 1.2, 600, 100.0, m);
-  // Points of every kind: quick escapes, the boundary, the inside; an odd count leaves lanes
-  // empty at the end.
-  std::vector<double> xs, ys;
-  for (int r = 0; r < 40; ++r)
-    for (int c = 0; c < 61; ++c) {
-      xs.push_back(-2.2 + 3.0 * c / 61);
-      ys.push_back(-1.2 + 2.4 * r / 40);
-    }
-  const int n = static_cast<int>(xs.size());
-  const formula1_kernel::Steps d{3.0 / 61, 0.0, 0.0, -2.4 / 40};
-  std::vector<int> i256(static_cast<size_t>(n)), i512(static_cast<size_t>(n));
-  Formula1Kernel256(f, xs.data(), ys.data(), n, i256.data());
-  Formula1Kernel512(f, xs.data(), ys.data(), n, i512.data());
-  EXPECT_EQ(i256, i512);
-  for (bool distance : {false, true}) {
-    SCOPED_TRACE(distance ? "with the distance" : "without the distance");
-    std::vector<EscapeRecord> r256(static_cast<size_t>(n)), r512(static_cast<size_t>(n));
-    Formula1Records256(f, xs.data(), ys.data(), n, d, distance, r256.data());
-    Formula1Records512(f, xs.data(), ys.data(), n, d, distance, r512.data());
-    int inside = 0, estimated = 0;
+  // The classic set (M1 = 1: the loops leave out the products by M1), and M1 not 1 with a
+  // start away from 0 (each lane starts again from (M3, M4)).
+  const double sets[][4] = {{1.0, 2.0, 0.0, 0.0}, {1.0, 2.0, 0.21, -0.13},
+                            {0.85, -1.6, 0.3, -0.2}};
+  for (const auto& m : sets) {
+    SCOPED_TRACE("M1 = " + std::to_string(m[0]) + ", M3 = " + std::to_string(m[2]));
+    Fractal f;
+    Configure(f, 1, 64, 40, -2.2, -1.2, 0.8, 1.2, 600, 100.0, m);
+    // Points of every kind: quick escapes, the boundary, the inside; an odd count leaves
+    // lanes empty at the end.
+    std::vector<double> xs, ys;
+    for (int r = 0; r < 40; ++r)
+      for (int c = 0; c < 61; ++c) {
+        xs.push_back(-2.2 + 3.0 * c / 61);
+        ys.push_back(-1.2 + 2.4 * r / 40);
+      }
+    const int n = static_cast<int>(xs.size());
+    const formula1_kernel::Steps d{3.0 / 61, 0.0, 0.0, -2.4 / 40};
+    std::vector<int> i256(static_cast<size_t>(n)), i512(static_cast<size_t>(n));
+    Formula1Kernel256(f, xs.data(), ys.data(), n, i256.data());
+    Formula1Kernel512(f, xs.data(), ys.data(), n, i512.data());
+    std::set<int> indices;
     for (int k = 0; k < n; ++k) {
-      const EscapeRecord &a = r256[static_cast<size_t>(k)], &b = r512[static_cast<size_t>(k)];
-      ASSERT_EQ(a.count, b.count) << k;
-      ASSERT_EQ(a.fraction, b.fraction) << k;
-      ASSERT_EQ(a.distance, b.distance) << k;
-      ASSERT_EQ(a.slopeX, b.slopeX) << k;
-      ASSERT_EQ(a.slopeY, b.slopeY) << k;
-      inside += a.Inside();
-      estimated += a.distance > 0;
+      const int scalar = f.formula(f, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)]);
+      ASSERT_EQ(i256[static_cast<size_t>(k)], scalar) << k;
+      ASSERT_EQ(i512[static_cast<size_t>(k)], scalar) << k;
+      indices.insert(scalar);
     }
-    EXPECT_GT(inside, n / 10);
-    EXPECT_EQ(estimated > 0, distance);
+    EXPECT_GE(indices.size(), 20u);
+    for (bool distance : {false, true}) {
+      SCOPED_TRACE(distance ? "with the distance" : "without the distance");
+      std::vector<EscapeRecord> r256(static_cast<size_t>(n)), r512(static_cast<size_t>(n));
+      Formula1Records256(f, xs.data(), ys.data(), n, d, distance, r256.data());
+      Formula1Records512(f, xs.data(), ys.data(), n, d, distance, r512.data());
+      int inside = 0, estimated = 0;
+      for (int k = 0; k < n; ++k) {
+        const EscapeRecord &a = r256[static_cast<size_t>(k)], &b = r512[static_cast<size_t>(k)];
+        ASSERT_EQ(a.count, b.count) << k;
+        ASSERT_EQ(a.fraction, b.fraction) << k;
+        ASSERT_EQ(a.distance, b.distance) << k;
+        ASSERT_EQ(a.slopeX, b.slopeX) << k;
+        ASSERT_EQ(a.slopeY, b.slopeY) << k;
+        inside += a.Inside();
+        estimated += a.distance > 0;
+      }
+      if (m[0] == 1.0 && m[2] == 0.0) {
+        EXPECT_GT(inside, n / 10);
+      }
+      EXPECT_EQ(estimated > 0, distance);
+    }
   }
 }
