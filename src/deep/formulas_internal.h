@@ -81,7 +81,7 @@ struct FamilyOffset {
   };
 
   template <class O>
-  static typename O::V Combine(const Terms& k, const Coefficients<O>& c,
+  [[gnu::always_inline]] static typename O::V Combine(const Terms& k, const Coefficients<O>& c,
                                const typename O::V& dxx, const typename O::V& dxy,
                                const typename O::V& dyy, const typename O::V& dab,
                                const typename O::V& da, const typename O::V& db,
@@ -107,7 +107,7 @@ struct FamilyOffset {
   //   x² → (2X + zx)·zx,  x·y → (X + zx)·zy + Y·zx,  |x| → AbsOffset
   // so that no two large terms cancel.
   template <class O>
-  static void Apply(const typename O::V& X, const typename O::V& Y, const typename O::V& zx,
+  [[gnu::always_inline]] static void Apply(const typename O::V& X, const typename O::V& Y, const typename O::V& zx,
                     const typename O::V& zy, const typename O::V& dcx,
                     const typename O::V& dcy, const Params<O>& p, typename O::V& nzx,
                     typename O::V& nzy) {
