@@ -9,7 +9,7 @@
 # 2. Each fractal at 1920 x 1080 (PNG), 2 threads, as whole processes one after another: the
 #    total wall time of each build, split into the classic fractals and the deep ones (those
 #    whose HEIGHT puts a pixel below double precision at 1080 rows: the perturbation path),
-#    and the fractals of formula 1 on their own.
+#    and the fractals of formula 1 on their own. RUNS 0 gives only this part.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 old=${1:?usage: lanes_pictures.sh OLD_RENDER NEW_RENDER [RUNS]}
@@ -26,6 +26,7 @@ best_ms() { # render file
   echo "$best"
 }
 
+if ((runs > 0)); then
 echo "== every shipped fractal at 320 x 256, 2 threads: computation, best of $runs (ms) =="
 : > "$tmp/frames"
 for file in "$here"/data/Fractal_Types/*.ini; do
@@ -42,6 +43,7 @@ for title, key in (("old", 1), ("new", 2)):
         print("  %-32s old %8.2f ms   new %8.2f ms" % r)
 print("over 16 ms with the new build: %d of %d" % (sum(r[2] > 16 for r in rows), len(rows)))
 PY
+fi
 
 # Whether the file's view takes the deep path at 1080 rows: its HEIGHT over the rows below
 # 2^-53.15, a double's pixel (the files without HEIGHT give their corners, all wide views).
