@@ -406,7 +406,8 @@ class CoupledOffsets {
   }
   // The same from a wide dc: scaled where dc is below 2^-900 (the larger part scaled near 1),
   // in doubles where they hold it as it is.
-  [[gnu::always_inline]] Pixel Begin(const WideDouble& dcx, const WideDouble& dcy, DeepEscapeValue* value) {
+  [[gnu::always_inline]] Pixel Begin(const WideDouble& dcx, const WideDouble& dcy,
+                                     DeepEscapeValue* value) {
     value_ = value;
     const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
     if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2)
@@ -445,23 +446,32 @@ class CoupledOffsets {
   }
 
  private:
+  // (Every member that takes the pixel is inlined, and none takes the address of its parts:
+  // the pixel stays in registers.)
+
   // An offset as held brought back to its value (scaled ones times 2^-scale).
   template <bool kScaledNow>
   [[gnu::always_inline]] static double Value(const Pixel& p, double v) {
     if constexpr (kScaledNow) return v * p.down;
     else return v;
   }
-  // (Every member that takes the pixel is inlined, and none takes the address of its parts:
-  // the pixel stays in registers.)
-  [[gnu::always_inline]] static void ScaleBy(Pixel& p, int by) {
-    p.zx = std::ldexp(p.zx, by);
-    p.zy = std::ldexp(p.zy, by);
-    p.ux = std::ldexp(p.ux, by);
-    p.uy = std::ldexp(p.uy, by);
+  // The pixel's four doubles set.
+  [[gnu::always_inline]] static void Put(Pixel& p, double zx, double zy, double ux, double uy) {
+    p.zx = zx;
+    p.zy = zy;
+    p.ux = ux;
+    p.uy = uy;
   }
+  // The four doubles times 2^by (exact).
+  [[gnu::always_inline]] static void ScaleBy(Pixel& p, int by) {
+    Put(p, std::ldexp(p.zx, by), std::ldexp(p.zy, by), std::ldexp(p.ux, by),
+        std::ldexp(p.uy, by));
+  }
+  // Scaled offsets brought back to their values (the scale itself left as it was).
   [[gnu::always_inline]] static void Unscale(Pixel& p) {
     ScaleBy(p, static_cast<int>(-p.scale));
   }
+  // down and handAt after the scale changed.
   [[gnu::always_inline]] static void Rescaled(Pixel& p) {
     p.down = p.scale <= 1074 ? std::ldexp(1.0, static_cast<int>(-p.scale)) : 0.0;
     p.handAt = p.scale + kDoublesFromLog2 < 1024
@@ -482,10 +492,7 @@ class CoupledOffsets {
       if constexpr (Derivative::kOn) d.Escaped(wx, wy);
       return Landing::kEscaped;
     }
-    p.zx = wx;
-    p.zy = wy;
-    p.ux = nux;
-    p.uy = nuy;
+    Put(p, wx, wy, nux, nuy);
     return Landing::kGoOn;
   }
 
@@ -559,17 +566,11 @@ class CoupledOffsets {
     const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
     if (fr.rebasing && full < kRebaseRatio * offset) {
       // About as near (0, 0) as the offsets are small: go on from it with the full values.
-      p.zx = wx;
-      p.zy = wy;
-      p.ux = vx;
-      p.uy = vy;
+      Put(p, wx, wy, vx, vy);
       p.held = Held::kFull;
       return Landing::kRestart;
     }
-    p.zx = nzx;
-    p.zy = nzy;
-    p.ux = nux;
-    p.uy = nuy;
+    Put(p, nzx, nzy, nux, nuy);
     return Landing::kGoOn;
   }
 
@@ -589,10 +590,7 @@ class CoupledOffsets {
       if constexpr (Derivative::kOn) d.Escaped(WX + nzx * down, WY + nzy * down);
       return Landing::kEscaped;
     }
-    p.zx = nzx;
-    p.zy = nzy;
-    p.ux = nux;
-    p.uy = nuy;
+    Put(p, nzx, nzy, nux, nuy);
     const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
     const double full = std::max(Larger(WX, WY), Larger(fr.re2[to], fr.im2[to]));
     // The offsets are below 2^-900 here: only a full value below 2^-899 can be less than
@@ -627,10 +625,7 @@ class CoupledOffsets {
     const double w = std::max(Larger(wx, wy), Larger(vx, vy));
     if (!(std::ldexp(w, static_cast<int>(std::min(s, 2000.0))) < kRebaseRatio * offset))
       return false;
-    p.zx = wx;
-    p.zy = wy;
-    p.ux = vx;
-    p.uy = vy;
+    Put(p, wx, wy, vx, vy);
     p.held = Held::kFull;
     return true;
   }

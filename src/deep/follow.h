@@ -7,8 +7,10 @@
 //     landed: it goes on, it escaped at the step's last iteration, or it starts again near 0
 //     (its offset already made the full value it goes on with);
 //   - the runs (Runs): which reference points the pixel steps along and where it goes on from
-//     near 0: the one rebase run of the reference orbit (RebaseRun, deep/delta.h), or a run
-//     computed from 0 at the pixel's own iteration (deep/stepwise_internal.h).
+//     near 0: the one rebase run of the reference orbit (RebaseRun, deep/delta.h), a run
+//     computed from 0 at the pixel's own iteration (deep/stepwise_internal.h), or (0, 0)
+//     itself, a fixed point of formula 7's step, where the pixel steps its full values
+//     (deep/coupled.cpp).
 //
 // Runs:
 //   bool Stopped()                  whether the picture was stopped (looked at every
