@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <new>
 
 #include "deep/bla.h"
 #include "deep/derivative.h"
+#include "deep/follow.h"
 #include "deep/params.h"
 #include "deep/plane_view.h"
 #include "deep/reference_orbit.h"
@@ -312,10 +314,6 @@ class CoupledDerivative {
   DeepEscapeDerivative* out_;
 };
 
-}  // namespace
-
-namespace {
-
 // The reference orbit's start run as a pixel reads it, and the formula's constants.
 struct Frame {
   const double* re;
@@ -327,9 +325,6 @@ struct Frame {
   bool rebasing;
   const Table* table;  // null: every step taken
 };
-
-// Where a pixel's loop ended.
-enum class End { kEscaped, kNever, kStopped, kFull, kDoubles };
 
 // Wide offsets go on in doubles once one of them is this large (2^-900): the others then lose
 // at most what lies below double's range, some 2^-170 of it.
@@ -344,313 +339,332 @@ inline void KeepValues(DeepEscapeValue* v, double wx, double wy, bool known, dou
   v->previous = known ? px * px + py * py : 0.0;
 }
 
-// A pixel followed with its full values in doubles from iteration i: z' = z² + w,
-// w' = w·q + z', as the formula's own loop computes them.
-template <class Derivative = NoDerivative>
-End FollowFull(const DeepParams& f, const Frame& fr, double zx, double zy, double ux, double uy,
-               int& i, int iterations, DeepEscapeValue* v, Derivative* d = nullptr) {
-  int check = kDeepStopCheckSteps;
-  for (; i < iterations; ++i) {
-    if (--check == 0) {
-      check = kDeepStopCheckSteps;
-      if (f.StopRequested()) return End::kStopped;
-    }
-    if constexpr (Derivative::kOn) d->Step(zx, zy);
-    const double wx = (zx * zx - zy * zy) + ux;
-    const double wy = (zx * zy + zy * zx) + uy;
-    const double nux = (ux * fr.qx - uy * fr.qy) + wx;
-    const double nuy = (ux * fr.qy + uy * fr.qx) + wy;
-    if (Outside(wx, wy, fr.bailout)) [[unlikely]] {
-      KeepValues(v, wx, wy, true, zx, zy);
-      if constexpr (Derivative::kOn) d->Escaped(wx, wy);
-      return End::kEscaped;
-    }
-    zx = wx;
-    zy = wy;
-    ux = nux;
-    uy = nuy;
-  }
-  return End::kNever;
-}
+// The runs of formula 7's pixels (the Runs of deep/follow.h): the orbit's start run and, once
+// a pixel goes on from near (0, 0), the run from there, which stays at (0, 0) and never ends:
+// the pixel then steps its full values alone (CoupledOffsets).
+class CoupledRuns {
+ public:
+  CoupledRuns(const DeepParams& f, const Frame& fr) : f_(f), fr_(fr) {}
 
-// A pixel followed as offsets (dz, dw) from the start run from iteration i (its point i),
-// until it escapes, its iterations are done, or it goes on another way (kFull: z and w hold
-// its full values; kDoubles: its offsets unscaled, in doubles). Where the table has a composed
-// step its offsets fit it takes that one, and counts the iterations it skipped into `skipped`.
-//
-// The loop is the same for offsets in doubles and scaled ones; `Offsets` is what differs
-// between the two, for the offsets (zx, zy, ux, uy) as the steps take them:
-//   double Value(v)                 an offset brought back to its value (v in doubles)
-//   Find(table, i, remaining, m, length)
-//                                   the composed step the offsets fit, m their largest
-//                                   coordinate as held
-//   void Unscale(zx, zy, ux, uy)    the offsets brought back to their values
-//   bool Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end, v)
-//                                   after a step to point `to`: the offsets and i (the
-//                                   step's last iteration) for the next step, or true with
-//                                   the loop's `end`; at an escape the test values into v
-//                                   (when given), the one before known where to is i + 1
-template <class Offsets, class Derivative = NoDerivative>
-End FollowOffsets(const DeepParams& f, const Frame& fr, Offsets o, double& zx, double& zy,
-                  double& ux, double& uy, int& i, int iterations, long long& skipped,
-                  DeepEscapeValue* v, Derivative* d = nullptr) {
-  int check = kDeepStopCheckSteps;
-  for (; i < iterations; ++i) {
-    if (--check == 0) {
-      check = kDeepStopCheckSteps;
-      if (f.StopRequested()) return End::kStopped;
+  // Each pixel starts on the start run.
+  void Begin() { end_ = fr_.length; }
+  bool Stopped() const { return f_.StopRequested(); }
+  // The start run's point of iteration i (the run from (0, 0) reads none).
+  static int Index(int i) { return i; }
+  bool Ends(int idx) const { return idx + 1 >= end_; }
+  const Frame& Current() const { return fr_; }
+  // Onto the run from (0, 0): the pixel's full values go on, to its last iteration.
+  OntoZero FromZero(int) {
+    end_ = std::numeric_limits<int>::max();
+    ++rebased;
+    return OntoZero::kOn;
+  }
+  // On by a step or composed step of `length` iterations, length − 1 of them skipped.
+  void Stepped(int length) { skipped += length - 1; }
+
+  long long rebased = 0, skipped = 0;
+
+ private:
+  const DeepParams& f_;
+  const Frame& fr_;
+  int end_ = 0;
+};
+
+// What a pixel's four doubles hold: its offsets (dz, dw) from the start run scaled by
+// 2^scale (a view below double's range), its offsets as they are, or its full values (z, w)
+// (on the run from (0, 0)).
+enum class Held { kScaled, kDoubles, kFull };
+
+// The offsets of formula 7's pixels (the Offsets of deep/follow.h, on CoupledRuns): each step
+// the pair's own, dz' = (2Z + dz)·dz + dw, dw' = dw·q + dz', or a composed step of the table
+// where the offsets fit one (at even points), and the step z' = z² + w, w' = w·q + z' of the
+// full values once the pixel is on the run from (0, 0). With kScaled, pixels whose dc lies
+// below 2^-900 start as offsets scaled by a power of 2 (dz' = 2Z·dz + dz·dz + dw and
+// dw' = dw·q + dz' are linear in them but for dz·dz, which takes the factor 2^-scale, 0 once
+// that leaves double's range, where it lies far below the last bit of 2Z·dz), brought back
+// near 1 by whole powers of 2 as they grow or shrink, and go on in doubles once they reach
+// 2^-900. Advance writes an escaping pixel's test values itself (Begin's `value`).
+template <bool kScaled>
+class CoupledOffsets {
+ public:
+  static constexpr bool kValues = false;
+  struct Pixel {
+    double zx, zy, ux, uy;  // (dz, dw) or (z, w), as `held` says
+    Held held;
+    // While scaled: the scale, 2^-scale (0 below double's range), and the largest offset
+    // from which the pixel goes on in doubles, 2^(scale − 900) (HUGE_VAL beyond double's).
+    int64_t scale;
+    double down, handAt;
+  };
+
+  explicit CoupledOffsets(int iterations) : iterations_(iterations) {}
+
+  // A pixel's start, z1 = w1 = dc, in doubles.
+  [[gnu::always_inline]] Pixel Begin(double dcx, double dcy, DeepEscapeValue* value) {
+    value_ = value;
+    return {dcx, dcy, dcx, dcy, Held::kDoubles, 0, 1.0, 0.0};
+  }
+  // The same from a wide dc: scaled where dc is below 2^-900 (the larger part scaled near 1),
+  // in doubles where they hold it as it is.
+  [[gnu::always_inline]] Pixel Begin(const WideDouble& dcx, const WideDouble& dcy,
+                                     DeepEscapeValue* value) {
+    value_ = value;
+    const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
+    if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2)
+      return Begin(dcx.ToDouble(), dcy.ToDouble(), value);
+    Pixel p;
+    p.held = Held::kScaled;
+    p.scale = -top;
+    p.zx = p.ux = WideDouble{dcx.m, dcx.e + p.scale}.ToDouble();
+    p.zy = p.uy = WideDouble{dcy.m, dcy.e + p.scale}.ToDouble();
+    Rescaled(p);
+    return p;
+  }
+
+  // Where the start run ends (its reference escaped): (z, w) = (Z + dz, W + dw), the offsets
+  // unscaled first, and the full values from then on.
+  [[gnu::always_inline]] static void OntoZero(Pixel& p, const Frame& fr, int idx) {
+    if (kScaled && p.held == Held::kScaled) Unscale(p);
+    p.zx += fr.re[idx];
+    p.zy += fr.im[idx];
+    p.ux += fr.re2[idx];
+    p.uy += fr.im2[idx];
+    p.held = Held::kFull;
+  }
+  // (A landing that goes on from (0, 0) has made the full values already.)
+  static void Restarted(Pixel&) {}
+
+  // The step of iteration i from the run's point idx (the same as i on the start run), in
+  // the way the pixel is held.
+  template <class Derivative>
+  [[gnu::always_inline]] Landing Advance(Pixel& p, const Frame& fr, int idx, int i,
+                                         int& length, Derivative& d) {
+    if (p.held == Held::kFull) return FullStep(p, fr, d);
+    if constexpr (kScaled)
+      if (p.held == Held::kScaled) return OffsetStep<true>(p, fr, idx, i, length, d);
+    return OffsetStep<false>(p, fr, idx, i, length, d);
+  }
+
+ private:
+  // (Every member that takes the pixel is inlined, and none takes the address of its parts:
+  // the pixel stays in registers.)
+
+  // An offset as held brought back to its value (scaled ones times 2^-scale).
+  template <bool kScaledNow>
+  [[gnu::always_inline]] static double Value(const Pixel& p, double v) {
+    if constexpr (kScaledNow) return v * p.down;
+    else return v;
+  }
+  // The pixel's four doubles set.
+  [[gnu::always_inline]] static void Put(Pixel& p, double zx, double zy, double ux, double uy) {
+    p.zx = zx;
+    p.zy = zy;
+    p.ux = ux;
+    p.uy = uy;
+  }
+  // The four doubles times 2^by (exact).
+  [[gnu::always_inline]] static void ScaleBy(Pixel& p, int by) {
+    Put(p, std::ldexp(p.zx, by), std::ldexp(p.zy, by), std::ldexp(p.ux, by),
+        std::ldexp(p.uy, by));
+  }
+  // Scaled offsets brought back to their values (the scale itself left as it was).
+  [[gnu::always_inline]] static void Unscale(Pixel& p) {
+    ScaleBy(p, static_cast<int>(-p.scale));
+  }
+  // down and handAt after the scale changed.
+  [[gnu::always_inline]] static void Rescaled(Pixel& p) {
+    p.down = p.scale <= 1074 ? std::ldexp(1.0, static_cast<int>(-p.scale)) : 0.0;
+    p.handAt = p.scale + kDoublesFromLog2 < 1024
+                   ? std::ldexp(1.0, static_cast<int>(p.scale + kDoublesFromLog2))
+                   : HUGE_VAL;
+  }
+
+  // The full values' step, as the formula's own loop computes it.
+  template <class Derivative>
+  [[gnu::always_inline]] Landing FullStep(Pixel& p, const Frame& fr, Derivative& d) const {
+    if constexpr (Derivative::kOn) d.Step(p.zx, p.zy);
+    const double wx = (p.zx * p.zx - p.zy * p.zy) + p.ux;
+    const double wy = (p.zx * p.zy + p.zy * p.zx) + p.uy;
+    const double nux = (p.ux * fr.qx - p.uy * fr.qy) + wx;
+    const double nuy = (p.ux * fr.qy + p.uy * fr.qx) + wy;
+    if (Outside(wx, wy, fr.bailout)) [[unlikely]] {
+      KeepValues(value_, wx, wy, true, p.zx, p.zy);
+      if constexpr (Derivative::kOn) d.Escaped(wx, wy);
+      return Landing::kEscaped;
     }
-    if (i + 1 >= fr.length) {
-      // The run has no next point (its reference escaped): go on with the full values.
-      o.Unscale(zx, zy, ux, uy);
-      zx += fr.re[i];
-      zy += fr.im[i];
-      ux += fr.re2[i];
-      uy += fr.im2[i];
-      return End::kFull;
+    Put(p, wx, wy, nux, nuy);
+    return Landing::kGoOn;
+  }
+
+  // The highest composed step from point idx the offsets fit, at most `remaining` iterations
+  // long, and its length; null where there is none.
+  template <bool kScaledNow>
+  [[gnu::always_inline]] static const Composed* Find(const Pixel& p, const Table& table,
+                                                     int idx, int remaining, int& length) {
+    const double m = std::max(Larger(p.zx, p.zy), Larger(p.ux, p.uy));
+    if constexpr (!kScaledNow) {
+      return table.Find(idx, remaining, [m](double r) { return m < r; }, length);
+    } else {
+      // The offsets' largest coordinate unscaled against the radius (exact while that stays
+      // above double's subnormals, and far below a radius that does not where it does not),
+      // and the landing offsets kept well inside double's range at the scale.
+      const double down = p.down;
+      const Composed* s = table.Find(
+          idx, remaining, [m, down](double r) { return r >= 0x1p-1000 && m * down < r; },
+          length);
+      if (s != nullptr && !(m * s->norm < 0x1p900)) {
+        s = nullptr;
+        length = 1;
+      }
+      return s;
     }
-    // The point the pixel lands on: the next, or further on by a composed step.
-    int to = i + 1;
+  }
+
+  // The offsets' step, or composed step, from point idx.
+  template <bool kScaledNow, class Derivative>
+  [[gnu::always_inline]] Landing OffsetStep(Pixel& p, const Frame& fr, int idx, int i,
+                                            int& length, Derivative& d) const {
     double nzx, nzy, nux, nuy;
     const Composed* s = nullptr;
-    int length = 0;
-    if (fr.table != nullptr && (i & 1) == 0) {
-      const double m = std::max(Larger(zx, zy), Larger(ux, uy));
-      s = o.Find(*fr.table, i, iterations - i, m, length);
-    }
+    if (fr.table != nullptr && (idx & 1) == 0)
+      s = Find<kScaledNow>(p, *fr.table, idx, iterations_ - i, length);
     if (s != nullptr) {
       // The composed step is linear: it applies to scaled offsets as they are.
-      Apply(*s, zx, zy, ux, uy, nzx, nzy, nux, nuy);
-      if constexpr (Derivative::kOn) d->Compose(s->a);
-      to = i + length;
-      skipped += length - 1;
+      Apply(*s, p.zx, p.zy, p.ux, p.uy, nzx, nzy, nux, nuy);
+      if constexpr (Derivative::kOn) d.Compose(s->a);
     } else {
-      const double X = fr.re[i], Y = fr.im[i];
+      const double X = fr.re[idx], Y = fr.im[idx];
+      const double zx = Value<kScaledNow>(p, p.zx), zy = Value<kScaledNow>(p, p.zy);
       // dz' = (2Z + dz)·dz + dw, dw' = dw·q + dz'
-      if constexpr (Derivative::kOn) d->Step(X + o.Value(zx), Y + o.Value(zy));
-      const double ax = (X + X) + o.Value(zx), ay = (Y + Y) + o.Value(zy);
-      nzx = (ax * zx - ay * zy) + ux;
-      nzy = (ax * zy + ay * zx) + uy;
-      nux = (ux * fr.qx - uy * fr.qy) + nzx;
-      nuy = (ux * fr.qy + uy * fr.qx) + nzy;
+      if constexpr (Derivative::kOn) d.Step(X + zx, Y + zy);
+      const double ax = (X + X) + zx, ay = (Y + Y) + zy;
+      nzx = (ax * p.zx - ay * p.zy) + p.ux;
+      nzy = (ax * p.zy + ay * p.zx) + p.uy;
+      nux = (p.ux * fr.qx - p.uy * fr.qy) + nzx;
+      nuy = (p.ux * fr.qy + p.uy * fr.qx) + nzy;
     }
-    End end;
-    // The point it escapes at, should it (before Land unscales the offsets).
-    [[maybe_unused]] double ex = 0, ey = 0;
-    if constexpr (Derivative::kOn) ex = fr.re[to] + o.Value(nzx), ey = fr.im[to] + o.Value(nzy);
-    if (o.Land(fr, to, nzx, nzy, nux, nuy, zx, zy, ux, uy, i, end, v)) {
-      if constexpr (Derivative::kOn)
-        if (end == End::kEscaped) d->Escaped(ex, ey);
-      return end;
-    }
+    if constexpr (kScaledNow) return LandScaled(p, fr, idx, length, nzx, nzy, nux, nuy, d);
+    else return Land(p, fr, idx, length, nzx, nzy, nux, nuy, d);
   }
-  return End::kNever;
-}
 
-// The offsets of FollowOffsets in doubles.
-struct DoubleOffsets {
-  static double Value(double v) { return v; }
-  static const Composed* Find(const Table& table, int i, int remaining, double m, int& length) {
-    return table.Find(i, remaining, [m](double r) { return m < r; }, length);
-  }
-  static void Unscale(double&, double&, double&, double&) {}
-  [[gnu::always_inline]] static bool Land(const Frame& fr, int to, double nzx, double nzy,
-                                          double nux, double nuy, double& zx, double& zy,
-                                          double& ux, double& uy, int& i, End& end,
-                                          DeepEscapeValue* v) {
+  // The landing of offsets in doubles `length` points on from idx: the escape test, and the
+  // pixel goes on from (0, 0) with its full values where they are less than twice as large
+  // as its offsets.
+  template <class Derivative>
+  [[gnu::always_inline]] Landing Land(Pixel& p, const Frame& fr, int idx, int length,
+                                      double nzx, double nzy, double nux, double nuy,
+                                      Derivative& d) const {
+    const int to = idx + length;
     const double wx = fr.re[to] + nzx, wy = fr.im[to] + nzy;
     if (Outside(wx, wy, fr.bailout)) {
-      KeepValues(v, wx, wy, to == i + 1, fr.re[i] + zx, fr.im[i] + zy);
-      i = to - 1;
-      end = End::kEscaped;
-      return true;
+      KeepValues(value_, wx, wy, length == 1, fr.re[idx] + p.zx, fr.im[idx] + p.zy);
+      if constexpr (Derivative::kOn) d.Escaped(wx, wy);
+      return Landing::kEscaped;
     }
     const double vx = fr.re2[to] + nux, vy = fr.im2[to] + nuy;
     const double full = std::max(Larger(wx, wy), Larger(vx, vy));
     const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
     if (fr.rebasing && full < kRebaseRatio * offset) {
       // About as near (0, 0) as the offsets are small: go on from it with the full values.
-      zx = wx;
-      zy = wy;
-      ux = vx;
-      uy = vy;
-      i = to;
-      end = End::kFull;
-      return true;
+      Put(p, wx, wy, vx, vy);
+      p.held = Held::kFull;
+      return Landing::kRestart;
     }
-    zx = nzx;
-    zy = nzy;
-    ux = nux;
-    uy = nuy;
-    i = to - 1;
-    return false;
-  }
-};
-
-// Offsets below 2^-900 (a view below double's range) as doubles scaled by 2^scale, brought
-// back near 1 by whole powers of 2 as they grow or shrink: dz' = 2Z·dz + dz·dz + dw and
-// dw' = dw·q + dz' are linear in them but for dz·dz, which takes the factor 2^-scale (0 once
-// that leaves double's range, where it lies far below the last bit of 2Z·dz). A pixel's full
-// value there is its reference point's plus the offset brought back. At kDoubles, kFull and
-// kEscaped the offsets or full values are unscaled.
-class ScaledOffsets {
- public:
-  // dc, whose larger part is below 2^top, at its scale as the pixel's first offsets
-  // (z1 = w1 = dc).
-  ScaledOffsets(const WideDouble& dcx, const WideDouble& dcy, int64_t top, double& zx,
-                double& zy, double& ux, double& uy)
-      : scale_(-top) {
-    zx = ux = WideDouble{dcx.m, dcx.e + scale_}.ToDouble();
-    zy = uy = WideDouble{dcy.m, dcy.e + scale_}.ToDouble();
-    Rescaled();
+    Put(p, nzx, nzy, nux, nuy);
+    return Landing::kGoOn;
   }
 
-  double Value(double v) const { return v * down_; }
-  const Composed* Find(const Table& table, int i, int remaining, double m, int& length) const {
-    // The offsets' largest coordinate unscaled against the radius (exact while that stays
-    // above double's subnormals, and far below a radius that does not where it does not),
-    // and the landing offsets kept well inside double's range at the scale.
-    const double down = down_;
-    const Composed* s = table.Find(i, remaining, [m, down](double r) {
-      return r >= 0x1p-1000 && m * down < r;
-    }, length);
-    if (s != nullptr && !(m * s->norm < 0x1p900)) s = nullptr;
-    return s;
-  }
-  void Unscale(double& zx, double& zy, double& ux, double& uy) const {
-    for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, static_cast<int>(-scale_));
-  }
-  [[gnu::always_inline]] bool Land(const Frame& fr, int to, double nzx, double nzy, double nux,
-                                   double nuy, double& zx, double& zy, double& ux, double& uy,
-                                   int& i, End& end, DeepEscapeValue* v) {
-    const int from = i;
-    const double pzx = zx, pzy = zy;
-    zx = nzx;
-    zy = nzy;
-    ux = nux;
-    uy = nuy;
-    i = to - 1;
+  // The same for scaled offsets (below 2^-900): a pixel's full value is its reference point's
+  // plus the offset brought back. From 2^-900 on the offsets go on in doubles, unscaled;
+  // before, they are brought back near 1 where they have left 2^-100 … 2^100.
+  template <class Derivative>
+  [[gnu::always_inline]] Landing LandScaled(Pixel& p, const Frame& fr, int idx, int length,
+                                            double nzx, double nzy, double nux, double nuy,
+                                            Derivative& d) const {
+    const int to = idx + length;
+    const double down = p.down;
     const double WX = fr.re[to], WY = fr.im[to];
-    if (Outside(WX + nzx * down_, WY + nzy * down_, fr.bailout)) {
-      KeepValues(v, WX + nzx * down_, WY + nzy * down_, to == from + 1,
-                 fr.re[from] + pzx * down_, fr.im[from] + pzy * down_);
-      Unscale(zx, zy, ux, uy);
-      end = End::kEscaped;
-      return true;
+    if (Outside(WX + nzx * down, WY + nzy * down, fr.bailout)) {
+      KeepValues(value_, WX + nzx * down, WY + nzy * down, length == 1,
+                 fr.re[idx] + p.zx * down, fr.im[idx] + p.zy * down);
+      if constexpr (Derivative::kOn) d.Escaped(WX + nzx * down, WY + nzy * down);
+      return Landing::kEscaped;
     }
+    Put(p, nzx, nzy, nux, nuy);
     const double offset = std::max(Larger(nzx, nzy), Larger(nux, nuy));
     const double full = std::max(Larger(WX, WY), Larger(fr.re2[to], fr.im2[to]));
     // The offsets are below 2^-900 here: only a full value below 2^-899 can be less than
     // twice them.
-    if (fr.rebasing && full < 0x1p-899) {
-      const double s = static_cast<double>(scale_);
-      double wx = fr.re[to], wy = fr.im[to], vx = fr.re2[to], vy = fr.im2[to];
-      const auto back = [&](double v) { return std::ldexp(v, static_cast<int>(-scale_)); };
-      wx += back(nzx);
-      wy += back(nzy);
-      vx += back(nux);
-      vy += back(nuy);
-      const double w = std::max(Larger(wx, wy), Larger(vx, vy));
-      if (std::ldexp(w, static_cast<int>(std::min(s, 2000.0))) < kRebaseRatio * offset) {
-        zx = wx;
-        zy = wy;
-        ux = vx;
-        uy = vy;
-        ++i;
-        end = End::kFull;
-        return true;
-      }
-    }
-    if (offset >= handAt_) {
-      Unscale(zx, zy, ux, uy);
-      ++i;
-      end = End::kDoubles;
-      return true;
+    if (fr.rebasing && full < 0x1p-899 && RebasesScaled(p, fr, to, offset))
+      return Landing::kRestart;
+    if (offset >= p.handAt) {
+      Unscale(p);
+      p.held = Held::kDoubles;
+      return Landing::kGoOn;
     }
     if (offset > 0x1p100 || (offset < 0x1p-100 && offset > 0)) {
       const int by = offset > 0x1p100 ? -100 : 100;
-      for (double* v : {&zx, &zy, &ux, &uy}) *v = std::ldexp(*v, by);
-      scale_ += by;
-      Rescaled();
+      ScaleBy(p, by);
+      p.scale += by;
+      Rescaled(p);
     }
-    return false;
+    return Landing::kGoOn;
   }
 
- private:
-  void Rescaled() {
-    down_ = scale_ <= 1074 ? std::ldexp(1.0, static_cast<int>(-scale_)) : 0.0;
-    handAt_ = scale_ + kDoublesFromLog2 < 1024
-                  ? std::ldexp(1.0, static_cast<int>(scale_ + kDoublesFromLog2))
-                  : HUGE_VAL;
+  // Whether scaled offsets (of largest coordinate `offset` as held) at point `to` are more
+  // than half the pixel's full values there; if so, those full values, held as such.
+  [[gnu::always_inline]] static bool RebasesScaled(Pixel& p, const Frame& fr, int to,
+                                                   double offset) {
+    const double s = static_cast<double>(p.scale);
+    double wx = fr.re[to], wy = fr.im[to], vx = fr.re2[to], vy = fr.im2[to];
+    const auto back = [&](double v) { return std::ldexp(v, static_cast<int>(-p.scale)); };
+    wx += back(p.zx);
+    wy += back(p.zy);
+    vx += back(p.ux);
+    vy += back(p.uy);
+    const double w = std::max(Larger(wx, wy), Larger(vx, vy));
+    if (!(std::ldexp(w, static_cast<int>(std::min(s, 2000.0))) < kRebaseRatio * offset))
+      return false;
+    Put(p, wx, wy, vx, vy);
+    p.held = Held::kFull;
+    return true;
   }
 
-  int64_t scale_;
-  double down_ = 0, handAt_ = 0;
+  const int iterations_;
+  DeepEscapeValue* value_ = nullptr;  // the pixel's test values, or null
 };
 
-// A pixel's first stretch below double's range, in ScaledOffsets (none where dc is 0 or large
-// enough for doubles: kDoubles at once); at kDoubles, kFull and kEscaped (zx, zy, ux, uy) hold
-// the offsets or full values unscaled, and i the iteration.
-template <class Derivative = NoDerivative>
-End FollowScaled(const DeepParams& f, const Frame& fr, const WideDouble& dcx, const WideDouble& dcy,
-                 double& zx, double& zy, double& ux, double& uy, int& i, int iterations,
-                 long long& skipped, DeepEscapeValue* v, Derivative* d = nullptr) {
-  const int64_t top = std::max(dcx.Exponent(), dcy.Exponent());
-  if (top == WideDouble::kZeroExponent || top >= kDoublesFromLog2) {  // doubles hold them as they are
-    zx = ux = dcx.ToDouble();
-    zy = uy = dcy.ToDouble();
-    return End::kDoubles;
-  }
-  const ScaledOffsets o(dcx, dcy, top, zx, zy, ux, uy);
-  return FollowOffsets(f, fr, o, zx, zy, ux, uy, i, iterations, skipped, v, d);
-}
-
-// The pixels' colour indices from their offsets (dc[k], as double or WideDouble): Start gives
-// a pixel's first stretch (its offsets from the start run in doubles, or scaled ones below
-// double's range), then it goes on as offsets in doubles and with its full values. With
-// values, each escaping pixel's test values too.
-// With derivatives (and Derivative = CoupledDerivative), each escaping pixel's derivative along
-// `steps` too; Start then takes the pixel's derivative as its last argument.
-template <class Number, class Start, class Derivative = NoDerivative>
+// The pixels' colour indices from their offsets dc[k] (double or WideDouble), each pixel
+// followed by FollowOrbit on CoupledRuns with `Offsets`. With values, each escaping pixel's
+// test values too; with a Derivative (CoupledDerivative), its derivative along `steps`.
+template <class Offsets, class Number, class Derivative = NoDerivative>
 void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dcx,
-              const Number* dcy, int n, int* out, DeepEscapeValue* values, Start start,
-              const DeepPixelSteps* steps = nullptr, DeepEscapeDerivative* derivatives = nullptr,
-              Derivative* = nullptr) {
+              const Number* dcy, int n, int* out, DeepEscapeValue* values,
+              const DeepPixelSteps* steps = nullptr,
+              DeepEscapeDerivative* derivatives = nullptr) {
   const std::shared_ptr<const Table> table = TableFor(f, orbit);
   const Frame fr{orbit.re.data(), orbit.im.data(), orbit.re2.data(), orbit.im2.data(),
                  orbit.startLength, f.modifier1, f.modifier2, f.bailout,
                  !f.options.disableRebasing, table.get()};
   const int never = f.colourCount - 1;
-  long long rebased = 0, skipped = 0;
+  CoupledRuns runs(f, fr);
+  Offsets o(f.iterations);
   for (int k = 0; k < n; ++k) {
-    double zx, zy, ux, uy;
-    int i = 0;
-    DeepEscapeValue* v = values != nullptr ? values + k : nullptr;
-    End end;
+    runs.Begin();
+    typename Offsets::Pixel p = o.Begin(dcx[k], dcy[k], values != nullptr ? values + k : nullptr);
+    int i;
     if constexpr (Derivative::kOn) {
       Derivative d(f.modifier1, f.modifier2, *steps, derivatives + k);
-      end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped, v, &d);
-      if (end == End::kDoubles)
-        end = FollowOffsets(f, fr, DoubleOffsets(), zx, zy, ux, uy, i, f.iterations, skipped, v,
-                            &d);
-      if (end == End::kFull) {
-        ++rebased;
-        end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations, v, &d);
-      }
+      i = FollowOrbit(runs, o, p, f.iterations, d);
     } else {
-      end = start(fr, dcx[k], dcy[k], zx, zy, ux, uy, i, skipped, v);
-      if (end == End::kDoubles)
-        end = FollowOffsets(f, fr, DoubleOffsets(), zx, zy, ux, uy, i, f.iterations, skipped, v);
-      if (end == End::kFull) {
-        ++rebased;
-        end = FollowFull(f, fr, zx, zy, ux, uy, i, f.iterations, v);
-      }
+      NoDerivative none;
+      i = FollowOrbit(runs, o, p, f.iterations, none);
     }
-    if (end == End::kStopped) return;  // a stopped computation is thrown away
-    out[k] = end == End::kEscaped ? static_cast<int>(i * f.colourScale) : never;
+    if (i == kOrbitNever && runs.Stopped()) return;  // a stopped computation is thrown away
+    out[k] = i >= 0 ? static_cast<int>(i * f.colourScale) : never;
   }
-  rebasedCount.fetch_add(rebased, std::memory_order_relaxed);
-  if (table) table->skipped.fetch_add(skipped, std::memory_order_relaxed);
+  rebasedCount.fetch_add(runs.rebased, std::memory_order_relaxed);
+  if (table) table->skipped.fetch_add(runs.skipped, std::memory_order_relaxed);
   pixelCount.fetch_add(n, std::memory_order_relaxed);
 }
 
@@ -659,24 +673,13 @@ void Evaluate(const DeepParams& f, const ReferenceOrbit& orbit, const Number* dc
 void CoupledDeep::EvaluateOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                             const double* dcx, const double* dcy, int n,
                                             int* out, DeepEscapeValue* values) const {
-  Evaluate(f, orbit, dcx, dcy, n, out, values,
-           [](const Frame&, double x, double y, double& zx, double& zy, double& ux, double& uy,
-              int&, long long&, DeepEscapeValue*) {
-             zx = ux = x;
-             zy = uy = y;
-             return End::kDoubles;
-           });
+  Evaluate<CoupledOffsets<false>>(f, orbit, dcx, dcy, n, out, values);
 }
 
 void CoupledDeep::EvaluateWideOffsetsWithValues(const DeepParams& f, const ReferenceOrbit& orbit,
                                                 const WideDouble* dcx, const WideDouble* dcy,
                                                 int n, int* out, DeepEscapeValue* values) const {
-  Evaluate(f, orbit, dcx, dcy, n, out, values,
-           [&](const Frame& fr, const WideDouble& x, const WideDouble& y, double& zx,
-               double& zy, double& ux, double& uy, int& i, long long& skipped,
-               DeepEscapeValue* v) {
-             return FollowScaled(f, fr, x, y, zx, zy, ux, uy, i, f.iterations, skipped, v);
-           });
+  Evaluate<CoupledOffsets<true>>(f, orbit, dcx, dcy, n, out, values);
 }
 
 void CoupledDeep::EvaluateOffsetsWithDerivatives(const DeepParams& f,
@@ -686,15 +689,8 @@ void CoupledDeep::EvaluateOffsetsWithDerivatives(const DeepParams& f,
                                                  const DeepPixelSteps& steps,
                                                  DeepEscapeDerivative* derivatives) const {
   if (derivatives == nullptr) return EvaluateOffsetsWithValues(f, orbit, dcx, dcy, n, out, values);
-  Evaluate(
-      f, orbit, dcx, dcy, n, out, values,
-      [](const Frame&, double x, double y, double& zx, double& zy, double& ux, double& uy, int&,
-         long long&, DeepEscapeValue*, CoupledDerivative*) {
-        zx = ux = x;
-        zy = uy = y;
-        return End::kDoubles;
-      },
-      &steps, derivatives, static_cast<CoupledDerivative*>(nullptr));
+  Evaluate<CoupledOffsets<false>, double, CoupledDerivative>(f, orbit, dcx, dcy, n, out, values,
+                                                             &steps, derivatives);
 }
 
 void CoupledDeep::EvaluateWideOffsetsWithDerivatives(
@@ -703,14 +699,8 @@ void CoupledDeep::EvaluateWideOffsetsWithDerivatives(
     DeepEscapeDerivative* derivatives) const {
   if (derivatives == nullptr)
     return EvaluateWideOffsetsWithValues(f, orbit, dcx, dcy, n, out, values);
-  Evaluate(
-      f, orbit, dcx, dcy, n, out, values,
-      [&](const Frame& fr, const WideDouble& x, const WideDouble& y, double& zx, double& zy,
-          double& ux, double& uy, int& i, long long& skipped, DeepEscapeValue* v,
-          CoupledDerivative* d) {
-        return FollowScaled(f, fr, x, y, zx, zy, ux, uy, i, f.iterations, skipped, v, d);
-      },
-      &steps, derivatives, static_cast<CoupledDerivative*>(nullptr));
+  Evaluate<CoupledOffsets<true>, WideDouble, CoupledDerivative>(f, orbit, dcx, dcy, n, out,
+                                                                values, &steps, derivatives);
 }
 
 void CoupledDeep::EvaluateOffsets(const DeepParams& f, const ReferenceOrbit& orbit,

@@ -7,8 +7,10 @@
 //     landed: it goes on, it escaped at the step's last iteration, or it starts again near 0
 //     (its offset already made the full value it goes on with);
 //   - the runs (Runs): which reference points the pixel steps along and where it goes on from
-//     near 0: the one rebase run of the reference orbit (RebaseRun, deep/delta.h), or a run
-//     computed from 0 at the pixel's own iteration (deep/stepwise_internal.h).
+//     near 0: the one rebase run of the reference orbit (RebaseRun, deep/delta.h), a run
+//     computed from 0 at the pixel's own iteration (deep/stepwise_internal.h), or (0, 0)
+//     itself, a fixed point of formula 7's step, where the pixel steps its full values
+//     (deep/coupled.cpp).
 //
 // Runs:
 //   bool Stopped()                  whether the picture was stopped (looked at every
@@ -22,6 +24,8 @@
 //   using Pixel                     a pixel's state (what the loop holds between steps)
 //   static constexpr bool kValues   whether the loop keeps the test values (Square)
 //   void OntoZero(p, X, Y)          z = W + z, the full value, where the run ended at W
+//     or OntoZero(p, run, idx)      the same from the run's point idx, for offsets that need
+//                                   more of it than W (a second point's)
 //   void Restarted(p)               after each FromZero
 //   Landing Advance(p, run, idx, i, length, d)
 //   double Square(p)                X² + Y² of the full point the last Advance tested
@@ -65,7 +69,10 @@ template <class Runs, class Offsets, class Derivative>
     if (runs.Ends(idx)) {
       // The run has no next point (its reference escaped): go on from 0 at this iteration
       // with the pixel's own value.
-      o.OntoZero(p, runs.Current().re[idx], runs.Current().im[idx]);
+      if constexpr (requires { o.OntoZero(p, runs.Current(), idx); })
+        o.OntoZero(p, runs.Current(), idx);
+      else
+        o.OntoZero(p, runs.Current().re[idx], runs.Current().im[idx]);
       const OntoZero onto = runs.FromZero(i);
       if (onto == OntoZero::kUnmade) return kOrbitUnmade;
       o.Restarted(p);
