@@ -486,45 +486,7 @@ void QuadraticDeep::EvaluateWideOffsetsWithValues(const DeepParams& f,
 void QuadraticDeep::FollowWideOffsets(const DeepParams& f, const ReferenceOrbit& orbit,
                                       const WideDouble* dcx, const WideDouble* dcy, int n,
                                       int* out, DeepEscapeValue* values) const {
-  const FamilyOffset::Params<WideOps> pw(row_, f);
-  const FamilyOffset::Params<DoubleOps> pd(row_, f);
-  const int never = f.colourCount - 1;
-  const bool atPoint = row_.start == Start::kPoint;
-  const auto bla = Skips() ? WideBlaTableFor(f, *this, orbit) : nullptr;
-  long long skipped = 0;
-  for (int k = 0; k < n; ++k) {
-    // A stopped picture is thrown away: its remaining pixels need no orbit.
-    if (f.StopRequested()) {
-      std::fill(out + k, out + n, never);
-      break;
-    }
-    // The pixel's draws, taken one step at a time as the double loop takes them.
-    FormulaRandom rng(f.randomSeed);
-    auto escapes = [&](int i, const auto& x, const auto& y) {
-      return EscapesAfter(f, i, AsDouble(x), AsDouble(y), rng);
-    };
-    int i;
-    if (values == nullptr) {
-      i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
-                                              bla.get(), &skipped, atPoint, escapes);
-    } else {
-      // The value before step 0: the start point, the pixel's own for orbits that start
-      // there.
-      const WideDouble x0 = WideDouble::Of(orbit.re[0]) + (atPoint ? dcx[k] : WideDouble{});
-      const WideDouble y0 = WideDouble::Of(orbit.im[0]) + (atPoint ? dcy[k] : WideDouble{});
-      const double start = (x0 * x0 + y0 * y0).ToDouble();
-      deep_wide::RecordingEscapes<decltype(escapes)&> test(escapes, &values[k], start);
-      double before = 0.0;
-      i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
-                                              bla.get(), &skipped, atPoint, test,
-                                              static_cast<NoDerivative*>(nullptr),
-                                              &before);
-      // A composed step ended at the escape: the value before from its stretch.
-      if (test.unknown) values[k].previous = before;
-    }
-    out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
-  }
-  if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
+  FollowWideOffsetsOf<NoDerivative>(*this, f, orbit, dcx, dcy, n, out, values, nullptr, nullptr);
 }
 
 double QuadraticDeep::DeepestWidePixelLog2() const { return 2 * PlaneView::kDeepestLog2; }

@@ -1,5 +1,5 @@
-// The offset step of the quadratic family (deep/formulas.cpp) and its double loop, shared by
-// the loops without the distance estimate's derivative and those with it
+// The offset step of the quadratic family (deep/formulas.cpp) and its double and wide loops,
+// shared by the loops without the distance estimate's derivative and those with it
 // (deep/formulas_derivative.cpp), which are built apart.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "deep/formulas.h"
 #include "deep/params.h"
 #include "deep/reference_orbit.h"
+#include "deep/wide.h"
 #include "numbers/formula_random.h"
 #include "numbers/wide_double.h"
 
@@ -209,6 +210,76 @@ Derivative MakeDerivative(const Row& row, const DeepParams& f, const DeepPixelSt
                           DeepEscapeDerivative* derivatives, int k) {
   if constexpr (Derivative::kOn) return Derivative(row, f, *steps, &derivatives[k]);
   else return Derivative{};
+}
+
+// The wide loop of a family member's deep path (QuadraticDeep::FollowWideOffsets): the colour
+// indices of n points C + (dcx[k], dcy[k]) in WideDouble, with `values` each escaping point's
+// test values into values[k], with a Derivative each escaping point's derivative along
+// `steps` into derivatives[k]. Always inlined into its two callers, each in its own file, so
+// that the loop without the derivative is built as if written there.
+template <class Derivative>
+[[gnu::always_inline]] inline void FollowWideOffsetsOf(
+    const QuadraticDeep& deep, const DeepParams& f, const ReferenceOrbit& orbit,
+    const WideDouble* dcx, const WideDouble* dcy, int n, int* out, DeepEscapeValue* values,
+    const DeepPixelSteps* steps, DeepEscapeDerivative* derivatives) {
+  const Row& row = deep.row();
+  const FamilyOffset::Params<WideOps> pw(row, f);
+  const FamilyOffset::Params<DoubleOps> pd(row, f);
+  const int never = f.colourCount - 1;
+  const bool atPoint = row.start == Start::kPoint;
+  const auto bla = deep.Skips() ? WideBlaTableFor(f, deep, orbit) : nullptr;
+  long long skipped = 0;
+  for (int k = 0; k < n; ++k) {
+    // A stopped picture is thrown away: its remaining pixels need no orbit.
+    if (f.StopRequested()) {
+      std::fill(out + k, out + n, never);
+      break;
+    }
+    // The pixel's draws, taken one step at a time as the double loop takes them.
+    FormulaRandom rng(f.randomSeed);
+    auto escapes = [&](int i, const auto& x, const auto& y) {
+      return deep.EscapesAfter(f, i, AsDouble(x), AsDouble(y), rng);
+    };
+    int i;
+    if (!Derivative::kOn && values == nullptr) {
+      i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
+                                              bla.get(), &skipped, atPoint, escapes);
+    } else {
+      // The value before step 0: the start point, the pixel's own for orbits that start
+      // there.
+      const WideDouble x0 = WideDouble::Of(orbit.re[0]) + (atPoint ? dcx[k] : WideDouble{});
+      const WideDouble y0 = WideDouble::Of(orbit.im[0]) + (atPoint ? dcy[k] : WideDouble{});
+      const double start = (x0 * x0 + y0 * y0).ToDouble();
+      // Only the loop with the derivative comes here without values.
+      DeepEscapeValue unused;
+      DeepEscapeValue* const value =
+          Derivative::kOn && values == nullptr ? &unused : &values[k];
+      deep_wide::RecordingEscapes<decltype(escapes)&> test(escapes, value, start);
+      double before = 0.0;
+      if constexpr (Derivative::kOn) {
+        // The test that also keeps the escaped point, for the derivative's record.
+        double ex = 0.0, ey = 0.0;
+        auto keeping = [&](int j, const auto& x, const auto& y) {
+          const bool escaped = test(j, x, y);
+          if (escaped) ex = AsDouble(x), ey = AsDouble(y);
+          return escaped;
+        };
+        Derivative d(row, f, *steps, &derivatives[k]);
+        i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
+                                                bla.get(), &skipped, atPoint, keeping, &d,
+                                                &before);
+        if (i >= 0) d.Escaped(ex, ey);
+      } else {
+        i = deep_wide::FollowWide<FamilyOffset>(orbit, pw, pd, dcx[k], dcy[k], f.iterations,
+                                                bla.get(), &skipped, atPoint, test,
+                                                static_cast<NoDerivative*>(nullptr), &before);
+      }
+      // A composed step ended at the escape: the value before from its stretch.
+      if (test.unknown) value->previous = before;
+    }
+    out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
+  }
+  if (bla) bla->skipped.fetch_add(skipped, std::memory_order_relaxed);
 }
 
 }  // namespace

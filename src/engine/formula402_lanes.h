@@ -19,13 +19,13 @@
 #include "engine/escape_records.h"
 #include "engine/fractal.h"
 #include "engine/row_lanes.h"
-#include "simd/float_lanes.h"
+#include "simd/lanes.h"
 
 namespace {
 
 template <class Isa, class Out>
 void BulbMarchLanes(const Fractal& f, const double* xs, const double* ys, int n, Out* out) {
-  using F = simd::FloatLanes<Isa>;
+  using F = simd::Lanes<Isa>;
   constexpr int N = Isa::kLanes;
   const float power = static_cast<float>(f.modifier1);
   const float halfLength = static_cast<float>(f.modifier2);

@@ -10,6 +10,7 @@ namespace simd {
 
 struct Avx2 {
   static constexpr int kLanes = 4;
+  using Element = double;
   using V = __m256d;
   using I = __m256i;
   using M = __m256d;  // all bits set in a lane that is on
@@ -83,9 +84,10 @@ struct Avx2 {
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
 };
 
-// Eight floats a vector, for the formulas computed in single precision (simd/float_lanes.h).
+// Eight floats a vector, for the formulas computed in single precision (simd/lanes.h).
 struct Avx2Float {
   static constexpr int kLanes = 8;
+  using Element = float;
   using V = __m256;
   using M = __m256;  // all bits set in a lane that is on
   static V Set(float a) { return _mm256_set1_ps(a); }

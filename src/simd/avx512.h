@@ -10,6 +10,7 @@ namespace simd {
 
 struct Avx512 {
   static constexpr int kLanes = 8;
+  using Element = double;
   using V = __m512d;
   using I = __m512i;
   using M = __mmask8;
@@ -88,9 +89,10 @@ struct Avx512 {
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
 };
 
-// Sixteen floats a vector, for the formulas computed in single precision (simd/float_lanes.h).
+// Sixteen floats a vector, for the formulas computed in single precision (simd/lanes.h).
 struct Avx512Float {
   static constexpr int kLanes = 16;
+  using Element = float;
   using V = __m512;
   using M = __mmask16;
   static V Set(float a) { return _mm512_set1_ps(a); }

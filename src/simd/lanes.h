@@ -1,9 +1,13 @@
-// A vector of doubles that reads like a double: the formulas' steps are written once, over
-// double or over Lanes<Isa> (four doubles with AVX2, eight with AVX-512), and each lane
-// performs exactly the operations a double would, in the same order (nothing is fused, the
-// build has no contraction, and the real functions are SLEEF's deterministic family, whose
-// vector versions give the bits of the scalar ones). Include it only in files built for the
-// instruction set, after simd/avx2.h or simd/avx512.h.
+// A vector of doubles or floats that reads like one: the formulas' steps are written once,
+// over double or over Lanes<Isa> (four doubles with AVX2, eight with AVX-512), and the
+// formulas computed in single precision over float or over Lanes<Isa> with a float
+// instruction set (eight floats with simd::Avx2Float, sixteen with simd::Avx512Float). Each
+// lane performs exactly the operations its element would, in the same order (nothing is
+// fused, the build has no contraction, and the real functions are SLEEF's deterministic
+// family, whose vector versions give the bits of the scalar ones). An operation the
+// instruction set lacks (a float set has no Tan, Exp or Neg) is only an error where it is
+// used. Include it only in files built for the instruction set, after simd/avx2.h or
+// simd/avx512.h.
 //
 // A comparison gives a LaneMask; the branches of a step become Select(mask, a, b), each
 // lane taking a where its comparison held, b elsewhere (both sides computed).
@@ -26,20 +30,21 @@ struct LaneMask {
 template <class Isa>
 struct Lanes {
   static constexpr int kCount = Isa::kLanes;
+  using Element = typename Isa::Element;  // double or float
   using V = typename Isa::V;
   using Mask = LaneMask<Isa>;
   V v;
 
   Lanes() = default;
-  // Implicit, so that a row's constants mix with lanes as they do with doubles.
-  Lanes(double a) : v(Isa::Set(a)) {}  // NOLINT(google-explicit-constructor)
+  // Implicit, so that a row's constants mix with lanes as they do with doubles or floats.
+  Lanes(Element a) : v(Isa::Set(a)) {}  // NOLINT(google-explicit-constructor)
   static Lanes Of(V a) {
     Lanes l;
     l.v = a;
     return l;
   }
-  static Lanes Load(const double* p) { return Of(Isa::Load(p)); }
-  void Store(double* p) const { Isa::Store(p, v); }
+  static Lanes Load(const Element* p) { return Of(Isa::Load(p)); }
+  void Store(Element* p) const { Isa::Store(p, v); }
 
   friend Lanes operator+(Lanes a, Lanes b) { return Of(Isa::Add(a.v, b.v)); }
   friend Lanes operator-(Lanes a, Lanes b) { return Of(Isa::Sub(a.v, b.v)); }
@@ -66,7 +71,7 @@ struct Lanes {
   // i % period == 0 for the step numbers (whole doubles below 2^31) and a period not 0: the
   // quotient rounds to a whole number only where it is one.
   friend Mask MultipleOf(Lanes i, int period) {
-    const Lanes p(static_cast<double>(period));
+    const Lanes p(static_cast<Element>(period));
     return Of(Isa::Trunc(Isa::Div(i.v, p.v))) * p == i;
   }
 
@@ -81,6 +86,7 @@ struct Lanes {
   friend Lanes Sin(Lanes a) { return Of(Isa::Sin(a.v)); }
   friend Lanes Cos(Lanes a) { return Of(Isa::Cos(a.v)); }
   friend Lanes Tan(Lanes a) { return Of(Isa::Tan(a.v)); }
+  friend Lanes Asin(Lanes a) { return Of(Isa::Asin(a.v)); }
   friend Lanes Exp(Lanes a) { return Of(Isa::Exp(a.v)); }
   friend Lanes Log(Lanes a) { return Of(Isa::Log(a.v)); }
   friend Lanes Atan2(Lanes y, Lanes x) { return Of(Isa::Atan2(y.v, x.v)); }
@@ -88,29 +94,30 @@ struct Lanes {
 #else
   template <class Fn>
   static Lanes Each(Lanes a, Fn fn) {
-    alignas(64) double t[kCount];
+    alignas(64) Element t[kCount];
     a.Store(t);
-    for (double& x : t) x = fn(x);
+    for (Element& x : t) x = fn(x);
     return Load(t);
   }
   template <class Fn>
   static Lanes Each(Lanes a, Lanes b, Fn fn) {
-    alignas(64) double t[kCount], u[kCount];
+    alignas(64) Element t[kCount], u[kCount];
     a.Store(t);
     b.Store(u);
     for (int l = 0; l < kCount; ++l) t[l] = fn(t[l], u[l]);
     return Load(t);
   }
-  friend Lanes Sin(Lanes a) { return Each(a, [](double x) { return std::sin(x); }); }
-  friend Lanes Cos(Lanes a) { return Each(a, [](double x) { return std::cos(x); }); }
-  friend Lanes Tan(Lanes a) { return Each(a, [](double x) { return std::tan(x); }); }
-  friend Lanes Exp(Lanes a) { return Each(a, [](double x) { return std::exp(x); }); }
-  friend Lanes Log(Lanes a) { return Each(a, [](double x) { return std::log(x); }); }
+  friend Lanes Sin(Lanes a) { return Each(a, [](Element x) { return std::sin(x); }); }
+  friend Lanes Cos(Lanes a) { return Each(a, [](Element x) { return std::cos(x); }); }
+  friend Lanes Tan(Lanes a) { return Each(a, [](Element x) { return std::tan(x); }); }
+  friend Lanes Asin(Lanes a) { return Each(a, [](Element x) { return std::asin(x); }); }
+  friend Lanes Exp(Lanes a) { return Each(a, [](Element x) { return std::exp(x); }); }
+  friend Lanes Log(Lanes a) { return Each(a, [](Element x) { return std::log(x); }); }
   friend Lanes Atan2(Lanes y, Lanes x) {
-    return Each(y, x, [](double a, double b) { return std::atan2(a, b); });
+    return Each(y, x, [](Element a, Element b) { return std::atan2(a, b); });
   }
   friend Lanes Pow(Lanes a, Lanes b) {
-    return Each(a, b, [](double x, double y) { return std::pow(x, y); });
+    return Each(a, b, [](Element x, Element y) { return std::pow(x, y); });
   }
 #endif
 };

@@ -1,5 +1,5 @@
 // The float functions' vector versions that the single-precision formulas take in lanes
-// (simd/float_lanes.h: eight floats with AVX2, sixteen with AVX-512) give the bits of the
+// (simd/lanes.h over float: eight floats with AVX2, sixteen with AVX-512) give the bits of the
 // scalar functions of numbers/deterministic_math.h, over a sweep of every binade of both
 // signs and the special values (zeros, subnormals, infinities, NaN, the edges of asin's
 // domain, pow's integral and negative bases).
