@@ -62,21 +62,35 @@ for file in "$here"/data/Fractal_Types/*.ini; do
   deep_view "$file" && deep_names+=" $(basename "$file" .ini)"
 done
 echo "deep path:$deep_names"
-for build in old new; do
-  render=$old; [ "$build" = new ] && render=$new
-  t0=$(date +%s.%N)
-  f1=0 deep=0
-  for file in "$here"/data/Fractal_Types/*.ini; do
+# The two builds take each file in turn (old, then new), so that a change in the machine's
+# load falls on both alike; each process's wall time goes to its build's sums.
+: > "$tmp/times"
+for file in "$here"/data/Fractal_Types/*.ini; do
+  name=$(basename "$file" .ini)
+  kind=classic
+  case " $deep_names " in *" $name "*) kind=deep ;; esac
+  f1=no
+  grep -qE '^FUNCTION_NO=1\s*$' "$file" && f1=yes
+  for build in old new; do
+    render=$old; [ "$build" = new ] && render=$new
     s0=$(date +%s.%N)
     "$render" "$file" --size 1920x1080 --threads 2 -o "$tmp/big.png" >/dev/null 2>&1
     s1=$(date +%s.%N)
-    if grep -qE '^FUNCTION_NO=1\s*$' "$file"; then
-      f1=$(python3 -c "print($f1 + $s1 - $s0)")
-    fi
-    case " $deep_names " in
-      *" $(basename "$file" .ini) "*) deep=$(python3 -c "print($deep + $s1 - $s0)") ;;
-    esac
+    echo "$build $kind $f1 $s0 $s1 $name" >> "$tmp/times"
   done
-  t1=$(date +%s.%N)
-  python3 -c "t = $t1 - $t0; print('%s build: all %.2f s = classic %.2f s + deep %.2f s; formula 1\'s fractals %.2f s' % ('$build', t, t - $deep, $deep, $f1))"
 done
+python3 - "$tmp/times" <<'PY'
+import sys
+sums = {}
+for line in open(sys.argv[1]):
+    build, kind, f1, s0, s1, name = line.split()
+    t = float(s1) - float(s0)
+    for key in ((build, "all"), (build, kind), (build, "f1") if f1 == "yes" else None):
+        if key:
+            sums[key] = sums.get(key, 0.0) + t
+for build in ("old", "new"):
+    g = lambda k: sums.get((build, k), 0.0)
+    print("%s build: all %.2f s = classic %.2f s + deep %.2f s; formula 1's fractals %.2f s"
+          % (build, g("all"), g("classic"), g("deep"), g("f1")))
+print("old / new: %.2fx" % (sums[("old", "all")] / sums[("new", "all")]))
+PY
