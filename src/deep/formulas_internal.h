@@ -82,13 +82,12 @@ struct FamilyOffset {
   };
 
   template <class O>
-  [[gnu::always_inline]] static typename O::V Combine(const Terms& k, const Coefficients<O>& c,
-                               const typename O::V& dxx, const typename O::V& dxy,
-                               const typename O::V& dyy, const typename O::V& dab,
-                               const typename O::V& da, const typename O::V& db,
-                               const typename O::V& zx, const typename O::V& zy,
-                               const typename O::V& dc, const typename O::V& drx,
-                               const typename O::V& dry) {
+  [[gnu::always_inline]] static typename O::V Combine(
+      const Terms& k, const Coefficients<O>& c, const typename O::V& dxx,
+      const typename O::V& dxy, const typename O::V& dyy, const typename O::V& dab,
+      const typename O::V& da, const typename O::V& db, const typename O::V& zx,
+      const typename O::V& zy, const typename O::V& dc, const typename O::V& drx,
+      const typename O::V& dry) {
     typename O::V v = O::Set(0.0);
     if (k.xx != 0) v = O::Add(v, O::Mul(c.xx, dxx));
     if (k.xy != 0) v = O::Add(v, O::Mul(c.xy, dxy));
@@ -108,10 +107,11 @@ struct FamilyOffset {
   //   x² → (2X + zx)·zx,  x·y → (X + zx)·zy + Y·zx,  |x| → AbsOffset
   // so that no two large terms cancel.
   template <class O>
-  [[gnu::always_inline]] static void Apply(const typename O::V& X, const typename O::V& Y, const typename O::V& zx,
-                    const typename O::V& zy, const typename O::V& dcx,
-                    const typename O::V& dcy, const Params<O>& p, typename O::V& nzx,
-                    typename O::V& nzy) {
+  [[gnu::always_inline]] static void Apply(const typename O::V& X, const typename O::V& Y,
+                                           const typename O::V& zx, const typename O::V& zy,
+                                           const typename O::V& dcx, const typename O::V& dcy,
+                                           const Params<O>& p, typename O::V& nzx,
+                                           typename O::V& nzy) {
     using V = typename O::V;
     const V zero = O::Set(0.0);
     const V dxx = p.squareX ? O::Mul(O::Add(O::Add(X, X), zx), zx) : zero;
