@@ -44,8 +44,25 @@ constexpr double kScaledResultLeast = 0x1p-540;
 constexpr double kScaledPointLeast = 0x1p-400;
 // How far a scale moves at a time once the scaled offset has grown to kDoubleFrom.
 constexpr int kScaleStep = 60;
+// The smallest part of a scaled step's result that lands beside a reference point too small
+// for the scale: dc at the scale, where it is not a double, lies below half its last bit.
+constexpr double kScaledPartLeast = 0x1p-900;
 
 inline double Larger(double x, double y) { return std::max(std::fabs(x), std::fabs(y)); }
+
+// Whether the point (X, Y) plus the offset (zx, zy) is (X, Y) itself in WideDouble, far from
+// rebasing, and a point whose escape test doubles make as WideDouble does: z neither 0 nor
+// infinite, each part of (X, Y) a finite number more than 60 powers of 2 above z's larger
+// part (WideDouble's sum then keeps the point whole), the larger at least kScaledPointLeast
+// (as after a scaled step).
+inline bool FarAbove(const WideDouble& zx, const WideDouble& zy, double X, double Y) {
+  const int64_t top = std::max(zx.Exponent(), zy.Exponent());
+  if (top == WideDouble::kZeroExponent || top >= WideDouble::kNotFiniteExponent) return false;
+  if (!std::isfinite(X) || !std::isfinite(Y) || X == 0.0 || Y == 0.0 ||
+      Larger(X, Y) < kScaledPointLeast)
+    return false;
+  return FloorLog2(X) > top + 60 && FloorLog2(Y) > top + 60;
+}
 
 // Doubles that note each product outside double's normal range (0 from a factor 0 aside) and
 // each sum that is not finite: where none is noted, a step made with them gives what the same step gives in
@@ -310,6 +327,16 @@ class RebasingWideOffsets {
           return Landed(i, nx, ny, re[idx + 1], im[idx + 1]);
         }
       }
+      if (sz_.scale < 0 && large >= kScaledResultLeast && large < kDoubleFrom &&
+          std::min(std::fabs(nzx), std::fabs(nzy)) >= kScaledPartLeast &&
+          ScaledStepHolds<Step>(pd_, re[idx], im[idx])) {
+        // The reference passing near 0: the scaled step holds as above (neither part of its
+        // result is near dc's last bit at the scale), and Landed settles the landing beside
+        // the small point as WideDouble would.
+        if constexpr (Derivative::kOn)
+          DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
+        return Landed(i, nzx, nzy, Wx, Wy);
+      }
       ToWide();
     }
     W nzx, nzy, wx, wy;
@@ -318,16 +345,31 @@ class RebasingWideOffsets {
       nzx = (s->a[0] * zx_ + s->a[1] * zy_) + (s->b[0] * dcx_ + s->b[1] * dcy_);
       nzy = (s->a[2] * zx_ + s->a[3] * zy_) + (s->b[2] * dcx_ + s->b[3] * dcy_);
       if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
-      wx = W::Of(s->landX) + nzx;
-      wy = W::Of(s->landY) + nzy;
     } else {
       if constexpr (Derivative::kOn)
         DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
       Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx_, zy_, dcx_, dcy_, pw_,
                                     nzx, nzy);
-      wx = W::Of(re[idx + 1]) + nzx;
-      wy = W::Of(im[idx + 1]) + nzy;
     }
+    // The reference point landed on (the composed step's is the orbit's own).
+    const double Lx = s != nullptr ? s->landX : re[idx + 1];
+    const double Ly = s != nullptr ? s->landY : im[idx + 1];
+    if (FarAbove(nzx, nzy, Lx, Ly)) {
+      // w = Z + z' is Z itself in WideDouble: its test in doubles as after a scaled step, no
+      // rebase, and on scaled, as LandedWide goes on.
+      if (escapes_(i + length - 1, Lx, Ly)) {
+        if (s != nullptr && before_ != nullptr)
+          *before_ = StretchBefore(re, im, idx, zx_, zy_, length);
+        return Landing::kEscaped;
+      }
+      const int64_t top = std::max(nzx.Exponent(), nzy.Exponent());
+      wide_ = false;
+      sz_ = ScaledComplex::Of(nzx, nzy, std::min<int64_t>(0, top - kScaledLog2));
+      sdc_.At(sz_.scale);
+      return Landing::kGoOn;
+    }
+    wx = W::Of(Lx) + nzx;
+    wy = W::Of(Ly) + nzy;
     if (escapes_(i + length - 1, wx, wy)) {
       // (z is still where the step started.)
       if (s != nullptr && before_ != nullptr)
