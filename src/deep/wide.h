@@ -220,6 +220,7 @@ class RebasingWideOffsets {
     if (atPoint) {
       zx_ = dcx;
       zy_ = dcy;
+      sdc_.Make();
       sz_.x = sdc_.x;
       sz_.y = sdc_.y;
     }
@@ -248,13 +249,14 @@ class RebasingWideOffsets {
     }
     const WideBlaStep* s = nullptr;
     if (bla_ != nullptr && wide_) {
-      s = bla_->Find(idx, iterations_ - i,
-                     [&](const W& r) { return AbsBelow(zx_, r) && AbsBelow(zy_, r); }, length);
+      s = bla_->FindFrom(
+          idx, iterations_ - i, [&](const W& r) { return AbsBelow(zx_, r) && AbsBelow(zy_, r); },
+          length, level_);
     } else if (bla_ != nullptr) {
       // The larger part of the scaled offset against the radii, brought to WideDouble once.
       const W larger = W::Normal(sz_.Larger(), sz_.scale);
-      s = bla_->Find(idx, iterations_ - i, [&](const W& r) { return AbsBelow(larger, r); },
-                     length);
+      s = bla_->FindFrom(idx, iterations_ - i, [&](const W& r) { return AbsBelow(larger, r); },
+                         length, level_);
       double nx, ny;
       if (s != nullptr) {
         const WideBlaTable::Doubles& ab = bla_->DoublesOf(s, idx);
@@ -290,6 +292,7 @@ class RebasingWideOffsets {
     }
     if (s == nullptr && !wide_) {
       double nzx, nzy;
+      sdc_.Make();
       Step::template Apply<DoubleOps>(re[idx], im[idx], sz_.x, sz_.y, sdc_.x, sdc_.y, pd_, nzx,
                                       nzy);
       const double large = Larger(nzx, nzy);
@@ -310,7 +313,7 @@ class RebasingWideOffsets {
           // Grown out of its scale: the next one up (exact, powers of two).
           const int64_t next = std::min<int64_t>(0, sz_.scale + kScaleStep);
           sz_.Rescale(next);
-          sdc_.At(sz_.scale);
+          sdc_.ExactlyAt(sz_.scale);
         }
         return Landing::kGoOn;
       }
@@ -323,7 +326,7 @@ class RebasingWideOffsets {
           if constexpr (Derivative::kOn)
             DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
           sz_.scale = 0;
-          sdc_.At(sz_.scale);
+          sdc_.ExactlyAt(sz_.scale);
           return Landed(i, nx, ny, re[idx + 1], im[idx + 1]);
         }
       }
@@ -365,7 +368,7 @@ class RebasingWideOffsets {
       const int64_t top = std::max(nzx.Exponent(), nzy.Exponent());
       wide_ = false;
       sz_ = ScaledComplex::Of(nzx, nzy, std::min<int64_t>(0, top - kScaledLog2));
-      sdc_.At(sz_.scale);
+      sdc_.ExactlyAt(sz_.scale);
       return Landing::kGoOn;
     }
     wx = W::Of(Lx) + nzx;
@@ -384,7 +387,7 @@ class RebasingWideOffsets {
   // (or to doubles at scale 1); stays when both are 0 or not finite.
   bool ScaleFor(const W& x, const W& y) {
     if (!ScaledComplex::ScaleFor(x, y, kScaledLog2, sz_.scale)) return false;
-    sdc_.At(sz_.scale);
+    sdc_.ExactlyAt(sz_.scale);
     return true;
   }
   void ToWide() {
@@ -457,14 +460,14 @@ class RebasingWideOffsets {
       if (escapes_(i, Wx, Wy)) return Landing::kEscaped;
       sz_ = {nx, ny, sz_.scale};
       sz_.Rescale(next);
-      sdc_.At(sz_.scale);
+      sdc_.ExactlyAt(sz_.scale);
       return Landing::kGoOn;
     }
     if (top >= kDoubleFromLog2) {
       nx = TimesPow2(nx, sz_.scale);
       ny = TimesPow2(ny, sz_.scale);
       sz_.scale = 0;
-      sdc_.At(sz_.scale);
+      sdc_.ExactlyAt(sz_.scale);
       return LandedUnscaled(i, nx, ny, Wx, Wy);
     }
     const W nzx = W::Normal(nx, sz_.scale), nzy = W::Normal(ny, sz_.scale);
@@ -487,7 +490,7 @@ class RebasingWideOffsets {
           const int64_t scale = std::min<int64_t>(0, to - kScaledLog2);
           sz_ = {ox, oy, sz_.scale};
           sz_.Rescale(scale);
-          sdc_.At(sz_.scale);
+          sdc_.ExactlyAt(sz_.scale);
           return landing;
         }
         wide_ = true;
@@ -509,6 +512,8 @@ class RebasingWideOffsets {
   const W dcx_, dcy_;
   const int iterations_;
   const WideBlaTable* bla_;
+  // The level of the pixel's last composed step, where the next search starts.
+  int level_ = 0;
   Test& escapes_;
   double* const before_;
   // The offset is zx_, zy_ while `wide_`, else the scaled doubles sz_, with the point's dc at
