@@ -217,7 +217,8 @@ struct BlaTableOf {
   // brings them all to √2), so the levels an offset fits are those below the first it does
   // not fit, wherever the search starts. `level` becomes the level of the step (0 for none).
   template <class Fits>
-  const Step* FindFrom(int idx, int remaining, Fits fits, int& length, int& level) const {
+  [[gnu::always_inline]] const Step* FindFrom(int idx, int remaining, Fits fits, int& length,
+                                              int& level) const {
     const Run& run = runs[RunOf(idx)];
     if (idx < run.start) return nullptr;
     const unsigned q = static_cast<unsigned>(idx - run.start);
