@@ -32,7 +32,9 @@
 // place where doubles run out.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -88,7 +90,9 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
     const Pair a0 = {da[0], da[2]}, a1 = {da[1], da[3]}, b0 = {db[0], db[2]},
                b1 = {db[1], db[3]};
     const Pair p0 = a0 * zxs, p1 = a1 * zys, p2 = b0 * dcxs, p3 = b1 * dcys;
-    if (!AllKept((Kept(a0, zxs, p0) & Kept(a1, zys, p1)) &
+    if (!AllKept((AtLeastNormal(p0) & AtLeastNormal(p1)) &
+                 (AtLeastNormal(p2) & AtLeastNormal(p3))) &&
+        !AllKept((Kept(a0, zxs, p0) & Kept(a1, zys, p1)) &
                  (Kept(b0, dcxs, p2) & Kept(b1, dcys, p3))))
       return false;
     // Sums that cancel below double's normal range are exact, as in WideDouble.
@@ -112,7 +116,9 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
     const Pair zxs = {zx, zx}, zys = {zy, zy};
     const Pair a0 = {da[0], da[2]}, a1 = {da[1], da[3]};
     const Pair p0 = a0 * zxs, p1 = a1 * zys;
-    if (!AllKept(Kept(a0, zxs, p0) & Kept(a1, zys, p1))) return false;
+    if (!AllKept(AtLeastNormal(p0) & AtLeastNormal(p1)) &&
+        !AllKept(Kept(a0, zxs, p0) & Kept(a1, zys, p1)))
+      return false;
     const Pair n = p0 + p1;
     const double x = n[0], y = n[1];
     if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
@@ -142,6 +148,13 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
            ((p == zero) & ((x == zero) | (y == zero)));
   }
   static bool AllKept(Mask m) { return (m[0] & m[1]) != 0; }
+  // |p| at least double's smallest normal number, infinity and all: what most products are,
+  // told by one comparison a lane. A product that Kept refuses and this takes is infinite, so
+  // the sum it goes into is not finite, and the step declines all the same.
+  static Mask AtLeastNormal(Pair p) {
+    const Pair a = (Pair)((Mask)p & (Mask){INT64_MAX, INT64_MAX});
+    return a >= kDoubleLeast;
+  }
 };
 
 // The table over coefficients, radii and dcMax of type T (double, or WideDouble for offsets
@@ -196,6 +209,36 @@ struct BlaTableOf {
     length = 1 << l;
     const Step* best = run.nodes.data() + run.first[l] + (q >> l);
     return best;
+  }
+
+  // The same step as Find, its levels tried from `level` (the one the pixel took last) up or
+  // down rather than from the lowest up: the radii of the steps from a point shrink from each
+  // level to the next (a composed step's radius is at most its first half's; the same factor
+  // brings them all to √2), so the levels an offset fits are those below the first it does
+  // not fit, wherever the search starts. `level` becomes the level of the step (0 for none).
+  template <class Fits>
+  [[gnu::always_inline]] const Step* FindFrom(int idx, int remaining, Fits fits, int& length,
+                                              int& level) const {
+    const Run& run = runs[RunOf(idx)];
+    if (idx < run.start) return nullptr;
+    const unsigned q = static_cast<unsigned>(idx - run.start);
+    if ((q & 1) != 0 || q + 1 >= run.radiusFirst.size()) return nullptr;
+    const T* r = run.radii.data() + run.radiusFirst[q];
+    int top = run.radiusFirst[q + 1] - run.radiusFirst[q];
+    // No level longer than the iterations left.
+    if (remaining < 2) top = 0;
+    else top = std::min(top, static_cast<int>(std::bit_width(static_cast<unsigned>(remaining))) - 1);
+    int l = std::clamp(level, 0, top);
+    if (l > 0 && !fits(r[l - 1])) {
+      do --l;
+      while (l > 0 && !fits(r[l - 1]));
+    } else {
+      while (l < top && fits(r[l])) ++l;
+    }
+    level = l;
+    if (l == 0) return nullptr;
+    length = 1 << l;
+    return run.nodes.data() + run.first[l] + (q >> l);
   }
 };
 

@@ -44,8 +44,25 @@ constexpr double kScaledResultLeast = 0x1p-540;
 constexpr double kScaledPointLeast = 0x1p-400;
 // How far a scale moves at a time once the scaled offset has grown to kDoubleFrom.
 constexpr int kScaleStep = 60;
+// The smallest part of a scaled step's result that lands beside a reference point too small
+// for the scale: dc at the scale, where it is not a double, lies below half its last bit.
+constexpr double kScaledPartLeast = 0x1p-900;
 
 inline double Larger(double x, double y) { return std::max(std::fabs(x), std::fabs(y)); }
+
+// Whether the point (X, Y) plus the offset (zx, zy) is (X, Y) itself in WideDouble, far from
+// rebasing, and a point whose escape test doubles make as WideDouble does: z neither 0 nor
+// infinite, each part of (X, Y) a finite number more than 60 powers of 2 above z's larger
+// part (WideDouble's sum then keeps the point whole), the larger at least kScaledPointLeast
+// (as after a scaled step).
+inline bool FarAbove(const WideDouble& zx, const WideDouble& zy, double X, double Y) {
+  const int64_t top = std::max(zx.Exponent(), zy.Exponent());
+  if (top == WideDouble::kZeroExponent || top >= WideDouble::kNotFiniteExponent) return false;
+  if (!std::isfinite(X) || !std::isfinite(Y) || X == 0.0 || Y == 0.0 ||
+      Larger(X, Y) < kScaledPointLeast)
+    return false;
+  return FloorLog2(X) > top + 60 && FloorLog2(Y) > top + 60;
+}
 
 // Doubles that note each product outside double's normal range (0 from a factor 0 aside) and
 // each sum that is not finite: where none is noted, a step made with them gives what the same step gives in
@@ -203,6 +220,7 @@ class RebasingWideOffsets {
     if (atPoint) {
       zx_ = dcx;
       zy_ = dcy;
+      sdc_.Make();
       sz_.x = sdc_.x;
       sz_.y = sdc_.y;
     }
@@ -231,13 +249,14 @@ class RebasingWideOffsets {
     }
     const WideBlaStep* s = nullptr;
     if (bla_ != nullptr && wide_) {
-      s = bla_->Find(idx, iterations_ - i,
-                     [&](const W& r) { return AbsBelow(zx_, r) && AbsBelow(zy_, r); }, length);
+      s = bla_->FindFrom(
+          idx, iterations_ - i, [&](const W& r) { return AbsBelow(zx_, r) && AbsBelow(zy_, r); },
+          length, level_);
     } else if (bla_ != nullptr) {
       // The larger part of the scaled offset against the radii, brought to WideDouble once.
       const W larger = W::Normal(sz_.Larger(), sz_.scale);
-      s = bla_->Find(idx, iterations_ - i, [&](const W& r) { return AbsBelow(larger, r); },
-                     length);
+      s = bla_->FindFrom(idx, iterations_ - i, [&](const W& r) { return AbsBelow(larger, r); },
+                         length, level_);
       double nx, ny;
       if (s != nullptr) {
         const WideBlaTable::Doubles& ab = bla_->DoublesOf(s, idx);
@@ -273,6 +292,7 @@ class RebasingWideOffsets {
     }
     if (s == nullptr && !wide_) {
       double nzx, nzy;
+      sdc_.Make();
       Step::template Apply<DoubleOps>(re[idx], im[idx], sz_.x, sz_.y, sdc_.x, sdc_.y, pd_, nzx,
                                       nzy);
       const double large = Larger(nzx, nzy);
@@ -293,7 +313,7 @@ class RebasingWideOffsets {
           // Grown out of its scale: the next one up (exact, powers of two).
           const int64_t next = std::min<int64_t>(0, sz_.scale + kScaleStep);
           sz_.Rescale(next);
-          sdc_.At(sz_.scale);
+          sdc_.ExactlyAt(sz_.scale);
         }
         return Landing::kGoOn;
       }
@@ -306,9 +326,19 @@ class RebasingWideOffsets {
           if constexpr (Derivative::kOn)
             DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
           sz_.scale = 0;
-          sdc_.At(sz_.scale);
+          sdc_.ExactlyAt(sz_.scale);
           return Landed(i, nx, ny, re[idx + 1], im[idx + 1]);
         }
+      }
+      if (sz_.scale < 0 && large >= kScaledResultLeast && large < kDoubleFrom &&
+          std::min(std::fabs(nzx), std::fabs(nzy)) >= kScaledPartLeast &&
+          ScaledStepHolds<Step>(pd_, re[idx], im[idx])) {
+        // The reference passing near 0: the scaled step holds as above (neither part of its
+        // result is near dc's last bit at the scale), and Landed settles the landing beside
+        // the small point as WideDouble would.
+        if constexpr (Derivative::kOn)
+          DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
+        return Landed(i, nzx, nzy, Wx, Wy);
       }
       ToWide();
     }
@@ -318,16 +348,31 @@ class RebasingWideOffsets {
       nzx = (s->a[0] * zx_ + s->a[1] * zy_) + (s->b[0] * dcx_ + s->b[1] * dcy_);
       nzy = (s->a[2] * zx_ + s->a[3] * zy_) + (s->b[2] * dcx_ + s->b[3] * dcy_);
       if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
-      wx = W::Of(s->landX) + nzx;
-      wy = W::Of(s->landY) + nzy;
     } else {
       if constexpr (Derivative::kOn)
         DerivativeStep(d, fullX, fullY, re[idx], im[idx], wide_, zx_, zy_, sz_);
       Step::template Apply<WideOps>(W::Of(re[idx]), W::Of(im[idx]), zx_, zy_, dcx_, dcy_, pw_,
                                     nzx, nzy);
-      wx = W::Of(re[idx + 1]) + nzx;
-      wy = W::Of(im[idx + 1]) + nzy;
     }
+    // The reference point landed on (the composed step's is the orbit's own).
+    const double Lx = s != nullptr ? s->landX : re[idx + 1];
+    const double Ly = s != nullptr ? s->landY : im[idx + 1];
+    if (FarAbove(nzx, nzy, Lx, Ly)) {
+      // w = Z + z' is Z itself in WideDouble: its test in doubles as after a scaled step, no
+      // rebase, and on scaled, as LandedWide goes on.
+      if (escapes_(i + length - 1, Lx, Ly)) {
+        if (s != nullptr && before_ != nullptr)
+          *before_ = StretchBefore(re, im, idx, zx_, zy_, length);
+        return Landing::kEscaped;
+      }
+      const int64_t top = std::max(nzx.Exponent(), nzy.Exponent());
+      wide_ = false;
+      sz_ = ScaledComplex::Of(nzx, nzy, std::min<int64_t>(0, top - kScaledLog2));
+      sdc_.ExactlyAt(sz_.scale);
+      return Landing::kGoOn;
+    }
+    wx = W::Of(Lx) + nzx;
+    wy = W::Of(Ly) + nzy;
     if (escapes_(i + length - 1, wx, wy)) {
       // (z is still where the step started.)
       if (s != nullptr && before_ != nullptr)
@@ -342,7 +387,7 @@ class RebasingWideOffsets {
   // (or to doubles at scale 1); stays when both are 0 or not finite.
   bool ScaleFor(const W& x, const W& y) {
     if (!ScaledComplex::ScaleFor(x, y, kScaledLog2, sz_.scale)) return false;
-    sdc_.At(sz_.scale);
+    sdc_.ExactlyAt(sz_.scale);
     return true;
   }
   void ToWide() {
@@ -415,14 +460,14 @@ class RebasingWideOffsets {
       if (escapes_(i, Wx, Wy)) return Landing::kEscaped;
       sz_ = {nx, ny, sz_.scale};
       sz_.Rescale(next);
-      sdc_.At(sz_.scale);
+      sdc_.ExactlyAt(sz_.scale);
       return Landing::kGoOn;
     }
     if (top >= kDoubleFromLog2) {
       nx = TimesPow2(nx, sz_.scale);
       ny = TimesPow2(ny, sz_.scale);
       sz_.scale = 0;
-      sdc_.At(sz_.scale);
+      sdc_.ExactlyAt(sz_.scale);
       return LandedUnscaled(i, nx, ny, Wx, Wy);
     }
     const W nzx = W::Normal(nx, sz_.scale), nzy = W::Normal(ny, sz_.scale);
@@ -445,7 +490,7 @@ class RebasingWideOffsets {
           const int64_t scale = std::min<int64_t>(0, to - kScaledLog2);
           sz_ = {ox, oy, sz_.scale};
           sz_.Rescale(scale);
-          sdc_.At(sz_.scale);
+          sdc_.ExactlyAt(sz_.scale);
           return landing;
         }
         wide_ = true;
@@ -467,6 +512,8 @@ class RebasingWideOffsets {
   const W dcx_, dcy_;
   const int iterations_;
   const WideBlaTable* bla_;
+  // The level of the pixel's last composed step, where the next search starts.
+  int level_ = 0;
   Test& escapes_;
   double* const before_;
   // The offset is zx_, zy_ while `wide_`, else the scaled doubles sz_, with the point's dc at

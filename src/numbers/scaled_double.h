@@ -75,15 +75,30 @@ struct ScaledConstant {
   int64_t scale = WideDouble::kNotFiniteExponent;  // none asked for yet
   double y = 0;
   bool exact = false;  // whether (x, y)·2^scale is (wx, wy) to the bit
+  bool made = false;   // whether x and y are those of the scale
 
   ScaledConstant() = default;
   ScaledConstant(const WideDouble& re, const WideDouble& im) : wx(re), wy(im) {}
 
   void At(int64_t s) {
+    ExactlyAt(s);
+    Make();
+  }
+
+  // The scale and `exact`, with x and y made at once only where they are exact: a pixel far
+  // below its dc takes the doubles of dc at few of its scales, and asks for them with Make.
+  void ExactlyAt(int64_t s) {
     if (s == scale) return;
     scale = s;
-    x = Unscale(wx, s);
-    y = Unscale(wy, s);
     exact = ExactAt(wx, s) && ExactAt(wy, s);
+    made = false;
+    if (exact) Make();
+  }
+
+  void Make() {
+    if (made) return;
+    x = Unscale(wx, scale);
+    y = Unscale(wy, scale);
+    made = true;
   }
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "numbers/scaled_double.h"
 
@@ -99,4 +100,35 @@ TEST(ScaledDouble, ConstantFollowsTheScaleAskedForAndSaysWhenItIsExact) {
   dc.At(-900);
   EXPECT_TRUE(SameBits(dc.x, 0x1.8p-500));
   EXPECT_TRUE(dc.exact);
+}
+
+// ExactlyAt leaves the doubles of an inexact scale until Make asks for them; whatever is made
+// is what At makes, and `exact` is At's at once, over scales in and out of double's range
+// asked for in any order, by At and ExactlyAt alike.
+TEST(ScaledDouble, ConstantMadeWhenAskedIsTheConstantAtTheScale) {
+  std::mt19937_64 random(90);
+  std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-4000, 100), scaleStep(-1500, 1500);
+  for (int n = 0; n < 2000; ++n) {
+    const WideDouble wx = n % 11 == 0 ? WideDouble{} : WideDouble::Normal(mantissa(random), exponent(random));
+    const WideDouble wy = WideDouble::Normal(mantissa(random), wx.e - n % 1200);
+    ScaledConstant lazy(wx, wy);
+    int64_t scale = wx.IsZero() ? wy.e : wx.e;
+    for (int k = 0; k < 20; ++k) {
+      // Near the exponents (exact and not), and the same scale again now and then.
+      if (k % 5 != 4) scale += scaleStep(random) / (k % 3 == 0 ? 100 : 1);
+      ScaledConstant eager(wx, wy);
+      eager.At(scale);
+      if (k % 4 == 3) lazy.At(scale);
+      else lazy.ExactlyAt(scale);
+      ASSERT_EQ(lazy.exact, eager.exact) << n << " at " << scale;
+      ASSERT_EQ(lazy.scale, scale);
+      if (lazy.exact) {
+        ASSERT_TRUE(lazy.made);
+      }
+      if (!lazy.made && k % 2 == 0) continue;  // left unmade: the next scale must not mind
+      lazy.Make();
+      ASSERT_TRUE(SameBits(lazy.x, eager.x) && SameBits(lazy.y, eager.y)) << n << " at " << scale;
+    }
+  }
 }
