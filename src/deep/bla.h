@@ -191,23 +191,35 @@ struct BlaTableOf {
   // before its tree).
   int RunOf(int idx) const { return runCount > 1 && idx >= runs[1].start - 1 ? 1 : 0; }
 
+  // The steps from orbit point idx: its run, its place q in the run, the radii of its levels
+  // 1 … top (r[0] is level 1's); false where no composed step starts there.
+  [[gnu::always_inline]] bool StepsFrom(int idx, const Run*& run, unsigned& q, const T*& r,
+                                        int& top) const {
+    run = &runs[RunOf(idx)];
+    if (idx < run->start) return false;
+    q = static_cast<unsigned>(idx - run->start);
+    if ((q & 1) != 0 || q + 1 >= run->radiusFirst.size()) return false;
+    r = run->radii.data() + run->radiusFirst[q];
+    top = run->radiusFirst[q + 1] - run->radiusFirst[q];
+    return true;
+  }
+
   // The composed step a pixel at orbit point idx with `remaining` iterations left may take,
   // and its length (a power of 2, at least 2); null when none fits. fits(r) tells whether the
   // pixel's offset fits the radius r (of type T, in the caller's number type).
   template <class Fits>
   const Step* Find(int idx, int remaining, Fits fits, int& length) const {
-    const Run& run = runs[RunOf(idx)];
-    if (idx < run.start) return nullptr;
-    const unsigned q = static_cast<unsigned>(idx - run.start);
-    if ((q & 1) != 0 || q + 1 >= run.radiusFirst.size()) return nullptr;
-    const T* r = run.radii.data() + run.radiusFirst[q];
-    int top = run.radiusFirst[q + 1] - run.radiusFirst[q];
+    const Run* run;
+    unsigned q;
+    const T* r;
+    int top;
+    if (!StepsFrom(idx, run, q, r, top)) return nullptr;
     while (top > 0 && (1 << top) > remaining) --top;
     int l = 0;
     while (l < top && fits(r[l])) ++l;
     if (l == 0) return nullptr;
     length = 1 << l;
-    const Step* best = run.nodes.data() + run.first[l] + (q >> l);
+    const Step* best = run->nodes.data() + run->first[l] + (q >> l);
     return best;
   }
 
@@ -219,15 +231,17 @@ struct BlaTableOf {
   template <class Fits>
   [[gnu::always_inline]] const Step* FindFrom(int idx, int remaining, Fits fits, int& length,
                                               int& level) const {
-    const Run& run = runs[RunOf(idx)];
-    if (idx < run.start) return nullptr;
-    const unsigned q = static_cast<unsigned>(idx - run.start);
-    if ((q & 1) != 0 || q + 1 >= run.radiusFirst.size()) return nullptr;
-    const T* r = run.radii.data() + run.radiusFirst[q];
-    int top = run.radiusFirst[q + 1] - run.radiusFirst[q];
+    const Run* run;
+    unsigned q;
+    const T* r;
+    int top;
+    if (!StepsFrom(idx, run, q, r, top)) return nullptr;
     // No level longer than the iterations left.
-    if (remaining < 2) top = 0;
-    else top = std::min(top, static_cast<int>(std::bit_width(static_cast<unsigned>(remaining))) - 1);
+    if (remaining < 2)
+      top = 0;
+    else
+      top = std::min(top,
+                     static_cast<int>(std::bit_width(static_cast<unsigned>(remaining))) - 1);
     int l = std::clamp(level, 0, top);
     if (l > 0 && !fits(r[l - 1])) {
       do --l;
@@ -238,7 +252,7 @@ struct BlaTableOf {
     level = l;
     if (l == 0) return nullptr;
     length = 1 << l;
-    return run.nodes.data() + run.first[l] + (q >> l);
+    return run->nodes.data() + run->first[l] + (q >> l);
   }
 };
 
