@@ -132,6 +132,9 @@ enum class LaneKeep { kIndex, kRecord };
 
 constexpr long long kNoStep = LLONG_MAX / 4;
 
+// The test value of a loop that tests by the row's EscapeTest: never read.
+constexpr auto kNoTestValue = [](auto z, auto) { return z.re; };
+
 // The lane loops' bookkeeping: the point each of N lanes holds (-1 for none) and the step at
 // which it started there, the next of the n points to take, a bit for each lane holding one.
 template <int N>
@@ -201,6 +204,33 @@ struct PlainOrbit {
   void Keep(EscapeRecord&, const Slots&, int) const {}
 };
 
+// The row's states of the n points c = (xs[k], ys[k]) in lanes, re and im of point k at 2k
+// and 2k + 1 (the thread's table, valid until its next call).
+template <class Isa, class Row>
+const double* PointStates(const Fractal& f, const double* xs, const double* ys, int n) {
+  using L = simd::Lanes<Isa>;
+  using C = LaneComplex<Isa>;
+  constexpr int N = Isa::kLanes;
+  thread_local std::vector<double> states;
+  states.resize(2 * static_cast<size_t>(n));
+  alignas(64) double x[N], y[N];
+  for (int k = 0; k < n; k += N) {
+    const int count = std::min(N, n - k);
+    for (int l = 0; l < N; ++l) {
+      x[l] = xs[k + std::min(l, count - 1)];
+      y[l] = ys[k + std::min(l, count - 1)];
+    }
+    const C state = Row::State(f, C{L::Load(x), L::Load(y)});
+    state.re.Store(x);
+    state.im.Store(y);
+    for (int l = 0; l < count; ++l) {
+      states[2 * static_cast<size_t>(k + l)] = x[l];
+      states[2 * static_cast<size_t>(k + l) + 1] = y[l];
+    }
+  }
+  return states.data();
+}
+
 // The row's loop over n points: exactly the scalar Iterate's index (or record) for each, over
 // the orbit Orbit (PlainOrbit, or the duals of engine/formula_dual_lanes.h): the steps in
 // lanes until a lane escapes, reaches its last step or a stop check is due, then those lanes
@@ -219,6 +249,16 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
   const auto value = Row::Value(f);
   const double bailout = f.bailout;
   const L b(bailout);
+  // A row's own escape test, where nothing needs the test values: they are then not computed.
+  constexpr bool kOwnTest =
+      requires { Row::EscapeTest(f); } && std::is_same_v<Orbit, PlainOrbit<Isa>> &&
+      !(kKeep == LaneKeep::kRecord && kReportsFraction<Row>);
+  const auto escapeTest = [&] {
+    if constexpr (kOwnTest)
+      return Row::EscapeTest(f);
+    else
+      return 0;
+  }();
   const int last = f.iterations - 1;
   [[maybe_unused]] const int never = f.colourCount - 1;
 
@@ -242,6 +282,11 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
   };
   // The k-th draw of each lane's step.
   [[maybe_unused]] auto draw = [&](int k) { return L::Of(Isa::Gather(table + k, drawAt)); };
+  // The plain points' states, all taken in lanes before the loop (a state may cost real
+  // functions, which one lane at a time would take at the scalar functions' pace).
+  constexpr bool kStatesAhead = Row::kState && std::is_same_v<Orbit, PlainOrbit<Isa>>;
+  [[maybe_unused]] const double* states = nullptr;
+  if constexpr (kStatesAhead) states = PointStates<Isa, Row>(f, xs, ys, n);
   auto load = [&](int l, long long s) {
     it[l] = 0.0;
     stepOf[l] = 0;
@@ -249,7 +294,10 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
       const auto c = orbit.Point(xs[point[l]], ys[point[l]]);
       zs.Put(l, Row::Start(f, c));
       cs.Put(l, c);
-      ss.Put(l, Row::State(f, c));
+      if constexpr (kStatesAhead)
+        ss.Put(l, Complex{states[2 * point[l]], states[2 * point[l] + 1]});
+      else
+        ss.Put(l, Row::State(f, c));
     } else {
       zs.Clear(l), cs.Clear(l), ss.Clear(l);
     }
@@ -263,8 +311,15 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
   L i = L::Load(it);
   for (long long s = 0; on != 0; ++s) {
     Value v;
-    const C w = StepRow<Row>(step, value, z, c, i, state, draw, v);
-    const int escaped = Escapes<K>(Orbit::Plain(v), b).Bits() & on;
+    C w;
+    int escaped;
+    if constexpr (kOwnTest) {
+      w = StepRow<Row>(step, kNoTestValue, z, c, i, state, draw, v);
+      escaped = escapeTest(w, i).Bits() & on;
+    } else {
+      w = StepRow<Row>(step, value, z, c, i, state, draw, v);
+      escaped = Escapes<K>(Orbit::Plain(v), b).Bits() & on;
+    }
     if (escaped == 0 && s != limit && s != check) {
       z = w;
       i = i + 1.0;

@@ -52,6 +52,7 @@ inline int TruncToInt(double t) {
 
 // The real helpers of the generic steps, for doubles (the lanes' own are simd/lanes.h's).
 inline double Abs(double x) { return std::fabs(x); }
+inline double Trunc(double x) { return std::trunc(x); }
 inline double Sqrt(double x) { return std::sqrt(x); }
 inline double Sin(double x) { return dmath::sin(x); }
 inline double Cos(double x) { return dmath::cos(x); }
@@ -329,6 +330,41 @@ constexpr auto SumSq = [](auto z, auto) { return z.re * z.re + z.im * z.im; };
 constexpr auto DiffSq = [](auto z, auto) { return z.re * z.re - z.im * z.im; };
 constexpr auto RatioSq = [](auto z, auto) { return z.re * z.re / (z.im * z.im); };
 
+// Whether |tan s| >= b, mostly without the tangent: |tan s| < b exactly where s lies within
+// atan b of a multiple of pi. s's distance r from the nearest multiple k pi comes from pi in
+// four parts, the first three short enough that k times each is exact below 2^36 (then r is
+// good to 1e-9). Where r is clearly on one side of atan b, that side is the answer; within
+// kMargin of it, beyond 2^36, and for a bailout whose atan lies too near 0 or pi/2, the
+// tangent decides. kMargin moves the tangent by many thousand units in the last place, and
+// the tangent is within one of the true value: both ways give the same answer. The tangent
+// of NaN and of the infinities is NaN, never at least b. Over doubles or lanes (a mask).
+struct TangentAtLeast {
+  static constexpr double kMargin = 1e-7;
+  static constexpr double kRange = 68719476736.0;  // 2^36
+  static constexpr double kPi[4] = {0x1.921f8p+1, 0x1.aa22p-18, 0x1.68c2p-38,
+                                    0x1.a62633145c06ep-57};
+  double b, below = -1.0, above = kRange;  // |tan s| < b where r < below, >= b where r > above
+
+  explicit TangentAtLeast(double bailout) : b(bailout) {
+    if (bailout > 1e-3 && bailout < 1e5) {
+      const double a = Atan2(bailout, 1.0);
+      below = a - kMargin;
+      above = a + kMargin;
+    }
+  }
+  template <class T>
+  auto operator()(T s) const {
+    const T t = Abs(s);
+    const T k = Trunc(t * (1.0 / 3.141592653589793) + 0.5);
+    const T r = Abs((((t - k * kPi[0]) - k * kPi[1]) - k * kPi[2]) - k * kPi[3]);
+    const auto inRange = t < kRange;  // false for NaN
+    const auto at = inRange && r > above;
+    const auto decided = at || (inRange && r < below) || !(t <= 1.7976931348623157e308);
+    if (Any(!decided)) return Abs(Tan(s)) >= T(b);
+    return at;
+  }
+};
+
 // The loops' common pieces, over doubles, lanes and duals alike.
 
 // Whether the row's record reports the continuous escape value: an outward test on |z|².
@@ -364,7 +400,9 @@ inline C StepRow(const Step& step, const ValueFn& value, const C& z, const C& c,
 
 // ---- The rows --------------------------------------------------------------------------------
 
-// What most rows share: z0 = c, the test value |z|^2, nothing carried beside z. A row with
+// What most rows share: z0 = c, the test value |z|^2, nothing carried beside z. A row may
+// add EscapeTest(f), a test (next z, i) -> whether it escapes that answers exactly as the
+// escape test on Value does, for the loops that need no test value. A row with
 // kState carries a complex state from step to step (its step takes it as a fourth argument
 // and may change it; State gives its start), and with kValueOfState its test value is the
 // state's real part as the step left it.
@@ -792,6 +830,11 @@ struct Row126 : FromM1M2<126, Test::B> {
   }
   static auto Value(const Fractal&) {
     return [](auto z, auto) { return Abs(Tan(SumSq(z, 0))); };
+  }
+  // The escape test on Value without the tangent where the bailout's side is clear.
+  static auto EscapeTest(const Fractal& f) {
+    const TangentAtLeast atLeast(f.bailout);
+    return [=](auto z, auto) { return atLeast(SumSq(z, 0)); };
   }
 };
 

@@ -78,6 +78,8 @@ struct Lanes {
   // std::signbit, lane by lane.
   friend Mask SignBit(Lanes a) { return {Isa::SignBit(a.v)}; }
   friend Lanes Abs(Lanes a) { return Of(Isa::Abs(a.v)); }
+  // Toward zero, to a whole number.
+  friend Lanes Trunc(Lanes a) { return Of(Isa::Trunc(a.v)); }
   friend Lanes Sqrt(Lanes a) { return Of(Isa::Sqrt(a.v)); }
 
   // The real functions of numbers/deterministic_math.h: SLEEF's vector functions where the
