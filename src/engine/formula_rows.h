@@ -325,6 +325,19 @@ inline C PowFromLogAndArg(const C& logAndArg, const C& w) {
   return C{m * Cos(t), m * Sin(t)};
 }
 
+// arg((d, d)) = atan2(d, d): the quotient of the two parts is exactly 1 wherever d is finite
+// and not 0, and the angle one of two values by d's sign, taken once; the function decides
+// for 0, the infinities and NaN. Over doubles or lanes.
+struct DiagonalArg {
+  double positive = Atan2(1.0, 1.0), negative = Atan2(-1.0, -1.0);
+  template <class T>
+  T operator()(const T& d) const {
+    const auto ordinary = Abs(d) <= 1.7976931348623157e308 && d != 0.0;  // false for NaN
+    if (Any(!ordinary)) return Atan2(d, d);
+    return Select(d > 0.0, T(positive), T(negative));
+  }
+};
+
 // Test values. Lambdas rather than functions so each row's loop inlines its own.
 constexpr auto SumSq = [](auto z, auto) { return z.re * z.re + z.im * z.im; };
 constexpr auto DiffSq = [](auto z, auto) { return z.re * z.re - z.im * z.im; };
@@ -803,16 +816,22 @@ struct Row124 : FromM1M2<124, Test::B> {
   }
 };
 
+// pow((d, d), q) takes (d, d)'s angle from DiagonalArg (the duals from their function).
 struct Row125 : RowOf<125, Test::B> {
   template <class C>
   static C Start(const Fractal& f, C c) { return c + Complex{f.modifier3, f.modifier4}; }
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
     const Complex e{2.0, 4.0};
+    const DiagonalArg diagonal;
     return [=](auto z, auto c, auto) -> decltype(z) {
       using C = decltype(z);
       const auto d = z.re / z.im;
-      return pow(z, e) - pow(C{d, d}, q) + c;
+      const C dd{d, d};
+      if constexpr (requires { d.d; })
+        return pow(z, e) - pow(dd, q) + c;
+      else
+        return pow(z, e) - PowFromLogAndArg(C{Log(abs(dd)), diagonal(d)}, C{q}) + c;
     };
   }
 };

@@ -1,8 +1,10 @@
 // The shortcuts the formula rows take in place of a real function: each gives exactly the
-// answer the function would, at the edges where the two could part (the bailout's boundary to
-// the last unit, the edges of their ranges, the special values) and over wide sweeps.
+// answer (or the bits) the function would, at the edges where the two could part (the
+// bailout's boundary to the last unit, the edges of their ranges, every binade, the special
+// values) and over wide sweeps.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -71,6 +73,30 @@ TEST(TangentAtLeast, AgreesWithTheTangentOverEveryScaleOfArgument) {
     }
     EXPECT_EQ(differ, 0) << "bailout " << b;
   }
+}
+
+// The same bits, NaN as NaN.
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+         (std::isnan(a) && std::isnan(b));
+}
+
+TEST(DiagonalArg, GivesTheAngleOfEveryDiagonalPointToTheBit) {
+  const DiagonalArg diagonal;
+  std::vector<double> ds = {0.0, -0.0, kInf, -kInf, kNaN, 4.9e-324, 2.2250738585072009e-308,
+                            std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::max()};
+  // Every binade, subnormal ones included, at its edges and inside.
+  for (int e = -1074; e <= 1023; ++e) {
+    for (const double m : {1.0, 1.2345678901234567, 1.5, 1.9999999999999998}) {
+      const double d = std::ldexp(m, e);
+      if (d != 0.0 && std::isfinite(d)) ds.push_back(d);
+    }
+  }
+  const size_t positive = ds.size();
+  for (size_t k = 0; k < positive; ++k) ds.push_back(-ds[k]);
+  for (const double d : ds)
+    EXPECT_TRUE(SameBits(diagonal(d), dmath::atan2(d, d))) << "d " << d;
 }
 
 }  // namespace
