@@ -320,7 +320,12 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
       w = StepRow<Row>(step, value, z, c, i, state, draw, v);
       escaped = Escapes<K>(Orbit::Plain(v), b).Bits() & on;
     }
-    if (escaped == 0 && s != limit && s != check) {
+    // The lanes whose orbit became NaN in both parts, where the row keeps it so for good
+    // without escaping: their last step's answer is known.
+    int lost = 0;
+    if constexpr (kNaNStays<Row> && std::is_same_v<Orbit, PlainOrbit<Isa>>)
+      lost = ((w.re != w.re) && (w.im != w.im)).Bits() & on & ~escaped;
+    if ((escaped | lost) == 0 && s != limit && s != check) {
       z = w;
       i = i + 1.0;
       if constexpr (Row::kRandom) drawAt = Isa::AddI(drawAt, drawStep);
@@ -356,7 +361,7 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
           }
           out[point[l]] = r;
         }
-      } else if (k == last) {
+      } else if (k == last || ((lost >> l) & 1)) {
         if constexpr (kKeep == LaneKeep::kIndex)
           out[point[l]] = never;
         else

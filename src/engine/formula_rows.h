@@ -378,6 +378,13 @@ struct TangentAtLeast {
   }
 };
 
+// Whether the row's orbit, once NaN in both parts, never escapes (kNaNStays): NaN in, NaN
+// out of every step (the real functions of NaN are NaN, and the rows that take pow(NaN, 0)
+// = 1 still multiply it by a NaN or keep one part NaN), and the test value NaN fails every
+// test but kind A's.
+template <class Row>
+constexpr bool kNaNStays = requires { requires Row::kNaNStays; };
+
 // The loops' common pieces, over doubles, lanes and duals alike.
 
 // Whether the row's record reports the continuous escape value: an outward test on |z|².
@@ -482,6 +489,7 @@ struct Row5 : RowOf<5, Test::B> {
 };
 
 struct Row6 : RowOf<6, Test::B> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2;
     return [=](auto z, auto, auto) -> decltype(z) {
@@ -533,6 +541,7 @@ struct Row9 : RowOf<9, Test::D> {
 };
 
 struct Row10 : FromM1M2<10, Test::B> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const double M3 = f.modifier3, M4 = f.modifier4;
     return [=](auto z, auto c, auto) -> decltype(z) {
@@ -601,6 +610,7 @@ struct Row16 : RowOf<16, Test::B> {
 // q / f(z) to the power M3, f one of sin, cos, tan.
 template <int kN, int kFunction>
 struct PowerOfQuotient : RowOf<kN, Test::B> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
     const double M3 = f.modifier3;
@@ -626,6 +636,7 @@ struct Row20 : RowOf<20, Test::D> {
 };
 
 struct Row22 : RowOf<22, Test::E> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
     return [=](auto z, auto, auto) -> decltype(z) { return q * exp(z); };
@@ -649,6 +660,7 @@ struct Row23 : RowOf<23, Test::B> {
 };
 
 struct Row24 : RowOf<24, Test::B> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
     const Complex p{f.modifier3, f.modifier4};
@@ -657,6 +669,7 @@ struct Row24 : RowOf<24, Test::B> {
 };
 
 struct Row25 : RowOf<25, Test::B> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
     const double M3 = f.modifier3, M4 = f.modifier4;
@@ -777,6 +790,7 @@ struct Row115 : FromZero<115, Test::A> {
 };
 
 struct Row116 : RowOf<116, Test::B> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex shift{f.modifier1, f.modifier3};
     const double M2 = f.modifier2;
@@ -797,6 +811,7 @@ struct Row121 : FromZero<121, Test::A> {
 };
 
 struct Row122 : RowOf<122, Test::B> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2;
     return [=](auto z, auto, auto) -> decltype(z) {
@@ -818,6 +833,7 @@ struct Row124 : FromM1M2<124, Test::B> {
 
 // pow((d, d), q) takes (d, d)'s angle from DiagonalArg (the duals from their function).
 struct Row125 : RowOf<125, Test::B> {
+  static constexpr bool kNaNStays = true;
   template <class C>
   static C Start(const Fractal& f, C c) { return c + Complex{f.modifier3, f.modifier4}; }
   static auto Step(const Fractal& f) {
@@ -839,6 +855,7 @@ struct Row125 : RowOf<125, Test::B> {
 // pow(c, z) + z; the state is c's LogAndArg.
 struct Row126 : FromM1M2<126, Test::B> {
   static constexpr bool kDistance = false;  // escapes on |tan |z|^2|, not on |z|
+  static constexpr bool kNaNStays = true;   // exp, cos, sin and tan of NaN are NaN
   static constexpr bool kState = true;
   template <class C>
   static C State(const Fractal&, C c) { return LogAndArg(c); }
@@ -963,6 +980,7 @@ struct Row135 : RowOf<135, Test::B> {
 
 // pow(M3 / c, z) + M4 / c; the state is the base M3 / c's LogAndArg.
 struct Row137 : FromM1M2<137, Test::B> {
+  static constexpr bool kNaNStays = true;
   static constexpr bool kState = true;
   template <class C>
   static C State(const Fractal& f, C c) { return LogAndArg(C{Complex{f.modifier3, 0.0}} / c); }
@@ -1075,6 +1093,7 @@ struct Row119 : RandomRow<119, Test::A, 3> {
 };
 
 struct Row123 : RandomRow<123, Test::B, 2> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
     const double M3 = f.modifier3;
@@ -1104,6 +1123,7 @@ struct Row200 : RandomRow<200, Test::B, 3> {
 
 template <int kN>
 struct Random201 : RandomRow<kN, Test::B, 4> {
+  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
     return [=](auto z, auto, auto, auto& draw) -> decltype(z) {
