@@ -321,10 +321,16 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
       escaped = Escapes<K>(Orbit::Plain(v), b).Bits() & on;
     }
     // The lanes whose orbit became NaN in both parts, where the row keeps it so for good
-    // without escaping: their last step's answer is known.
+    // without escaping, and those whose step gave back their z (the same bits: no part 0,
+    // whose sign == cannot see) where the row stays there: their last step's answer is known.
     int lost = 0;
-    if constexpr (kNaNStays<Row> && std::is_same_v<Orbit, PlainOrbit<Isa>>)
-      lost = ((w.re != w.re) && (w.im != w.im)).Bits() & on & ~escaped;
+    if constexpr (std::is_same_v<Orbit, PlainOrbit<Isa>>) {
+      if constexpr (kNaNStays<Row>)
+        lost = ((w.re != w.re) && (w.im != w.im)).Bits() & on & ~escaped;
+      if constexpr (kFixedPointStays<Row>)
+        lost |= ((w.re == z.re) && (w.im == z.im) && (z.re != 0.0) && (z.im != 0.0)).Bits() &
+                on & ~escaped;
+    }
     if ((escaped | lost) == 0 && s != limit && s != check) {
       z = w;
       i = i + 1.0;

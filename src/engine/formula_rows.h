@@ -385,6 +385,12 @@ struct TangentAtLeast {
 template <class Row>
 constexpr bool kNaNStays = requires { requires Row::kNaNStays; };
 
+// Whether an orbit whose step gives back its own z stays there for good (kFixedPointStays):
+// the step is a function of z and the point alone (no step number, no state that changes,
+// no draws), and so is the test value, which did not escape there.
+template <class Row>
+constexpr bool kFixedPointStays = requires { requires Row::kFixedPointStays; };
+
 // The loops' common pieces, over doubles, lanes and duals alike.
 
 // Whether the row's record reports the continuous escape value: an outward test on |z|².
@@ -489,6 +495,7 @@ struct Row5 : RowOf<5, Test::B> {
 };
 
 struct Row6 : RowOf<6, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2;
@@ -541,6 +548,7 @@ struct Row9 : RowOf<9, Test::D> {
 };
 
 struct Row10 : FromM1M2<10, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const double M3 = f.modifier3, M4 = f.modifier4;
@@ -610,6 +618,7 @@ struct Row16 : RowOf<16, Test::B> {
 // q / f(z) to the power M3, f one of sin, cos, tan.
 template <int kN, int kFunction>
 struct PowerOfQuotient : RowOf<kN, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
@@ -636,6 +645,7 @@ struct Row20 : RowOf<20, Test::D> {
 };
 
 struct Row22 : RowOf<22, Test::E> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
@@ -660,6 +670,7 @@ struct Row23 : RowOf<23, Test::B> {
 };
 
 struct Row24 : RowOf<24, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
@@ -669,6 +680,7 @@ struct Row24 : RowOf<24, Test::B> {
 };
 
 struct Row25 : RowOf<25, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex q{f.modifier1, f.modifier2};
@@ -712,6 +724,7 @@ struct Row108 : FromM1M2<108, Test::A> {
 };
 
 struct Row109 : FromZero<109, Test::A> {
+  static constexpr bool kFixedPointStays = true;
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
     return [=](auto z, auto c, auto) -> decltype(z) {
@@ -722,6 +735,7 @@ struct Row109 : FromZero<109, Test::A> {
 };
 
 struct Row110 : FromZero<110, Test::A> {
+  static constexpr bool kFixedPointStays = true;
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
     return [=](auto z, auto c, auto) -> decltype(z) {
@@ -756,6 +770,7 @@ struct Row112 : FromZero<112, Test::A> {
 };
 
 struct Row113 : FromZero<113, Test::A> {
+  static constexpr bool kFixedPointStays = true;
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2, M3 = f.modifier3;
     return [=](auto z, auto c, auto) -> decltype(z) {
@@ -790,6 +805,7 @@ struct Row115 : FromZero<115, Test::A> {
 };
 
 struct Row116 : RowOf<116, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const Complex shift{f.modifier1, f.modifier3};
@@ -811,6 +827,7 @@ struct Row121 : FromZero<121, Test::A> {
 };
 
 struct Row122 : RowOf<122, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const double M1 = f.modifier1, M2 = f.modifier2;
@@ -822,6 +839,7 @@ struct Row122 : RowOf<122, Test::B> {
 };
 
 struct Row124 : FromM1M2<124, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static auto Step(const Fractal& f) {
     const Complex m{f.modifier3, 0.0};
     return [=](auto z, auto c, auto) -> decltype(z) {
@@ -833,6 +851,7 @@ struct Row124 : FromM1M2<124, Test::B> {
 
 // pow((d, d), q) takes (d, d)'s angle from DiagonalArg (the duals from their function).
 struct Row125 : RowOf<125, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   template <class C>
   static C Start(const Fractal& f, C c) { return c + Complex{f.modifier3, f.modifier4}; }
@@ -854,6 +873,7 @@ struct Row125 : RowOf<125, Test::B> {
 
 // pow(c, z) + z; the state is c's LogAndArg.
 struct Row126 : FromM1M2<126, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kDistance = false;  // escapes on |tan |z|^2|, not on |z|
   static constexpr bool kNaNStays = true;   // exp, cos, sin and tan of NaN are NaN
   static constexpr bool kState = true;
@@ -875,6 +895,7 @@ struct Row126 : FromM1M2<126, Test::B> {
 };
 
 struct Row127 : FromM1M2<127, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static auto Step(const Fractal&) {
     return [=](auto z, auto c, auto) -> decltype(z) { return log(z * z) + c; };
   }
@@ -980,6 +1001,7 @@ struct Row135 : RowOf<135, Test::B> {
 
 // pow(M3 / c, z) + M4 / c; the state is the base M3 / c's LogAndArg.
 struct Row137 : FromM1M2<137, Test::B> {
+  static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static constexpr bool kState = true;
   template <class C>
