@@ -101,6 +101,7 @@ struct Avx2Float {
   template <int kPredicate>
   static M Compare(V a, V b) { return _mm256_cmp_ps(a, b, kPredicate); }
   static M And(M a, M b) { return _mm256_and_ps(a, b); }
+  static M Not(M a) { return _mm256_xor_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(-1))); }
   static V Blend(M m, V a, V b) { return _mm256_blendv_ps(a, b, m); }
   static int Bits(M m) { return _mm256_movemask_ps(m); }
   // SLEEF's deterministic functions, the same bits as their scalar versions.

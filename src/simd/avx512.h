@@ -107,6 +107,7 @@ struct Avx512Float {
   template <int kPredicate>
   static M Compare(V a, V b) { return _mm512_cmp_ps_mask(a, b, kPredicate); }
   static M And(M a, M b) { return static_cast<M>(a & b); }
+  static M Not(M a) { return static_cast<M>(~a); }
   static V Blend(M m, V a, V b) { return _mm512_mask_blend_ps(m, a, b); }
   static int Bits(M m) { return static_cast<int>(m); }
   // SLEEF's deterministic functions, the same bits as their scalar versions.
