@@ -64,6 +64,8 @@ constexpr View kViews[] = {
     {"bulb", -0.0469, 0.0, 2.61, 0.0, {4.785, 1.9409, 0.3788, 1.1206}, 0.03297, 64},
     {"bulb, turned", 0.1, -0.05, 2.9, 0.5, {8.0, 1.5, 0.55, 2.5}, 2.0, 90},
     {"bulb, negative power", 0.0, 0.1, 3.4, 0.0, {-3.0, 2.2, 0.3, 0.7}, 5.0, 80},
+    // Whole powers 2 of the rows with a real power (the squared modulus to the power 1).
+    {"square powers", 0.05, -0.1, 4.8, 0.0, {1.0, 2.0, 2.0, 0.0}, 100.0, 64},
 };
 constexpr int kBulbView = 16;  // the first of them
 static_assert(std::string_view(kViews[kBulbView].name) == "bulb");
