@@ -569,8 +569,6 @@ struct Row9 : RowOf<9, Test::D> {
 };
 
 struct Row10 : FromM1M2<10, Test::B> {
-  static constexpr bool kFixedPointStays = true;
-  static constexpr bool kNaNStays = true;
   static auto Step(const Fractal& f) {
     const double M3 = f.modifier3, M4 = f.modifier4;
     return [=](auto z, auto c, auto) -> decltype(z) {
@@ -866,7 +864,6 @@ struct Row122 : RowOf<122, Test::B> {
 };
 
 struct Row124 : FromM1M2<124, Test::B> {
-  static constexpr bool kFixedPointStays = true;
   static auto Step(const Fractal& f) {
     const Complex m{f.modifier3, 0.0};
     return [=](auto z, auto c, auto) -> decltype(z) {
