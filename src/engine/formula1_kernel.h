@@ -39,6 +39,10 @@ struct LaneState {
 
 constexpr long long kNever = LLONG_MAX / 4;
 
+// The index loop refills its lanes once this many wait (see RunLanes): fewer refills against
+// lanes idle meanwhile; 4 to 6 of the 16 AVX-512 lanes measured best.
+constexpr int kIndexRefillAt = 4;
+
 // kUnitM1: M1 is 1, so the loop leaves out its two products by M1 (1·v is v, bit for bit),
 // which takes a quarter off the step's chain of dependent operations. kTwo: two vectors of
 // points step side by side (not with the derivatives): each step's operations wait on the
@@ -66,7 +70,8 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   alignas(64) double UX[kAll] = {}, UY[kAll] = {}, WX[kAll] = {}, WY[kAll] = {};
   LaneState lane[kAll];
   int next = 0;
-  int active = 0;
+  int active = 0;     // lanes holding a point, stepping or waiting
+  unsigned live = 0;  // bit j: lane j's point is still stepping
   V x0 = zero, y0 = zero, cx0 = zero, cy0 = zero, x1 = zero, y1 = zero, cx1 = zero, cy1 = zero;
   // The derivatives u = dz/dcolumn, w = dz/drow (distance only).
   [[maybe_unused]] V ux = zero, uy = zero, wx = zero, wy = zero;
@@ -79,7 +84,7 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   long long limit = kNever;  // the step at which the first of the lanes' points runs out
   // Lane j takes the next point from its start at step `start` (z = (M3, M4), derivatives 0),
   // or becomes (or stays) a dummy of zeros that never ends.
-  auto take = [&](int j, long long start) {
+  auto take = [&](int j, long long start) __attribute__((always_inline)) {
     double px = 0.0, py = 0.0, sx = 0.0, sy = 0.0;
     if (next < n) {
       px = xs[next], py = ys[next], sx = M3, sy = M4;
@@ -87,6 +92,7 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       lane[j].start = start;
       limit = std::min(limit, start + last);
       ++active;
+      live |= 1u << j;
     } else {
       lane[j].point = -1;
       lane[j].start = kNever;
@@ -111,7 +117,21 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       if (lane[j].point >= 0 && lane[j].start + last < first) first = lane[j].start + last;
     return first;
   };
+  // A lane whose point escaped leaves `live` and waits, its values no longer looked at, until
+  // kRefillAt lanes wait (or every lane holding a point): then they are settled and refilled
+  // in one go, each escape at the step logged for it. The records' values are those of the
+  // escaping step itself, so there a lane is refilled at once.
+  constexpr int kRefillAt = kRecords ? 1 : kIndexRefillAt;
+  // The steps since the last refill at which lanes escaped: (step << kAll) | their bits.
+  // Written at every step, kept only when a lane escaped.
+  unsigned long long escapes[kAll + 1];
+  int logged = 0;
+  static_assert(kRefillAt >= 1 && kRefillAt <= kAll);
+  // The refill comes once no more lanes than this step (none, when fewer hold a point).
+  auto fewestFor = [&] { return std::max(active - kRefillAt, 0); };
+  int fewest = fewestFor();
   long long check = kStopCheckSteps;  // the next step that looks at Fractal::iterationStop
+  long long stop = std::min(limit, check);  // the next step that settles whatever comes
   V xx0 = Isa::Mul(x0, x0), yy0 = Isa::Mul(y0, y0);
   [[maybe_unused]] V xx1 = Isa::Mul(x1, x1), yy1 = Isa::Mul(y1, y1);
 
@@ -129,16 +149,20 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       ux = nux, uy = nuy, wx = nwx, wy = nwy;
     }
     const V nxx0 = Isa::Mul(nx0, nx0), nyy0 = Isa::Mul(ny0, ny0);
-    int escaped = Isa::NotBelow(Isa::Add(nxx0, nyy0), bail);
+    unsigned escaped = static_cast<unsigned>(Isa::NotBelow(Isa::Add(nxx0, nyy0), bail));
     [[maybe_unused]] V nx1, ny1, nxx1, nyy1;
     if constexpr (kTwo) {
       nx1 = kUnitM1 ? Isa::Sub(Isa::Add(xx1, cx1), yy1)
                     : Isa::Sub(Isa::Add(Isa::Mul(m1, xx1), cx1), Isa::Mul(m1, yy1));
       ny1 = Isa::Add(Isa::Mul(Isa::Mul(m2, x1), y1), cy1);
       nxx1 = Isa::Mul(nx1, nx1), nyy1 = Isa::Mul(ny1, ny1);
-      escaped |= Isa::NotBelow(Isa::Add(nxx1, nyy1), bail) << N;
+      escaped |= static_cast<unsigned>(Isa::NotBelow(Isa::Add(nxx1, nyy1), bail)) << N;
     }
-    if (escaped == 0 && step != limit && step != check) {
+    const unsigned fresh = escaped & live;
+    escapes[logged] = static_cast<unsigned long long>(step) << kAll | fresh;
+    logged += fresh != 0;
+    live &= ~fresh;
+    if (std::popcount(live) > fewest && step != stop) {
       x0 = nx0, y0 = ny0, xx0 = nxx0, yy0 = nyy0;
       if constexpr (kTwo) x1 = nx1, y1 = ny1, xx1 = nxx1, yy1 = nyy1;
       continue;
@@ -147,10 +171,10 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       check += kStopCheckSteps;
       if (f.StopRequested()) return;  // the points in the lanes are given up
     }
-    // Every lane takes the step; those whose point ends (an escape, or its last step where
-    // the step is the limit) are settled and take the next point in place, in the vectors
-    // themselves (a vector read back from single lanes' stores would wait for them), the
-    // others simply go on from it.
+    // Every lane takes the step; those whose point ended (an escape logged since the last
+    // refill, or its last step where the step is the limit) are settled and take the next
+    // point in place, in the vectors themselves (a vector read back from single lanes'
+    // stores would wait for them), the others simply go on from it.
     if constexpr (kRecords) {
       Isa::Store(X, nx0);
       Isa::Store(Y, ny0);
@@ -169,36 +193,40 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     }
     x0 = nx0, y0 = ny0;
     if constexpr (kTwo) x1 = nx1, y1 = ny1;
-    const bool atLimit = step == limit;
-    const int settle = atLimit ? (1 << kAll) - 1 : escaped;
-    bool ended = atLimit;  // a lane whose point ran out at `limit` was settled
-    for (int bits = settle; bits != 0; bits &= bits - 1) {
-      const int j = std::countr_zero(static_cast<unsigned>(bits));
-      const bool esc = (escaped >> j) & 1;
-      if (lane[j].point >= 0) {
-        const long long i = step - lane[j].start;
-        if (esc) {
-          if constexpr (kRecords)
-            out[lane[j].point] = Escaped(static_cast<int>(i), X[j], Y[j], P[j], b, kDistance,
-                                         UX[j], UY[j], WX[j], WY[j]);
-          else
-            out[lane[j].point] = static_cast<int>(static_cast<double>(i) * scale);
-        } else if (i == last) {
-          if constexpr (kRecords)
-            out[lane[j].point] = EscapeRecord();
-          else
-            out[lane[j].point] = never;
-        } else {
-          continue;
-        }
-        ended = ended || lane[j].start + last == limit;
-        --active;
-      } else if (!esc) {
-        continue;
-      }
+    const unsigned stepping = live;
+    bool limitEnded = false;  // the point whose last step was the limit was settled
+    // Lane j's point ended with `value`: the lane takes the next point.
+    auto end = [&](int j, const Out& value) __attribute__((always_inline)) {
+      out[lane[j].point] = value;
+      limitEnded = limitEnded || lane[j].start + last == limit;
+      --active;
       take(j, step + 1);
+    };
+    for (int e = 0; e < logged; ++e) {
+      const long long at = static_cast<long long>(escapes[e] >> kAll);
+      for (unsigned bits = escapes[e] & ((1u << kAll) - 1); bits != 0; bits &= bits - 1) {
+        const int j = std::countr_zero(bits);
+        const int i = static_cast<int>(at - lane[j].start);
+        if constexpr (kRecords)
+          end(j, Escaped(i, X[j], Y[j], P[j], b, kDistance, UX[j], UY[j], WX[j], WY[j]));
+        else
+          end(j, static_cast<int>(static_cast<double>(i) * scale));
+      }
     }
-    if (ended) limit = limitStep();
+    logged = 0;
+    if (step == limit)
+      for (unsigned bits = stepping; bits != 0; bits &= bits - 1) {
+        const int j = std::countr_zero(bits);
+        if (step - lane[j].start != last) continue;
+        live &= ~(1u << j);
+        if constexpr (kRecords)
+          end(j, EscapeRecord());
+        else
+          end(j, never);
+      }
+    if (limitEnded) limit = limitStep();
+    fewest = fewestFor();
+    stop = std::min(limit, check);
     xx0 = Isa::Mul(x0, x0), yy0 = Isa::Mul(y0, y0);
     if constexpr (kTwo) xx1 = Isa::Mul(x1, x1), yy1 = Isa::Mul(y1, y1);
   }
