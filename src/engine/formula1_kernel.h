@@ -41,7 +41,7 @@ constexpr long long kNever = LLONG_MAX / 4;
 
 // The index loop refills its lanes once this many wait (see RunLanes): fewer refills against
 // lanes idle meanwhile; 4 to 6 of the 16 AVX-512 lanes measured best.
-constexpr int kIndexRefillAt = 4;
+constexpr int kIndexRefillAt = 5;
 
 // kUnitM1: M1 is 1, so the loop leaves out its two products by M1 (1·v is v, bit for bit),
 // which takes a quarter off the step's chain of dependent operations. kTwo: two vectors of
@@ -83,8 +83,9 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   }
   long long limit = kNever;  // the step at which the first of the lanes' points runs out
   // Lane j takes the next point from its start at step `start` (z = (M3, M4), derivatives 0),
-  // or becomes (or stays) a dummy of zeros that never ends.
+  // or becomes (or stays) a dummy of zeros that never ends: its bit in `live`, or none.
   auto take = [&](int j, long long start) __attribute__((always_inline)) {
+    unsigned taken = 0;
     double px = 0.0, py = 0.0, sx = 0.0, sy = 0.0;
     if (next < n) {
       px = xs[next], py = ys[next], sx = M3, sy = M4;
@@ -92,7 +93,7 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       lane[j].start = start;
       limit = std::min(limit, start + last);
       ++active;
-      live |= 1u << j;
+      taken = 1u << j;
     } else {
       lane[j].point = -1;
       lane[j].start = kNever;
@@ -109,8 +110,9 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       x1 = Isa::Blend(m, x1, Isa::Set(sx)), y1 = Isa::Blend(m, y1, Isa::Set(sy));
       cx1 = Isa::Blend(m, cx1, Isa::Set(px)), cy1 = Isa::Blend(m, cy1, Isa::Set(py));
     }
+    return taken;
   };
-  for (int j = 0; j < kAll; ++j) take(j, 0);
+  for (int j = 0; j < kAll; ++j) live |= take(j, 0);
   auto limitStep = [&] {
     long long first = kNever;
     for (int j = 0; j < kAll; ++j)
@@ -149,20 +151,22 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       ux = nux, uy = nuy, wx = nwx, wy = nwy;
     }
     const V nxx0 = Isa::Mul(nx0, nx0), nyy0 = Isa::Mul(ny0, ny0);
-    unsigned escaped = static_cast<unsigned>(Isa::NotBelow(Isa::Add(nxx0, nyy0), bail));
     [[maybe_unused]] V nx1, ny1, nxx1, nyy1;
+    int escaped;
     if constexpr (kTwo) {
       nx1 = kUnitM1 ? Isa::Sub(Isa::Add(xx1, cx1), yy1)
                     : Isa::Sub(Isa::Add(Isa::Mul(m1, xx1), cx1), Isa::Mul(m1, yy1));
       ny1 = Isa::Add(Isa::Mul(Isa::Mul(m2, x1), y1), cy1);
       nxx1 = Isa::Mul(nx1, nx1), nyy1 = Isa::Mul(ny1, ny1);
-      escaped |= static_cast<unsigned>(Isa::NotBelow(Isa::Add(nxx1, nyy1), bail)) << N;
+      escaped = Isa::NotBelowPair(Isa::Add(nxx0, nyy0), Isa::Add(nxx1, nyy1), bail);
+    } else {
+      escaped = Isa::NotBelow(Isa::Add(nxx0, nyy0), bail);
     }
-    const unsigned fresh = escaped & live;
+    const unsigned fresh = static_cast<unsigned>(escaped) & live;
     escapes[logged] = static_cast<unsigned long long>(step) << kAll | fresh;
     logged += fresh != 0;
-    live &= ~fresh;
-    if (std::popcount(live) > fewest && step != stop) {
+    live ^= fresh;
+    if (std::popcount(live) > fewest && step != stop) [[likely]] {
       x0 = nx0, y0 = ny0, xx0 = nxx0, yy0 = nyy0;
       if constexpr (kTwo) x1 = nx1, y1 = ny1, xx1 = nxx1, yy1 = nyy1;
       continue;
@@ -193,14 +197,12 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     }
     x0 = nx0, y0 = ny0;
     if constexpr (kTwo) x1 = nx1, y1 = ny1;
-    const unsigned stepping = live;
-    bool limitEnded = false;  // the point whose last step was the limit was settled
-    // Lane j's point ended with `value`: the lane takes the next point.
-    auto end = [&](int j, const Out& value) __attribute__((always_inline)) {
+    // The lanes whose point ended: an escape logged since the last refill, or the last step
+    // of a point where the step is the limit.
+    unsigned ended = 0;
+    auto put = [&](int j, const Out& value) __attribute__((always_inline)) {
       out[lane[j].point] = value;
-      limitEnded = limitEnded || lane[j].start + last == limit;
-      --active;
-      take(j, step + 1);
+      ended |= 1u << j;
     };
     for (int e = 0; e < logged; ++e) {
       const long long at = static_cast<long long>(escapes[e] >> kAll);
@@ -208,22 +210,32 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
         const int j = std::countr_zero(bits);
         const int i = static_cast<int>(at - lane[j].start);
         if constexpr (kRecords)
-          end(j, Escaped(i, X[j], Y[j], P[j], b, kDistance, UX[j], UY[j], WX[j], WY[j]));
+          put(j, Escaped(i, X[j], Y[j], P[j], b, kDistance, UX[j], UY[j], WX[j], WY[j]));
         else
-          end(j, static_cast<int>(static_cast<double>(i) * scale));
+          put(j, static_cast<int>(static_cast<double>(i) * scale));
       }
     }
     logged = 0;
-    if (step == limit)
-      for (unsigned bits = stepping; bits != 0; bits &= bits - 1) {
+    if (step == limit) {
+      for (unsigned bits = live; bits != 0; bits &= bits - 1) {
         const int j = std::countr_zero(bits);
         if (step - lane[j].start != last) continue;
-        live &= ~(1u << j);
         if constexpr (kRecords)
-          end(j, EscapeRecord());
+          put(j, EscapeRecord());
         else
-          end(j, never);
+          put(j, never);
       }
+      live &= ~ended;
+    }
+    // They take the next points.
+    bool limitEnded = false;  // the point whose last step was the limit was settled
+    const long long from = step + 1;
+    for (unsigned bits = ended; bits != 0; bits &= bits - 1) {
+      const int j = std::countr_zero(bits);
+      limitEnded = limitEnded || lane[j].start + last == limit;
+      --active;
+      live |= take(j, from);
+    }
     if (limitEnded) limit = limitStep();
     fewest = fewestFor();
     stop = std::min(limit, check);

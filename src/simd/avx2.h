@@ -82,6 +82,8 @@ struct Avx2 {
   static V Pow(V a, V b) { return Sleef_cinz_powd4_u10avx(a, b); }
   // The lanes where a is not below b (a NaN counts as not below), one bit each.
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
+  // The same of two vectors, a's lanes in the low bits and c's above them.
+  static int NotBelowPair(V a, V c, V b) { return NotBelow(a, b) | NotBelow(c, b) << kLanes; }
 };
 
 // Eight floats a vector, for the formulas computed in single precision (simd/lanes.h).

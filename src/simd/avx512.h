@@ -87,6 +87,10 @@ struct Avx512 {
   static V Pow(V a, V b) { return Sleef_cinz_powd8_u10avx512fnofma(a, b); }
   // The lanes where a is not below b (a NaN counts as not below), one bit each.
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
+  // The same of two vectors, a's lanes in the low bits and c's above them.
+  static int NotBelowPair(V a, V c, V b) {
+    return static_cast<int>(_mm512_kunpackb(NotLess(c, b), NotLess(a, b)));
+  }
 };
 
 // Sixteen floats a vector, for the formulas computed in single precision (simd/lanes.h).
