@@ -33,7 +33,7 @@ enum class Keep { kIndex, kRecord, kRecordAndDistance };
 
 // One lane's bookkeeping: which point it holds and at which step that point started.
 struct LaneState {
-  int point = -1;  // -1: no point (dummy lane)
+  int point = -1;
   long long start = 0;
 };
 
@@ -82,41 +82,60 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     rowY = Isa::Set(d.rowY);
   }
   long long limit = kNever;  // the step at which the first of the lanes' points runs out
-  // Lane j takes the next point from its start at step `start` (z = (M3, M4), derivatives 0),
-  // or becomes (or stays) a dummy of zeros that never ends: its bit in `live`, or none.
-  auto take = [&](int j, long long start) __attribute__((always_inline)) {
+  const V m3 = Isa::Set(M3), m4 = Isa::Set(M4);
+  // The lanes of `bits` take the next points, from their start at step `start` (z = (M3, M4),
+  // derivatives 0), those left without one become dummies of zeros: gives the lanes that took
+  // a point. Each point's c goes to its lane by a blend in the vector itself, the start to all
+  // of them at once.
+  auto refill = [&](unsigned bits, long long start) __attribute__((always_inline)) {
     unsigned taken = 0;
-    double px = 0.0, py = 0.0, sx = 0.0, sy = 0.0;
-    if (next < n) {
-      px = xs[next], py = ys[next], sx = M3, sy = M4;
-      lane[j].point = next++;
-      lane[j].start = start;
-      limit = std::min(limit, start + last);
-      ++active;
-      taken = 1u << j;
-    } else {
-      lane[j].point = -1;
-      lane[j].start = kNever;
-    }
-    const auto m = Isa::OneLane(j % N);
-    if (j < N) {
-      x0 = Isa::Blend(m, x0, Isa::Set(sx)), y0 = Isa::Blend(m, y0, Isa::Set(sy));
-      cx0 = Isa::Blend(m, cx0, Isa::Set(px)), cy0 = Isa::Blend(m, cy0, Isa::Set(py));
-      if constexpr (kDistance) {
-        ux = Isa::Blend(m, ux, zero), uy = Isa::Blend(m, uy, zero);
-        wx = Isa::Blend(m, wx, zero), wy = Isa::Blend(m, wy, zero);
+    for (; bits != 0 && next < n; bits &= bits - 1) {
+      const int j = std::countr_zero(bits);
+      lane[j] = LaneState{next, start};
+      const V px = Isa::Set(xs[next]), py = Isa::Set(ys[next]);
+      ++next;
+      const auto m = Isa::Lanes(1u << j);
+      cx0 = Isa::Blend(m, cx0, px), cy0 = Isa::Blend(m, cy0, py);
+      if constexpr (kTwo) {
+        const auto m1 = Isa::Lanes(1u << j >> N);
+        cx1 = Isa::Blend(m1, cx1, px), cy1 = Isa::Blend(m1, cy1, py);
       }
-    } else {
-      x1 = Isa::Blend(m, x1, Isa::Set(sx)), y1 = Isa::Blend(m, y1, Isa::Set(sy));
-      cx1 = Isa::Blend(m, cx1, Isa::Set(px)), cy1 = Isa::Blend(m, cy1, Isa::Set(py));
+      taken |= 1u << j;
+    }
+    if (taken != 0) {
+      active += std::popcount(taken);
+      limit = std::min(limit, start + last);
+    }
+    // Every lane of `bits` now: z from M3, M4 where it took a point, zeros where not.
+    bits |= taken;
+    const auto all = Isa::Lanes(bits), took = Isa::Lanes(taken);
+    x0 = Isa::Blend(took, Isa::Blend(all, x0, zero), m3);
+    y0 = Isa::Blend(took, Isa::Blend(all, y0, zero), m4);
+    if (bits != taken) {
+      const auto none = Isa::Lanes(bits & ~taken);
+      cx0 = Isa::Blend(none, cx0, zero), cy0 = Isa::Blend(none, cy0, zero);
+      if constexpr (kTwo) {
+        const auto none1 = Isa::Lanes((bits & ~taken) >> N);
+        cx1 = Isa::Blend(none1, cx1, zero), cy1 = Isa::Blend(none1, cy1, zero);
+      }
+    }
+    if constexpr (kDistance) {
+      ux = Isa::Blend(all, ux, zero), uy = Isa::Blend(all, uy, zero);
+      wx = Isa::Blend(all, wx, zero), wy = Isa::Blend(all, wy, zero);
+    }
+    if constexpr (kTwo) {
+      const auto all1 = Isa::Lanes(bits >> N), took1 = Isa::Lanes(taken >> N);
+      x1 = Isa::Blend(took1, Isa::Blend(all1, x1, zero), m3);
+      y1 = Isa::Blend(took1, Isa::Blend(all1, y1, zero), m4);
     }
     return taken;
   };
-  for (int j = 0; j < kAll; ++j) live |= take(j, 0);
-  auto limitStep = [&] {
+  live = refill((1u << kAll) - 1, 0);
+  // The step at which the first of the points in `lanes` runs out.
+  auto limitStep = [&](unsigned lanes) {
     long long first = kNever;
-    for (int j = 0; j < kAll; ++j)
-      if (lane[j].point >= 0 && lane[j].start + last < first) first = lane[j].start + last;
+    for (; lanes != 0; lanes &= lanes - 1)
+      first = std::min(first, lane[std::countr_zero(lanes)].start + last);
     return first;
   };
   // A lane whose point escaped leaves `live` and waits, its values no longer looked at, until
@@ -200,9 +219,11 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     // The lanes whose point ended: an escape logged since the last refill, or the last step
     // of a point where the step is the limit.
     unsigned ended = 0;
+    bool limitEnded = false;  // the point whose last step was the limit was settled
     auto put = [&](int j, const Out& value) __attribute__((always_inline)) {
       out[lane[j].point] = value;
       ended |= 1u << j;
+      limitEnded = limitEnded || lane[j].start + last == limit;
     };
     for (int e = 0; e < logged; ++e) {
       const long long at = static_cast<long long>(escapes[e] >> kAll);
@@ -228,15 +249,9 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
       live &= ~ended;
     }
     // They take the next points.
-    bool limitEnded = false;  // the point whose last step was the limit was settled
-    const long long from = step + 1;
-    for (unsigned bits = ended; bits != 0; bits &= bits - 1) {
-      const int j = std::countr_zero(bits);
-      limitEnded = limitEnded || lane[j].start + last == limit;
-      --active;
-      live |= take(j, from);
-    }
-    if (limitEnded) limit = limitStep();
+    active -= std::popcount(ended);
+    live |= refill(ended, step + 1);
+    if (limitEnded) limit = limitStep(live);
     fewest = fewestFor();
     stop = std::min(limit, check);
     xx0 = Isa::Mul(x0, x0), yy0 = Isa::Mul(y0, y0);

@@ -35,8 +35,8 @@ struct Avx512 {
   static V Blend(M m, V a, V b) { return _mm512_mask_blend_pd(m, a, b); }
   static I BlendI(M m, I a, I b) { return _mm512_mask_blend_epi64(m, a, b); }
   static int Bits(M m) { return static_cast<int>(m); }
-  // Lane l alone.
-  static M OneLane(int l) { return static_cast<M>(1u << l); }
+  // The lanes whose bit is set in `bits` (the bits above the vector's lanes left out).
+  static M Lanes(unsigned bits) { return static_cast<M>(bits); }
   // The rest of what the formulas' lanes take (simd/lanes.h).
   static V Div(V a, V b) { return _mm512_div_pd(a, b); }
   // The masked forms here: the plain ones leave GCC warning about their own unset operand.
