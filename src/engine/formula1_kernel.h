@@ -39,10 +39,6 @@ struct LaneState {
 
 constexpr long long kNever = LLONG_MAX / 4;
 
-// The index loop refills its lanes once this many wait (see RunLanes): fewer refills against
-// lanes idle meanwhile; 4 to 6 of the 16 AVX-512 lanes measured best.
-constexpr int kIndexRefillAt = 5;
-
 // kUnitM1: M1 is 1, so the loop leaves out its two products by M1 (1·v is v, bit for bit),
 // which takes a quarter off the step's chain of dependent operations. kTwo: two vectors of
 // points step side by side (not with the derivatives): each step's operations wait on the
@@ -82,7 +78,6 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     rowY = Isa::Set(d.rowY);
   }
   long long limit = kNever;  // the step at which the first of the lanes' points runs out
-  const V m3 = Isa::Set(M3), m4 = Isa::Set(M4);
   // The lanes of `bits` take the next points, from their start at step `start` (z = (M3, M4),
   // derivatives 0), those left without one become dummies of zeros: gives the lanes that took
   // a point. Each point's c goes to its lane by a blend in the vector itself, the start to all
@@ -108,6 +103,7 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     }
     // Every lane of `bits` now: z from M3, M4 where it took a point, zeros where not.
     bits |= taken;
+    const V m3 = Isa::Set(M3), m4 = Isa::Set(M4);
     const auto all = Isa::Lanes(bits), took = Isa::Lanes(taken);
     x0 = Isa::Blend(took, Isa::Blend(all, x0, zero), m3);
     y0 = Isa::Blend(took, Isa::Blend(all, y0, zero), m4);
@@ -141,8 +137,10 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   // A lane whose point escaped leaves `live` and waits, its values no longer looked at, until
   // kRefillAt lanes wait (or every lane holding a point): then they are settled and refilled
   // in one go, each escape at the step logged for it. The records' values are those of the
-  // escaping step itself, so there a lane is refilled at once.
-  constexpr int kRefillAt = kRecords ? 1 : kIndexRefillAt;
+  // escaping step itself, so there a lane is refilled at once. Fewer refills against lanes
+  // idle meanwhile: a third of the lanes measured best (4 to 6 of AVX-512's 16 alike, 2 or 3
+  // of AVX2's 8).
+  constexpr int kRefillAt = kRecords ? 1 : (kAll + 2) / 3;
   // The steps since the last refill at which lanes escaped: (step << kAll) | their bits.
   // Written at every step, kept only when a lane escaped.
   unsigned long long escapes[kAll + 1];
@@ -157,38 +155,42 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   [[maybe_unused]] V xx1 = Isa::Mul(x1, x1), yy1 = Isa::Mul(y1, y1);
 
   for (long long step = 0; active > 0; ++step) {
-    const V nx0 = kUnitM1 ? Isa::Sub(Isa::Add(xx0, cx0), yy0)
-                          : Isa::Sub(Isa::Add(Isa::Mul(m1, xx0), cx0), Isa::Mul(m1, yy0));
-    const V ny0 = Isa::Add(Isa::Mul(Isa::Mul(m2, x0), y0), cy0);
-    if constexpr (kDistance) {
-      const V a = Isa::Mul(twoM1, x0), c = Isa::Mul(twoM1, y0), e = Isa::Mul(m2, y0),
-              g = Isa::Mul(m2, x0);
-      const V nux = Isa::Add(Isa::Sub(Isa::Mul(a, ux), Isa::Mul(c, uy)), colX);
-      const V nuy = Isa::Add(Isa::Add(Isa::Mul(e, ux), Isa::Mul(g, uy)), colY);
-      const V nwx = Isa::Add(Isa::Sub(Isa::Mul(a, wx), Isa::Mul(c, wy)), rowX);
-      const V nwy = Isa::Add(Isa::Add(Isa::Mul(e, wx), Isa::Mul(g, wy)), rowY);
-      ux = nux, uy = nuy, wx = nwx, wy = nwy;
-    }
-    const V nxx0 = Isa::Mul(nx0, nx0), nyy0 = Isa::Mul(ny0, ny0);
-    [[maybe_unused]] V nx1, ny1, nxx1, nyy1;
-    int escaped;
-    if constexpr (kTwo) {
-      nx1 = kUnitM1 ? Isa::Sub(Isa::Add(xx1, cx1), yy1)
-                    : Isa::Sub(Isa::Add(Isa::Mul(m1, xx1), cx1), Isa::Mul(m1, yy1));
-      ny1 = Isa::Add(Isa::Mul(Isa::Mul(m2, x1), y1), cy1);
-      nxx1 = Isa::Mul(nx1, nx1), nyy1 = Isa::Mul(ny1, ny1);
-      escaped = Isa::NotBelowPair(Isa::Add(nxx0, nyy0), Isa::Add(nxx1, nyy1), bail);
-    } else {
-      escaped = Isa::NotBelow(Isa::Add(nxx0, nyy0), bail);
-    }
-    const unsigned fresh = static_cast<unsigned>(escaped) & live;
-    escapes[logged] = static_cast<unsigned long long>(step) << kAll | fresh;
-    logged += fresh != 0;
-    live ^= fresh;
-    if (std::popcount(live) > fewest && step != stop) [[likely]] {
+    // The steps up to the next refill, a loop of their own so that its values keep their
+    // registers; the last step's z stays in nx*, ny*.
+    V nx0, ny0;
+    [[maybe_unused]] V nx1, ny1;
+    for (;; ++step) {
+      nx0 = kUnitM1 ? Isa::Sub(Isa::Add(xx0, cx0), yy0)
+                    : Isa::Sub(Isa::Add(Isa::Mul(m1, xx0), cx0), Isa::Mul(m1, yy0));
+      ny0 = Isa::Add(Isa::Mul(Isa::Mul(m2, x0), y0), cy0);
+      if constexpr (kDistance) {
+        const V a = Isa::Mul(twoM1, x0), c = Isa::Mul(twoM1, y0), e = Isa::Mul(m2, y0),
+                g = Isa::Mul(m2, x0);
+        const V nux = Isa::Add(Isa::Sub(Isa::Mul(a, ux), Isa::Mul(c, uy)), colX);
+        const V nuy = Isa::Add(Isa::Add(Isa::Mul(e, ux), Isa::Mul(g, uy)), colY);
+        const V nwx = Isa::Add(Isa::Sub(Isa::Mul(a, wx), Isa::Mul(c, wy)), rowX);
+        const V nwy = Isa::Add(Isa::Add(Isa::Mul(e, wx), Isa::Mul(g, wy)), rowY);
+        ux = nux, uy = nuy, wx = nwx, wy = nwy;
+      }
+      const V nxx0 = Isa::Mul(nx0, nx0), nyy0 = Isa::Mul(ny0, ny0);
+      [[maybe_unused]] V nxx1, nyy1;
+      int escaped;
+      if constexpr (kTwo) {
+        nx1 = kUnitM1 ? Isa::Sub(Isa::Add(xx1, cx1), yy1)
+                      : Isa::Sub(Isa::Add(Isa::Mul(m1, xx1), cx1), Isa::Mul(m1, yy1));
+        ny1 = Isa::Add(Isa::Mul(Isa::Mul(m2, x1), y1), cy1);
+        nxx1 = Isa::Mul(nx1, nx1), nyy1 = Isa::Mul(ny1, ny1);
+        escaped = Isa::NotBelowPair(Isa::Add(nxx0, nyy0), Isa::Add(nxx1, nyy1), bail);
+      } else {
+        escaped = Isa::NotBelow(Isa::Add(nxx0, nyy0), bail);
+      }
+      const unsigned fresh = static_cast<unsigned>(escaped) & live;
+      escapes[logged] = static_cast<unsigned long long>(step) << kAll | fresh;
+      logged += fresh != 0;
+      live ^= fresh;
+      if (std::popcount(live) <= fewest || step == stop) [[unlikely]] break;
       x0 = nx0, y0 = ny0, xx0 = nxx0, yy0 = nyy0;
       if constexpr (kTwo) x1 = nx1, y1 = ny1, xx1 = nxx1, yy1 = nyy1;
-      continue;
     }
     if (step == check) {
       check += kStopCheckSteps;
