@@ -33,7 +33,7 @@ enum class Keep { kIndex, kRecord, kRecordAndDistance };
 
 // One lane's bookkeeping: which point it holds and at which step that point started.
 struct LaneState {
-  int point = -1;  // -1: no point (dummy lane)
+  int point = -1;
   long long start = 0;
 };
 
@@ -66,7 +66,8 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
   alignas(64) double UX[kAll] = {}, UY[kAll] = {}, WX[kAll] = {}, WY[kAll] = {};
   LaneState lane[kAll];
   int next = 0;
-  int active = 0;
+  int active = 0;     // lanes holding a point, stepping or waiting
+  unsigned live = 0;  // bit j: lane j's point is still stepping
   V x0 = zero, y0 = zero, cx0 = zero, cy0 = zero, x1 = zero, y1 = zero, cx1 = zero, cy1 = zero;
   // The derivatives u = dz/dcolumn, w = dz/drow (distance only).
   [[maybe_unused]] V ux = zero, uy = zero, wx = zero, wy = zero;
@@ -77,80 +78,128 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     rowY = Isa::Set(d.rowY);
   }
   long long limit = kNever;  // the step at which the first of the lanes' points runs out
-  // Lane j takes the next point from its start at step `start` (z = (M3, M4), derivatives 0),
-  // or becomes (or stays) a dummy of zeros that never ends.
-  auto take = [&](int j, long long start) {
-    double px = 0.0, py = 0.0, sx = 0.0, sy = 0.0;
-    if (next < n) {
-      px = xs[next], py = ys[next], sx = M3, sy = M4;
-      lane[j].point = next++;
-      lane[j].start = start;
-      limit = std::min(limit, start + last);
-      ++active;
-    } else {
-      lane[j].point = -1;
-      lane[j].start = kNever;
-    }
-    const auto m = Isa::OneLane(j % N);
-    if (j < N) {
-      x0 = Isa::Blend(m, x0, Isa::Set(sx)), y0 = Isa::Blend(m, y0, Isa::Set(sy));
-      cx0 = Isa::Blend(m, cx0, Isa::Set(px)), cy0 = Isa::Blend(m, cy0, Isa::Set(py));
-      if constexpr (kDistance) {
-        ux = Isa::Blend(m, ux, zero), uy = Isa::Blend(m, uy, zero);
-        wx = Isa::Blend(m, wx, zero), wy = Isa::Blend(m, wy, zero);
+  // The lanes of `bits` take the next points, from their start at step `start` (z = (M3, M4),
+  // derivatives 0), those left without one become dummies of zeros: gives the lanes that took
+  // a point. Each point's c goes to its lane by a blend in the vector itself, the start to all
+  // of them at once.
+  auto refill = [&](unsigned bits, long long start) __attribute__((always_inline)) {
+    unsigned taken = 0;
+    for (; bits != 0 && next < n; bits &= bits - 1) {
+      const int j = std::countr_zero(bits);
+      lane[j] = LaneState{next, start};
+      const V px = Isa::Set(xs[next]), py = Isa::Set(ys[next]);
+      ++next;
+      const auto m = Isa::Lanes(1u << j);
+      cx0 = Isa::Blend(m, cx0, px), cy0 = Isa::Blend(m, cy0, py);
+      if constexpr (kTwo) {
+        const auto m1 = Isa::Lanes(1u << j >> N);
+        cx1 = Isa::Blend(m1, cx1, px), cy1 = Isa::Blend(m1, cy1, py);
       }
-    } else {
-      x1 = Isa::Blend(m, x1, Isa::Set(sx)), y1 = Isa::Blend(m, y1, Isa::Set(sy));
-      cx1 = Isa::Blend(m, cx1, Isa::Set(px)), cy1 = Isa::Blend(m, cy1, Isa::Set(py));
+      taken |= 1u << j;
     }
+    if (taken != 0) {
+      active += std::popcount(taken);
+      limit = std::min(limit, start + last);
+    }
+    // Every lane of `bits` now: z from M3, M4 where it took a point, zeros where not.
+    bits |= taken;
+    const V m3 = Isa::Set(M3), m4 = Isa::Set(M4);
+    const auto all = Isa::Lanes(bits), took = Isa::Lanes(taken);
+    x0 = Isa::Blend(took, Isa::Blend(all, x0, zero), m3);
+    y0 = Isa::Blend(took, Isa::Blend(all, y0, zero), m4);
+    if (bits != taken) {
+      const auto none = Isa::Lanes(bits & ~taken);
+      cx0 = Isa::Blend(none, cx0, zero), cy0 = Isa::Blend(none, cy0, zero);
+      if constexpr (kTwo) {
+        const auto none1 = Isa::Lanes((bits & ~taken) >> N);
+        cx1 = Isa::Blend(none1, cx1, zero), cy1 = Isa::Blend(none1, cy1, zero);
+      }
+    }
+    if constexpr (kDistance) {
+      ux = Isa::Blend(all, ux, zero), uy = Isa::Blend(all, uy, zero);
+      wx = Isa::Blend(all, wx, zero), wy = Isa::Blend(all, wy, zero);
+    }
+    if constexpr (kTwo) {
+      const auto all1 = Isa::Lanes(bits >> N), took1 = Isa::Lanes(taken >> N);
+      x1 = Isa::Blend(took1, Isa::Blend(all1, x1, zero), m3);
+      y1 = Isa::Blend(took1, Isa::Blend(all1, y1, zero), m4);
+    }
+    return taken;
   };
-  for (int j = 0; j < kAll; ++j) take(j, 0);
-  auto limitStep = [&] {
+  live = refill((1u << kAll) - 1, 0);
+  // The step at which the first of the points in `lanes` runs out.
+  auto limitStep = [&](unsigned lanes) {
     long long first = kNever;
-    for (int j = 0; j < kAll; ++j)
-      if (lane[j].point >= 0 && lane[j].start + last < first) first = lane[j].start + last;
+    for (; lanes != 0; lanes &= lanes - 1)
+      first = std::min(first, lane[std::countr_zero(lanes)].start + last);
     return first;
   };
+  // A lane whose point escaped leaves `live` and waits, its values no longer looked at, until
+  // kRefillAt lanes wait (or every lane holding a point): then they are settled and refilled
+  // in one go, each escape at the step logged for it. The records' values are those of the
+  // escaping step itself, so there a lane is refilled at once. Fewer refills against lanes
+  // idle meanwhile: a third of the lanes measured best (4 to 6 of AVX-512's 16 alike, 2 or 3
+  // of AVX2's 8).
+  constexpr int kRefillAt = kRecords ? 1 : (kAll + 2) / 3;
+  // The steps since the last refill at which lanes escaped: (step << kAll) | their bits.
+  // Written at every step, kept only when a lane escaped.
+  unsigned long long escapes[kAll + 1];
+  int logged = 0;
+  static_assert(kRefillAt >= 1 && kRefillAt <= kAll);
+  // The refill comes once no more lanes than this step (none, when fewer hold a point).
+  auto fewestFor = [&] { return std::max(active - kRefillAt, 0); };
+  int fewest = fewestFor();
   long long check = kStopCheckSteps;  // the next step that looks at Fractal::iterationStop
+  long long stop = std::min(limit, check);  // the next step that settles whatever comes
   V xx0 = Isa::Mul(x0, x0), yy0 = Isa::Mul(y0, y0);
   [[maybe_unused]] V xx1 = Isa::Mul(x1, x1), yy1 = Isa::Mul(y1, y1);
 
   for (long long step = 0; active > 0; ++step) {
-    const V nx0 = kUnitM1 ? Isa::Sub(Isa::Add(xx0, cx0), yy0)
-                          : Isa::Sub(Isa::Add(Isa::Mul(m1, xx0), cx0), Isa::Mul(m1, yy0));
-    const V ny0 = Isa::Add(Isa::Mul(Isa::Mul(m2, x0), y0), cy0);
-    if constexpr (kDistance) {
-      const V a = Isa::Mul(twoM1, x0), c = Isa::Mul(twoM1, y0), e = Isa::Mul(m2, y0),
-              g = Isa::Mul(m2, x0);
-      const V nux = Isa::Add(Isa::Sub(Isa::Mul(a, ux), Isa::Mul(c, uy)), colX);
-      const V nuy = Isa::Add(Isa::Add(Isa::Mul(e, ux), Isa::Mul(g, uy)), colY);
-      const V nwx = Isa::Add(Isa::Sub(Isa::Mul(a, wx), Isa::Mul(c, wy)), rowX);
-      const V nwy = Isa::Add(Isa::Add(Isa::Mul(e, wx), Isa::Mul(g, wy)), rowY);
-      ux = nux, uy = nuy, wx = nwx, wy = nwy;
-    }
-    const V nxx0 = Isa::Mul(nx0, nx0), nyy0 = Isa::Mul(ny0, ny0);
-    int escaped = Isa::NotBelow(Isa::Add(nxx0, nyy0), bail);
-    [[maybe_unused]] V nx1, ny1, nxx1, nyy1;
-    if constexpr (kTwo) {
-      nx1 = kUnitM1 ? Isa::Sub(Isa::Add(xx1, cx1), yy1)
-                    : Isa::Sub(Isa::Add(Isa::Mul(m1, xx1), cx1), Isa::Mul(m1, yy1));
-      ny1 = Isa::Add(Isa::Mul(Isa::Mul(m2, x1), y1), cy1);
-      nxx1 = Isa::Mul(nx1, nx1), nyy1 = Isa::Mul(ny1, ny1);
-      escaped |= Isa::NotBelow(Isa::Add(nxx1, nyy1), bail) << N;
-    }
-    if (escaped == 0 && step != limit && step != check) {
+    // The steps up to the next refill, a loop of their own so that its values keep their
+    // registers; the last step's z stays in nx*, ny*.
+    V nx0, ny0;
+    [[maybe_unused]] V nx1, ny1;
+    for (;; ++step) {
+      nx0 = kUnitM1 ? Isa::Sub(Isa::Add(xx0, cx0), yy0)
+                    : Isa::Sub(Isa::Add(Isa::Mul(m1, xx0), cx0), Isa::Mul(m1, yy0));
+      ny0 = Isa::Add(Isa::Mul(Isa::Mul(m2, x0), y0), cy0);
+      if constexpr (kDistance) {
+        const V a = Isa::Mul(twoM1, x0), c = Isa::Mul(twoM1, y0), e = Isa::Mul(m2, y0),
+                g = Isa::Mul(m2, x0);
+        const V nux = Isa::Add(Isa::Sub(Isa::Mul(a, ux), Isa::Mul(c, uy)), colX);
+        const V nuy = Isa::Add(Isa::Add(Isa::Mul(e, ux), Isa::Mul(g, uy)), colY);
+        const V nwx = Isa::Add(Isa::Sub(Isa::Mul(a, wx), Isa::Mul(c, wy)), rowX);
+        const V nwy = Isa::Add(Isa::Add(Isa::Mul(e, wx), Isa::Mul(g, wy)), rowY);
+        ux = nux, uy = nuy, wx = nwx, wy = nwy;
+      }
+      const V nxx0 = Isa::Mul(nx0, nx0), nyy0 = Isa::Mul(ny0, ny0);
+      [[maybe_unused]] V nxx1, nyy1;
+      int escaped;
+      if constexpr (kTwo) {
+        nx1 = kUnitM1 ? Isa::Sub(Isa::Add(xx1, cx1), yy1)
+                      : Isa::Sub(Isa::Add(Isa::Mul(m1, xx1), cx1), Isa::Mul(m1, yy1));
+        ny1 = Isa::Add(Isa::Mul(Isa::Mul(m2, x1), y1), cy1);
+        nxx1 = Isa::Mul(nx1, nx1), nyy1 = Isa::Mul(ny1, ny1);
+        escaped = Isa::NotBelowPair(Isa::Add(nxx0, nyy0), Isa::Add(nxx1, nyy1), bail);
+      } else {
+        escaped = Isa::NotBelow(Isa::Add(nxx0, nyy0), bail);
+      }
+      const unsigned fresh = static_cast<unsigned>(escaped) & live;
+      escapes[logged] = static_cast<unsigned long long>(step) << kAll | fresh;
+      logged += fresh != 0;
+      live ^= fresh;
+      if (std::popcount(live) <= fewest || step == stop) [[unlikely]] break;
       x0 = nx0, y0 = ny0, xx0 = nxx0, yy0 = nyy0;
       if constexpr (kTwo) x1 = nx1, y1 = ny1, xx1 = nxx1, yy1 = nyy1;
-      continue;
     }
     if (step == check) {
       check += kStopCheckSteps;
       if (f.StopRequested()) return;  // the points in the lanes are given up
     }
-    // Every lane takes the step; those whose point ends (an escape, or its last step where
-    // the step is the limit) are settled and take the next point in place, in the vectors
-    // themselves (a vector read back from single lanes' stores would wait for them), the
-    // others simply go on from it.
+    // Every lane takes the step; those whose point ended (an escape logged since the last
+    // refill, or its last step where the step is the limit) are settled and take the next
+    // point in place, in the vectors themselves (a vector read back from single lanes'
+    // stores would wait for them), the others simply go on from it.
     if constexpr (kRecords) {
       Isa::Store(X, nx0);
       Isa::Store(Y, ny0);
@@ -169,36 +218,44 @@ void RunLanes(const Fractal& f, const double* xs, const double* ys, int n, const
     }
     x0 = nx0, y0 = ny0;
     if constexpr (kTwo) x1 = nx1, y1 = ny1;
-    const bool atLimit = step == limit;
-    const int settle = atLimit ? (1 << kAll) - 1 : escaped;
-    bool ended = atLimit;  // a lane whose point ran out at `limit` was settled
-    for (int bits = settle; bits != 0; bits &= bits - 1) {
-      const int j = std::countr_zero(static_cast<unsigned>(bits));
-      const bool esc = (escaped >> j) & 1;
-      if (lane[j].point >= 0) {
-        const long long i = step - lane[j].start;
-        if (esc) {
-          if constexpr (kRecords)
-            out[lane[j].point] = Escaped(static_cast<int>(i), X[j], Y[j], P[j], b, kDistance,
-                                         UX[j], UY[j], WX[j], WY[j]);
-          else
-            out[lane[j].point] = static_cast<int>(static_cast<double>(i) * scale);
-        } else if (i == last) {
-          if constexpr (kRecords)
-            out[lane[j].point] = EscapeRecord();
-          else
-            out[lane[j].point] = never;
-        } else {
-          continue;
-        }
-        ended = ended || lane[j].start + last == limit;
-        --active;
-      } else if (!esc) {
-        continue;
+    // The lanes whose point ended: an escape logged since the last refill, or the last step
+    // of a point where the step is the limit.
+    unsigned ended = 0;
+    bool limitEnded = false;  // the point whose last step was the limit was settled
+    auto put = [&](int j, const Out& value) __attribute__((always_inline)) {
+      out[lane[j].point] = value;
+      ended |= 1u << j;
+      limitEnded = limitEnded || lane[j].start + last == limit;
+    };
+    for (int e = 0; e < logged; ++e) {
+      const long long at = static_cast<long long>(escapes[e] >> kAll);
+      for (unsigned bits = escapes[e] & ((1u << kAll) - 1); bits != 0; bits &= bits - 1) {
+        const int j = std::countr_zero(bits);
+        const int i = static_cast<int>(at - lane[j].start);
+        if constexpr (kRecords)
+          put(j, Escaped(i, X[j], Y[j], P[j], b, kDistance, UX[j], UY[j], WX[j], WY[j]));
+        else
+          put(j, static_cast<int>(static_cast<double>(i) * scale));
       }
-      take(j, step + 1);
     }
-    if (ended) limit = limitStep();
+    logged = 0;
+    if (step == limit) {
+      for (unsigned bits = live; bits != 0; bits &= bits - 1) {
+        const int j = std::countr_zero(bits);
+        if (step - lane[j].start != last) continue;
+        if constexpr (kRecords)
+          put(j, EscapeRecord());
+        else
+          put(j, never);
+      }
+      live &= ~ended;
+    }
+    // They take the next points.
+    active -= std::popcount(ended);
+    live |= refill(ended, step + 1);
+    if (limitEnded) limit = limitStep(live);
+    fewest = fewestFor();
+    stop = std::min(limit, check);
     xx0 = Isa::Mul(x0, x0), yy0 = Isa::Mul(y0, y0);
     if constexpr (kTwo) xx1 = Isa::Mul(x1, x1), yy1 = Isa::Mul(y1, y1);
   }

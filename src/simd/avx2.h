@@ -38,10 +38,11 @@ struct Avx2 {
     return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), m));
   }
   static int Bits(M m) { return _mm256_movemask_pd(m); }
-  // Lane l alone.
-  static M OneLane(int l) {
-    return _mm256_castsi256_pd(
-        _mm256_cmpeq_epi64(_mm256_set_epi64x(3, 2, 1, 0), _mm256_set1_epi64x(l)));
+  // The lanes whose bit is set in `bits` (the bits above the vector's lanes left out).
+  static M Lanes(unsigned bits) {
+    const __m256i bit = _mm256_set_epi64x(8, 4, 2, 1);
+    const __m256i on = _mm256_and_si256(_mm256_set1_epi64x(bits), bit);
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(on, bit));
   }
   // The rest of what the formulas' lanes take (simd/lanes.h).
   static V Div(V a, V b) { return _mm256_div_pd(a, b); }
@@ -82,6 +83,8 @@ struct Avx2 {
   static V Pow(V a, V b) { return Sleef_cinz_powd4_u10avx(a, b); }
   // The lanes where a is not below b (a NaN counts as not below), one bit each.
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
+  // The same of two vectors, a's lanes in the low bits and c's above them.
+  static int NotBelowPair(V a, V c, V b) { return NotBelow(a, b) | NotBelow(c, b) << kLanes; }
 };
 
 // Eight floats a vector, for the formulas computed in single precision (simd/lanes.h).

@@ -35,8 +35,8 @@ struct Avx512 {
   static V Blend(M m, V a, V b) { return _mm512_mask_blend_pd(m, a, b); }
   static I BlendI(M m, I a, I b) { return _mm512_mask_blend_epi64(m, a, b); }
   static int Bits(M m) { return static_cast<int>(m); }
-  // Lane l alone.
-  static M OneLane(int l) { return static_cast<M>(1u << l); }
+  // The lanes whose bit is set in `bits` (the bits above the vector's lanes left out).
+  static M Lanes(unsigned bits) { return static_cast<M>(bits); }
   // The rest of what the formulas' lanes take (simd/lanes.h).
   static V Div(V a, V b) { return _mm512_div_pd(a, b); }
   // The masked forms here: the plain ones leave GCC warning about their own unset operand.
@@ -87,6 +87,10 @@ struct Avx512 {
   static V Pow(V a, V b) { return Sleef_cinz_powd8_u10avx512fnofma(a, b); }
   // The lanes where a is not below b (a NaN counts as not below), one bit each.
   static int NotBelow(V a, V b) { return Bits(NotLess(a, b)); }
+  // The same of two vectors, a's lanes in the low bits and c's above them.
+  static int NotBelowPair(V a, V c, V b) {
+    return static_cast<int>(_mm512_kunpackb(NotLess(c, b), NotLess(a, b)));
+  }
 };
 
 // Sixteen floats a vector, for the formulas computed in single precision (simd/lanes.h).

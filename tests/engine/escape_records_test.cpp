@@ -510,54 +510,82 @@ TEST(EscapeRecords, EachInstructionSetsLoopGivesTheSameIndicesAndRecords) {
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("avx512f"))
     GTEST_SKIP() << "the processor lacks AVX2 or AVX-512";
   // The classic set (M1 = 1: the loops leave out the products by M1), and M1 not 1 with a
-  // start away from 0 (each lane starts again from (M3, M4)).
-  const double sets[][4] = {{1.0, 2.0, 0.0, 0.0}, {1.0, 2.0, 0.21, -0.13},
-                            {0.85, -1.6, 0.3, -0.2}};
-  for (const auto& m : sets) {
-    SCOPED_TRACE("M1 = " + std::to_string(m[0]) + ", M3 = " + std::to_string(m[2]));
+  // start away from 0 (each lane starts again from (M3, M4)); then views where every point
+  // ends at its first step, running out (one iteration) or escaping (a bailout of 0, where
+  // the empty lanes' zeros escape too).
+  struct Case {
+    double m[4];
+    int iterations;
+    double bailout;
+    bool varied;  // many indices, a tenth of the points inside, some distances estimated
+  } cases[] = {{{1.0, 2.0, 0.0, 0.0}, 600, 100.0, true},
+               {{1.0, 2.0, 0.21, -0.13}, 600, 100.0, true},
+               {{0.85, -1.6, 0.3, -0.2}, 600, 100.0, true},
+               {{1.0, 2.0, 0.0, 0.0}, 1, 100.0, false},
+               {{1.0, 2.0, 0.0, 0.0}, 600, 0.0, false}};
+  for (const Case& c : cases) {
+    const auto& m = c.m;
+    SCOPED_TRACE("M1 = " + std::to_string(m[0]) + ", M3 = " + std::to_string(m[2]) + ", " +
+                 std::to_string(c.iterations) + " iterations, bailout " +
+                 std::to_string(c.bailout));
     Fractal f;
-    Configure(f, 1, 64, 40, -2.2, -1.2, 0.8, 1.2, 600, 100.0, m);
-    // Points of every kind: quick escapes, the boundary, the inside; an odd count leaves
-    // lanes empty at the end.
+    Configure(f, 1, 64, 40, -2.2, -1.2, 0.8, 1.2, c.iterations, c.bailout, m);
+    // Points of every kind: quick escapes, the boundary, the inside.
     std::vector<double> xs, ys;
     for (int r = 0; r < 40; ++r)
-      for (int c = 0; c < 61; ++c) {
-        xs.push_back(-2.2 + 3.0 * c / 61);
+      for (int col = 0; col < 61; ++col) {
+        xs.push_back(-2.2 + 3.0 * col / 61);
         ys.push_back(-1.2 + 2.4 * r / 40);
       }
     const int n = static_cast<int>(xs.size());
-    const formula1_kernel::Steps d{3.0 / 61, 0.0, 0.0, -2.4 / 40};
-    std::vector<int> i256(static_cast<size_t>(n)), i512(static_cast<size_t>(n));
-    Formula1Kernel256(f, xs.data(), ys.data(), n, i256.data());
-    Formula1Kernel512(f, xs.data(), ys.data(), n, i512.data());
-    std::set<int> indices;
-    for (int k = 0; k < n; ++k) {
-      const int scalar = f.formula(f, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)]);
-      ASSERT_EQ(i256[static_cast<size_t>(k)], scalar) << k;
-      ASSERT_EQ(i512[static_cast<size_t>(k)], scalar) << k;
-      indices.insert(scalar);
-    }
-    EXPECT_GE(indices.size(), 20u);
-    for (bool distance : {false, true}) {
-      SCOPED_TRACE(distance ? "with the distance" : "without the distance");
-      std::vector<EscapeRecord> r256(static_cast<size_t>(n)), r512(static_cast<size_t>(n));
-      Formula1Records256(f, xs.data(), ys.data(), n, d, distance, r256.data());
-      Formula1Records512(f, xs.data(), ys.data(), n, d, distance, r512.data());
-      int inside = 0, estimated = 0;
-      for (int k = 0; k < n; ++k) {
-        const EscapeRecord &a = r256[static_cast<size_t>(k)], &b = r512[static_cast<size_t>(k)];
-        ASSERT_EQ(a.count, b.count) << k;
-        ASSERT_EQ(a.fraction, b.fraction) << k;
-        ASSERT_EQ(a.distance, b.distance) << k;
-        ASSERT_EQ(a.slopeX, b.slopeX) << k;
-        ASSERT_EQ(a.slopeY, b.slopeY) << k;
-        inside += a.Inside();
-        estimated += a.distance > 0;
+    std::vector<int> scalar(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+      scalar[static_cast<size_t>(k)] =
+          f.formula(f, xs[static_cast<size_t>(k)], ys[static_cast<size_t>(k)]);
+    EXPECT_GE(std::set<int>(scalar.begin(), scalar.end()).size(), c.varied ? 20u : 1u);
+    // The points go to the loops in rows of one point, of fewer points than a vector has
+    // lanes, of lengths that leave lanes empty at a row's end, and all at once.
+    for (int row : {1, 3, 13, 50, n}) {
+      SCOPED_TRACE("rows of " + std::to_string(row));
+      auto inRows = [&](auto kernel) {
+        for (int k = 0; k < n; k += row) kernel(static_cast<size_t>(k), std::min(row, n - k));
+      };
+      const formula1_kernel::Steps d{3.0 / 61, 0.0, 0.0, -2.4 / 40};
+      std::vector<int> i256(static_cast<size_t>(n)), i512(static_cast<size_t>(n));
+      inRows([&](size_t k, int count) {
+        Formula1Kernel256(f, &xs[k], &ys[k], count, &i256[k]);
+        Formula1Kernel512(f, &xs[k], &ys[k], count, &i512[k]);
+      });
+      for (size_t k = 0; k < scalar.size(); ++k) {
+        ASSERT_EQ(i256[k], scalar[k]) << k;
+        ASSERT_EQ(i512[k], scalar[k]) << k;
       }
-      if (m[0] == 1.0 && m[2] == 0.0) {
-        EXPECT_GT(inside, n / 10);
+      for (bool distance : {false, true}) {
+        SCOPED_TRACE(distance ? "with the distance" : "without the distance");
+        std::vector<EscapeRecord> r256(static_cast<size_t>(n)), r512(static_cast<size_t>(n));
+        inRows([&](size_t k, int count) {
+          Formula1Records256(f, &xs[k], &ys[k], count, d, distance, &r256[k]);
+          Formula1Records512(f, &xs[k], &ys[k], count, d, distance, &r512[k]);
+        });
+        int inside = 0, estimated = 0;
+        for (size_t k = 0; k < scalar.size(); ++k) {
+          const EscapeRecord &a = r256[k], &b = r512[k];
+          ASSERT_EQ(a.count, b.count) << k;
+          ASSERT_EQ(a.fraction, b.fraction) << k;
+          ASSERT_EQ(a.distance, b.distance) << k;
+          ASSERT_EQ(a.slopeX, b.slopeX) << k;
+          ASSERT_EQ(a.slopeY, b.slopeY) << k;
+          ASSERT_EQ(IndexOfRecord(f, a), scalar[k]) << k;  // the counts are the formula's
+          inside += a.Inside();
+          estimated += a.distance > 0;
+        }
+        if (c.varied) {
+          if (m[0] == 1.0 && m[2] == 0.0) {
+            EXPECT_GT(inside, n / 10);
+          }
+          EXPECT_EQ(estimated > 0, distance);
+        }
       }
-      EXPECT_EQ(estimated > 0, distance);
     }
   }
 }
