@@ -321,7 +321,7 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
       escaped = Escapes<K>(Orbit::Plain(v), b).Bits() & on;
     }
     // The lanes whose orbit became NaN in both parts, where the row keeps it so for good
-    // without escaping, and those whose step gave back their z (the same bits: no part 0,
+    // without escaping, and those whose step gave back their z (the same bits: no zero part,
     // whose sign == cannot see) where the row stays there: their last step's answer is known.
     int lost = 0;
     if constexpr (std::is_same_v<Orbit, PlainOrbit<Isa>>) {
