@@ -378,27 +378,6 @@ struct TangentAtLeast {
   }
 };
 
-// Pow(x, 1.0), which is x itself for x from 0 to below 2^1023 (the power's own rounding
-// lands on x); the function decides for the rest (its top binade's edge overflows, NaN
-// comes back with another sign). Over doubles or lanes.
-template <class T>
-T PowOfOne(const T& x) {
-  const auto ordinary = x >= 0.0 && x < 0x1p1023;  // false for NaN
-  if (Any(!ordinary)) return Pow(x, T(1.0));
-  return x;
-}
-
-// pow(z, p) of numbers/complex.h for a real p, the power of the squared modulus taken by
-// PowOfOne where p is 2.
-template <class C>
-C PowOfReal(const C& z, double p) {
-  const auto n = z.re * z.re + z.im * z.im;
-  using T = std::remove_cvref_t<decltype(n)>;
-  const T m = p / 2.0 == 1.0 ? PowOfOne(n) : Pow(n, T(p / 2.0));
-  const T theta = Atan2(z.im, z.re);
-  return C{m * Cos(p * theta), m * Sin(p * theta)};
-}
-
 // Whether the row's orbit, once NaN in both parts, never escapes (kNaNStays): NaN in, NaN
 // out of every step (the real functions of NaN are NaN, and the rows that take pow(NaN, 0)
 // = 1 still multiply it by a NaN or keep one part NaN), and the test value NaN fails every
@@ -648,10 +627,7 @@ struct PowerOfQuotient : RowOf<kN, Test::B> {
       if constexpr (kFunction == 0) w = q / sin(z);
       if constexpr (kFunction == 1) w = q / cos(z);
       if constexpr (kFunction == 2) w = q / tan(z);
-      if constexpr (requires { z.re.d; })
-        return pow(w, M3);  // the duals' own
-      else
-        return PowOfReal(w, M3);
+      return pow(w, M3);
     };
   }
 };

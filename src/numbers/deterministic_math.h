@@ -50,9 +50,17 @@ using sleef::cos;
 using sleef::exp;
 using sleef::hypot;
 using sleef::log;
-using sleef::pow;
 using sleef::sin;
 using sleef::tan;
+// x^y. Where y is 1 and x runs from 0 to below 2^1023 that is x itself, the function's own
+// rounding landing on x (its top binade's edge overflows, a NaN comes back with another
+// sign): the formulas with a power of 2 of the squared modulus take it there without the
+// call.
+inline double pow(double x, double y) {
+  if (y == 1.0 && x >= 0.0 && x < 0x1p1023) return x;
+  return sleef::pow(x, y);
+}
+inline float pow(float x, float y) { return sleef::pow(x, y); }
 #else
 inline double sin(double x) { return std::sin(x); }
 inline double cos(double x) { return std::cos(x); }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
 namespace simd {
 
@@ -92,7 +93,15 @@ struct Lanes {
   friend Lanes Exp(Lanes a) { return Of(Isa::Exp(a.v)); }
   friend Lanes Log(Lanes a) { return Of(Isa::Log(a.v)); }
   friend Lanes Atan2(Lanes y, Lanes x) { return Of(Isa::Atan2(y.v, x.v)); }
-  friend Lanes Pow(Lanes a, Lanes b) { return Of(Isa::Pow(a.v, b.v)); }
+  // As numbers/deterministic_math.h's pow, a lane of doubles whose y is 1 and x from 0 to
+  // below 2^1023 is x itself; the call is left out where every lane is such.
+  friend Lanes Pow(Lanes a, Lanes b) {
+    if constexpr (std::is_same_v<Element, double>) {
+      const Mask itself = b == Lanes(1.0) && a >= Lanes(0.0) && a < Lanes(0x1p1023);
+      if (itself.Bits() == (1 << kCount) - 1) return a;
+    }
+    return Of(Isa::Pow(a.v, b.v));
+  }
 #else
   template <class Fn>
   static Lanes Each(Lanes a, Fn fn) {

@@ -99,18 +99,4 @@ TEST(DiagonalArg, GivesTheAngleOfEveryDiagonalPointToTheBit) {
     EXPECT_TRUE(SameBits(diagonal(d), dmath::atan2(d, d))) << "d " << d;
 }
 
-TEST(PowOfOne, GivesThePowersBitsOverEveryBinade) {
-  std::vector<double> xs = {0.0, -0.0, kInf, -kInf, kNaN, std::numeric_limits<double>::max(),
-                            0x1p1023, std::nextafter(0x1p1023, 0.0), -1.0, -0x1p-1074};
-  std::mt19937_64 rng(7);
-  for (int e = -1074; e <= 1023; ++e) {
-    for (int k = 0; k < 16; ++k) {
-      const double m = 1.0 + static_cast<double>(rng() >> 11) * 0x1p-53;
-      xs.push_back(std::ldexp(k == 0 ? 1.0 : m, e));
-    }
-  }
-  for (const double x : xs)
-    EXPECT_TRUE(SameBits(PowOfOne(x), dmath::pow(x, 1.0))) << "x " << x;
-}
-
 }  // namespace

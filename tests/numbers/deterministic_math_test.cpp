@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "numbers/deterministic_math.h"
 
@@ -164,6 +166,23 @@ TEST(DeterministicMath, TwoArgumentFunctionsGiveTheirRecordedBits) {
   for (const Case& c : cases)
     EXPECT_TRUE(SameBits(c.fn(c.x, c.y), c.expected))
         << c.name << "(" << c.x << ", " << c.y << ")";
+}
+
+// The formulas' pow takes x itself for pow(x, 1) from 0 to below 2^1023, without the call:
+// those are the function's own bits over every binade, subnormals included, and the edges
+// where it calls the function again (the top binade, the infinities, NaN, negative x).
+TEST(DeterministicMath, PowerOfOneIsTheFunctionsOwnOverEveryBinade) {
+  std::vector<double> xs = {0.0, -0.0, kInf, -kInf, kNaN, std::numeric_limits<double>::max(),
+                            0x1p1023, std::nextafter(0x1p1023, 0.0), -1.0, -0x1p-1074};
+  std::mt19937_64 rng(7);
+  for (int e = -1074; e <= 1023; ++e) {
+    for (int k = 0; k < 16; ++k) {
+      const double m = 1.0 + static_cast<double>(rng() >> 11) * 0x1p-53;
+      xs.push_back(std::ldexp(k == 0 ? 1.0 : m, e));
+    }
+  }
+  for (const double x : xs)
+    EXPECT_TRUE(SameBits(dmath::pow(x, 1.0), dmath::sleef::pow(x, 1.0))) << "x " << x;
 }
 
 // The float overloads compute in single precision (pow(1.7f, 8.3f) is not the double result
