@@ -88,6 +88,20 @@ template <class O>
   return a & b & c & d;
 }
 
+// Within<DoubleOps>(zx, zy, r) for the radii of one search, by one comparison each: the larger
+// of |zx| and |zy| below r (a NaN kept, which is below no radius).
+class WithinRadii {
+ public:
+  WithinRadii(double zx, double zy) {
+    const double ax = std::fabs(zx), ay = std::fabs(zy);
+    larger_ = std::isnan(ax) ? ax : std::max(ay, ax);  // ay where it is a NaN
+  }
+  bool operator()(double r) const { return larger_ < r; }
+
+ private:
+  double larger_;
+};
+
 // Whether a pixel at w = Z + z rebases: where it is less than twice as far from 0 as from
 // the reference, |w|² < 4·|z|². Where a coordinate of w is more than 8 times each of z's,
 // the squares cannot say so (rounding is monotonic: |w|² >= 64·max², 4·|z|² <= 8·max², as
@@ -176,9 +190,12 @@ class RebasingOffsets {
     const double* im = run.im;
     V nzx, nzy, wx, wy;
     const BlaStep* s = nullptr;
-    if (bla_ != nullptr)
+    if constexpr (std::is_same_v<V, double>) {
+      if (bla_ != nullptr) s = bla_->Find(idx, iterations_ - i, WithinRadii(p.zx, p.zy), length);
+    } else if (bla_ != nullptr) {
       s = bla_->Find(idx, iterations_ - i,
                      [&](double r) { return Within<O>(p.zx, p.zy, O::Set(r)); }, length);
+    }
     if (s != nullptr) {
       // A composed step: no point it passes over escapes or rebases (its radius), so only
       // its landing point is tested, at the iteration it stands for.

@@ -49,13 +49,25 @@ class Formula1Deep final : public DeepFormula {
                                  DeepEscapeValue* values) const override {
     const auto bla = BlaTableFor(f, *this, orbit);
     if (!bla && Formula1OffsetsVector(f, orbit, dcx, dcy, n, out, values)) return;
-    const auto p = Formula1Offset::MakeParams<DoubleOps>(f);
+    if (Formula1ClassicOffset::Applies(f.modifier1, f.modifier2))
+      Follow<Formula1ClassicOffset>(f, orbit, bla.get(), dcx, dcy, n, out, values);
+    else
+      Follow<Formula1Offset>(f, orbit, bla.get(), dcx, dcy, n, out, values);
+  }
+
+  // The scalar loop over the pixels with the step Step (Formula1Offset or one that gives its
+  // numbers).
+  template <class Step>
+  static void Follow(const DeepParams& f, const ReferenceOrbit& orbit, const BlaTable* bla,
+                     const double* dcx, const double* dcy, int n, int* out,
+                     DeepEscapeValue* values) {
+    const auto p = Step::template MakeParams<DoubleOps>(f);
     const int never = f.colourCount - 1;
     long long skipped = 0;
     for (int k = 0; k < n; ++k) {
-      const int i = FollowOffsetOrbit<DoubleOps, Formula1Offset>(
-          orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, bla.get(), &skipped,
-          f.iterationStop, values != nullptr ? &values[k] : nullptr);
+      const int i = FollowOffsetOrbit<DoubleOps, Step>(
+          orbit, p, dcx[k], dcy[k], f.iterations, f.bailout, bla, &skipped, f.iterationStop,
+          values != nullptr ? &values[k] : nullptr);
       if (f.StopRequested()) break;  // a stopped computation is thrown away
       out[k] = i < 0 ? never : static_cast<int>(i * f.colourScale);
     }

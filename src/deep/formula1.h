@@ -40,6 +40,39 @@ struct Formula1Offset {
   }
 };
 
+// The same step where M1 = 1 and M2 = 2 (the classic set), its numbers those of
+// Formula1Offset to the bit: M1·v is v, and M2·v is v + v (both exact, infinities and NaNs
+// alike), each one operation shorter on the chain of dependent operations from z to z'.
+struct Formula1ClassicOffset {
+  template <class O>
+  using Params = Formula1Offset::Params<O>;
+
+  template <class O>
+  static Params<O> MakeParams(const DeepParams& f) {
+    return Formula1Offset::MakeParams<O>(f);
+  }
+
+  template <class O>
+  static void Apply(const typename O::V& X, const typename O::V& Y, const typename O::V& zx,
+                    const typename O::V& zy, const typename O::V& dcx, const typename O::V& dcy,
+                    const Params<O>&, typename O::V& nzx, typename O::V& nzy) {
+    const auto tx = O::Add(O::Add(X, X), zx);
+    const auto ty = O::Add(O::Add(Y, Y), zy);
+    nzx = O::Add(O::Sub(O::Mul(tx, zx), O::Mul(ty, zy)), dcx);
+    const auto v = O::Add(O::Mul(O::Add(X, zx), zy), O::Mul(Y, zx));
+    nzy = O::Add(O::Add(v, v), dcy);
+  }
+
+  template <class O>
+  static auto Escapes(const typename O::V& wx, const typename O::V& wy,
+                      const typename O::V& bailout) {
+    return Formula1Offset::Escapes<O>(wx, wy, bailout);
+  }
+
+  // Whether the step stands for Formula1Offset with these modifiers.
+  static bool Applies(double m1, double m2) { return m1 == 1.0 && m2 == 2.0; }
+};
+
 // The vector loops, each built for its instruction set and called only after a check of the
 // processor; false when none applies. With values, the escape test values too (deep/params.h).
 bool Formula1OffsetsVector(const DeepParams& f, const ReferenceOrbit& orbit, const double* dcx,

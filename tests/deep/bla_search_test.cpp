@@ -1,6 +1,7 @@
 // The wide loop's search for a composed step from the level its last one took (FindFrom,
 // deep/bla.h) against the search from the lowest level up (Find): the same step, for offsets
-// at and about every radius, zero radii and zero offsets among them.
+// at and about every radius, zero radii and zero offsets among them; and the double loop's
+// comparison of an offset with the radii (WithinRadii, deep/delta.h) against Within's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "deep/bla.h"
+#include "deep/delta.h"
 #include "deep/formula.h"
 #include "deep/params.h"
 #include "deep/reference_orbit.h"
@@ -108,4 +110,21 @@ TEST(DeepBlaSearch, FromTheLastLevelFindsTheStepFindFinds) {
   }
   EXPECT_GT(found, searched / 10);
   EXPECT_GT(zeroRadii, 0);
+}
+
+TEST(DeepBlaSearch, OneComparisonWithTheLargerPartIsWithin) {
+  // The double loop's search compares the radii with the larger of |zx| and |zy| alone: the
+  // same answer as the four comparisons of Within for every offset and radius, at and about
+  // each other, signed zeros, infinities and NaNs in either part among them.
+  const double inf = HUGE_VAL, nan = std::nan("");
+  const double r0 = 0x1.8p-3;
+  const double values[] = {0.0,  -0.0, r0, -r0, std::nextafter(r0, 0.0), -std::nextafter(r0, 0.0),
+                           std::nextafter(r0, 1.0), 1e-310, -1e300, inf, -inf, nan};
+  for (const double zx : values) {
+    for (const double zy : values) {
+      const WithinRadii fits(zx, zy);
+      for (const double r : values)
+        EXPECT_EQ(fits(r), Within<DoubleOps>(zx, zy, r)) << zx << ", " << zy << " within " << r;
+    }
+  }
 }

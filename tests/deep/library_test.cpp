@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +152,62 @@ TEST(DeepLibrary, OffsetStepOverDualsIsTheLinearisedStep) {
       EXPECT_EQ(fromDuals[1][k], lin.b[k]) << "B[" << k << "]";
     }
   }
+}
+
+TEST(DeepLibrary, TheClassicSetsStepIsTheGeneralStepToTheBit) {
+  // Formula 1's step with M1 = 1 and M2 = 2 leaves out the product by 1 and doubles by a sum:
+  // the same numbers, also where products underflow, overflow or meet infinities and NaNs.
+  struct Case {
+    double X, Y, zx, zy, dcx, dcy;
+  };
+  const double inf = HUGE_VAL, nan = std::nan("");
+  const Case cases[] = {
+      {0.25, -0.5, 1e-3, -2e-3, 1e-4, 3e-4},
+      {-1.75, 1e-3, 3e-300, -7e-301, 1e-300, -2e-300},  // offsets at double's end
+      {0.0, 0.0, 1e-170, 3e-170, 0.0, -0.0},            // products below its normal range
+      {1e-310, -4e-312, 2e-309, 5e-310, 1e-311, 0.0},   // subnormal all through
+      {1.5, -0.75, -0.0, 0.0, -0.0, -0.0},              // signed zeros
+      {1e200, 3e200, 1e150, -2e150, 1.0, 1.0},          // products past double's range
+      {0.5, 0.5, inf, 1.0, 0.0, 0.0},
+      {0.5, -inf, 1e-5, 2e-5, 1e-6, 1e-6},
+      {0.5, 0.5, nan, 1e-3, 0.0, 0.0},
+      {-0.1, 0.65, 1e308, 1e308, 1e308, -1e308},  // v + v past the largest double
+  };
+  DeepParams d;
+  d.formula = 1;
+  d.modifier1 = 1.0;
+  d.modifier2 = 2.0;
+  ASSERT_TRUE(Formula1ClassicOffset::Applies(d.modifier1, d.modifier2));
+  const auto p = Formula1Offset::MakeParams<DoubleOps>(d);
+  const auto same = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) ||
+           std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  // And points of an orbit's size with offsets and dc of every size down to double's end,
+  // whose sums round as their order has them.
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-1000, 0);
+  for (int k = 0; k < 4000; ++k) {
+    const int e = exponent(random);
+    all.push_back({2 * unit(random), 2 * unit(random), std::ldexp(unit(random), e),
+                   std::ldexp(unit(random), e), std::ldexp(unit(random), e - k % 4),
+                   std::ldexp(unit(random), e - k % 4)});
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(testing::Message() << c.X << ", " << c.Y << ", z " << c.zx << ", " << c.zy
+                                    << ", dc " << c.dcx << ", " << c.dcy);
+    double gx, gy, cx, cy;
+    Formula1Offset::Apply<DoubleOps>(c.X, c.Y, c.zx, c.zy, c.dcx, c.dcy, p, gx, gy);
+    Formula1ClassicOffset::Apply<DoubleOps>(c.X, c.Y, c.zx, c.zy, c.dcx, c.dcy,
+                                            Formula1ClassicOffset::MakeParams<DoubleOps>(d), cx,
+                                            cy);
+    ASSERT_TRUE(same(gx, cx)) << gx << " " << cx;
+    ASSERT_TRUE(same(gy, cy)) << gy << " " << cy;
+  }
+  EXPECT_FALSE(Formula1ClassicOffset::Applies(1.0, -2.0));
+  EXPECT_FALSE(Formula1ClassicOffset::Applies(-1.0, 2.0));
 }
 
 namespace {
