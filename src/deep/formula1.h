@@ -38,6 +38,8 @@ struct Formula1Offset {
                       const typename O::V& bailout) {
     return O::NotLess(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)), bailout);
   }
+  // Escapes is |w|² = wx·wx + wy·wy against the bailout.
+  static constexpr bool kEscapesBySquare = true;
 };
 
 // The vector loops, each built for its instruction set and called only after a check of the
