@@ -100,10 +100,10 @@ bool ExactDoubleStep(double X, double Y, double zx, double zy, double dcx, doubl
   return !NotingDoubleOps::lost;
 }
 
-// |x| < r for r > 0, by exponents first (without branches: the answer changes from one
-// level of a table to the next).
+// |x| < r for r > 0, by exponents first.
 inline bool AbsBelow(const WideDouble& x, const WideDouble& r) {
-  return x.IsZero() | (x.e < r.e) | ((x.e == r.e) & (std::fabs(x.m) < r.m));
+  if (x.IsZero()) return true;
+  return x.e != r.e ? x.e < r.e : std::fabs(x.m) < r.m;
 }
 
 // The step's own escape test, Step::Escapes against the bailout, for formulas whose test is
