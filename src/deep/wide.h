@@ -281,7 +281,7 @@ class RebasingWideOffsets {
           // (Where the step started, for the value before an escape.)
           const ScaledComplex start = sz_;
           const Landing landing =
-              Landed(i + length - 1, nx, ny, re[idx + length], im[idx + length]);
+              LandedComposed(i + length - 1, nx, ny, re[idx + length], im[idx + length]);
           if (landing == Landing::kEscaped && before_ != nullptr) [[unlikely]]
             *before_ = StretchBefore(re, im, idx, start.Re(), start.Im(), length);
           return landing;
@@ -460,14 +460,10 @@ class RebasingWideOffsets {
     return landing;
   }
 
-  // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
-  // (nx, ny) at the scale of sz_ to the bit, tested and gone on from as the exact steps do:
-  // scaled (or unscaled from 2^-500 on) when the result is below 2^-480 beside a point of
-  // 2^-400 (the point is the landing's to the last bit, far from rebasing), in doubles when it
-  // has grown to 2^-480, else in WideDouble. (i: the iteration the step ends.)
-  // The common case, a result that is a normal double at the scale and stays scaled, here;
-  // the rest in LandedElsewhere.
-  [[gnu::always_inline]] Landing Landed(int i, double nx, double ny, double Wx, double Wy) {
+  // Landed (below) after a composed step: its common case, a result that is a normal double at
+  // the scale and stays scaled, made here, inline; the rest by Landed.
+  [[gnu::always_inline]] Landing LandedComposed(int i, double nx, double ny, double Wx,
+                                                double Wy) {
     const double large = Larger(nx, ny);
     if (large >= 0x1p-1022 && large <= 0x1.fffffffffffffp+1023) [[likely]] {
       const int64_t top = FloorLog2(large) + sz_.scale;
@@ -480,10 +476,15 @@ class RebasingWideOffsets {
         return Landing::kGoOn;
       }
     }
-    return LandedElsewhere(i, nx, ny, Wx, Wy);
+    return Landed(i, nx, ny, Wx, Wy);
   }
-  [[gnu::noinline]] Landing LandedElsewhere(int i, double nx, double ny, double Wx,
-                                            double Wy) {
+
+  // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is
+  // (nx, ny) at the scale of sz_ to the bit, tested and gone on from as the exact steps do:
+  // scaled (or unscaled from 2^-500 on) when the result is below 2^-480 beside a point of
+  // 2^-400 (the point is the landing's to the last bit, far from rebasing), in doubles when it
+  // has grown to 2^-480, else in WideDouble. (i: the iteration the step ends.)
+  Landing Landed(int i, double nx, double ny, double Wx, double Wy) {
     const int64_t top = W::Normal(Larger(nx, ny), sz_.scale).Exponent();
     const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
     if (top != W::kZeroExponent && top < kDoubleFromLog2 &&
