@@ -124,8 +124,16 @@ struct WideBlaStep : BlaStepOf<WideDouble> {
     if (!(std::fabs(x) <= kDoubleMax && std::fabs(y) <= kDoubleMax)) return false;
     // |B·dc| < 2^(bTop + 1 + dcTop + 1) in each coordinate; WideDouble's sum keeps the larger
     // term alone when the exponents are more than 60 apart.
+    // Each part neither 0 nor below 2^below, by one comparison of the smaller (2^below
+    // brought to 0 below the subnormal range, where every part other than 0 passes).
     const int64_t below = bTop + dcTop + 2 + 61;
-    if (x == 0.0 || y == 0.0 || FloorLog2(x) < below || FloorLog2(y) < below) return false;
+    if (below > 1023) return false;
+    const double least =
+        below >= -1022   ? std::bit_cast<double>(static_cast<uint64_t>(below + 1023) << 52)
+        : below >= -1074 ? std::bit_cast<double>(uint64_t{1} << (below + 1074))
+                         : 0.0;
+    const double smaller = std::min(std::fabs(x), std::fabs(y));
+    if (!(smaller > 0.0 && smaller >= least)) return false;
     nzx = x;
     nzy = y;
     return true;

@@ -38,6 +38,8 @@ struct Formula1Offset {
                       const typename O::V& bailout) {
     return O::NotLess(O::Add(O::Mul(wx, wx), O::Mul(wy, wy)), bailout);
   }
+  // Escapes is |w|² = wx·wx + wy·wy against the bailout.
+  static constexpr bool kEscapesBySquare = true;
 };
 
 // The same step where M1 = 1 and M2 = 2 (the classic set), its numbers those of

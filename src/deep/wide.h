@@ -119,6 +119,12 @@ struct StepEscapes {
   bool operator()(int, const WideDouble& x, const WideDouble& y) const {
     return Step::template Escapes<WideOps>(x, y, bailoutW);
   }
+  // The same from |w|² = x·x + y·y, for steps whose test is that square against the bailout.
+  bool BySquare(const WideDouble& square) const
+    requires Step::kEscapesBySquare
+  {
+    return WideOps::NotLess(square, bailoutW);
+  }
 };
 
 // A formula's test (such as StepEscapes) that also keeps the test values (deep/params.h):
@@ -135,12 +141,19 @@ struct RecordingEscapes {
   bool unknown = false;
   RecordingEscapes(Test t, DeepEscapeValue* v, double start)
       : test(t), value(v), lastValue(start) {}
-  bool operator()(int i, double x, double y) { return Note(i, x * x + y * y, test(i, x, y)); }
-  bool operator()(int i, const WideDouble& x, const WideDouble& y) {
-    return Note(i, (x * x + y * y).ToDouble(), test(i, x, y));
+  [[gnu::always_inline]] bool operator()(int i, double x, double y) {
+    return Note(i, x * x + y * y, test(i, x, y));
   }
-  bool Note(int i, double v, bool escaped) {
-    if (escaped) {
+  bool operator()(int i, const WideDouble& x, const WideDouble& y) {
+    const WideDouble square = x * x + y * y;
+    // (The test's own square where it is the same one.)
+    if constexpr (requires { test.BySquare(square); })
+      return Note(i, square.ToDouble(), test.BySquare(square));
+    else
+      return Note(i, square.ToDouble(), test(i, x, y));
+  }
+  [[gnu::always_inline]] bool Note(int i, double v, bool escaped) {
+    if (escaped) [[unlikely]] {
       value->last = v;
       value->previous = i == lastStep + 1 ? lastValue : 0.0;
       unknown = i != lastStep + 1;
@@ -265,12 +278,12 @@ class RebasingWideOffsets {
                                                            dcTop_ - sz_.scale, nx, ny)) {
           // (The landing point is the orbit's own, read from the orbit.)
           if constexpr (Derivative::kOn) d.Compose(s->a, s->b);
-          W startX, startY;
-          if (before_ != nullptr) startX = sz_.Re(), startY = sz_.Im();
+          // (Where the step started, for the value before an escape.)
+          const ScaledComplex start = sz_;
           const Landing landing =
-              Landed(i + length - 1, nx, ny, re[idx + length], im[idx + length]);
-          if (landing == Landing::kEscaped && before_ != nullptr)
-            *before_ = StretchBefore(re, im, idx, startX, startY, length);
+              LandedComposed(i + length - 1, nx, ny, re[idx + length], im[idx + length]);
+          if (landing == Landing::kEscaped && before_ != nullptr) [[unlikely]]
+            *before_ = StretchBefore(re, im, idx, start.Re(), start.Im(), length);
           return landing;
         }
       }
@@ -445,6 +458,25 @@ class RebasingWideOffsets {
       sz_ = ScaledComplex::Of(zx_, zy_, sz_.scale);
     }
     return landing;
+  }
+
+  // Landed (below) after a composed step: its common case, a result that is a normal double at
+  // the scale and stays scaled, made here, inline; the rest by Landed.
+  [[gnu::always_inline]] Landing LandedComposed(int i, double nx, double ny, double Wx,
+                                                double Wy) {
+    const double large = Larger(nx, ny);
+    if (large >= 0x1p-1022 && large <= 0x1.fffffffffffffp+1023) [[likely]] {
+      const int64_t top = FloorLog2(large) + sz_.scale;
+      if (top < kDoubleFromLog2 && Larger(Wx, Wy) >= kScaledPointLeast) [[likely]] {
+        if (escapes_(i, Wx, Wy)) return Landing::kEscaped;
+        const int64_t next = std::min<int64_t>(0, top - kScaledLog2);
+        sz_ = {nx, ny, sz_.scale};
+        sz_.Rescale(next);
+        sdc_.ExactlyAt(sz_.scale);
+        return Landing::kGoOn;
+      }
+    }
+    return Landed(i, nx, ny, Wx, Wy);
   }
 
   // The landing on the reference point (Wx, Wy) of a step made in doubles whose result is

@@ -87,12 +87,25 @@ struct ScaledConstant {
 
   // The scale and `exact`, with x and y made at once only where they are exact: a pixel far
   // below its dc takes the doubles of dc at few of its scales, and asks for them with Make.
-  void ExactlyAt(int64_t s) {
+  [[gnu::always_inline]] void ExactlyAt(int64_t s) {
     if (s == scale) return;
     scale = s;
-    exact = ExactAt(wx, s) && ExactAt(wy, s);
-    made = false;
-    if (exact) Make();
+    // Each part 0 or m·2^(e − s) with e − s in double's normal range: then the double is m
+    // times that power of 2, exactly.
+    const int64_t ex = wx.e - s, ey = wy.e - s;
+    const bool inX = static_cast<uint64_t>(ex + 1022) <= 2045;
+    const bool inY = static_cast<uint64_t>(ey + 1022) <= 2045;
+    exact = (inX || wx.IsZero()) && (inY || wy.IsZero());
+    made = exact;
+    if (exact) {
+      x = wx.IsZero() ? 0.0 : wx.m * Pow2(ex);
+      y = wy.IsZero() ? 0.0 : wy.m * Pow2(ey);
+    }
+  }
+
+  // 2^k for k in double's normal range.
+  static double Pow2(int64_t k) {
+    return std::bit_cast<double>(static_cast<uint64_t>(k + 1023) << 52);
   }
 
   void Make() {

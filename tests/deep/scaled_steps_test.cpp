@@ -221,6 +221,42 @@ TEST(DeepScaledSteps, ComposedStepInDoublesDecidesByEachProduct) {
   }
 }
 
+// A composed step without dc takes a result from the least exponent on, through the
+// subnormal range and below it, and never a part 0: results that cancel to k·2^-1074 exactly
+// (x = zx + zy, y = zx) and normal ones (zy = 0), against least exponents around them.
+TEST(DeepScaledSteps, ComposedStepWithoutDcTakesResultsFromTheLeastExponentOn) {
+  const double a[4] = {1.0, 1.0, 1.0, 0.0};
+  struct Case {
+    double zx, zy;
+    int64_t below;
+    bool taken;
+  } cases[] = {
+      {0x1p-1022 + 0x1p-1054, -0x1p-1022, -1054, true},
+      {0x1p-1022 + 0x1p-1054, -0x1p-1022, -1053, false},
+      {0x1p-1022 + 0x1.8p-1073, -0x1p-1022, -1073, true},
+      {0x1p-1022 + 0x1.8p-1073, -0x1p-1022, -1072, false},
+      {0x1p-1022 + 0x1p-1074, -0x1p-1022, -1074, true},
+      {0x1p-1022 + 0x1p-1074, -0x1p-1022, -1073, false},
+      {0x1p-1022 + 0x1p-1074, -0x1p-1022, -1075, true},
+      {0x1p-1022 + 0x1p-1074, -0x1p-1022, -4000, true},
+      {0x1p-1022, -0x1p-1022, -4000, false},  // x = 0
+      {0x1.8p-1000, 0.0, -1000, true},
+      {0x1.8p-1000, 0.0, -999, false},
+      {-0x1.fp+1000, 0.0, 1000, true},
+      {-0x1.fp+1000, 0.0, 1001, false},
+      {0x1.8p-1000, 0.0, 1030, false},
+  };
+  for (const Case& c : cases) {
+    double nx = 7, ny = 7;
+    // (bTop + dcTop + 63 is the least exponent.)
+    const bool taken = WideBlaStep::ApplyScaledWithoutDc(a, c.below - 63, c.zx, c.zy, 0, nx, ny);
+    EXPECT_EQ(taken, c.taken) << c.zx << " + " << c.zy << " from 2^" << c.below;
+    if (taken) {
+      EXPECT_TRUE(nx == c.zx + c.zy && ny == c.zx);
+    }
+  }
+}
+
 // The unscaled exact step in doubles against the same step in WideDouble: equal wherever it
 // claims to be, and declining where a square falls below double's normal range.
 TEST(DeepScaledSteps, UnscaledExactStepIsTheWideStepOrDeclines) {

@@ -103,8 +103,9 @@ TEST(ScaledDouble, ConstantFollowsTheScaleAskedForAndSaysWhenItIsExact) {
 }
 
 // ExactlyAt leaves the doubles of an inexact scale until Make asks for them; whatever is made
-// is what At makes, and `exact` is At's at once, over scales in and out of double's range
-// asked for in any order, by At and ExactlyAt alike.
+// is what At makes, and `exact` is At's at once (and ExactAt's of both parts, with the doubles
+// Unscale's where it holds), over scales in and out of double's range asked for in any order,
+// by At and ExactlyAt alike.
 TEST(ScaledDouble, ConstantMadeWhenAskedIsTheConstantAtTheScale) {
   std::mt19937_64 random(90);
   std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
@@ -122,9 +123,12 @@ TEST(ScaledDouble, ConstantMadeWhenAskedIsTheConstantAtTheScale) {
       if (k % 4 == 3) lazy.At(scale);
       else lazy.ExactlyAt(scale);
       ASSERT_EQ(lazy.exact, eager.exact) << n << " at " << scale;
+      ASSERT_EQ(lazy.exact, ExactAt(wx, scale) && ExactAt(wy, scale)) << n << " at " << scale;
       ASSERT_EQ(lazy.scale, scale);
       if (lazy.exact) {
         ASSERT_TRUE(lazy.made);
+        ASSERT_TRUE(SameBits(lazy.x, Unscale(wx, scale)) && SameBits(lazy.y, Unscale(wy, scale)))
+            << n << " at " << scale;
       }
       if (!lazy.made && k % 2 == 0) continue;  // left unmade: the next scale must not mind
       lazy.Make();
