@@ -38,17 +38,26 @@ inline int PlainCell(const Fractal& f, int column, int row) {
   return f.formula(f, x, y);
 }
 
+// The n points (xs[j], ys[j]) through the batch path.
+void EvaluatePoints(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
+  if (Formula1OverlayBatchApplies(f))
+    Formula1OverlayBatch(f, xs, ys, n, out);
+  else if (f.formula == FormulaByNumber(1))
+    Formula1Batch(f, xs, ys, n, out);
+  else
+    LaneRowsFor(f).index(f, xs, ys, n, out);
+}
+
 // One chunk of up to kBatch cells starting at the k-th owned column.
 void EvaluateChunk(const Fractal& f, int row, int first, int stride, int k, int n, int* out) {
   double xs[kBatch], ys[kBatch];
   for (int j = 0; j < n; ++j) f.CellToPlane(first + (k + j) * stride, row, xs[j], ys[j]);
-  if (Formula1OverlayBatchApplies(f))
-    Formula1OverlayBatch(f, xs, ys, n, out + k);
-  else if (f.formula == FormulaByNumber(1))
-    Formula1Batch(f, xs, ys, n, out + k);
-  else
-    LaneRowsFor(f).index(f, xs, ys, n, out + k);
+  EvaluatePoints(f, xs, ys, n, out + k);
 }
+
+// The cells the batch path takes at once across rows (EvaluateRowsAbortable): a band of a
+// picture of a thousand or so columns, or a worker's share of a few of its rows.
+constexpr int kRowsRun = 4096;
 }  // namespace
 
 void EvaluateRow(const Fractal& f, int row, int first, int stride, int count, int* out) {
@@ -75,6 +84,36 @@ bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int 
     } else {
       out[k] = PlainCell(f, first + k * stride, row);
     }
+    if (abortFlag.load(std::memory_order_relaxed)) return false;
+  }
+  return true;
+}
+
+bool EvaluateRowsAbortable(const Fractal& f, int firstRow, int rowStep, int rows, int first,
+                           int stride, int count, int* out, const std::atomic<int>& abortFlag) {
+  if (rows <= 0 || count <= 0) return true;
+  if (DeepPathApplies(f) || !UsesBatchPath(f) || count > kRowsRun) {
+    for (int r = 0; r < rows; ++r)
+      if (!EvaluateRowAbortable(f, firstRow + r * rowStep, first, stride, count,
+                                out + static_cast<size_t>(r) * static_cast<size_t>(count),
+                                abortFlag))
+        return false;
+    return true;
+  }
+  // Whole rows in each run, as many as kRowsRun cells hold.
+  const int runRows = kRowsRun / count;
+  thread_local std::vector<double> xs, ys;
+  xs.resize(static_cast<size_t>(runRows) * static_cast<size_t>(count));
+  ys.resize(xs.size());
+  for (int r0 = 0; r0 < rows; r0 += runRows) {
+    const int n = std::min(runRows, rows - r0) * count;
+    for (int j = 0; j < n; ++j) {
+      const int row = firstRow + (r0 + j / count) * rowStep;
+      f.CellToPlane(first + (j % count) * stride, row, xs[static_cast<size_t>(j)],
+                    ys[static_cast<size_t>(j)]);
+    }
+    EvaluatePoints(f, xs.data(), ys.data(), n,
+                   out + static_cast<size_t>(r0) * static_cast<size_t>(count));
     if (abortFlag.load(std::memory_order_relaxed)) return false;
   }
   return true;
