@@ -194,11 +194,16 @@ void ExploreViewAhead::Start(Fractal& f) {
 }
 
 bool ExploreViewAhead::Rows::Take() {
+  // A few rows at a time (one run of the vector loops), yet short enough that the threads
+  // taking them end together: an eighth of the grid at most.
+  const int take = std::max(1, std::min(kGridRowsCells / std::max(1, columns), rows / 8));
+  static const std::atomic<int> kNoAbort{0};
   bool took = false;
   for (;;) {
-    const int r = next.fetch_add(1, std::memory_order_relaxed);
+    const int r = next.fetch_add(take, std::memory_order_relaxed);
     if (r >= rows) return took;
-    EvaluateRow(*engine, r, 0, 1, columns, values + static_cast<size_t>(r) * columns);
+    EvaluateRowsAbortable(*engine, r, 1, std::min(take, rows - r), 0, 1, columns,
+                          values + static_cast<size_t>(r) * columns, kNoAbort);
     took = true;
   }
 }
