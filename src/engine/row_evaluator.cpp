@@ -147,18 +147,29 @@ void FillBufferRows(WorkerBlock& block, int firstRow, int rowStep) {
     return;
   }
   // Every owned cell of rows firstRow, firstRow + rowStep, ...; the abort flag is read after
-  // every pixel or chunk and every row.
-  for (int r = firstRow; r < H; r += std::max(1, rowStep)) {
+  // every pixel or chunk and every row. Without supersampling a few rows at a time, as one
+  // run of the vector loops (the abort flag read after each run).
+  const int step = std::max(1, rowStep);
+  const int atOnce = block.supersampling > 0 || count == 0 ? 1 : std::max(1, kRowsRun / count);
+  values.resize(static_cast<size_t>(count) * static_cast<size_t>(atOnce));
+  for (int r = firstRow; r < H; r += atOnce * step) {
+    const int rows = std::min(atOnce, (H - 1 - r) / step + 1);
     block.currentRow.store(r, std::memory_order_relaxed);
-    if (!EvaluatePictureRow(f, block.supersampling, r, t, T, count, values.data(),
-                            block.abortFlag))
+    if (!(atOnce > 1 ? EvaluateRowsAbortable(f, r, step, rows, t, T, count, values.data(),
+                                             block.abortFlag)
+                     : EvaluatePictureRow(f, block.supersampling, r, t, T, count,
+                                          values.data(), block.abortFlag)))
       break;
-    int* out = f.iterationBuffer.data() + static_cast<size_t>(r) * static_cast<size_t>(W);
-    for (int k = 0; k < count; ++k) {
-      const int v = values[static_cast<size_t>(k)];
-      low = std::min(low, v);
-      high = std::max(high, v);
-      out[t + k * T] = v;
+    for (int j = 0; j < rows; ++j) {
+      int* out = f.iterationBuffer.data() +
+                 static_cast<size_t>(r + j * step) * static_cast<size_t>(W);
+      const int* in = values.data() + static_cast<size_t>(j) * static_cast<size_t>(count);
+      for (int k = 0; k < count; ++k) {
+        const int v = in[k];
+        low = std::min(low, v);
+        high = std::max(high, v);
+        out[t + k * T] = v;
+      }
     }
   }
   // Merge this worker's range into the picture's once, instead of per pixel.

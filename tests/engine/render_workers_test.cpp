@@ -328,6 +328,24 @@ TEST(RenderPasses, InterlacedPassesFillTheirRowsOnly) {
   EXPECT_EQ(f.maxColourIndex, 255);
 }
 
+TEST(RenderPasses, InterlacedPassesGiveThePicturesPixels) {
+  // Each worker's rows of a pass go through the vector loops several at a time: every k-th
+  // row on every T-th column, as the whole picture has them.
+  for (int formula : {1, 17, 137}) {
+    Fractal whole;
+    Configure(whole, formula, 97, 53, 1);
+    ASSERT_EQ(RenderPicture(whole, 0), 1);
+    Fractal f;
+    Configure(f, formula, 97, 53, 2);
+    f.SetRenderPasses(3);
+    for (f.renderPass = 0; f.renderPass < 3; ++f.renderPass) ASSERT_EQ(f.RenderPass(), 1);
+    int wrong = 0;
+    for (size_t i = 0; i < f.iterationBuffer.size(); ++i)
+      wrong += f.iterationBuffer[i] != whole.iterationBuffer[i];
+    EXPECT_EQ(wrong, 0) << "formula " << formula;
+  }
+}
+
 TEST(RenderPasses, NoBufferAfterARefusedAllocationMeansNoPass) {
   Fractal f;
   Configure(f, 1, 70000, 70000, 2);  // over 4 GiB of indices: refused
