@@ -78,7 +78,8 @@ int RenderBands(Fractal& f, const BandRender& job) {
           if (!EvaluateRecordRow(f, worker.supersampling, first + r, 0, 1, W, kept + at, wants,
                                  worker.abortFlag))
             return false;
-          for (size_t c = at; c < at + static_cast<size_t>(W); ++c) out[c] = IndexOfRecord(f, kept[c]);
+          for (size_t c = at; c < at + static_cast<size_t>(W); ++c)
+            out[c] = IndexOfRecord(f, kept[c]);
         } else if (!EvaluatePictureRow(f, worker.supersampling, first + r, 0, 1, W, out + at,
                                        worker.abortFlag)) {
           return false;
