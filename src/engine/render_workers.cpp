@@ -24,7 +24,7 @@
 namespace {
 // The cells of the grid a worker computes at once: a few of its rows as one run of the
 // vector loops.
-constexpr int kGridRowsCells = 2048;
+constexpr int kGridRowsCells = 1024;
 
 // The worker tables of the two computations; they outlive the threads of one computation.
 WorkerBlock exploreBlocks[kMaxRenderThreads];

@@ -55,9 +55,10 @@ void EvaluateChunk(const Fractal& f, int row, int first, int stride, int k, int 
   EvaluatePoints(f, xs, ys, n, out + k);
 }
 
-// The cells the batch path takes at once across rows (EvaluateRowsAbortable): a band of a
-// picture of a thousand or so columns, or a worker's share of a few of its rows.
-constexpr int kRowsRun = 4096;
+// The cells the batch path takes at once across rows (EvaluateRowsAbortable): the lanes' tails
+// then cost about a hundredth of a run; longer runs measured slower for the cheap formulas
+// (their points no longer stay in the nearest cache), and rows longer than this go by chunks.
+constexpr int kRowsRun = 1024;
 }  // namespace
 
 void EvaluateRow(const Fractal& f, int row, int first, int stride, int count, int* out) {
@@ -92,7 +93,10 @@ bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int 
 bool EvaluateRowsAbortable(const Fractal& f, int firstRow, int rowStep, int rows, int first,
                            int stride, int count, int* out, const std::atomic<int>& abortFlag) {
   if (rows <= 0 || count <= 0) return true;
-  if (DeepPathApplies(f) || !UsesBatchPath(f) || count > kRowsRun) {
+  // Formula 1's own loops keep their chunks a row: its steps are so cheap that a longer run
+  // costs more in memory than its lanes' tails.
+  if (DeepPathApplies(f) || !UsesBatchPath(f) || f.formula == FormulaByNumber(1) ||
+      count > kRowsRun) {
     for (int r = 0; r < rows; ++r)
       if (!EvaluateRowAbortable(f, firstRow + r * rowStep, first, stride, count,
                                 out + static_cast<size_t>(r) * static_cast<size_t>(count),
@@ -106,13 +110,12 @@ bool EvaluateRowsAbortable(const Fractal& f, int firstRow, int rowStep, int rows
   xs.resize(static_cast<size_t>(runRows) * static_cast<size_t>(count));
   ys.resize(xs.size());
   for (int r0 = 0; r0 < rows; r0 += runRows) {
-    const int n = std::min(runRows, rows - r0) * count;
-    for (int j = 0; j < n; ++j) {
-      const int row = firstRow + (r0 + j / count) * rowStep;
-      f.CellToPlane(first + (j % count) * stride, row, xs[static_cast<size_t>(j)],
-                    ys[static_cast<size_t>(j)]);
-    }
-    EvaluatePoints(f, xs.data(), ys.data(), n,
+    const int inRun = std::min(runRows, rows - r0);
+    size_t j = 0;
+    for (int r = r0; r < r0 + inRun; ++r)
+      for (int k = 0; k < count; ++k, ++j)
+        f.CellToPlane(first + k * stride, firstRow + r * rowStep, xs[j], ys[j]);
+    EvaluatePoints(f, xs.data(), ys.data(), inRun * count,
                    out + static_cast<size_t>(r0) * static_cast<size_t>(count));
     if (abortFlag.load(std::memory_order_relaxed)) return false;
   }

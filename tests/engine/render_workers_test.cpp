@@ -126,13 +126,14 @@ TEST(RenderPicture, MatchesPixelByPixelEvaluation) {
 }
 
 TEST(EvaluateRows, SeveralRowsAtOnceGiveEachRowsOwnCells) {
-  // Rows taken as runs of points: one run, runs of two rows and a shorter last one, and
-  // rows longer than a run (taken row by row), on every k-th row and column; formula 1's own
-  // vector loops, rows of the common frame in lanes (a random one among them) and the march.
+  // Rows taken as runs of points: one run, runs of three rows and a shorter last one, and
+  // rows longer than a run (taken row by row), on every k-th row and column; formula 1 (which
+  // keeps its chunks a row), rows of the common frame in lanes (a random one among them) and
+  // the march.
   struct Case {
     int first, stride, count, firstRow, rowStep, rows;
   };
-  const Case cases[] = {{0, 1, 53, 0, 1, 7}, {1, 3, 1500, 2, 2, 5}, {2, 2, 5000, 1, 3, 2}};
+  const Case cases[] = {{0, 1, 53, 0, 1, 7}, {1, 3, 300, 2, 2, 5}, {2, 2, 1500, 1, 3, 2}};
   for (int formula : {1, 24, 137, 119, 402}) {
     Fractal f;
     Configure(f, formula, 320, 256, 1);
