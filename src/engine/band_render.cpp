@@ -65,19 +65,27 @@ int RenderBands(Fractal& f, const BandRender& job) {
     int* out = values[static_cast<size_t>(worker.threadIndex)].data();
     EscapeRecord* kept =
         withRecords ? records[static_cast<size_t>(worker.threadIndex)].data() : nullptr;
-    for (int r = 0; r < rows; ++r) {
-      worker.currentRow.store(first + r, std::memory_order_relaxed);
-      const size_t at = static_cast<size_t>(r) * static_cast<size_t>(W);
-      if (kept) {
-        if (!EvaluateRecordRow(f, worker.supersampling, first + r, 0, 1, W, kept + at, wants,
-                               worker.abortFlag))
+    if (!kept && worker.supersampling <= 0) {
+      // The band's rows as runs of points of several rows.
+      worker.currentRow.store(first, std::memory_order_relaxed);
+      if (!EvaluateRowsAbortable(f, first, 1, rows, 0, 1, W, out, worker.abortFlag)) return false;
+      if (job.rowsDone) job.rowsDone->fetch_add(rows, std::memory_order_relaxed);
+    } else {
+      for (int r = 0; r < rows; ++r) {
+        worker.currentRow.store(first + r, std::memory_order_relaxed);
+        const size_t at = static_cast<size_t>(r) * static_cast<size_t>(W);
+        if (kept) {
+          if (!EvaluateRecordRow(f, worker.supersampling, first + r, 0, 1, W, kept + at, wants,
+                                 worker.abortFlag))
+            return false;
+          for (size_t c = at; c < at + static_cast<size_t>(W); ++c)
+            out[c] = IndexOfRecord(f, kept[c]);
+        } else if (!EvaluatePictureRow(f, worker.supersampling, first + r, 0, 1, W, out + at,
+                                       worker.abortFlag)) {
           return false;
-        for (size_t c = at; c < at + static_cast<size_t>(W); ++c) out[c] = IndexOfRecord(f, kept[c]);
-      } else if (!EvaluatePictureRow(f, worker.supersampling, first + r, 0, 1, W, out + at,
-                                     worker.abortFlag)) {
-        return false;
+        }
+        if (job.rowsDone) job.rowsDone->fetch_add(1, std::memory_order_relaxed);
       }
-      if (job.rowsDone) job.rowsDone->fetch_add(1, std::memory_order_relaxed);
     }
     ComputedBand computed;
     computed.index = band;

@@ -141,7 +141,7 @@ void StepDualRowLanes(const Fractal& f, int n, const double* const* z, const dou
     [[maybe_unused]] auto draw = DrawsOfSteps<Isa, Row>(f, is + k);
     C state = Row::State(f, cl);
     simd::LaneDual<Isa> val;
-    const C w = StepRow<Row>(step, value, zl, cl, i, state, draw, val);
+    const C w = StepRow<Row>(step, value, zl, Row::StepPoint(f, cl), i, state, draw, val);
     ns.Store(w);
     val.v.Store(vv);
     for (int l = 0; l < N; ++l) {

@@ -53,12 +53,13 @@ EscapeRecord DualRecord(const Fractal& f, double cx, double cy, const formula1_k
   const C c{T{cx, {d.colX, d.rowX}}, T{cy, {d.colY, d.rowY}}};
   C z = Row::Start(f, c);
   [[maybe_unused]] C state = Row::State(f, c);
+  const C p = Row::StepPoint(f, c);
   [[maybe_unused]] FormulaRandom rng(f.randomSeed);
   [[maybe_unused]] auto draw = [&](int) { return rng.Next(); };
   for (int i = 0; i < n; ++i) {
     if (GiveUp(f, i)) break;
     T v;
-    const C next = StepRow<Row>(step, value, z, c, i, state, draw, v);
+    const C next = StepRow<Row>(step, value, z, p, i, state, draw, v);
     if (Escapes<K>(v.v, b)) {
       EscapeRecord r;
       const int index = static_cast<int>(i * f.colourScale);
@@ -96,7 +97,8 @@ void DualStep(const Fractal& f, int n, const double* const* z, const double* con
       for (long long j = 0; j < static_cast<long long>(i) * Row::Draws(f); ++j) rng.Next();
     auto draw = [&](int) { return rng.Next(); };
     PixelDual t;
-    const DualComplex w = StepRow<Row>(step, value, zk, ck, i, state, draw, t);
+    const DualComplex w =
+        StepRow<Row>(step, value, zk, Row::StepPoint(f, ck), i, state, draw, t);
     next[0][k] = w.re.v, next[1][k] = w.re.d[0], next[2][k] = w.re.d[1];
     next[3][k] = w.im.v, next[4][k] = w.im.d[0], next[5][k] = w.im.d[1];
     v[k] = t.v;

@@ -262,7 +262,7 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
   const int last = f.iterations - 1;
   [[maybe_unused]] const int never = f.colourCount - 1;
 
-  Slots zs, cs, ss, ns;  // z, c, the row's state, the step's next z
+  Slots zs, cs, ss, ns;  // z, the step's point (StepPoint), the row's state, the next z
   alignas(64) double it[N], vv[N];
   LanePoints<N> lanes;
   int& on = lanes.on;
@@ -293,7 +293,7 @@ inline void RunOrbitLanes(const Fractal& f, const double* xs, const double* ys, 
     if (lanes.Take(l, n, s)) {
       const auto c = orbit.Point(xs[point[l]], ys[point[l]]);
       zs.Put(l, Row::Start(f, c));
-      cs.Put(l, c);
+      cs.Put(l, Row::StepPoint(f, c));
       if constexpr (kStatesAhead)
         ss.Put(l, Complex{states[2 * point[l]], states[2 * point[l] + 1]});
       else
@@ -438,7 +438,7 @@ void StepRowLanes(const Fractal& f, int n, const double* zr, const double* zi, c
     [[maybe_unused]] auto draw = DrawsOfSteps<Isa, Row>(f, is + k);
     C state = Row::State(f, c);
     L val;
-    const C w = StepRow<Row>(step, value, z, c, i, state, draw, val);
+    const C w = StepRow<Row>(step, value, z, Row::StepPoint(f, c), i, state, draw, val);
     val.Store(t[5]);
     w.re.Store(t[0]);
     w.im.Store(t[1]);

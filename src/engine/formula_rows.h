@@ -450,6 +450,11 @@ struct RowOf {
   static C State(const Fractal&, C) { return C{0.0, 0.0}; }
   template <class C>
   static C Start(const Fractal&, C c) { return c; }
+  // What the step takes as its point (its second argument): c itself, or for a row whose
+  // step reads only a value made of c alone, that value, made once a point rather than at
+  // every step.
+  template <class C>
+  static C StepPoint(const Fractal&, C c) { return c; }
   static auto Value(const Fractal&) { return SumSq; }
 };
 
@@ -999,18 +1004,18 @@ struct Row135 : RowOf<135, Test::B> {
   }
 };
 
-// pow(M3 / c, z) + M4 / c; the state is the base M3 / c's LogAndArg.
+// pow(M3 / c, z) + M4 / c; the state is the base M3 / c's LogAndArg, the step's point the
+// shift M4 / c.
 struct Row137 : FromM1M2<137, Test::B> {
   static constexpr bool kFixedPointStays = true;
   static constexpr bool kNaNStays = true;
   static constexpr bool kState = true;
   template <class C>
   static C State(const Fractal& f, C c) { return LogAndArg(C{Complex{f.modifier3, 0.0}} / c); }
-  static auto Step(const Fractal& f) {
-    const double M4 = f.modifier4;
-    return [=](auto z, auto c, auto, auto& logBase) -> decltype(z) {
-      using C = decltype(z);
-      const C shift = C{Complex{M4, 0.0}} / c;
+  template <class C>
+  static C StepPoint(const Fractal& f, C c) { return C{Complex{f.modifier4, 0.0}} / c; }
+  static auto Step(const Fractal&) {
+    return [=](auto z, auto shift, auto, auto& logBase) -> decltype(z) {
       return PowFromLogAndArg(logBase, z) + shift;
     };
   }

@@ -82,16 +82,17 @@ inline int Iterate(const Fractal& f, Complex z, Step&& step, Value&& value) {
 template <class Row>
 int RunRow(const Fractal& f, double cx, double cy) {
   const Complex c{cx, cy};
+  const Complex p = Row::StepPoint(f, c);
   const auto step = Row::Step(f);
   if constexpr (Row::kRandom) {
     FormulaRandom rng(f.randomSeed);
     auto draw = [&](int) { return rng.Next(); };
     return Iterate<Row::kTest>(f, Row::Start(f, c),
-                               [&](Complex z, int i) -> Complex { return step(z, c, i, draw); },
+                               [&](Complex z, int i) -> Complex { return step(z, p, i, draw); },
                                Row::Value(f));
   } else if constexpr (Row::kState) {
     Complex state = Row::State(f, c);
-    auto stateStep = [&](Complex z, int i) -> Complex { return step(z, c, i, state); };
+    auto stateStep = [&](Complex z, int i) -> Complex { return step(z, p, i, state); };
     if constexpr (Row::kValueOfState)
       return Iterate<Row::kTest>(f, Row::Start(f, c), stateStep,
                                  [&](Complex, int) { return state.re; });
@@ -99,7 +100,7 @@ int RunRow(const Fractal& f, double cx, double cy) {
       return Iterate<Row::kTest>(f, Row::Start(f, c), stateStep, Row::Value(f));
   } else {
     return Iterate<Row::kTest>(f, Row::Start(f, c),
-                               [&](Complex z, int i) -> Complex { return step(z, c, i); },
+                               [&](Complex z, int i) -> Complex { return step(z, p, i); },
                                Row::Value(f));
   }
 }
@@ -799,20 +800,21 @@ void ScalarStep(const Fractal& f, int n, const double* zr, const double* zi, con
   const auto value = Row::Value(f);
   for (int k = 0; k < n; ++k) {
     const Complex c{cr[k], ci[k]};
+    const Complex p = Row::StepPoint(f, c);
     Complex w;
     if constexpr (Row::kRandom) {
       // The draws of step is[k]: the sequence from its start, Draws(f) numbers a step.
       FormulaRandom rng(f.randomSeed);
       for (long long j = 0; j < static_cast<long long>(is[k]) * Row::Draws(f); ++j) rng.Next();
       auto draw = [&](int) { return rng.Next(); };
-      w = step(Complex{zr[k], zi[k]}, c, is[k], draw);
+      w = step(Complex{zr[k], zi[k]}, p, is[k], draw);
       v[k] = value(w, is[k]);
     } else if constexpr (Row::kState) {
       Complex state = Row::State(f, c);
-      w = step(Complex{zr[k], zi[k]}, c, is[k], state);
+      w = step(Complex{zr[k], zi[k]}, p, is[k], state);
       v[k] = Row::kValueOfState ? state.re : value(w, is[k]);
     } else {
-      w = step(Complex{zr[k], zi[k]}, c, is[k]);
+      w = step(Complex{zr[k], zi[k]}, p, is[k]);
       v[k] = value(w, is[k]);
     }
     nr[k] = w.re;

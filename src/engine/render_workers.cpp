@@ -1,5 +1,6 @@
 // Evaluation of cells and pixels, the Explore Mode view and the progressive Render Mode passes.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,10 @@
 #include "engine/worker_jobs.h"
 
 namespace {
+// The cells of the grid a worker computes at once: a few of its rows as one run of the
+// vector loops.
+constexpr int kGridRowsCells = 1024;
+
 // The worker tables of the two computations; they outlive the threads of one computation.
 WorkerBlock exploreBlocks[kMaxRenderThreads];
 WorkerBlock passBlocks[kMaxRenderThreads];
@@ -48,19 +53,26 @@ void PutExploreCell(const Fractal& f, int column, int row, int v) {
                    g.background, 0);
 }
 
-// The grid's rows on the worker's columns (every T-th from its thread index), row by row from
-// the top; each cell's index goes to put(column, row, index).
+// The grid's rows on the worker's columns (every T-th from its thread index), from the top
+// a few rows at a time (one run of the vector loops); each cell's index goes to
+// put(column, row, index).
 template <class Put>
 void EachGridCell(WorkerBlock& block, Put put) {
   const Fractal& f = *block.engine;
   const int T = ClampThreadCount(f.renderThreads);
   const int t = block.threadIndex;
   const int count = f.gridCols > t ? (f.gridCols - t + T - 1) / T : 0;
-  std::vector<int> values(static_cast<size_t>(count));
-  for (int r = 0; r < f.gridRows; ++r) {
+  if (count == 0) return;
+  const int rowsAtOnce = std::max(1, kGridRowsCells / count);
+  std::vector<int> values(static_cast<size_t>(count) * static_cast<size_t>(rowsAtOnce));
+  static const std::atomic<int> kNoAbort{0};
+  for (int r = 0; r < f.gridRows; r += rowsAtOnce) {
+    const int rows = std::min(rowsAtOnce, f.gridRows - r);
     block.currentRow.store(r, std::memory_order_relaxed);
-    EvaluateRow(f, r, t, T, count, values.data());
-    for (int k = 0; k < count; ++k) put(t + k * T, r, values[static_cast<size_t>(k)]);
+    EvaluateRowsAbortable(f, r, 1, rows, t, T, count, values.data(), kNoAbort);
+    for (int j = 0; j < rows; ++j)
+      for (int k = 0; k < count; ++k)
+        put(t + k * T, r + j, values[static_cast<size_t>(j) * count + static_cast<size_t>(k)]);
   }
 }
 
@@ -182,11 +194,16 @@ void ExploreViewAhead::Start(Fractal& f) {
 }
 
 bool ExploreViewAhead::Rows::Take() {
+  // A few rows at a time (one run of the vector loops), yet short enough that the threads
+  // taking them end together: an eighth of the grid at most.
+  const int take = std::max(1, std::min(kGridRowsCells / std::max(1, columns), rows / 8));
+  static const std::atomic<int> kNoAbort{0};
   bool took = false;
   for (;;) {
-    const int r = next.fetch_add(1, std::memory_order_relaxed);
+    const int r = next.fetch_add(take, std::memory_order_relaxed);
     if (r >= rows) return took;
-    EvaluateRow(*engine, r, 0, 1, columns, values + static_cast<size_t>(r) * columns);
+    EvaluateRowsAbortable(*engine, r, 1, std::min(take, rows - r), 0, 1, columns,
+                          values + static_cast<size_t>(r) * columns, kNoAbort);
     took = true;
   }
 }

@@ -38,17 +38,27 @@ inline int PlainCell(const Fractal& f, int column, int row) {
   return f.formula(f, x, y);
 }
 
+// The n points (xs[j], ys[j]) through the batch path.
+void EvaluatePoints(const Fractal& f, const double* xs, const double* ys, int n, int* out) {
+  if (Formula1OverlayBatchApplies(f))
+    Formula1OverlayBatch(f, xs, ys, n, out);
+  else if (f.formula == FormulaByNumber(1))
+    Formula1Batch(f, xs, ys, n, out);
+  else
+    LaneRowsFor(f).index(f, xs, ys, n, out);
+}
+
 // One chunk of up to kBatch cells starting at the k-th owned column.
 void EvaluateChunk(const Fractal& f, int row, int first, int stride, int k, int n, int* out) {
   double xs[kBatch], ys[kBatch];
   for (int j = 0; j < n; ++j) f.CellToPlane(first + (k + j) * stride, row, xs[j], ys[j]);
-  if (Formula1OverlayBatchApplies(f))
-    Formula1OverlayBatch(f, xs, ys, n, out + k);
-  else if (f.formula == FormulaByNumber(1))
-    Formula1Batch(f, xs, ys, n, out + k);
-  else
-    LaneRowsFor(f).index(f, xs, ys, n, out + k);
+  EvaluatePoints(f, xs, ys, n, out + k);
 }
+
+// The cells the batch path takes at once across rows (EvaluateRowsAbortable): the lanes' tails
+// then cost about a hundredth of a run; longer runs measured slower for the cheap formulas
+// (their points no longer stay in the nearest cache), and rows longer than this go by chunks.
+constexpr int kRowsRun = 1024;
 }  // namespace
 
 void EvaluateRow(const Fractal& f, int row, int first, int stride, int count, int* out) {
@@ -75,6 +85,38 @@ bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int 
     } else {
       out[k] = PlainCell(f, first + k * stride, row);
     }
+    if (abortFlag.load(std::memory_order_relaxed)) return false;
+  }
+  return true;
+}
+
+bool EvaluateRowsAbortable(const Fractal& f, int firstRow, int rowStep, int rows, int first,
+                           int stride, int count, int* out, const std::atomic<int>& abortFlag) {
+  if (rows <= 0 || count <= 0) return true;
+  // Formula 1's own loops keep their chunks a row: its steps are so cheap that a longer run
+  // costs more in memory than its lanes' tails.
+  if (DeepPathApplies(f) || !UsesBatchPath(f) || f.formula == FormulaByNumber(1) ||
+      count > kRowsRun) {
+    for (int r = 0; r < rows; ++r)
+      if (!EvaluateRowAbortable(f, firstRow + r * rowStep, first, stride, count,
+                                out + static_cast<size_t>(r) * static_cast<size_t>(count),
+                                abortFlag))
+        return false;
+    return true;
+  }
+  // Whole rows in each run, as many as kRowsRun cells hold.
+  const int runRows = kRowsRun / count;
+  thread_local std::vector<double> xs, ys;
+  xs.resize(static_cast<size_t>(runRows) * static_cast<size_t>(count));
+  ys.resize(xs.size());
+  for (int r0 = 0; r0 < rows; r0 += runRows) {
+    const int inRun = std::min(runRows, rows - r0);
+    size_t j = 0;
+    for (int r = r0; r < r0 + inRun; ++r)
+      for (int k = 0; k < count; ++k, ++j)
+        f.CellToPlane(first + k * stride, firstRow + r * rowStep, xs[j], ys[j]);
+    EvaluatePoints(f, xs.data(), ys.data(), inRun * count,
+                   out + static_cast<size_t>(r0) * static_cast<size_t>(count));
     if (abortFlag.load(std::memory_order_relaxed)) return false;
   }
   return true;
@@ -108,18 +150,29 @@ void FillBufferRows(WorkerBlock& block, int firstRow, int rowStep) {
     return;
   }
   // Every owned cell of rows firstRow, firstRow + rowStep, ...; the abort flag is read after
-  // every pixel or chunk and every row.
-  for (int r = firstRow; r < H; r += std::max(1, rowStep)) {
+  // every pixel or chunk and every row. Without supersampling a few rows at a time, as one
+  // run of the vector loops (the abort flag read after each run).
+  const int step = std::max(1, rowStep);
+  const int atOnce = block.supersampling > 0 || count == 0 ? 1 : std::max(1, kRowsRun / count);
+  values.resize(static_cast<size_t>(count) * static_cast<size_t>(atOnce));
+  for (int r = firstRow; r < H; r += atOnce * step) {
+    const int rows = std::min(atOnce, (H - 1 - r) / step + 1);
     block.currentRow.store(r, std::memory_order_relaxed);
-    if (!EvaluatePictureRow(f, block.supersampling, r, t, T, count, values.data(),
-                            block.abortFlag))
+    if (!(atOnce > 1 ? EvaluateRowsAbortable(f, r, step, rows, t, T, count, values.data(),
+                                             block.abortFlag)
+                     : EvaluatePictureRow(f, block.supersampling, r, t, T, count,
+                                          values.data(), block.abortFlag)))
       break;
-    int* out = f.iterationBuffer.data() + static_cast<size_t>(r) * static_cast<size_t>(W);
-    for (int k = 0; k < count; ++k) {
-      const int v = values[static_cast<size_t>(k)];
-      low = std::min(low, v);
-      high = std::max(high, v);
-      out[t + k * T] = v;
+    for (int j = 0; j < rows; ++j) {
+      int* out = f.iterationBuffer.data() +
+                 static_cast<size_t>(r + j * step) * static_cast<size_t>(W);
+      const int* in = values.data() + static_cast<size_t>(j) * static_cast<size_t>(count);
+      for (int k = 0; k < count; ++k) {
+        const int v = in[k];
+        low = std::min(low, v);
+        high = std::max(high, v);
+        out[t + k * T] = v;
+      }
     }
   }
   // Merge this worker's range into the picture's once, instead of per pixel.

@@ -12,6 +12,13 @@ void EvaluateRow(const Fractal& f, int row, int first, int stride, int count, in
 bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int count, int* out,
                           const std::atomic<int>& abortFlag);
 
+// As EvaluateRowAbortable for `rows` rows, firstRow, firstRow + rowStep, ..., the values of
+// each `count` apart in out, row after row. The vector loops take the cells of several rows
+// as one run of points, so that their lanes wait for a run's last points once rather than
+// at the end of every row. False once the abort flag is set (read between runs).
+bool EvaluateRowsAbortable(const Fractal& f, int firstRow, int rowStep, int rows, int first,
+                           int stride, int count, int* out, const std::atomic<int>& abortFlag);
+
 // One row of a picture at the Render Mode size as every picture computes it: a x a
 // supersampled pixels one by one (a > 0), else EvaluateRowAbortable. False once the abort
 // flag is set (read after every pixel or chunk).

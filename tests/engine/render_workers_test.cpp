@@ -15,6 +15,7 @@
 #include "engine/explore_ahead.h"
 #include "engine/fractal.h"
 #include "engine/picture_render.h"
+#include "engine/row_evaluator.h"
 
 namespace {
 // Returns the values of a script in call order, so a test controls what every sample gives.
@@ -121,6 +122,35 @@ TEST(RenderPicture, MatchesPixelByPixelEvaluation) {
       for (int c = 0; c < 97; ++c)
         ASSERT_EQ(f.iterationBuffer[r * 97 + c], f.EvalPixel(0, c, r))
             << "pixel " << c << "," << r << " at " << iterations << " iterations";
+  }
+}
+
+TEST(EvaluateRows, SeveralRowsAtOnceGiveEachRowsOwnCells) {
+  // Rows taken as runs of points: one run, runs of three rows and a shorter last one, and
+  // rows longer than a run (taken row by row), on every k-th row and column; formula 1 (which
+  // keeps its chunks a row), rows of the common frame in lanes (a random one among them) and
+  // the march.
+  struct Case {
+    int first, stride, count, firstRow, rowStep, rows;
+  };
+  const Case cases[] = {{0, 1, 53, 0, 1, 7}, {1, 3, 300, 2, 2, 5}, {2, 2, 1500, 1, 3, 2}};
+  for (int formula : {1, 24, 137, 119, 402}) {
+    Fractal f;
+    Configure(f, formula, 320, 256, 1);
+    f.SetIterations(formula == 402 ? 16 : 64);
+    for (const Case& c : cases) {
+      std::vector<int> got(static_cast<size_t>(c.rows) * c.count, -1), row(c.count);
+      const std::atomic<int> noAbort{0};
+      ASSERT_TRUE(EvaluateRowsAbortable(f, c.firstRow, c.rowStep, c.rows, c.first, c.stride,
+                                        c.count, got.data(), noAbort));
+      int wrong = 0;
+      for (int r = 0; r < c.rows; ++r) {
+        EvaluateRow(f, c.firstRow + r * c.rowStep, c.first, c.stride, c.count, row.data());
+        for (int k = 0; k < c.count; ++k)
+          wrong += got[static_cast<size_t>(r) * c.count + k] != row[static_cast<size_t>(k)];
+      }
+      EXPECT_EQ(wrong, 0) << "formula " << formula << ", " << c.count << " cells a row";
+    }
   }
 }
 
@@ -297,6 +327,24 @@ TEST(RenderPasses, InterlacedPassesFillTheirRowsOnly) {
   EXPECT_EQ(f.statusMessage.rfind("Fractal calculated in ", 0), 0u) << f.statusMessage;
   EXPECT_EQ(f.minColourIndex, 255);
   EXPECT_EQ(f.maxColourIndex, 255);
+}
+
+TEST(RenderPasses, InterlacedPassesGiveThePicturesPixels) {
+  // Each worker's rows of a pass go through the vector loops several at a time: every k-th
+  // row on every T-th column, as the whole picture has them.
+  for (int formula : {1, 17, 137}) {
+    Fractal whole;
+    Configure(whole, formula, 97, 53, 1);
+    ASSERT_EQ(RenderPicture(whole, 0), 1);
+    Fractal f;
+    Configure(f, formula, 97, 53, 2);
+    f.SetRenderPasses(3);
+    for (f.renderPass = 0; f.renderPass < 3; ++f.renderPass) ASSERT_EQ(f.RenderPass(), 1);
+    int wrong = 0;
+    for (size_t i = 0; i < f.iterationBuffer.size(); ++i)
+      wrong += f.iterationBuffer[i] != whole.iterationBuffer[i];
+    EXPECT_EQ(wrong, 0) << "formula " << formula;
+  }
 }
 
 TEST(RenderPasses, NoBufferAfterARefusedAllocationMeansNoPass) {
