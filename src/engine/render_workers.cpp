@@ -22,9 +22,8 @@
 #include "engine/worker_jobs.h"
 
 namespace {
-// The cells of the grid a worker computes at once: a few of its rows as one run of the
-// vector loops.
-constexpr int kGridRowsCells = 1024;
+// The grid's computations are never aborted.
+const std::atomic<int> kNoAbort{0};
 
 // The worker tables of the two computations; they outlive the threads of one computation.
 WorkerBlock exploreBlocks[kMaxRenderThreads];
@@ -63,9 +62,8 @@ void EachGridCell(WorkerBlock& block, Put put) {
   const int t = block.threadIndex;
   const int count = f.gridCols > t ? (f.gridCols - t + T - 1) / T : 0;
   if (count == 0) return;
-  const int rowsAtOnce = std::max(1, kGridRowsCells / count);
+  const int rowsAtOnce = RowsPerRun(count);
   std::vector<int> values(static_cast<size_t>(count) * static_cast<size_t>(rowsAtOnce));
-  static const std::atomic<int> kNoAbort{0};
   for (int r = 0; r < f.gridRows; r += rowsAtOnce) {
     const int rows = std::min(rowsAtOnce, f.gridRows - r);
     block.currentRow.store(r, std::memory_order_relaxed);
@@ -196,8 +194,7 @@ void ExploreViewAhead::Start(Fractal& f) {
 bool ExploreViewAhead::Rows::Take() {
   // A few rows at a time (one run of the vector loops), yet short enough that the threads
   // taking them end together: an eighth of the grid at most.
-  const int take = std::max(1, std::min(kGridRowsCells / std::max(1, columns), rows / 8));
-  static const std::atomic<int> kNoAbort{0};
+  const int take = std::max(1, std::min(RowsPerRun(columns), rows / 8));
   bool took = false;
   for (;;) {
     const int r = next.fetch_add(take, std::memory_order_relaxed);

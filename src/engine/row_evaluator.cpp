@@ -105,7 +105,7 @@ bool EvaluateRowsAbortable(const Fractal& f, int firstRow, int rowStep, int rows
     return true;
   }
   // Whole rows in each run, as many as kRowsRun cells hold.
-  const int runRows = kRowsRun / count;
+  const int runRows = RowsPerRun(count);
   thread_local std::vector<double> xs, ys;
   xs.resize(static_cast<size_t>(runRows) * static_cast<size_t>(count));
   ys.resize(xs.size());
@@ -121,6 +121,8 @@ bool EvaluateRowsAbortable(const Fractal& f, int firstRow, int rowStep, int rows
   }
   return true;
 }
+
+int RowsPerRun(int count) { return count > 0 ? std::max(1, kRowsRun / count) : 1; }
 
 bool EvaluatePictureRow(const Fractal& f, int a, int row, int first, int stride, int count,
                         int* out, const std::atomic<int>& abortFlag) {
@@ -153,7 +155,7 @@ void FillBufferRows(WorkerBlock& block, int firstRow, int rowStep) {
   // every pixel or chunk and every row. Without supersampling a few rows at a time, as one
   // run of the vector loops (the abort flag read after each run).
   const int step = std::max(1, rowStep);
-  const int atOnce = block.supersampling > 0 || count == 0 ? 1 : std::max(1, kRowsRun / count);
+  const int atOnce = block.supersampling > 0 ? 1 : RowsPerRun(count);
   values.resize(static_cast<size_t>(count) * static_cast<size_t>(atOnce));
   for (int r = firstRow; r < H; r += atOnce * step) {
     const int rows = std::min(atOnce, (H - 1 - r) / step + 1);

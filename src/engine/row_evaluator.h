@@ -19,6 +19,9 @@ bool EvaluateRowAbortable(const Fractal& f, int row, int first, int stride, int 
 bool EvaluateRowsAbortable(const Fractal& f, int firstRow, int rowStep, int rows, int first,
                            int stride, int count, int* out, const std::atomic<int>& abortFlag);
 
+// The rows of `count` cells that one run of EvaluateRowsAbortable takes (at least 1).
+int RowsPerRun(int count);
+
 // One row of a picture at the Render Mode size as every picture computes it: a x a
 // supersampled pixels one by one (a > 0), else EvaluateRowAbortable. False once the abort
 // flag is set (read after every pixel or chunk).
